@@ -152,14 +152,9 @@ void SetDebugMode(bool on);
 
 } // namespace Funcoes
 
-// The text and number routines, variants and amounts in words live in their own files of
-// this module; including Funcoes.h gives all of them.
-#if __has_include("FuncoesTexto.h")
-#include "FuncoesTexto.h"
-#endif
-#if __has_include("FuncoesVariantes.h")
-#include "FuncoesVariantes.h"
-#endif
-#if __has_include("FuncoesExtenso.h")
+// The text and number routines, variants and amounts in words live in files of their own
+// (FuncoesTexto, FuncoesVariantes, FuncoesExtenso) in the same namespace; Funcoes.h is the
+// module's one header.
 #include "FuncoesExtenso.h"
-#endif
+#include "FuncoesTexto.h"
+#include "FuncoesVariantes.h"
