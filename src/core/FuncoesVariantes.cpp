@@ -580,6 +580,16 @@ void VarAdd(QVariant &A, const QVariant &V)
     A = values;
 }
 
+QString FormatFloat(const QString &Format, double Value)
+{
+    return formatNumber(Value, Format);
+}
+
+QString FormatDateTime(const QString &Format, TDateTime Value)
+{
+    return formatDate(Value, Format);
+}
+
 QString VarToDelimStr(const QVariant &V, const QString &Sep, const QString &Format)
 {
     if (VarIsArray(V)) {

@@ -100,6 +100,10 @@ void VarAdd(QVariant &A, const QVariant &V);
 // ("dd/mm/yyyy hh:nn:ss", with "mmm"/"mmmm" month names, "ddd"/"dddd" day names, "zzz"
 // milliseconds); else VarAsString.
 QString VarToDelimStr(const QVariant &V, const QString &Sep, const QString &Format = QString());
+// A number in that numeric pattern (display formats of fields: ",0.00;(,0.00);-", "000",
+// ",0.0000\"%\"", "#0"); a date in that date pattern ("dd/mm/yyyy hh:nn:ss").
+QString FormatFloat(const QString &Format, double Value);
+QString FormatDateTime(const QString &Format, TDateTime Value);
 
 // ---------------------------------------------------------------------------------------------
 // Parameter strings: items "Name=value" separated by Separator; names compared ignoring case

@@ -1,0 +1,62 @@
+#pragma once
+// Funcoes: where the program's files live (its own files beside the executable, temporary
+// files in a private folder of this user and run), the session record's start-up fields,
+// and the module's start and end.
+
+#include <QtCore/QString>
+
+namespace Funcoes {
+
+// The session record: cleared and filled at module start with what the system tells; the
+// login fills the user's name.
+struct TInfoSessao {
+    QString NomeDaRede;        // this computer's network name; ".." when unknown
+    QString UsuarioDoSistema;  // the logged-on system user; "." when unknown
+    QString PastaInicial;      // the current folder at start (log-off returns to it)
+    QString NomeDoUsuario;     // the logged-in user of the system, empty before the login
+};
+TInfoSessao &InfoSessao();
+
+// The executable's folder, with its trailing separator, followed by Name.
+QString ArqSis(const QString &Name);
+QString UserProfile();   // the user's home folder
+QString UserDesktop();   // the user's desktop folder
+// Folder with a trailing "/" added when it has none.
+QString AdjustFolderTerm(const QString &Folder);
+
+// The program's temporary folder, with a trailing "/": System.ini [AppInfo] TempDir beside
+// the executable, else the system's temporary folder, else the executable's folder.
+QString SubTempPath();
+// This run's private folder (mode 0700, named "~zq_..." inside SubTempPath), with a trailing
+// "/"; made on first use and kept until FinalizeFunctions. Falls back to SubTempPath when
+// the folder cannot be made.
+QString TempPath();
+// "~zq_" followed by the local time as yyyymmddhhnnsszzz: 21 characters.
+QString RandomName();
+// Creates a new empty file Folder + RandomName + "." + Ext (Folder empty: TempPath) and
+// returns its path; refuses with "Desculpe, não é possível criar um arquivo temporário em
+// "<folder>"." when the folder cannot be made or no free name is found.
+QString ArqTemp(const QString &Ext, const QString &Folder = QString());
+// Writes Text to FileName as lines (UTF-8, each line ended by a line feed); false, showing
+// nothing, when the file cannot be written.
+bool SaveText2(const QString &FileName, const QString &Text);
+// Shows a text in the desktop's program for it: with IsFileName the text names a file,
+// shown only when it holds at least one line; else the text is saved to a temporary .txt
+// file first.
+void EditText(const QString &Text, bool IsFileName);
+// The company logo's path (shared setting CONFIGURAÇÕES\Logotipo\Caminho of computer 0, read
+// once), or empty when no file lies there. Reset forgets the path read and returns empty.
+QString LogoFileName(bool Reset = false);
+
+// The logged-in user is the built-in administrator "ADMIN" (case ignored).
+bool IsAdmin();
+// The debug flag: a Mode of 0 or more first sets it (true exactly for 1); negative only reads.
+bool InDebug(short Mode = -1);
+
+// Module start: clears and fills the session record. Run once before any window exists.
+void InitFunctions();
+// Module end: removes this run's private temporary folder with its files, frees the local
+// settings file and rolls back a transaction the default connection left open.
+void FinalizeFunctions();
+
+} // namespace Funcoes

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# A private PostgreSQL 15 cluster on 127.0.0.1 for the tests; never touches the system cluster.
+#   eval "$(bash tools/pg.sh start)"   # prints the PG* variables to export
+#   bash tools/pg.sh stop DIR
+set -euo pipefail
+bin=/usr/lib/postgresql/15/bin
+case "${1:-}" in
+start)
+  dir=$(mktemp -d /tmp/gestaobar-pg.XXXXXX)
+  chown postgres:postgres "$dir"
+  port=${PGTEST_PORT:-55432}
+  while (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
+  runuser -u postgres -- "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=trust \
+    -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
+  runuser -u postgres -- "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=300" start >/dev/null
+  echo "export PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres GESTAOBAR_PGDIR=$dir"
+  ;;
+stop)
+  dir=${2:?}
+  runuser -u postgres -- "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+  rm -rf "$dir"
+  ;;
+*) echo "usage: pg.sh start | stop DIR" >&2; exit 2 ;;
+esac
