@@ -31,6 +31,7 @@ const QString kCannotOpenFile = QStringLiteral("Desculpe, não foi possível abr
 const QString kNotConnected = QStringLiteral("Desculpe, a conexão com o banco de dados não está aberta.");
 
 TConnection *g_default = nullptr;
+std::function<void(const QString &)> g_statementTrace;
 
 // ---------------------------------------------------------------------------------------------
 // `:Name` parameters → positional `?`. Quoted text, comments, PostgreSQL dollar quotes and
@@ -164,6 +165,45 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params, bool sqli
     for (int index : p.order) q.addBindValue(bindValue(index < params.size() ? params[index] : VarNull()));
     if (!q.exec()) raise(q.lastError(), sql);
 }
+
+// PostgreSQL gives up a whole transaction when one of its statements fails, where SQLite (and
+// the server the system was written for) undo only that statement: the statements before it
+// and the caller's retry would be lost, and the COMMIT would silently roll everything back.
+// Inside a transaction each statement therefore runs under a savepoint of its own there.
+// Declared after the statement's QSqlQuery, so that a failed statement is undone before the
+// query frees its prepared form, which an aborted transaction refuses.
+class StatementSavepoint {
+public:
+    StatementSavepoint(const QSqlDatabase &db, bool wanted, const QString &sql) : db_(db), active_(wanted)
+    {
+        // the caller's own transaction control (savepoints included) runs as it is
+        static const QRegularExpression control(QStringLiteral(R"(^\s*(BEGIN|START|COMMIT|END|ROLLBACK|ABORT|SAVEPOINT|RELEASE)\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (active_ && control.match(sql).hasMatch()) active_ = false;
+        if (active_) exec("SAVEPOINT gb_statement", true);
+    }
+    ~StatementSavepoint()
+    {
+        if (!active_) return;
+        exec("ROLLBACK TO SAVEPOINT gb_statement", false);
+        exec("RELEASE SAVEPOINT gb_statement", false);
+    }
+    void release()
+    {
+        if (!active_) return;
+        active_ = false;
+        exec("RELEASE SAVEPOINT gb_statement", true);
+    }
+
+private:
+    void exec(const char *sql, bool raising)
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(QLatin1String(sql)) && raising) raise(q.lastError(), QLatin1String(sql));
+    }
+    QSqlDatabase db_;
+    bool active_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Column types and values read back.
@@ -414,10 +454,16 @@ bool TConnection::Connected() const
     return QSqlDatabase::contains(qtName_) && QSqlDatabase::database(qtName_, false).isOpen();
 }
 
+void TConnection::SetStatementTrace(std::function<void(const QString &)> trace) { g_statementTrace = std::move(trace); }
+
 int TConnection::Execute(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(database(*this));
+    if (g_statementTrace && g_default == this) g_statementTrace(sql);
+    const QSqlDatabase db = database(*this);
+    QSqlQuery q(db);
+    StatementSavepoint savepoint(db, inTransaction_ && Provider() == prPostgreSQL, sql);
     run(q, sql, params, Provider() == prSQLite);
+    savepoint.release();
     return qMax(0, q.numRowsAffected());
 }
 
@@ -464,11 +510,13 @@ QString CanonicalName(const QString &name, const QString &sql)
 
 TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
 {
+    if (g_statementTrace && g_default == this) g_statementTrace(sql);
     const QSqlDatabase db = database(*this);
     const bool postgres = Provider() == prPostgreSQL;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (postgres) q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    StatementSavepoint savepoint(db, inTransaction_ && postgres, sql);
     run(q, sql, params, !postgres);
 
     TSqlRows r;
@@ -498,6 +546,9 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
         for (int i = 0; i < row.size(); ++i) row[i] = q.value(i);
         r.rows << row;
     }
+    // a row that failed while being read ends the loop as the last row would
+    if (q.lastError().isValid()) raise(q.lastError(), sql);
+    savepoint.release();
     for (int i = 0; i < r.columns.size(); ++i) {
         TColumnInfo &c = r.columns[i];
         if (fromValue[i]) {

@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
+#include <functional>
 
 // Provider identifiers: the classic two keep theirs; ours are 3 and 4.
 enum TProvider : int {
@@ -105,6 +106,10 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const;
+
+    // Called with the text of each statement the default connection is about to run (the
+    // SQL trace); never with parameter values. An empty function removes it.
+    static void SetStatementTrace(std::function<void(const QString &sql)> trace);
 
     // Name of the underlying Qt connection (for the access layer only).
     QString QtConnectionName() const { return qtName_; }

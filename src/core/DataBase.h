@@ -222,3 +222,6 @@ TDateTime SrvEncodeDate(TDateTime date, TDateTime time);
 TDateTime SrvPredDateTime(TDateTime value);
 
 } // namespace DataBase
+#include "DataBaseTransacoes.h"
+#include "DataBaseTemp.h"
+#include "DataBaseSchema.h"

@@ -49,9 +49,11 @@ template <typename F>
 void TDataSet::notify(F f)
 {
     if (disableCount_ > 0) return;
-    const QList<TDataSource *> sources = sources_;
-    for (TDataSource *source : sources)
-        if (source->enabled_) f(source);
+    // a handler may destroy another source of this dataset
+    QList<QPointer<TDataSource>> sources;
+    for (TDataSource *source : sources_) sources.append(source);
+    for (const QPointer<TDataSource> &source : sources)
+        if (source && source->enabled_) f(source.data());
 }
 
 void TDataSet::notifyState()
@@ -805,6 +807,7 @@ void TDataSet::SetFilterOptions(TFilterOptions options)
 
 void TDataSet::SetIndexFieldNames(const QString &names)
 {
+    if (Active()) parseSort(names, false);   // a missing field raises before anything changes
     indexFieldNames_ = names;
     sort_.clear();
     if (!Active()) return;
@@ -816,6 +819,7 @@ void TDataSet::SetIndexFieldNames(const QString &names)
 
 void TDataSet::SetSort(const QString &sort)
 {
+    if (Active()) parseSort(sort, true);
     sort_ = sort;
     indexFieldNames_.clear();
     if (!Active()) return;

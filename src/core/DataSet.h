@@ -101,7 +101,7 @@ public:
     // Lookup fields: the value of LookupResultField in LookupDataSet where LookupKeyFields
     // equal this dataset's KeyFields ("A;B").
     QString KeyFields;
-    TDataSet *LookupDataSet = nullptr;
+    QPointer<TDataSet> LookupDataSet;   // forgotten when that dataset goes
     QString LookupKeyFields;
     QString LookupResultField;
 

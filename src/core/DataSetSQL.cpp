@@ -11,6 +11,7 @@ const QString kNoConnection = QStringLiteral("Desculpe, não há conexão com o 
 const QString kParamNotFound = QStringLiteral("Parâmetro '%1' não encontrado.");
 const QString kRowChanged = QStringLiteral("Desculpe, o registro foi modificado ou excluído por outra conexão.");
 const QString kNoTable = QStringLiteral("Desculpe, esta consulta não pode ser alterada.");
+const QString kNotWritten = QStringLiteral("Desculpe, o registro não foi gravado.");
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -243,7 +244,8 @@ QString TQuery::whereKey(const QVector<QVariant> &values, QVariantList &params) 
 
 void TQuery::InternalPost(QVector<QVariant> &values, const QVector<QVariant> *original)
 {
-    if (table_.isEmpty() || written_.isEmpty() || !openedOn_) DatabaseError(kNoTable);
+    if (!openedOn_) throw EDatabaseError(kNoConnection, EDatabaseError::ConnectionFailure);
+    if (table_.isEmpty() || written_.isEmpty()) DatabaseError(kNoTable);
     QVariantList params;
     if (!original) {
         QStringList names, marks, returned;
@@ -259,8 +261,9 @@ void TQuery::InternalPost(QVector<QVariant> &values, const QVector<QVariant> *or
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                   .arg(table_, names.join(u", "), marks.join(u", "), returned.join(u", "));
         const TSqlRows r = openedOn_->Select(sql, params);
-        if (!r.rows.isEmpty())
-            for (int i = 0; i < written_.size(); ++i) values[written_[i].index] = r.rows[0][i];
+        // no row back: the table dropped the row (a trigger), nothing was written
+        if (r.rows.isEmpty()) throw EDatabaseError(kNotWritten, EDatabaseError::Other, sql);
+        for (int i = 0; i < written_.size(); ++i) values[written_[i].index] = r.rows[0][i];
         return;
     }
     QStringList sets;
@@ -276,7 +279,8 @@ void TQuery::InternalPost(QVector<QVariant> &values, const QVector<QVariant> *or
 
 void TQuery::InternalDelete(const QVector<QVariant> &values)
 {
-    if (table_.isEmpty() || written_.isEmpty() || !openedOn_) DatabaseError(kNoTable);
+    if (!openedOn_) throw EDatabaseError(kNoConnection, EDatabaseError::ConnectionFailure);
+    if (table_.isEmpty() || written_.isEmpty()) DatabaseError(kNoTable);
     QVariantList params;
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(table_) + whereKey(values, params);
     if (openedOn_->Execute(sql, params) == 0) throw EDatabaseError(kRowChanged, EDatabaseError::Other, sql);

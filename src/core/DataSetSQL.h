@@ -13,6 +13,7 @@
 #include "DataSet.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
@@ -56,7 +57,7 @@ public:
     void SetSQL(const QString &sql);                   // closes an open query
     TParameters &Parameters() { return params_; }
 
-    TConnection *Connection = nullptr;
+    QPointer<TConnection> Connection;                  // forgotten when the connection goes
     QString ConnectionString;                          // connection tag
     TLockType LockType = ltOptimistic;
     TCursorType CursorType = ctKeyset;
@@ -84,7 +85,7 @@ private:
 
     QString sql_;
     TParameters params_;
-    TConnection *openedOn_ = nullptr;
+    QPointer<TConnection> openedOn_;
     QString table_;                  // main table found at open
     QList<Column> written_;          // columns of the main table in the rows
     QList<Column> key_;              // primary key columns (or every written column)
@@ -109,7 +110,7 @@ public:
     QString CommandText() const { return text_; }
     void SetCommandText(const QString &text);
     TParameters &Parameters() { return params_; }
-    TConnection *Connection = nullptr;
+    QPointer<TConnection> Connection;
     QString ConnectionString;        // connection tag
     bool Prepared = false;           // accepted
     int Tag = 0;

@@ -155,6 +155,7 @@ void SetDebugMode(bool on);
 // The text and number routines, variants and amounts in words live in files of their own
 // (FuncoesTexto, FuncoesVariantes, FuncoesExtenso) in the same namespace; Funcoes.h is the
 // module's one header.
+#include "FuncoesDatas.h"
 #include "FuncoesExtenso.h"
 #include "FuncoesTexto.h"
 #include "FuncoesVariantes.h"

@@ -111,12 +111,7 @@ TDateTime DR_DateTime(const QString &S, int Layout, int CurrentYear)
         day = part(1, 2);
         month = part(3, 2);
         year = part(5, 2);
-        if (month != 0 || day != 0) {
-            const int window = Funcoes::TwoDigitYearCenturyWindow;
-            const int pivot = CurrentYear - window;
-            year += pivot / 100 * 100;
-            if (year < pivot && window != 0) year += 100;
-        }
+        if (month != 0 || day != 0) year = Funcoes::ExpandTwoDigitYear(year, CurrentYear);
         break;
     default:
         break;

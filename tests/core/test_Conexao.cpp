@@ -180,6 +180,60 @@ TEST_P(ConexaoDb, RolledBackTransactionLeavesNothing)
     EXPECT_EQ(other->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 0);
 }
 
+// A failed statement inside a transaction undoes only itself, on both engines: a claim that
+// loses to another workstation's key is retried in the same transaction, and what came before
+// it still commits. PostgreSQL would otherwise abort the whole transaction and turn the COMMIT
+// into a silent rollback.
+TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItself)
+{
+    // the failed statement's prepared form is freed too ("Unable to free statement" otherwise)
+    static QStringList warnings;
+    warnings.clear();
+    struct Handler {
+        QtMessageHandler previous;
+        ~Handler() { qInstallMessageHandler(previous); }
+    } handler{qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; })};
+    createTable();
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :N)");
+    conn().BeginTransaction();
+    conn().Execute(insert, {1, QStringLiteral("a")});
+    try {
+        conn().Execute(insert, {1, QStringLiteral("b")});
+        ADD_FAILURE() << "duplicate key accepted";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.kind(), EDatabaseError::UniqueViolation);
+    }
+    EXPECT_THROW(conn().Select(QStringLiteral("SELECT Nada FROM Itens")), EDatabaseError);
+    EXPECT_TRUE(conn().InTransaction());
+    conn().Execute(insert, {2, QStringLiteral("c")});
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 2);
+    conn().Commit();
+    auto other = db().connect();
+    EXPECT_EQ(other->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 2);
+
+    // savepoints of the caller's own still work inside the transaction
+    conn().BeginTransaction();
+    conn().Execute(QStringLiteral("SAVEPOINT antes"));
+    conn().Execute(insert, {3, QStringLiteral("d")});
+    conn().Execute(QStringLiteral("ROLLBACK TO SAVEPOINT antes"));
+    conn().Commit();
+    EXPECT_EQ(other->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 2);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+// A row that fails while the rows are being read fails the whole read: returning the rows
+// before it would pass a cut result off as complete.
+TEST_P(ConexaoDb, AnErrorWhileReadingRowsIsRaised)
+{
+    EnsureServerFunctions(conn());
+    createTable();
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (1, '2024-01-01'), (2, '2024-01-02'), "
+                                  "(3, 'x'), (4, '2024-01-04')"));
+    const QString sql = isPostgres() ? QStringLiteral("SELECT Código, CAST(Nome AS DATE) FROM Itens ORDER BY Código")
+                                     : QStringLiteral("SELECT Código, DATEPART('day', Nome) FROM Itens ORDER BY Código");
+    EXPECT_THROW(conn().Select(sql), EDatabaseError);
+}
+
 TEST_P(ConexaoDb, ServerFunctions)
 {
     EnsureServerFunctions(conn());

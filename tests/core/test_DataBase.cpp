@@ -6,6 +6,7 @@
 #include "DataSetSQL.h"
 #include "Funcoes.h"
 #include "TestDatabase.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,6 @@ struct SqlViewerSpy {
         SetSqlViewer({});
     }
 };
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("(nada)");
-}
 
 } // namespace
 
@@ -93,7 +84,7 @@ TEST(DataBaseText, UpdateParametersFollowItemPositions)
     EXPECT_EQ(ParameterValues(0, 5), QVariantList());
     EXPECT_EQ(ParameterValues(1, 5), QVariantList{5});
     EXPECT_EQ(ParameterValues(2, QVariantList{1, 2, 3}), (QVariantList{1, 2}));
-    EXPECT_EQ(messageOf([] { ParameterValues(2, 5); }),
+    EXPECT_EQ(MessageOf([] { ParameterValues(2, 5); }),
               QStringLiteral("Desculpe, a instrução tem 2 parâmetros e recebeu 1 valores."));
 }
 
@@ -108,7 +99,7 @@ TEST(DataBaseSession, GroupsAndWriteRefusal)
     EXPECT_FALSE(Grupo_Administradores());
     SetGroupSet(0);
 
-    EXPECT_EQ(messageOf([] { ImpossivelGravar2(QStringLiteral("conta 12")); }),
+    EXPECT_EQ(MessageOf([] { ImpossivelGravar2(QStringLiteral("conta 12")); }),
               QStringLiteral("Desculpe, no momento é impossível gravar:\r\n\r\n*conta 12\r\n\r\n"
                              "Isto ocorre quando os dados de referência são modificados por outra instância do "
                              "sistema.\r\nPor favor, cancele a presente inclusão/edição e tente de novo."));
@@ -224,14 +215,14 @@ TEST_F(DataBaseDataSets, RequiredAndRangeChecks)
 
     CheckRequiredFields({code, text}, false);   // empty but not required: passes
     CheckRequiredFields(&table);
-    EXPECT_EQ(messageOf([&] { CheckRequiredFields({code, text}, true); }), QStringLiteral("Por favor, preencha o campo 'Código'"));
+    EXPECT_EQ(MessageOf([&] { CheckRequiredFields({code, text}, true); }), QStringLiteral("Por favor, preencha o campo 'Código'"));
     text->Required = true;
     code->SetValue(1);
-    EXPECT_EQ(messageOf([&] { CheckRequiredFields(&table); }), QStringLiteral("Por favor, preencha o campo 'Histórico'"));
+    EXPECT_EQ(MessageOf([&] { CheckRequiredFields(&table); }), QStringLiteral("Por favor, preencha o campo 'Histórico'"));
 
     code->SetValue(5);
     MyCheckRange(code, 1, 5);
-    EXPECT_EQ(messageOf([&] { MyCheckRange(code, 1, 4.5); }),
+    EXPECT_EQ(MessageOf([&] { MyCheckRange(code, 1, 4.5); }),
               QStringLiteral("Desculpe, 5 não é um valor válido para o campo 'Código'.\n"
                              "A faixa de valores pemitida é de 1 a 4,5"));
     table.Cancel();
@@ -332,7 +323,7 @@ TEST_P(DataBaseDb, PoolHandsOutTheLowestFreeSlotAndRefusesThe256th)
     EXPECT_EQ(taken.back(), PoolSize);
     EXPECT_EQ(LocateIndex(), 0);
     int extra = -1;
-    EXPECT_EQ(messageOf([&] { RecursiveQuery(extra, QVariant(), QStringLiteral("SELECT 1")); }),
+    EXPECT_EQ(MessageOf([&] { RecursiveQuery(extra, QVariant(), QStringLiteral("SELECT 1")); }),
               QStringLiteral("Desculpe, o limite de consultas recursivas foi estourado."));
     EXPECT_EQ(extra, -1);
 
@@ -371,8 +362,8 @@ TEST_P(DataBaseDb, PoolQueriesAndCommandsReuseTheirStatement)
     EXPECT_EQ(MyRowsAffected(), 1);
     EXPECT_EQ(VarAsInteger(LookupQuery(QStringLiteral("Contas"), QStringLiteral("COUNT(*)"), QStringLiteral("Status = 50"))), 3);
     EXPECT_TRUE(VarIsNull(RecursiveQueryValues(command)));
-    EXPECT_EQ(messageOf([&] { RecursiveQuery(command); }), QStringLiteral("Índice de consulta de recursiva não encontrado."));
-    EXPECT_EQ(messageOf([] { RecursiveQuery(256); }), QStringLiteral("Índice de consulta de recursiva não encontrado."));
+    EXPECT_EQ(MessageOf([&] { RecursiveQuery(command); }), QStringLiteral("Índice de consulta de recursiva não encontrado."));
+    EXPECT_EQ(MessageOf([] { RecursiveQuery(256); }), QStringLiteral("Índice de consulta de recursiva não encontrado."));
     EXPECT_EQ(RecursiveQuery(0), nullptr);
 
     int kind2 = -1;
@@ -412,7 +403,7 @@ TEST_P(DataBaseDb, CountedOpenOfQueriesAndConnections)
     bad.SetSQL(QStringLiteral("SELECT * FROM Nada"));
     {
         SqlViewerSpy spy(true);
-        EXPECT_TRUE(messageOf([&] { AbreDataSet(&bad); }).startsWith(QStringLiteral("qrNada:\n")));
+        EXPECT_TRUE(MessageOf([&] { AbreDataSet(&bad); }).startsWith(QStringLiteral("qrNada:\n")));
         EXPECT_EQ(spy.shown, QStringList{bad.SQL()});
     }
     EXPECT_EQ(bad.Tag, 0);
@@ -420,7 +411,7 @@ TEST_P(DataBaseDb, CountedOpenOfQueriesAndConnections)
     other.setObjectName(QStringLiteral("qrOutra"));
     other.ConnectionString = QStringLiteral("outra");
     other.SetSQL(QStringLiteral("SELECT * FROM Contas"));
-    EXPECT_EQ(messageOf([&] { AbreDataSet(&other); }),
+    EXPECT_EQ(MessageOf([&] { AbreDataSet(&other); }),
               QStringLiteral("qrOutra:\nA conexão 'outra' não é reconhecida pelo sistema."));
     other.ConnectionString = QStringLiteral("Segurança");
     AbreDataSet(&other);

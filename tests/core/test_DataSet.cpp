@@ -2,6 +2,7 @@
 // data sources.
 
 #include "DataSet.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@ using namespace Funcoes;
 namespace {
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
-
-template <typename F> QString errorOf(F f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 // Clientes(Código, Nome, Cidade, Valor, Data) with rows appended in order.
 class MemTableTest : public ::testing::Test {
@@ -111,7 +102,7 @@ TEST_F(MemTableTest, ExceptionsLeaveStateAndValues)
     t.Edit();
     f("Nome")->SetAsString(u"Zé"_qs);
     t.BeforePost = [](TDataSet *) { throw Exception(u"Desculpe, não pode."_qs); };
-    EXPECT_EQ(errorOf([&] { t.Post(); }), u"Desculpe, não pode."_qs);
+    EXPECT_EQ(MessageOf([&] { t.Post(); }), u"Desculpe, não pode."_qs);
     EXPECT_EQ(t.State(), dsEdit);
     EXPECT_EQ(f("Nome")->AsString(), u"Zé"_qs);
     t.Cancel();
@@ -227,10 +218,10 @@ TEST_F(MemTableTest, NavigationAndReentrantAfterPost)
 TEST_F(MemTableTest, FieldErrorsAndMessages)
 {
     addSample();
-    EXPECT_EQ(errorOf([&] { t.FieldByName(u"Nada"_qs); }), text("Clientes: Campo 'Nada' não encontrado."));
+    EXPECT_EQ(MessageOf([&] { t.FieldByName(u"Nada"_qs); }), text("Clientes: Campo 'Nada' não encontrado."));
     EXPECT_EQ(t.FindField(u"nada"_qs), nullptr);
     EXPECT_EQ(t.FindField(text("CÓDIGO")), f("Código"));
-    EXPECT_EQ(errorOf([&] { f("Nome")->SetAsString(u"x"_qs); }),
+    EXPECT_EQ(MessageOf([&] { f("Nome")->SetAsString(u"x"_qs); }),
               text("Clientes: O conjunto de dados não está em modo de edição ou inclusão."));
 
     TField *valor = f("Valor");
@@ -238,21 +229,21 @@ TEST_F(MemTableTest, FieldErrorsAndMessages)
     valor->MaxValue = 100;
     valor->DisplayLabel = u"Valor unitário"_qs;
     t.Edit();
-    EXPECT_EQ(errorOf([&] { valor->SetAsFloat(150.25); }),
+    EXPECT_EQ(MessageOf([&] { valor->SetAsFloat(150.25); }),
               text("Desculpe, 150,25 não é um valor válido para o campo 'Valor unitário'.\n"
                    "A faixa de valores pemitida é de 0,5 a 100"));
     EXPECT_EQ(valor->AsFloat(), 10);   // not stored
 
     f("Nome")->Required = true;
     f("Nome")->SetText(QString());   // empty text is Null
-    EXPECT_EQ(errorOf([&] { t.Post(); }), text("Por favor, preencha o campo 'Nome'"));
+    EXPECT_EQ(MessageOf([&] { t.Post(); }), text("Por favor, preencha o campo 'Nome'"));
     EXPECT_EQ(t.State(), dsEdit);
 
     // OnValidate refuses: old value kept; OnChange runs after and may set its own field
     f("Nome")->OnValidate = [](TField *fld) {
         if (fld->AsString().startsWith(u'x')) throw Exception(u"Desculpe, nome inválido."_qs);
     };
-    EXPECT_EQ(errorOf([&] { f("Nome")->SetAsString(u"xis"_qs); }), u"Desculpe, nome inválido."_qs);
+    EXPECT_EQ(MessageOf([&] { f("Nome")->SetAsString(u"xis"_qs); }), u"Desculpe, nome inválido."_qs);
     EXPECT_TRUE(f("Nome")->IsNull());
     f("Nome")->OnChange = [](TField *fld) {
         if (fld->AsString() != fld->AsString().toUpper()) fld->SetAsString(fld->AsString().toUpper());
@@ -447,8 +438,8 @@ TEST_F(MemTableTest, FilterExpressions)
         SCOPED_TRACE(bad);
         EXPECT_THROW(t.SetFilter(text(bad)), EDatabaseError);
     }
-    EXPECT_EQ(errorOf([&] { t.SetFilter(u"Nada = 1"_qs); }), text("Clientes: Campo 'Nada' não encontrado."));
-    EXPECT_EQ(errorOf([&] { t.SetFilter(text("Código = 'abc'")); }), text("Clientes: 'abc' não é um valor inteiro válido."));
+    EXPECT_EQ(MessageOf([&] { t.SetFilter(u"Nada = 1"_qs); }), text("Clientes: Campo 'Nada' não encontrado."));
+    EXPECT_EQ(MessageOf([&] { t.SetFilter(text("Código = 'abc'")); }), text("Clientes: 'abc' não é um valor inteiro válido."));
 }
 
 TEST_F(MemTableTest, FilterRecordEventAndScroll)
@@ -494,7 +485,22 @@ TEST_F(MemTableTest, OrderingIsStableAndKeepsBookmarks)
     EXPECT_EQ(code(), 3);
     t.Delete();
     EXPECT_FALSE(t.BookmarkValid(carla));
-    EXPECT_EQ(errorOf([&] { t.GotoBookmark(carla); }), text("Clientes: Registro não encontrado."));
+    EXPECT_EQ(MessageOf([&] { t.GotoBookmark(carla); }), text("Clientes: Registro não encontrado."));
+}
+
+// An ordering naming no field is refused and changes nothing: the dataset keeps its order and
+// still opens (the bad name was kept before, and every later Open failed on it).
+TEST_F(MemTableTest, AnOrderingOnAMissingFieldChangesNothing)
+{
+    addSample();
+    t.SetIndexFieldNames(u"Nome"_qs);
+    EXPECT_EQ(MessageOf([&] { t.SetIndexFieldNames(u"Nome;Bairro"_qs); }), text("Clientes: Campo 'Bairro' não encontrado."));
+    EXPECT_THROW(t.SetSort(u"Bairro DESC"_qs), EDatabaseError);
+    EXPECT_EQ(t.IndexFieldNames(), u"Nome"_qs);
+    EXPECT_EQ(codes(), (QList<int>{1, 4, 2, 3}));
+    t.Close();
+    t.Open();
+    EXPECT_TRUE(t.Active());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -554,6 +560,46 @@ TEST_F(MemTableTest, DataSourceNotificationsAndDisableControls)
         source.SetDataSet(&gone);
     }
     EXPECT_EQ(source.DataSet(), nullptr);
+}
+
+// Objects that go away while others still name them: a lookup field forgets its lookup
+// dataset, and a source destroyed by another source's handler gets no more notifications.
+TEST_F(MemTableTest, DestroyedLookupDataSetsAndSourcesAreForgotten)
+{
+    auto *cidades = new TMemTable;
+    cidades->AddFieldDef(u"Cidade"_qs, TFieldType::String, 20);
+    cidades->AddFieldDef(u"UF"_qs, TFieldType::String, 2);
+    cidades->Open();
+    cidades->Append();
+    cidades->SetFieldValues(u"Cidade;UF"_qs, QVariantList{u"Santos"_qs, u"SP"_qs});
+    cidades->Post();
+    t.Close();
+    TField *uf = t.AddField(u"UF"_qs, TFieldType::String, fkLookup, 2);
+    uf->KeyFields = u"Cidade"_qs;
+    uf->LookupDataSet = cidades;
+    uf->LookupKeyFields = u"Cidade"_qs;
+    uf->LookupResultField = u"UF"_qs;
+    t.Open();
+    add(1, "Ana", "Santos");
+    EXPECT_EQ(uf->AsString(), u"SP"_qs);
+    delete cidades;
+    EXPECT_EQ(uf->LookupDataSet, nullptr);
+    add(2, "Bia", "Santos");
+    EXPECT_TRUE(uf->IsNull());
+
+    auto *first = new TDataSource;
+    auto *second = new TDataSource;
+    first->SetDataSet(&t);
+    second->SetDataSet(&t);
+    int secondStates = 0;
+    first->OnStateChange = [&](TDataSource *) { delete second; second = nullptr; };
+    QObject::connect(second, &TDataSource::stateChanged, [&] { ++secondStates; });
+    t.Edit();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(secondStates, 0);
+    EXPECT_EQ(t.DataSources().size(), 1);
+    t.Cancel();
+    delete first;
 }
 
 TEST_F(MemTableTest, CloseOpenKeepsFieldObjectsAndGridRows)

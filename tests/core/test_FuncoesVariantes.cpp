@@ -1,6 +1,7 @@
 // Variants, parameter strings, delimited lists, small sets and code tables.
 
 #include "Funcoes.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,6 @@ QVariant money(const char *text) { return QVariant::fromValue(Currency::fromStri
 QVariant date(int y, int m, int d, int h = 0, int mi = 0) { return QVariant::fromValue(TDateTime::encode(y, m, d, h, mi)); }
 QVariant list(std::initializer_list<QVariant> values) { return QVariantList(values); }
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
-
-template <typename F> QString convertErrorOf(F f)
-{
-    try {
-        f();
-    } catch (const EConvertError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 } // namespace
 
@@ -96,14 +87,14 @@ TEST(FuncoesVariantes, ReadersConvertText)
     EXPECT_EQ(VarAsInteger(3.5), 4);
     EXPECT_EQ(VarAsInteger(money("-7.6")), -8);
 
-    EXPECT_EQ(convertErrorOf([] { VarAsInteger(QStringLiteral("abc")); }), text("'abc' não é um valor inteiro válido."));
-    EXPECT_EQ(convertErrorOf([] { VarAsInteger(QStringLiteral("12,5")); }), text("'12,5' não é um valor inteiro válido."));
-    EXPECT_EQ(convertErrorOf([] { VarAsInteger(QVariant::fromValue<qint64>(1LL << 40)); }),
+    EXPECT_EQ(MessageOf<EConvertError>([] { VarAsInteger(QStringLiteral("abc")); }), text("'abc' não é um valor inteiro válido."));
+    EXPECT_EQ(MessageOf<EConvertError>([] { VarAsInteger(QStringLiteral("12,5")); }), text("'12,5' não é um valor inteiro válido."));
+    EXPECT_EQ(MessageOf<EConvertError>([] { VarAsInteger(QVariant::fromValue<qint64>(1LL << 40)); }),
               text("'1099511627776' não é um valor inteiro válido."));
-    EXPECT_EQ(convertErrorOf([] { VarAsFloat(QStringLiteral("1x")); }), text("'1x' não é um valor numérico válido."));
-    EXPECT_EQ(convertErrorOf([] { VarAsCurrency(QString()); }), text("'' não é um valor numérico válido."));
-    EXPECT_EQ(convertErrorOf([] { VarAsDateTime(QStringLiteral("31/02/2024")); }), text("'31/02/2024' não é uma data válida."));
-    EXPECT_NE(convertErrorOf([] { VarAsString(list({1})); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(MessageOf<EConvertError>([] { VarAsFloat(QStringLiteral("1x")); }), text("'1x' não é um valor numérico válido."));
+    EXPECT_EQ(MessageOf<EConvertError>([] { VarAsCurrency(QString()); }), text("'' não é um valor numérico válido."));
+    EXPECT_EQ(MessageOf<EConvertError>([] { VarAsDateTime(QStringLiteral("31/02/2024")); }), text("'31/02/2024' não é uma data válida."));
+    EXPECT_NE(MessageOf<EConvertError>([] { VarAsString(list({1})); }), NoError);
 }
 
 TEST(FuncoesVariantes, TextOfValues)
@@ -143,7 +134,7 @@ TEST(FuncoesVariantes, ZeroValueAndConvert)
     EXPECT_EQ(VarAsInteger(n), 12);
     EXPECT_EQ(VarConvert(QStringLiteral("1,25"), varCurrency).value<Currency>().raw(), 12500);
     EXPECT_EQ(VarConvert(12.5, varString).toString(), QStringLiteral("12,5"));
-    EXPECT_EQ(convertErrorOf([] { VarConvert(300, varByte); }), text("O valor 300 está fora dos limites do tipo Byte."));
+    EXPECT_EQ(MessageOf<EConvertError>([] { VarConvert(300, varByte); }), text("O valor 300 está fora dos limites do tipo Byte."));
 }
 
 TEST(FuncoesVariantes, CompareVar)
@@ -306,7 +297,7 @@ TEST(FuncoesVariantes, ParamValueStrDelim)
     EXPECT_EQ(ParamValueStrDelim(params, QStringLiteral("TAXA"), varCurrency).value<Currency>().raw(), 105000);
     EXPECT_EQ(ParamValueStrDelim(params, QStringLiteral("DATA"), varDate).value<TDateTime>(), TDateTime::encode(2024, 1, 5));
     EXPECT_EQ(ParamValueStrDelim(params, QStringLiteral("DRIVER"), varString), QVariant(QStringLiteral("Epson")));
-    EXPECT_EQ(convertErrorOf([&] { ParamValueStrDelim(params, QStringLiteral("DRIVER"), varInteger); }),
+    EXPECT_EQ(MessageOf<EConvertError>([&] { ParamValueStrDelim(params, QStringLiteral("DRIVER"), varInteger); }),
               text("O valor 'Epson' do parâmetro 'DRIVER' não pode ser convertido para o tipo 'Integer'.\r\n\r\n"
                    "Verifique o parâmetro digitado e tente novamente."));
 }
