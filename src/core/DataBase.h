@@ -222,6 +222,10 @@ TDateTime SrvEncodeDate(TDateTime date, TDateTime time);
 TDateTime SrvPredDateTime(TDateTime value);
 
 } // namespace DataBase
-#include "DataBaseTransacoes.h"
-#include "DataBaseTemp.h"
+
+// Identifier claims and transactions, the temporary database and SQL trace, and the schema
+// questions live in files of their own in the same namespace; DataBase.h is the module's one
+// header.
 #include "DataBaseSchema.h"
+#include "DataBaseTemp.h"
+#include "DataBaseTransacoes.h"
