@@ -4,6 +4,7 @@
 
 #include "FuncoesArquivos.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -60,6 +61,12 @@ TConnection *TemporaryConnection()
     file.close();
     g_temporary = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + g_temporaryFile);
     g_temporary->setObjectName(QStringLiteral("cnTemporario"));
+    // Closed while the application still exists: a Qt connection outliving it crashes at exit.
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine(CloseTemporaryConnection);
+        cleanupRegistered = true;
+    }
     return g_temporary.get();
 }
 

@@ -477,8 +477,18 @@ void TDataSet::CheckBrowseMode()
 {
     checkActive();
     if (state_ != dsEdit && state_ != dsInsert) return;
+    UpdateRecord();   // text still in a control makes the row modified
     if (modified_) Post();
     else Cancel();
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (state_ != dsEdit && state_ != dsInsert) return;
+    notify([](TDataSource *s) {
+        if (s->OnUpdateData) s->OnUpdateData(s);
+        emit s->updateData();
+    });
 }
 
 void TDataSet::doInsert(bool append)
@@ -543,10 +553,7 @@ void TDataSet::Post()
 {
     checkActive();
     if (state_ != dsEdit && state_ != dsInsert) return;
-    notify([](TDataSource *s) {
-        if (s->OnUpdateData) s->OnUpdateData(s);
-        emit s->updateData();
-    });
+    UpdateRecord();
     if (BeforePost) BeforePost(this);
     if (state_ != dsEdit && state_ != dsInsert) return;   // BeforePost saved or cancelled itself
     for (TField *f : fields_)

@@ -212,8 +212,11 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Posts when modified, else cancels (before scrolling and the like).
+    // Posts when modified, else cancels (before scrolling and the like), after the controls
+    // wrote what is still typed in them.
     void CheckBrowseMode();
+    // Asks the data sources' controls to write their pending text into the fields.
+    void UpdateRecord();
 
     // --- fields
     const QList<TField *> &Fields() const { return fields_; }

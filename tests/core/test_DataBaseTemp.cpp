@@ -151,7 +151,9 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        QStandardPaths::setTestModeEnabled(true);
+        // a data folder of this test's own: test processes run in parallel
+        savedDataHome_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
         file_ = SqlTraceFileName();
         QFile::remove(file_);
         savedUser_ = Funcoes::InfoSessao().NomeDoUsuario;
@@ -162,9 +164,12 @@ protected:
         TConnection::SetStatementTrace({});
         Funcoes::InfoSessao().NomeDoUsuario = savedUser_;
         QFile::remove(file_);
-        QStandardPaths::setTestModeEnabled(false);
+        if (savedDataHome_.isNull()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", savedDataHome_);
         DatabaseTest::TearDown();
     }
+    QTemporaryDir dataHome_;
+    QByteArray savedDataHome_;
     QString file_, savedUser_;
 };
 

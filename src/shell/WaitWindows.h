@@ -1,0 +1,62 @@
+#pragma once
+// WaitWindows: what the wait, progress and answer windows share: the clock of their refresh
+// limits, the base that disables the application's other windows while one of them shows,
+// and the placement below a calling form.
+//
+// The clock is monotonic (milliseconds since the program started): a change of the
+// computer's date or time neither freezes a window nor ends a wait early. Tests install a
+// clock of their own.
+
+#include "fm.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <functional>
+
+namespace WaitWindows {
+
+qint64 Now();
+// Replaces the clock; an empty function restores the monotonic one.
+void SetClock(std::function<qint64()> clock);
+
+// Repaints the window at once and lets the application handle what is pending, so that a
+// caller's loop keeps the screen alive.
+void Refresh(QWidget *window);
+
+// Centres the window on the primary screen.
+void CenterOnScreen(QWidget *window);
+// Places window across the centre of form's screen, 8 pixels below form, but at least 32
+// pixels above the screen's lower edge.
+void PlaceBelow(QWidget *window, QWidget *form);
+
+} // namespace WaitWindows
+
+// A shared modeless window: at its creation it disables every other visible window of the
+// application and Finish enables exactly those again. The user cannot close it: only its
+// routines do (a close request of the window manager counts as "Cancelar" where the window
+// has one).
+class TWaitWindow : public T_fm {
+    Q_OBJECT
+public:
+    explicit TWaitWindow(QWidget *parent = nullptr);
+    ~TWaitWindow() override;
+
+    // The cancel mark: 0, or -1 after "Cancelar".
+    int CancelMark() const { return cancelMark_; }
+    void Cancel() { cancelMark_ = -1; }
+    // Re-enables the windows it disabled and hides.
+    void Finish();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // Whether a close request of the user cancels (windows with "Cancelar").
+    bool CancelOnClose = false;
+    // The window and control that were active before this window disabled the others.
+    QPointer<QWidget> ActiveForm;
+    QPointer<QWidget> ActiveControl;
+
+private:
+    QList<QPointer<QWidget>> disabled_;
+    int cancelMark_ = 0;
+    bool finished_ = false;
+};

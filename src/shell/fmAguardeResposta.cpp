@@ -1,0 +1,111 @@
+#include "fmAguardeResposta.h"
+
+#include "Funcoes.h"
+#include "FuncoesForm.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+QPointer<T_fmAguardeResposta> g_window;
+
+} // namespace
+
+T_fmAguardeResposta::T_fmAguardeResposta(QWidget *parent) : TWaitWindow(parent)
+{
+    Start = WaitWindows::Now();
+    CancelOnClose = true;
+    setWindowTitle(QStringLiteral("Aguardando resposta"));
+    resize(498, 105);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+
+    lbMensagem = new QLabel(this);
+    lbMensagem->setObjectName(QStringLiteral("lbMensagem"));
+    lbMensagem->setWordWrap(true);
+    lbMensagem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbMensagem->setMinimumHeight(49);
+    lbTempoLimite = new QLabel(this);
+    lbTempoLimite->setObjectName(QStringLiteral("lbTempoLimite"));
+    buCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    buCancelar->setObjectName(QStringLiteral("buCancelar"));
+    buCancelar->setMinimumSize(75, 33);
+    buCancelar->setDefault(true);   // Enter
+    CancelButton = buCancelar;      // Esc
+    connect(buCancelar, &QPushButton::clicked, this, &T_fmAguardeResposta::buCancelarClick);
+
+    grid->addWidget(lbMensagem, 0, 0, 1, 2);
+    grid->addWidget(lbTempoLimite, 1, 0, Qt::AlignBottom);
+    grid->addWidget(buCancelar, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
+    WaitWindows::CenterOnScreen(this);
+}
+
+void T_fmAguardeResposta::FormCreate()
+{
+    FuncoesForm::CreateGradient2(this, palette().color(QPalette::Window));
+    lbTempoLimite->clear();
+    TWaitWindow::FormCreate();
+    SaveWindowState = false;   // it never stores its placement
+}
+
+void T_fmAguardeResposta::buCancelarClick() { Cancel(); }
+
+namespace fmAguardeResposta {
+
+QString TempoRestante(std::chrono::milliseconds Left)
+{
+    if (Left.count() < 1000) return QStringLiteral("Encerrando...");
+    // A started second counts whole: 29.4 seconds left read "30 segundos".
+    const qint64 seconds = (Left.count() + 999) / 1000;
+    const struct {
+        qint64 count;
+        const char *text;
+    } parts[] = {{seconds / 3600, "%c hora*s"}, {seconds / 60 % 60, "%c minuto*s"}, {seconds % 60, "%c segundo*s"}};
+    QString text;
+    for (const auto &part : parts)
+        if (part.count != 0)
+            Funcoes::AddStr(text, Funcoes::Concorda(QString::fromUtf8(part.text), u';', double(part.count)),
+                            QStringLiteral(" e "));
+    return text;
+}
+
+bool AguardeResposta(QWidget *Form, const QString &Message, std::chrono::milliseconds TimeLimit)
+{
+    if (!g_window) g_window = new T_fmAguardeResposta();
+    T_fmAguardeResposta *w = g_window;
+    const qint64 now = WaitWindows::Now();
+    bool result = true;
+    if (!w->Refreshed || now - w->LastFullRefresh > 500) {
+        // Shown first: the size of its frame is known only then.
+        if (!w->isVisible()) w->show();
+        if (Form) WaitWindows::PlaceBelow(w, Form);
+        w->lbMensagem->setText(Message);
+        const qint64 elapsed = std::abs(now - w->Start);
+        if (elapsed > TimeLimit.count()) return false;   // the window stays until closed
+        w->lbTempoLimite->setText(TempoRestante(TimeLimit - std::chrono::milliseconds(elapsed)));
+        result = w->CancelMark() == 0;
+        w->LastFullRefresh = now;
+        w->Refreshed = true;
+    }
+    WaitWindows::Refresh(w);
+    return result;
+}
+
+void AguardeResposta()
+{
+    if (!g_window) return;
+    T_fmAguardeResposta *window = g_window;
+    g_window = nullptr;
+    window->Finish();
+    delete window;
+    QCoreApplication::processEvents();
+}
+
+T_fmAguardeResposta *Window() { return g_window; }
+
+} // namespace fmAguardeResposta

@@ -1,0 +1,51 @@
+#pragma once
+// fmSplash: the window shown while the program starts, from the creation of the data module
+// until the main window shows. The start-up code reports its progress through
+// T_fmSplash::ShowSplashMessage; message boxes hide the window while they are open (it
+// fills the message-box layer's splash hooks while it exists); the main window releases it.
+// Once the default connection is open it shows the registered business name and, unless the
+// user is an administrator, plays the start sound, once.
+
+#include "fm.h"
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QTimer;
+
+class T_fmSplash : public T_fm {
+    Q_OBJECT
+public:
+    explicit T_fmSplash(QWidget *parent = nullptr);
+    ~T_fmSplash() override;
+
+    // Sets the status text when the window exists and the text differs, repaints at once and
+    // runs one timer step.
+    static void ShowSplashMessage(const QString &Text);
+    // The splash window while it exists.
+    static T_fmSplash *Splash();
+
+    // The registered business name (installed by the start-up data module; empty without).
+    static inline std::function<QString()> BusinessName;
+    // Plays the start sound without waiting for it; empty: silence (no sound is installed
+    // by default).
+    static inline std::function<void()> PlayStartSound;
+
+    QLabel *imSplash;
+    QLabel *imLogo;
+    QLabel *lbSistema;
+    QLabel *lbVersao;
+    QLabel *lbCompany;
+    QLabel *lbMensagem;
+    QLabel *lbTexto1, *lbTexto2, *lbTexto3;
+    QFrame *bvSep1, *bvSep2;
+    QTimer *tmPrincipal;
+
+    // One timer step: repaint; once the default connection is open, the business name and
+    // the start sound.
+    void tmPrincipalTimer();
+
+private:
+    bool companyShown_ = false;
+};

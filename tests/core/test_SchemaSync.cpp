@@ -1,0 +1,529 @@
+#include "DataBase.h"
+#include "FuncoesConfig.h"
+#include "SchemaFile.h"
+#include "SchemaModel.h"
+#include "SchemaSync.h"
+#include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
+#include "TestHelpers.h"
+#include "fmDLSyncSchema.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+using namespace DataBaseCompare;
+using SchemaFile::TSchemaScript;
+
+namespace {
+
+QString q(const char *s) { return QString::fromUtf8(s); }
+
+QString sourceFolder() { return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema")); }
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+// The table of script runs, as the program's schema declares it.
+QString scriptRunsSource() { return readText(QDir(sourceFolder()).filePath(QStringLiteral("sistema.schema"))); }
+
+// A schema file written from schema source text.
+void writeZqs(const QString &path, const QString &source, const QList<TSchemaScript> &scripts = {},
+              TDateTime made = TDateTime::encode(2024, 3, 1, 10, 0, 0))
+{
+    SchemaModel::TSchema schema;
+    SchemaModel::ParseSchema(schema, source, QStringLiteral("teste.schema"));
+    SchemaModel::ValidateSchema(schema);
+    SchemaFile::WriteSchemaFile(path, SchemaFile::ContentsFromSchema(schema, QStringLiteral("Teste"), made, scripts));
+}
+
+const char *kVersion1 = R"(
+table Grupos
+  Código     varchar(10) not null
+  Descrição  varchar(40)
+  primary key (Código)
+end
+table Clientes
+  Código     int identity
+  Nome       varchar(20) not null
+  Grupo      varchar(10)
+  primary key (Código)
+end
+)";
+
+// Nome widened, two NOT NULL columns added (with and without a default), an index and a
+// foreign key added.
+const char *kVersion2 = R"(
+table Grupos
+  Código     varchar(10) not null
+  Descrição  varchar(40)
+  primary key (Código)
+end
+table Clientes
+  Código     int identity
+  Nome       varchar(60) not null
+  Grupo      varchar(10)
+  Ativo      bit not null default 1
+  Limite     money not null
+  primary key (Código)
+  index IX_Clientes_Nome (Nome)
+  foreign key FK_Clientes_Grupos (Grupo) references Grupos (Código)
+end
+)";
+
+} // namespace
+
+// =============================================================================================
+// Builders
+
+TEST(SchemaSync, ScriptBatchesSplitAtGoLines)
+{
+    struct Case {
+        const char *script;
+        QStringList batches;
+    };
+    const Case cases[] = {
+        {"UPDATE A SET X = 1", {q("UPDATE A SET X = 1")}},                                  // no GO: one batch
+        {"A1\nGO\nB1\nB2", {q("A1"), q("B1\nB2")}},                                         // last batch without GO
+        {"A1\r\n  go  \r\nB1\r\nGO\r\n", {q("A1"), q("B1")}},                               // any case, blanks, CR LF
+        {"GO\nA1\nGO\nGO\n", {q("A1")}},                                                     // empty batches left out
+        {"SELECT 'GOOD'\nGOTO\nGO", {q("SELECT 'GOOD'\nGOTO")}},                             // only a whole GO line counts
+    };
+    for (const Case &c : cases) EXPECT_EQ(ScriptBatches(q(c.script)), c.batches) << c.script;
+}
+
+TEST(SchemaSync, ColumnDefinitionsOfTheClassicServers)
+{
+    struct Case {
+        int provider;
+        bool sameProvider;
+        TInfoColumn column;
+        bool inlineDefault, withConstraints;
+        const char *expected;
+    };
+    const auto col = [](int type, int size, bool notNull, const char *def, int flags = 0, int precision = 0, int scale = 0) {
+        return TInfoColumn{q("Clientes"), q("Campo"), notNull, q(def), type, size, precision, scale, flags};
+    };
+    const Case cases[] = {
+        {prSqlServer, true, col(200, 40, true, ""), true, true, "Campo VARCHAR(40) NOT NULL"},
+        {prJet, true, col(200, 40, true, ""), true, true, "Campo CHAR(40) NOT NULL"},
+        {prSqlServer, true, col(130, 300, false, ""), true, true, "Campo NTEXT"},
+        {prJet, true, col(130, 300, false, ""), true, true, "Campo TEXT"},
+        {prSqlServer, true, col(3, 0, true, "", 16), true, false, "Campo INTEGER IDENTITY (1, 1)"},
+        {prSqlServer, true, col(3, 0, true, "", 120), true, false, "Campo INTEGER"},
+        {prJet, true, col(20, 0, false, ""), true, true, "Campo FLOAT"},
+        {prSqlServer, true, col(131, 0, false, "", 0, 12, 2), true, true, "Campo DECIMAL(12, 2)"},
+        // Defaults: SQL Server only, with constraints, same provider or all digits.
+        {prSqlServer, false, col(3, 0, true, "0"), true, true, "Campo INTEGER NOT NULL CONSTRAINT DF_Clientes_Campo DEFAULT 0"},
+        {prSqlServer, false, col(135, 0, false, "(getdate())"), true, true, "Campo DATETIME"},
+        {prSqlServer, true, col(135, 0, false, "(getdate())"), true, true,
+         "Campo DATETIME CONSTRAINT DF_Clientes_Campo DEFAULT (getdate())"},
+        {prSqlServer, true, col(3, 0, true, "0"), true, false, "Campo INTEGER"},
+        {prJet, true, col(3, 0, true, "0"), true, true, "Campo INTEGER NOT NULL"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SubColumnDef(c.provider, c.sameProvider, c.column, c.inlineDefault, c.withConstraints), q(c.expected)) << c.expected;
+
+    // The value that fills empty rows before NOT NULL.
+    EXPECT_EQ(SubColumnDefault(prSqlServer, col(135, 0, true, "")), q("GETDATE()"));
+    EXPECT_EQ(SubColumnDefault(prJet, col(7, 0, true, "")), q("NOW()"));
+    EXPECT_EQ(SubColumnDefault(prPostgreSQL, col(130, 20, true, "")), q("'*'"));
+    EXPECT_EQ(SubColumnDefault(prSQLite, col(2, 0, true, "")), q("0"));
+    EXPECT_TRUE(SubColumnDefault(prSQLite, col(128, 0, true, "")).isEmpty());
+
+    // Only a change of family or size counts: char and varchar are one type; Jet's 64-bit
+    // integers are floats.
+    EXPECT_EQ(ADOTypeToFieldType(129, prSqlServer), ADOTypeToFieldType(202, prSqlServer));
+    EXPECT_NE(ADOTypeToFieldType(3, prSqlServer), ADOTypeToFieldType(20, prSqlServer));
+    EXPECT_EQ(ADOTypeToFieldType(20, prJet), ADOTypeToFieldType(5, prJet));
+}
+
+TEST(SchemaSync, ReadersGroupIndexesAndKeysByName)
+{
+    // Rows out of order, two tables, a two-column key and foreign key whose rows interleave with
+    // another key's when sorted by ordinal alone.
+    TSqlRows ix;
+    for (const char *c : {"TABLE_NAME", "INDEX_NAME", "ORDINAL_POSITION", "PRIMARY_KEY", "UNIQUE", "COLUMN_NAME"})
+        ix.columns << TColumnInfo{q(c), TFieldType::String, 0, {}};
+    const auto add = [](TSqlRows &rows, QVector<QVariant> row) { rows.rows << row; };
+    add(ix, {q("Itens"), q("IX_Itens_Produto"), 1, false, false, q("Produto")});
+    add(ix, {q("Itens"), q("PK_Itens"), 2, true, true, q("Item")});
+    add(ix, {q("Outra"), q("PK_Outra"), 1, true, true, q("Código")});
+    add(ix, {q("itens"), q("PK_Itens"), 1, true, true, q("Pedido")});
+    const TAInfoIndex indexes = GetInfoIndexes(ix, q("Itens"));
+    ASSERT_EQ(indexes.size(), 2);
+    EXPECT_EQ(indexes[0].name, q("PK_Itens"));           // the primary key first
+    EXPECT_EQ(indexes[0].columns, q("Pedido;Item"));
+    EXPECT_TRUE(indexes[0].primary);
+    EXPECT_EQ(indexes[1].columns, q("Produto"));
+    EXPECT_TRUE(FindInfoIndex(indexes, q("Itens"), q("pedido;item")));
+    EXPECT_FALSE(FindInfoIndex(indexes, q("Itens"), q("Item;Pedido")));   // column order matters
+
+    TSqlRows fk;
+    for (const char *c : {"FK_TABLE_NAME", "FK_NAME", "ORDINAL", "FK_COLUMN_NAME", "PK_TABLE_NAME", "PK_COLUMN_NAME"})
+        fk.columns << TColumnInfo{q(c), TFieldType::String, 0, {}};
+    add(fk, {q("Itens"), q("FK_Itens_Pedidos"), 1, q("Pedido"), q("Pedidos"), q("Código")});
+    add(fk, {q("Itens"), q("FK_Itens_Lotes"), 1, q("Lote"), q("Lotes"), q("Número")});
+    add(fk, {q("Itens"), q("FK_Itens_Lotes"), 2, q("Produto"), q("Lotes"), q("Produto")});
+    const TAInfoRelationship keys = GetInfoRelationships(fk, q("Itens"));
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_TRUE(FindInfoRelationship(keys, q("Itens"), q("Lote;Produto"), q("Lotes")));
+    EXPECT_TRUE(FindInfoRelationship(keys, q("Itens"), q("Pedido"), q("Pedidos")));
+    EXPECT_FALSE(FindInfoRelationship(keys, q("Itens"), q("Pedido"), q("Lotes")));
+    EXPECT_TRUE(FindRelationship(keys, q("fk_itens_lotes")));
+}
+
+TEST(SchemaSync, OnlyTheShippedFileIsTrusted)
+{
+    QTemporaryDir dir;
+    const QString shipped = dir.filePath(q("GestaoBar.zqs")), copy = dir.filePath(q("cópia.zqs")),
+                  other = dir.filePath(q("outro.zqs"));
+    writeZqs(shipped, q(kVersion1));
+    QFile::copy(shipped, copy);
+    writeText(other, readText(shipped).replace(q("Grupos"), q("Grupas")));
+    SetShippedSchemaFile(shipped);
+    EXPECT_TRUE(IsShippedSchemaFile(shipped));
+    EXPECT_TRUE(IsShippedSchemaFile(copy));
+    EXPECT_FALSE(IsShippedSchemaFile(other));
+    EXPECT_FALSE(IsShippedSchemaFile(dir.filePath(q("nenhum.zqs"))));
+    // A checksum the build knows wins over the file beside the program.
+    SetShippedSchemaChecksum(QString::fromLatin1(QCryptographicHash::hash(readText(other).toUtf8(), QCryptographicHash::Sha256).toHex()));
+    EXPECT_TRUE(IsShippedSchemaFile(other));
+    EXPECT_FALSE(IsShippedSchemaFile(shipped));
+    SetShippedSchemaChecksum({});
+    SetShippedSchemaFile({});
+}
+
+// =============================================================================================
+// On both engines
+
+class SchemaSyncDb : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(dir_.isValid());
+        // The dialog remembers its file in the local settings: a folder of the test's own.
+        oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(q("config")).toUtf8());
+        Funcoes::CloseConfigIniFile();
+        boxes_ = &ScriptedMessageBoxes::install();
+        // The SQLite default backup is tested on its own; here the backups are counted.
+        SetBackupRoutine([this] { ++backups_; });
+        SetSchemaSyncPolicy([this] { return admin_; });
+    }
+    void TearDown() override
+    {
+        SetSchemaSyncPolicy({});
+        SetBackupRoutine({});
+        SetShippedSchemaFile({});
+        Funcoes::CloseConfigIniFile();
+        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+        DatabaseTest::TearDown();
+    }
+
+    // A schema file from source text plus the table of script runs, made the shipped one.
+    QString shipped(const char *name, const QString &source, const QList<TSchemaScript> &scripts = {},
+                    TDateTime made = TDateTime::encode(2024, 3, 1, 10, 0, 0))
+    {
+        const QString path = dir_.filePath(q(name));
+        writeZqs(path, source + scriptRunsSource(), scripts, made);
+        SetShippedSchemaFile(path);
+        return path;
+    }
+    TSyncResult run(const QString &path) { return TSchemaSync().Run(path); }
+    qint64 count(const QString &sql) { return conn().Select(sql).rows.value(0).value(0).toLongLong(); }
+    SchemaModel::TSchemaTable liveTable(const QString &name) { return *SchemaModel::ReadLiveSchema(conn()).table(name); }
+
+    void populateVersion1()
+    {
+        ASSERT_TRUE(run(shipped("v1.zqs", q(kVersion1))).report.isEmpty());
+        conn().Execute(q("INSERT INTO Grupos (Código, Descrição) VALUES ('A', 'Bar'), ('B', 'Restaurante')"));
+        for (const char *row : {"'Ana', 'A'", "'Bruno', 'B'", "'Carla', NULL"})   // numbered 1, 2, 3
+            conn().Execute(q("INSERT INTO Clientes (Nome, Grupo) VALUES (%1)").arg(q(row)));
+    }
+
+    QTemporaryDir dir_;
+    QByteArray oldConfigHome_;
+    ScriptedMessageBoxes *boxes_ = nullptr;
+    int backups_ = 0;
+    bool admin_ = true;
+};
+
+// The program's own schema, from the file the build wrote (or, before the build wrote it,
+// from its source).
+TEST_P(SchemaSyncDb, EmptyDatabaseGetsTheWholeSchemaAndASecondRunChangesNothing)
+{
+    QString zqs = QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs"));
+    if (!QFileInfo::exists(zqs)) {
+        zqs = dir_.filePath(q("GestaoBar.zqs"));
+        const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(sourceFolder()));
+        SchemaFile::WriteSchemaFile(zqs, SchemaFile::ContentsFromSchema(schema, q("GestaoBar"), TDateTime::now()));
+    }
+    SetShippedSchemaFile(zqs);
+    admin_ = false;   // the first start-up: nobody is logged in
+
+    const TSyncResult first = run(zqs);
+    EXPECT_TRUE(first.createdFromEmpty);
+    EXPECT_TRUE(first.report.isEmpty()) << first.report.join(u'\n').toStdString();
+    EXPECT_EQ(backups_, 0);   // nothing to back up
+
+    const SchemaFile::TSchemaFileContents file = SchemaFile::ReadSchemaFile(zqs);
+    const SchemaModel::TSchema wanted = SchemaFile::SchemaFromRowsets(file.tables, file.columns, file.indexes, file.foreignKeys);
+    const SchemaModel::TSchema live = SchemaModel::ReadLiveSchema(conn());
+    for (const SchemaModel::TSchemaTable &t : wanted.tables) {
+        const SchemaModel::TSchemaTable *l = live.table(t.name);
+        ASSERT_NE(l, nullptr) << t.name.toStdString();
+        EXPECT_EQ(l->columns.size(), t.columns.size()) << t.name.toStdString();
+        EXPECT_EQ(l->indexes.size(), t.indexes.size()) << t.name.toStdString();
+        EXPECT_EQ(l->foreignKeys.size(), t.foreignKeys.size()) << t.name.toStdString();
+    }
+    for (const SchemaModel::TSchemaView &v : wanted.views) EXPECT_NE(live.view(v.name), nullptr) << v.name.toStdString();
+
+    // Now the database has tables: only an administrator synchronises again.
+    admin_ = true;
+    const TSyncResult second = run(zqs);
+    EXPECT_TRUE(second.statements.isEmpty()) << second.statements.join(u'\n').toStdString();
+    EXPECT_TRUE(second.report.isEmpty()) << second.report.join(u'\n').toStdString();
+    EXPECT_EQ(backups_, 1);
+    // Through the dialog, the run ends with the success message.
+    T_fmDLSyncSchema dialog;
+    dialog.edFileName->setText(zqs);
+    dialog.buOKClick();
+    EXPECT_EQ(boxes_->texts(), QStringList{kSuccessMessage});
+}
+
+TEST_P(SchemaSyncDb, PopulatedTableIsWidenedExtendedIndexedAndKeyedWithoutLosingRows)
+{
+    populateVersion1();
+    // Another table's index has the name the file gives the new index.
+    conn().Execute(q("CREATE TABLE Outra (X INTEGER)"));
+    conn().Execute(q("CREATE INDEX IX_Clientes_Nome ON Outra (X)"));
+    const TSyncResult result = run(shipped("v2.zqs", q(kVersion2)));
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    EXPECT_EQ(backups_, 1);
+
+    const TSqlRows rows = conn().Select(q("SELECT Código, Nome, Grupo, Ativo, Limite FROM Clientes ORDER BY Código"));
+    ASSERT_EQ(rows.rows.size(), 3);
+    const char *names[] = {"Ana", "Bruno", "Carla"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows.rows[i][0].toInt(), i + 1);
+        EXPECT_EQ(rows.rows[i][1].toString(), q(names[i]));
+        EXPECT_EQ(rows.rows[i][3].toInt(), 1);                       // the column's default, not the type's 0
+        EXPECT_EQ(Funcoes::VarAsString(rows.rows[i][4]), q("0"));    // no default: the type's filler
+    }
+    const SchemaModel::TSchemaTable clientes = liveTable(q("Clientes"));
+    EXPECT_EQ(clientes.column(q("Nome"))->size, 60);
+    EXPECT_TRUE(clientes.column(q("Nome"))->notNull);
+    EXPECT_TRUE(clientes.column(q("Ativo"))->notNull);
+    EXPECT_TRUE(clientes.column(q("Limite"))->notNull);
+    EXPECT_TRUE(clientes.column(q("Código"))->identity);
+    ASSERT_EQ(clientes.indexes.size(), 2);
+    EXPECT_EQ(clientes.indexes[1].columns, QStringList{q("Nome")});
+    EXPECT_EQ(clientes.indexes[1].name.toLower(), q("ix_clientes_nome2"));
+    ASSERT_EQ(clientes.foreignKeys.size(), 1);
+    EXPECT_EQ(clientes.foreignKeys[0].referencedTable.toLower(), q("grupos"));
+
+    // The key acts; a longer name fits; a new row takes the default and the next number.
+    try {
+        conn().Execute(q("INSERT INTO Clientes (Nome, Grupo, Limite) VALUES ('Zeca', 'Z', 0)"));
+        ADD_FAILURE() << "a client of a missing group was accepted";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.kind(), EDatabaseError::ForeignKeyViolation);
+    }
+    conn().Execute(q("INSERT INTO Clientes (Nome, Grupo, Limite) VALUES ('Um nome bem mais longo que vinte letras', 'A', 0)"));
+    EXPECT_GT(count(q("SELECT Código FROM Clientes WHERE Grupo = 'A' AND Código > 1")), 3);
+    EXPECT_EQ(count(q("SELECT Ativo FROM Clientes WHERE Grupo = 'A' AND Código > 1")), 1);
+
+    const TSyncResult again = run(shipped("v2.zqs", q(kVersion2)));
+    EXPECT_TRUE(again.statements.isEmpty()) << again.statements.join(u'\n').toStdString();
+
+    // Columns that SQLite can add in place need no rebuild there.
+    const QString v3 = q(kVersion2).replace(q("  primary key (Código)\n  index"),
+                                            q("  Apelido varchar(20)\n  Pontos int not null default 0\n  primary key (Código)\n  index"));
+    const TSyncResult added = run(shipped("v3.zqs", v3));
+    EXPECT_TRUE(added.report.isEmpty()) << added.report.join(u'\n').toStdString();
+    EXPECT_EQ(added.statements.size(), 2) << added.statements.join(u'\n').toStdString();
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes WHERE Pontos = 0 AND Apelido IS NULL")), 4);
+}
+
+TEST_P(SchemaSyncDb, FailingStatementsAreReportedAndTheRunGoesOn)
+{
+    populateVersion1();
+    conn().Execute(q("INSERT INTO Clientes (Nome, Grupo) VALUES ('Ana', 'X')"));   // a duplicate name, an unknown group
+    const QString source = q(kVersion2).replace(q("index IX_Clientes_Nome (Nome)"), q("unique UQ_Clientes_Nome (Nome)"))
+                           + q("table Mesas\n  Número smallint not null\n  primary key (Número)\nend\n");
+    const TSchemaScript script{q("Ajusta grupos"), q("*"), TDateTime::encode(2024, 2, 1),
+                               {},
+                               q("UPDATE Grupos SET Descrição = 'Bar e Café' WHERE Código = 'A'\nGO\n"
+                                 "UPDATE Inexistente SET X = 1\ngo\nINSERT INTO Grupos (Código, Descrição) VALUES ('X', 'Extra')")};
+    const TSyncResult result = run(shipped("v2.zqs", source, {script}));
+
+    // The report: its title, then each failure under a line of dashes and the table or script.
+    ASSERT_FALSE(result.report.isEmpty());
+    EXPECT_EQ(result.report.first(), kReportTitle);
+    const QString dashes(80, u'-');
+    const qsizetype scriptAt = result.report.indexOf(q("Ajusta grupos"));
+    ASSERT_GT(scriptAt, 0) << result.report.join(u'\n').toStdString();
+    EXPECT_EQ(result.report[scriptAt - 1], dashes);
+    EXPECT_EQ(result.report.mid(scriptAt + 1, 3), (QStringList{q("COMANDO:"), QString(), q("UPDATE Inexistente SET X = 1")}));
+    EXPECT_EQ(result.report.mid(scriptAt + 4, 3), (QStringList{QString(), q("ERRO:"), QString()}));
+    const qsizetype tableAt = result.report.indexOf(q("Clientes"));
+    ASSERT_GT(tableAt, 0);
+    EXPECT_EQ(result.report[tableAt - 1], dashes);
+    for (const QString &line : result.report) EXPECT_LE(line.size(), 80);
+
+    // What came after each failure went in: the script's last batch, the other table, the
+    // columns; the rows are all there.
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Grupos WHERE Código = 'X'")), 1);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Grupos WHERE Descrição = 'Bar e Café'")), 1);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Mesas")), 0);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes WHERE Ativo = 1")), 4);
+    EXPECT_EQ(liveTable(q("Clientes")).foreignKeys.size(), 1);   // the group 'X' exists by then
+    // The failed script run is recorded, but not as done.
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Script = 'Ajusta grupos' AND Sucesso = 0")), 1);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Sucesso = 1")), 0);
+}
+
+TEST_P(SchemaSyncDb, ForeignKeyOverOrphanRowsIsRefusedKeepingEveryRow)
+{
+    populateVersion1();
+    conn().Execute(q("UPDATE Clientes SET Grupo = 'Z' WHERE Código = 3"));
+    const TSyncResult result = run(shipped("v2.zqs", q(kVersion2)));
+    ASSERT_FALSE(result.report.isEmpty());
+    EXPECT_TRUE(result.report.contains(q("COMANDO:"))) << result.report.join(u'\n').toStdString();
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes")), 3);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes WHERE Grupo = 'Z' AND Ativo = 1")), 1);
+    EXPECT_TRUE(liveTable(q("Clientes")).foreignKeys.isEmpty());
+}
+
+TEST_P(SchemaSyncDb, ScriptRunsAreRecordedInTheDatabase)
+{
+    conn().Execute(q("CREATE TABLE Contador (N INTEGER)"));   // outside the schema: scripts only count
+    conn().Execute(q("INSERT INTO Contador (N) VALUES (0)"));
+    const auto counting = [](const char *name, TDateTime modified, const char *systems = "", const char *constraint = "") {
+        return TSchemaScript{q(name), q(systems), modified, q(constraint), q("UPDATE Contador SET N = N + 1")};
+    };
+    const TDateTime march = TDateTime::encode(2024, 3, 1, 8, 30, 15, 250), april = TDateTime::encode(2024, 4, 1);
+    const QList<TSchemaScript> scripts = {counting("Soma", march), counting("Outro sistema", march, "Retaguarda"),
+                                          counting("Todos os sistemas", march, "Retaguarda;*"),
+                                          counting("Recusado", march, "", "SELECT 0"), counting("Aceito", march, "", "SELECT 1"),
+                                          // several statements in one batch, a semicolon inside text among them
+                                          TSchemaScript{q("Duas instruções"), {}, march, {},
+                                                        q("UPDATE Contador SET N = N + 10;\n-- ; não separa\n"
+                                                          "UPDATE Contador SET N = N + LENGTH('a;b') * 0 + 100;")}};
+    const QString path = shipped("v1.zqs", q(kVersion1), scripts);
+    EXPECT_TRUE(run(path).report.isEmpty());
+    EXPECT_EQ(count(q("SELECT N FROM Contador")), 113);   // Soma, Todos os sistemas, Aceito, Duas instruções
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Sucesso = 1")), 4);
+
+    // This database ran them: another run (another workstation too) skips them.
+    run(path);
+    EXPECT_EQ(count(q("SELECT N FROM Contador")), 113);
+
+    // A script changed later runs once more.
+    run(shipped("v1b.zqs", q(kVersion1), {counting("Soma", april)}));
+    EXPECT_EQ(count(q("SELECT N FROM Contador")), 114);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Script = 'Soma'")), 2);
+}
+
+TEST_P(SchemaSyncDb, RefusalsLeaveTheDatabaseAlone)
+{
+    populateVersion1();
+    const QString v2 = shipped("v2.zqs", q(kVersion2));
+
+    admin_ = false;
+    EXPECT_EQ(MessageOf([&] { run(v2); }),
+              q("Desculpe, somente um administrador autenticado pode sincronizar as estruturas de um banco de dados que já tem tabelas."));
+    admin_ = true;
+    const QString foreign = dir_.filePath(q("alheio.zqs"));
+    writeText(foreign, readText(v2) + q("\n"));
+    EXPECT_EQ(MessageOf([&] { run(foreign); }), q("Desculpe, o arquivo de sincronização não é o fornecido com o programa."));
+
+    const QString broken = dir_.filePath(q("quebrado.zqs"));
+    writeText(broken, readText(v2).replace(q("[/TABLES]"), QString()));
+    SetShippedSchemaFile(broken);
+    EXPECT_EQ(MessageOf([&] { run(broken); }), q("Desculpe, arquivo inválido, sessão [/TABLES] não finalizada."));
+
+    EXPECT_EQ(backups_, 1);   // only the run that got past the checks backed up
+    EXPECT_EQ(liveTable(q("Clientes")).column(q("Nome"))->size, 20);
+}
+
+TEST_P(SchemaSyncDb, DialogShowsTheFileAndEndsWithTheSuccessMessage)
+{
+    const QString path = shipped("v1.zqs", q(kVersion1));
+    {
+        T_fmDLSyncSchema dialog;
+        EXPECT_TRUE(dialog.edFileName->text().isEmpty());
+        dialog.edFileNameAfterDialog(dir_.filePath(q("nenhum.zqs")));   // hidden: nothing happens
+        dialog.edFileNameAfterDialog(path);
+        EXPECT_EQ(dialog.dtLayout->text(), q("1"));
+        EXPECT_EQ(dialog.dtSchema->text(), q("Teste"));
+        EXPECT_TRUE(dialog.dtData->text().startsWith(q("01/03/2024"))) << dialog.dtData->text().toStdString();
+        EXPECT_TRUE(dialog.dtData->font().bold());
+
+        dialog.edFileName->setText(QString());
+        EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Por favor, informe o nome do arquivo de sincronização."));
+        EXPECT_FALSE(dialog.Confirmed());
+        dialog.edFileName->setText(dir_.filePath(q("nenhum.zqs")));
+        EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Desculpe, o arquivo de sincronização não foi encontrado."));
+
+        QString shown;
+        dialog.ShowReport = [&](const QString &report) { shown = report; };
+        dialog.edFileName->setText(path);
+        dialog.buOKClick();
+        EXPECT_TRUE(dialog.Confirmed());
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_EQ(boxes_->texts().value(boxes_->texts().size() - 1), kSuccessMessage);
+        EXPECT_EQ(dialog.lbProgresso->text(), q(">>"));
+    }
+    {
+        // The file chosen last is offered again; a file without DateTime shows "?".
+        T_fmDLSyncSchema dialog;
+        EXPECT_EQ(dialog.edFileName->text(), path);
+        EXPECT_EQ(dialog.dtSchema->text(), q("Teste"));
+        const QString undated = dir_.filePath(q("sem data.zqs"));
+        QStringList lines = readText(path).split(u'\n');
+        lines.removeIf([](const QString &l) { return l.startsWith(q("DateTime"), Qt::CaseInsensitive); });
+        writeText(undated, lines.join(u'\n'));
+        dialog.edFileNameAfterDialog(undated);
+        EXPECT_EQ(dialog.dtData->text(), q("?"));
+    }
+}
+
+INSTANTIATE_ENGINES(SchemaSyncDb);
+
+// The backup a SQLite database gets when nothing else is installed: a copy beside its file.
+TEST(SchemaSyncSQLite, DefaultBackupCopiesTheDatabaseFile)
+{
+    TestDatabase db(prSQLite);
+    auto connection = db.connect();
+    TConnection *previous = TConnection::Default();
+    TConnection::SetDefault(connection.get());
+    connection->Execute(q("CREATE TABLE Grupos (Código VARCHAR(10) PRIMARY KEY)"));
+    connection->Execute(q("INSERT INTO Grupos VALUES ('A')"));
+    DoBackup();
+    TConnection::SetDefault(previous);
+
+    const QFileInfo file(connection->DataSource());
+    const QStringList backups = file.dir().entryList({q("zzq_*.") + file.fileName() + q(".bak")});
+    ASSERT_EQ(backups.size(), 1);
+    TConnection copy(q("Provider=SQLite;Data Source=") + file.dir().filePath(backups.first()));
+    copy.Open();
+    EXPECT_EQ(copy.Select(q("SELECT COUNT(*) FROM Grupos")).rows.value(0).value(0).toInt(), 1);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Shared by the base-form, dialog and form-helper tests: a private local-settings folder with
+// a default connection that names it, and key presses sent where the operator's go.
+
+#include "Conexao.h"
+#include "FuncoesConfig.h"
+#include "ScriptedMessageBoxes.h"
+#include "fm.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+class FormTestBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
+        previous_ = TConnection::Default();
+        TConnection::SetDefault(&connection_);
+        Funcoes::CloseConfigIniFile();
+        fm::CaixaAlta = true;
+        fm::SemAcentuacao = true;
+        fm::UserIsAdministrator = {};
+        fm::SetMainForm(nullptr);
+        boxes().clear();
+    }
+    void TearDown() override
+    {
+        fm::CaixaAlta = true;
+        fm::SemAcentuacao = true;
+        fm::UserIsAdministrator = {};
+        Funcoes::CloseConfigIniFile();
+        TConnection::SetDefault(previous_);
+        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+    }
+    static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
+
+    static void showActive(QWidget *w)
+    {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    static QString focusName()
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("(nenhum)");
+    }
+    // A key as the keyboard gives it, to the focused control (or the active window).
+    static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &up);
+    }
+    static void type(const QString &text)
+    {
+        for (QChar c : text) press(0, Qt::NoModifier, QString(c));
+    }
+    static QString localConfig(const QString &section, const QString &key)
+    {
+        return Funcoes::ReadLocalConfig(section, key, QStringLiteral("(ausente)"));
+    }
+
+private:
+    QTemporaryDir home_;
+    QByteArray oldConfigHome_;
+    TConnection connection_{QStringLiteral("Provider=SQLite;Data Source=/tmp/formularios.db")};
+    TConnection *previous_ = nullptr;
+};

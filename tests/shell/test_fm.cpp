@@ -1,0 +1,414 @@
+// The base form driven offscreen: Enter and Tab, the required-field question, Esc in a data
+// edit, Space in a date field, the typing rules, remembered geometry and control values.
+
+#include "DBControls.h"
+#include "FormTestSupport.h"
+#include "FuncoesForm.h"
+#include "TestHelpers.h"
+#include "fm.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace Funcoes;
+
+namespace {
+
+// A small register window: a required name, a date, an amount, a count, notes, a plain
+// search edit and a button.
+class T_fmTeste : public T_fm {
+    Q_OBJECT
+public:
+    explicit T_fmTeste(QWidget *parent = nullptr) : T_fm(parent)
+    {
+        tb = new TMemTable(this);
+        tb->setObjectName(QStringLiteral("tbClientes"));
+        tb->AddFieldDef(QStringLiteral("Nome"), TFieldType::String, 40);
+        tb->AddFieldDef(QStringLiteral("Nascimento"), TFieldType::Date);
+        tb->AddFieldDef(QStringLiteral("Limite"), TFieldType::Currency);
+        tb->AddFieldDef(QStringLiteral("Visitas"), TFieldType::Integer);
+        tb->AddFieldDef(QStringLiteral("Obs"), TFieldType::Memo);
+        tb->CreateDataSet();
+        field(QStringLiteral("Nome"))->Required = true;
+        field(QStringLiteral("Nome"))->DisplayLabel = QStringLiteral("Nome do cliente");
+        ds = new TDataSource(this);
+        ds->SetDataSet(tb);
+
+        auto *layout = new QVBoxLayout(this);
+        edNome = bound(new TDBEdit, QStringLiteral("edNome"), QStringLiteral("Nome"), layout);
+        edNascimento = bound(new TDBEdit, QStringLiteral("edNascimento"), QStringLiteral("Nascimento"), layout);
+        edLimite = bound(new TDBNumericEdit, QStringLiteral("edLimite"), QStringLiteral("Limite"), layout);
+        edVisitas = bound(new TDBEdit, QStringLiteral("edVisitas"), QStringLiteral("Visitas"), layout);
+        mmObs = bound(new TDBMemo, QStringLiteral("mmObs"), QStringLiteral("Obs"), layout);
+        edBusca = new QLineEdit;
+        edBusca->setObjectName(QStringLiteral("edBusca"));
+        layout->addWidget(edBusca);
+        buFechar = new QPushButton(QStringLiteral("&Fechar"));
+        buFechar->setObjectName(QStringLiteral("buFechar"));
+        layout->addWidget(buFechar);
+        connect(buFechar, &QPushButton::clicked, this, [this] { ++fecharClicks; });
+        CancelButton = buFechar;
+        resize(320, 400);
+    }
+    TField *field(const QString &name) const { return tb->FieldByName(name); }
+
+    TMemTable *tb;
+    TDataSource *ds;
+    TDBEdit *edNome, *edNascimento, *edVisitas;
+    TDBNumericEdit *edLimite;
+    TDBMemo *mmObs;
+    QLineEdit *edBusca;
+    QPushButton *buFechar;
+    int fecharClicks = 0;
+
+private:
+    template <typename W> W *bound(W *w, const QString &name, const QString &fieldName, QVBoxLayout *layout)
+    {
+        w->setObjectName(name);
+        w->SetDataSource(ds);
+        w->SetDataField(fieldName);
+        layout->addWidget(w);
+        return w;
+    }
+};
+
+class BaseForm : public FormTestBase {
+protected:
+    void SetUp() override
+    {
+        FormTestBase::SetUp();
+        form = new T_fmTeste;
+    }
+    void TearDown() override
+    {
+        delete form;
+        FormTestBase::TearDown();
+    }
+    void focus(QWidget *w)
+    {
+        w->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), w);
+    }
+    QPointer<T_fmTeste> form;
+};
+
+} // namespace
+
+TEST_F(BaseForm, SectionIsTheClassNameWithoutTheT)
+{
+    EXPECT_EQ(form->Name(), QStringLiteral("_fmTeste"));
+    form->setObjectName(QStringLiteral("_fmOutro"));
+    EXPECT_EQ(form->Name(), QStringLiteral("_fmOutro"));
+}
+
+TEST_F(BaseForm, EnterAndTabMoveOnShiftGoesBackArrowsMoveBetweenEdits)
+{
+    showActive(form);
+    form->tb->Append();
+    form->field(QStringLiteral("Nome"))->SetAsString(QStringLiteral("ANA"));
+    focus(form->edNome);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char *focus;
+    } steps[] = {
+        {Qt::Key_Return, Qt::NoModifier, "edNascimento"},
+        {Qt::Key_Tab, Qt::NoModifier, "edLimite"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "edNascimento"},
+        {Qt::Key_Return, Qt::ShiftModifier, "edNome"},
+        {Qt::Key_Down, Qt::NoModifier, "edNascimento"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "edLimite"},
+        {Qt::Key_Up, Qt::NoModifier, "edNascimento"},
+        {Qt::Key_Return, Qt::ControlModifier, "edNascimento"},   // Ctrl keeps Enter from moving
+    };
+    for (const auto &s : steps) {
+        press(s.key, s.mods);
+        EXPECT_EQ(focusName(), QString::fromLatin1(s.focus)) << "after key " << s.key;
+    }
+    EXPECT_TRUE(boxes().shown().isEmpty());
+}
+
+TEST_F(BaseForm, EnterOnAnEmptyRequiredFieldAsksBeforeMovingOn)
+{
+    showActive(form);
+    form->tb->Append();
+    focus(form->edNome);
+
+    boxes().answer(IDNO);
+    press(Qt::Key_Return);
+    ASSERT_EQ(boxes().shown().size(), 1);
+    EXPECT_EQ(boxes().last().text,
+              QStringLiteral("Perdão, o campo 'Nome do cliente' deve ser preenchido.\n\nVocê deseja prosseguir?"));
+    EXPECT_EQ(boxes().last().flags, unsigned(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+    EXPECT_EQ(focusName(), QStringLiteral("edNome"));
+
+    boxes().answer(IDYES);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(boxes().shown().size(), 2);
+    EXPECT_EQ(focusName(), QStringLiteral("edNascimento"));
+
+    // Not being edited: nothing to ask.
+    form->tb->Cancel();
+    focus(form->edNome);
+    press(Qt::Key_Return);
+    EXPECT_EQ(boxes().shown().size(), 2);
+    EXPECT_EQ(focusName(), QStringLiteral("edNascimento"));
+}
+
+TEST_F(BaseForm, EnterOnAButtonClicksItAndEnterInAMemoMovesOn)
+{
+    showActive(form);
+    focus(form->mmObs);
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("edBusca"));
+    focus(form->buFechar);
+    press(Qt::Key_Return);
+    EXPECT_EQ(form->fecharClicks, 1);
+    EXPECT_EQ(focusName(), QStringLiteral("buFechar"));
+}
+
+TEST_F(BaseForm, EscRestoresAChangedDataEditThenPressesCancel)
+{
+    form->tb->Append();
+    form->field(QStringLiteral("Nome"))->SetAsString(QStringLiteral("ANA"));
+    form->tb->Post();
+    showActive(form);
+    focus(form->edNome);
+    form->edNome->end(false);
+    type(QStringLiteral("X"));
+    ASSERT_EQ(form->edNome->text(), QStringLiteral("ANAX"));
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(form->edNome->text(), QStringLiteral("ANA"));
+    EXPECT_EQ(form->field(QStringLiteral("Nome"))->AsString(), QStringLiteral("ANA"));
+    EXPECT_EQ(form->fecharClicks, 0);
+    EXPECT_TRUE(form->isVisible());
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(form->fecharClicks, 1);
+}
+
+TEST_F(BaseForm, SpaceInADateFieldGivesTodayAndStepsTheDay)
+{
+    showActive(form);
+    form->tb->Append();
+    TField *nascimento = form->field(QStringLiteral("Nascimento"));
+    focus(form->edNascimento);
+    const TDateTime today = TDateTime::today();
+
+    press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(nascimento->AsDateTime(), today);
+    press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(nascimento->AsDateTime(), today + 1);
+    press(Qt::Key_Space, Qt::ShiftModifier, QStringLiteral(" "));
+    EXPECT_EQ(nascimento->AsDateTime(), today);
+
+    nascimento->SetAsDateTime(TDateTime::encode(2024, 3, 1));
+    press(Qt::Key_Space, Qt::ShiftModifier, QStringLiteral(" "));
+    EXPECT_EQ(nascimento->AsDateTime(), TDateTime::encode(2024, 2, 29));
+}
+
+TEST_F(BaseForm, TypedLettersFollowTheUpperCaseAndAccentRules)
+{
+    const struct {
+        bool caixaAlta, semAcentuacao, admin;
+        QString typed, expected;
+    } cases[] = {
+        {true, false, false, QStringLiteral("ç"), QStringLiteral("Ç")},
+        {true, true, false, QStringLiteral("ç"), QStringLiteral("C")},
+        {true, true, true, QStringLiteral("ç"), QStringLiteral("Ç")},        // the administrator keeps accents
+        {false, true, false, QStringLiteral("ção"), QStringLiteral("cao")},
+        {false, false, false, QStringLiteral("ção"), QStringLiteral("ção")},
+        {true, true, false, QStringLiteral("nº 1ª"), QStringLiteral("Nº 1a")},  // symbols stay
+        {true, false, false, QStringLiteral("ÿß"), QStringLiteral("Ÿß")},
+    };
+    showActive(form);
+    for (const auto &c : cases) {
+        fm::CaixaAlta = c.caixaAlta;
+        fm::SemAcentuacao = c.semAcentuacao;
+        fm::UserIsAdministrator = [admin = c.admin] { return admin; };
+        form->edBusca->clear();
+        focus(form->edBusca);
+        type(c.typed);
+        EXPECT_EQ(form->edBusca->text(), c.expected) << c.typed.toStdString();
+    }
+}
+
+TEST_F(BaseForm, ThePointTypesTheSeparatorTheFieldWants)
+{
+    const struct {
+        const char *control;
+        bool keypad;
+        QString expected;
+    } cases[] = {
+        {"edLimite", true, QStringLiteral(",")},
+        {"edLimite", false, QStringLiteral(",")},
+        {"edBusca", false, QStringLiteral(".")},
+        {"edBusca", true, QStringLiteral(",")},
+        {"edNascimento", false, QStringLiteral("/")},
+    };
+    showActive(form);
+    form->tb->Append();
+    for (const auto &c : cases) {
+        auto *edit = form->findChild<QLineEdit *>(QString::fromLatin1(c.control));
+        ASSERT_NE(edit, nullptr);
+        form->tb->Cancel();   // a lone separator is no value to leave behind
+        form->tb->Append();
+        edit->clear();
+        focus(edit);
+        press(Qt::Key_Period, c.keypad ? Qt::KeypadModifier : Qt::NoModifier, QStringLiteral("."));
+        EXPECT_EQ(edit->text(), c.expected) << c.control << (c.keypad ? " (teclado numérico)" : "");
+    }
+}
+
+TEST_F(BaseForm, GeometryIsSavedOnDestructionAndRestoredOnShow)
+{
+    const QString section = QStringLiteral("_fmTeste");
+    const QString key = QStringLiteral("Window");
+    delete form;
+
+    // A normal window: its position and size come back.
+    form = new T_fmTeste;
+    form->show();
+    form->move(120, 80);
+    form->resize(500, 420);
+    const QPoint pos = form->pos();
+    delete form;
+    EXPECT_EQ(localConfig(section, key), QStringLiteral("0,%1,%2,500,420").arg(pos.x()).arg(pos.y()));
+    form = new T_fmTeste;
+    form->show();
+    EXPECT_EQ(form->pos(), pos);
+    EXPECT_EQ(form->size(), QSize(500, 420));
+    EXPECT_FALSE(form->isMaximized());
+
+    // A maximised window keeps only its state and reopens maximised.
+    form->showMaximized();
+    delete form;
+    EXPECT_EQ(localConfig(section, key), QStringLiteral("2"));
+    form = new T_fmTeste;
+    form->show();
+    EXPECT_TRUE(form->isMaximized());
+    delete form;
+
+    // Minimised: position and size, never the minimised state.
+    WriteLocalConfig(section, key, QStringLiteral("1,10,10,400,450"));
+    form = new T_fmTeste;
+    form->show();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_EQ(form->pos(), QPoint(10, 10));
+    EXPECT_EQ(form->size(), QSize(400, 450));
+    delete form;
+
+    // A dialog keeps its designed size; without saving nothing is read or written.
+    WriteLocalConfig(section, key, QStringLiteral("0,30,40,999,888"));
+    form = new T_fmTeste;
+    form->SetBorderStyle(T_fm::bsDialog);
+    form->resize(320, 400);
+    form->show();
+    EXPECT_EQ(form->pos(), QPoint(30, 40));
+    EXPECT_EQ(form->size(), QSize(320, 400));
+    form->SaveWindowState = false;
+    form->move(50, 60);
+    delete form;
+    EXPECT_EQ(localConfig(section, key), QStringLiteral("0,30,40,999,888"));
+}
+
+TEST_F(BaseForm, ControlValuesRoundTripThroughTheFormsSection)
+{
+    form->tb->Append();
+    form->field(QStringLiteral("Nome"))->SetAsString(QStringLiteral("JOÃO \"PAI\", FILHO"));
+    form->field(QStringLiteral("Nascimento"))->SetAsDateTime(TDateTime::encode(1980, 5, 17));
+    form->field(QStringLiteral("Limite"))->SetAsCurrency(Currency::fromDouble(1234.56));
+    form->field(QStringLiteral("Visitas"))->SetAsInteger(0);
+    form->field(QStringLiteral("Obs"))->SetAsString(QStringLiteral("primeira linha\nsegunda, com vírgula"));
+    form->edBusca->setText(QStringLiteral("pesquisa"));
+    const QList<QWidget *> controls{form->edNome, form->edNascimento, form->edLimite, form->edVisitas,
+                                    form->mmObs, form->edBusca};
+    form->SaveControlValues(controls);
+    const QString section = QStringLiteral("_fmTeste");
+    EXPECT_EQ(localConfig(section, QStringLiteral("mmObs")), QStringLiteral("[\"primeira linha\",\"segunda, com vírgula\"]"));
+    EXPECT_EQ(localConfig(section, QStringLiteral("edVisitas")), QStringLiteral("(ausente)"));   // zero removes the key
+    EXPECT_EQ(localConfig(section, QStringLiteral("edBusca")), QStringLiteral("pesquisa"));
+
+    form->tb->Cancel();
+    form->tb->Append();
+    form->field(QStringLiteral("Visitas"))->SetAsInteger(9);
+    form->LoadControlValues(controls);
+    EXPECT_EQ(form->field(QStringLiteral("Nome"))->AsString(), QStringLiteral("JOÃO \"PAI\", FILHO"));
+    EXPECT_EQ(form->field(QStringLiteral("Nascimento"))->AsDateTime(), TDateTime::encode(1980, 5, 17));
+    EXPECT_EQ(form->field(QStringLiteral("Limite"))->AsCurrency(), Currency::fromDouble(1234.56));
+    EXPECT_TRUE(form->field(QStringLiteral("Visitas"))->IsNull());
+    EXPECT_EQ(form->field(QStringLiteral("Obs"))->AsString(), QStringLiteral("primeira linha\nsegunda, com vírgula"));
+}
+
+TEST_F(BaseForm, AfterShowFiresOnceAndOnlyWhileTheMainWindowIsVisible)
+{
+    int fired = 0;
+    form->AfterShow = [&](T_fm *) { ++fired; };
+    form->show();   // during start-up: no main window yet
+    EXPECT_TRUE(form->FirstShowDone());
+    QWidget main;
+    fm::SetMainForm(&main);
+    main.show();
+    form->hide();
+    form->show();
+    EXPECT_EQ(fired, 0);
+
+    auto *second = new T_fmTeste;
+    second->AfterShow = [&](T_fm *sender) { fired += sender == second ? 1 : 100; };
+    second->show();
+    second->hide();
+    second->show();
+    EXPECT_EQ(fired, 1);
+    delete second;
+    fm::SetMainForm(nullptr);
+}
+
+TEST_F(BaseForm, AClosedWindowIsFreedAndAModalOneBelongsToItsCaller)
+{
+    form->show();
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+
+    T_fmTeste modal;
+    QTimer::singleShot(0, &modal, [&] { modal.close(); });
+    modal.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(modal.isVisible());   // still alive: the caller frees it
+}
+
+namespace {
+// A table whose opening fails, as a query on a lost connection does.
+class TTabelaQuebrada : public TMemTable {
+public:
+    using TMemTable::TMemTable;
+
+protected:
+    void InternalOpen(QList<TFieldDef> &, QList<QVector<QVariant>> &) override
+    {
+        throw Exception(QStringLiteral("Conexão perdida."));
+    }
+};
+} // namespace
+
+TEST_F(BaseForm, AFailedOpeningOnAModalShowReachesTheCaller)
+{
+    auto *table = new TTabelaQuebrada(form);
+    table->setObjectName(QStringLiteral("tbQuebrada"));
+    (new TDataSource(form))->SetDataSet(table);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, form, [this] {
+        ADD_FAILURE() << "the window stayed open";
+        form->reject();
+    });
+    guard.start(5000);
+    EXPECT_EQ(MessageOf([this] { form->exec(); }), QStringLiteral("tbQuebrada:\nConexão perdida."));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(WaitDepth(), 0);   // the hourglass is gone
+}
+
+#include "test_fm.moc"
