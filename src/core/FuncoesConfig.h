@@ -124,3 +124,4 @@ void WriteSystemConfig(int Computer, const QString &Section, const QString &Name
 void InstallSharedSettingsReader();
 
 } // namespace Funcoes
+#include "FuncoesConfigCache.h"

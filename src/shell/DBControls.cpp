@@ -38,6 +38,14 @@ bool changesText(const QKeyEvent *e)
            e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord);
 }
 
+// Keys that choose another item of a combo box.
+bool choosesItem(const QKeyEvent *e)
+{
+    const int k = e->key();
+    return k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown ||
+           k == Qt::Key_Home || k == Qt::Key_End;
+}
+
 bool isWholeNumber(TFieldType t)
 {
     return t == TFieldType::Smallint || t == TFieldType::Integer || t == TFieldType::Word ||
@@ -277,10 +285,34 @@ void TFieldDataLink::UpdateRecord()
     modified_ = false;
 }
 
+bool TFieldDataLink::StartEditing()
+{
+    try {
+        if (Edit()) return true;
+    } catch (...) {
+        fm::HandleException();
+        return false;
+    }
+    beep();
+    return false;
+}
+
+bool TFieldDataLink::WriteOnLeave()
+{
+    try {
+        UpdateRecord();
+    } catch (...) {
+        fm::HandleException();
+        control_->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
 // =============================================================================================
 // TDBEdit
 
-TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent), link_(new TFieldDataLink(this))
+TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent), TDataAwareControl(this)
 {
     link_->OnDataChange = [this] {
         applyMask();
@@ -394,16 +426,7 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
                     event->accept();
                     return;
                 }
-        bool editing = false;
-        try {
-            editing = link_->Edit();
-        } catch (...) {
-            fm::HandleException();
-            event->accept();
-            return;
-        }
-        if (!editing) {
-            beep();
+        if (!link_->StartEditing()) {
             event->accept();
             return;
         }
@@ -427,15 +450,8 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     if (!leavesControl(event)) return;
-    try {
-        link_->UpdateRecord();
-    } catch (...) {
-        fm::HandleException();
-        selectAll();
-        setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (!link_->IsModified()) loadFromField();   // the display text
+    if (!link_->WriteOnLeave()) selectAll();
+    else if (!link_->IsModified()) loadFromField();   // the display text
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -497,7 +513,7 @@ void TDBDateEdit::ShowCalendar()
 // =============================================================================================
 // TDBMemo
 
-TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent), link_(new TFieldDataLink(this))
+TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent), TDataAwareControl(this)
 {
     link_->OnDataChange = [this] {
         loading_ = true;
@@ -525,14 +541,7 @@ void TDBMemo::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (changesText(event) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        bool editing = false;
-        try {
-            editing = link_->Edit();
-        } catch (...) {
-            fm::HandleException();
-        }
-        if (!editing) {
-            beep();
+        if (!link_->StartEditing()) {
             event->accept();
             return;
         }
@@ -543,19 +552,13 @@ void TDBMemo::keyPressEvent(QKeyEvent *event)
 void TDBMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (!leavesControl(event)) return;
-    try {
-        link_->UpdateRecord();
-    } catch (...) {
-        fm::HandleException();
-        setFocus(Qt::OtherFocusReason);
-    }
+    if (leavesControl(event)) link_->WriteOnLeave();
 }
 
 // =============================================================================================
 // TDBCheckBox
 
-TDBCheckBox::TDBCheckBox(QWidget *parent) : QCheckBox(parent), link_(new TFieldDataLink(this))
+TDBCheckBox::TDBCheckBox(QWidget *parent) : QCheckBox(parent), TDataAwareControl(this)
 {
     link_->OnDataChange = [this] {
         const TField *field = Field();
@@ -605,7 +608,7 @@ void TDBCheckBox::nextCheckState()
 // =============================================================================================
 // TDBComboBox
 
-TDBComboBox::TDBComboBox(QWidget *parent) : QComboBox(parent), link_(new TFieldDataLink(this))
+TDBComboBox::TDBComboBox(QWidget *parent) : QComboBox(parent), TDataAwareControl(this)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -653,23 +656,13 @@ void TDBComboBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const bool choosing = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
-                          event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown ||
-                          event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
-    if (changesText(event) || choosing) {
+    if (changesText(event) || choosesItem(event)) {
         if (isTyping(event) && !DBControls::IsValidChar(Field(), event->text().front())) {
             beep();
             event->accept();
             return;
         }
-        bool editing = false;
-        try {
-            editing = link_->Edit();
-        } catch (...) {
-            fm::HandleException();
-        }
-        if (!editing) {
-            beep();
+        if (!link_->StartEditing()) {
             event->accept();
             return;
         }
@@ -680,20 +673,14 @@ void TDBComboBox::keyPressEvent(QKeyEvent *event)
 void TDBComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (!leavesControl(event)) return;
-    try {
-        link_->UpdateRecord();
-    } catch (...) {
-        fm::HandleException();
-        setFocus(Qt::OtherFocusReason);
-    }
+    if (leavesControl(event)) link_->WriteOnLeave();
 }
 
 // =============================================================================================
 // TDBLookupComboBox
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
-    : QComboBox(parent), link_(new TFieldDataLink(this)), lookupSource_(new TDataSource(this))
+    : QComboBox(parent), TDataAwareControl(this), lookupSource_(new TDataSource(this))
 {
     link_->OnDataChange = [this] { loadFromField(); };
     link_->OnStateChange = [this] { bindList(); };
@@ -824,18 +811,8 @@ void TDBLookupComboBox::choose(int index)
 
 void TDBLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
-    const bool choosing = isTyping(event) || event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
-                          event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown ||
-                          event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
-    if (choosing) {
-        bool editing = false;
-        try {
-            editing = link_->Edit();
-        } catch (...) {
-            fm::HandleException();
-        }
-        if (!editing) {
-            beep();
+    if (isTyping(event) || choosesItem(event)) {
+        if (!link_->StartEditing()) {
             event->accept();
             return;
         }
@@ -846,7 +823,7 @@ void TDBLookupComboBox::keyPressEvent(QKeyEvent *event)
 // =============================================================================================
 // TDBText
 
-TDBText::TDBText(QWidget *parent) : QLabel(parent), link_(new TFieldDataLink(this))
+TDBText::TDBText(QWidget *parent) : QLabel(parent), TDataAwareControl(this)
 {
     link_->OnDataChange = [this] {
         const TField *field = Field();

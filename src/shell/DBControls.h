@@ -98,6 +98,12 @@ public:
     void Reset();
     // Writes pending input into the field; raises what the field raises (input stays).
     void UpdateRecord();
+    // For a key that changes the control's value: Edit, false when the key must be dropped
+    // (the record cannot be edited: a beep; starting to edit failed: the error is shown).
+    bool StartEditing();
+    // UpdateRecord as the operator leaves the control: false when it failed (the error is
+    // shown and the focus brought back to the control, input kept).
+    bool WriteOnLeave();
 
     // Set by the control: load from the field (Field() may be nullptr), write into it, and
     // follow the dataset's state (read-only look).
@@ -114,21 +120,32 @@ private:
     QList<QMetaObject::Connection> connections_;
 };
 
-// ---------------------------------------------------------------------------------------------
-
-// The data edit: the field's edit text (through its edit mask) while focused, its display
-// text otherwise; writes the field's Text when left and when the dataset posts.
-class TDBEdit : public QLineEdit {
-    Q_OBJECT
+// What every field control has besides its widget base: its TFieldDataLink (a child of the
+// control) and the binding's accessors.
+class TDataAwareControl {
 public:
-    explicit TDBEdit(QWidget *parent = nullptr);
-
     TFieldDataLink *DataLink() const { return link_; }
     TDataSource *DataSource() const { return link_->DataSource(); }
     void SetDataSource(TDataSource *source) { link_->SetDataSource(source); }
     QString DataField() const { return link_->DataField(); }
     void SetDataField(const QString &name) { link_->SetDataField(name); }
     TField *Field() const { return link_->Field(); }
+
+protected:
+    explicit TDataAwareControl(QWidget *control) : link_(new TFieldDataLink(control)) {}
+    ~TDataAwareControl() = default;
+    TFieldDataLink *const link_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// The data edit: the field's edit text (through its edit mask) while focused, its display
+// text otherwise; writes the field's Text when left and when the dataset posts.
+class TDBEdit : public QLineEdit, public TDataAwareControl {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+
     bool ReadOnly() const { return link_->ReadOnly; }
     void SetReadOnly(bool readOnly);
 
@@ -156,7 +173,6 @@ protected:
 
 private:
     void applyMask();
-    TFieldDataLink *link_;
     QString ownMask_, appliedMask_;
     DBControls::TEditMask mask_;
     bool hasOwnMask_ = false;
@@ -189,61 +205,39 @@ protected:
 
 // ---------------------------------------------------------------------------------------------
 
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public QPlainTextEdit, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
-    TFieldDataLink *DataLink() const { return link_; }
-    TDataSource *DataSource() const { return link_->DataSource(); }
-    void SetDataSource(TDataSource *source) { link_->SetDataSource(source); }
-    QString DataField() const { return link_->DataField(); }
-    void SetDataField(const QString &name) { link_->SetDataField(name); }
-    TField *Field() const { return link_->Field(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    TFieldDataLink *link_;
     bool loading_ = false;
 };
 
 // A check box on a Boolean field, or on another field whose text is ValueChecked or
 // ValueUnchecked (numbers: any value but 0 is checked when the defaults are kept). Null
 // shows the partial state. A click writes the field at once.
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public QCheckBox, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBCheckBox(QWidget *parent = nullptr);
-    TFieldDataLink *DataLink() const { return link_; }
-    TDataSource *DataSource() const { return link_->DataSource(); }
-    void SetDataSource(TDataSource *source) { link_->SetDataSource(source); }
-    QString DataField() const { return link_->DataField(); }
-    void SetDataField(const QString &name) { link_->SetDataField(name); }
-    TField *Field() const { return link_->Field(); }
     QString ValueChecked = QStringLiteral("True");      // several values separated by ";"
     QString ValueUnchecked = QStringLiteral("False");
 
 protected:
     void nextCheckState() override;
-
-private:
-    TFieldDataLink *link_;
 };
 
 // A combo box on a field's text. Drop-down (editable) combos write when left; drop-down-list
 // combos when an item is chosen.
-class TDBComboBox : public QComboBox {
+class TDBComboBox : public QComboBox, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBComboBox(QWidget *parent = nullptr);
-    TFieldDataLink *DataLink() const { return link_; }
-    TDataSource *DataSource() const { return link_->DataSource(); }
-    void SetDataSource(TDataSource *source) { link_->SetDataSource(source); }
-    QString DataField() const { return link_->DataField(); }
-    void SetDataField(const QString &name) { link_->SetDataField(name); }
-    TField *Field() const { return link_->Field(); }
     // Typing allowed (drop-down) or choosing only (drop-down list).
     void SetDropDown(bool typing);
 
@@ -253,22 +247,17 @@ protected:
 
 private:
     void loadFromField();
-    TFieldDataLink *link_;
 };
 
 // A combo box choosing a row of ListSource: shows ListField, writes KeyField's value into
 // DataField. Bound to a lookup field, the lookup field's dataset, key and result are used
 // and its key fields are written.
-class TDBLookupComboBox : public QComboBox {
+class TDBLookupComboBox : public QComboBox, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBLookupComboBox(QWidget *parent = nullptr);
-    TFieldDataLink *DataLink() const { return link_; }
-    TDataSource *DataSource() const { return link_->DataSource(); }
-    void SetDataSource(TDataSource *source) { link_->SetDataSource(source); }
-    QString DataField() const { return link_->DataField(); }
+    // Also binds the list to a lookup field's dataset.
     void SetDataField(const QString &name);
-    TField *Field() const { return link_->Field(); }
     TDataSource *ListSource() const { return listSource_; }
     void SetListSource(TDataSource *source);
     QString KeyField() const { return keyField_; }
@@ -290,7 +279,6 @@ private:
     void bindList();
     void loadFromField();
     void choose(int index);
-    TFieldDataLink *link_;
     QPointer<TDataSource> listSource_;
     TDataSource *lookupSource_;     // follows a lookup field's dataset
     QString keyField_, listField_;
@@ -298,19 +286,10 @@ private:
 };
 
 // A label showing the field's display text.
-class TDBText : public QLabel {
+class TDBText : public QLabel, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBText(QWidget *parent = nullptr);
-    TFieldDataLink *DataLink() const { return link_; }
-    TDataSource *DataSource() const { return link_->DataSource(); }
-    void SetDataSource(TDataSource *source) { link_->SetDataSource(source); }
-    QString DataField() const { return link_->DataField(); }
-    void SetDataField(const QString &name) { link_->SetDataField(name); }
-    TField *Field() const { return link_->Field(); }
-
-private:
-    TFieldDataLink *link_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #include "WaitWindows.h"
+#include "FuncoesForm.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
 
 namespace WaitWindows {
 
@@ -104,4 +106,39 @@ void TWaitWindow::closeEvent(QCloseEvent *event)
         return;
     }
     T_fm::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCancelWaitWindow::TCancelWaitWindow(const QString &title, QWidget *parent) : TWaitWindow(parent)
+{
+    CancelOnClose = true;
+    setWindowTitle(title);
+    resize(498, 105);
+    buCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    buCancelar->setObjectName(QStringLiteral("buCancelar"));
+    buCancelar->setMinimumSize(75, 33);
+    buCancelar->setDefault(true);   // Enter
+    CancelButton = buCancelar;      // Esc
+    connect(buCancelar, &QPushButton::clicked, this, [this] { Cancel(); });
+}
+
+void TCancelWaitWindow::FormCreate()
+{
+    FuncoesForm::CreateGradient2(this, palette().color(QPalette::Window));
+    TWaitWindow::FormCreate();
+    SaveWindowState = false;
+}
+
+void TCancelWaitWindow::FullRefreshDone(qint64 now)
+{
+    LastFullRefresh = now;
+    Refreshed = true;
+}
+
+void TCancelWaitWindow::ShowBelow(QWidget *form)
+{
+    // Shown first: the size of its frame is known only then.
+    if (!isVisible()) show();
+    if (form) WaitWindows::PlaceBelow(this, form);
 }

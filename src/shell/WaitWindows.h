@@ -13,6 +13,8 @@
 #include <QtCore/QPointer>
 #include <functional>
 
+class QPushButton;
+
 namespace WaitWindows {
 
 qint64 Now();
@@ -60,3 +62,40 @@ private:
     int cancelMark_ = 0;
     bool finished_ = false;
 };
+
+// A wait window with "Cancelar" (Enter and Esc press it; a close request of the user counts
+// as it too) that its routine refreshes fully at most every half second: the progress and
+// answer windows. It never stores its placement.
+class TCancelWaitWindow : public TWaitWindow {
+    Q_OBJECT
+public:
+    QPushButton *buCancelar;
+
+    qint64 LastFullRefresh = 0;
+    bool Refreshed = false;   // a full refresh happened
+    // No full refresh yet, or the last one more than half a second before now.
+    bool FullRefreshDue(qint64 now) const { return !Refreshed || now - LastFullRefresh > 500; }
+    void FullRefreshDone(qint64 now);
+    // Shows the window and places it below form (none: where it is).
+    void ShowBelow(QWidget *form);
+
+protected:
+    TCancelWaitWindow(const QString &title, QWidget *parent);
+    void FormCreate() override;
+};
+
+namespace WaitWindows {
+
+// Ends a routine's window: the routine's pointer is cleared first, then the window re-enables
+// the other windows and goes.
+template <class Window>
+void Close(QPointer<Window> &window)
+{
+    TWaitWindow *w = window;
+    window = nullptr;
+    if (!w) return;
+    w->Finish();
+    delete w;
+}
+
+} // namespace WaitWindows

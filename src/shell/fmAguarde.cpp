@@ -122,11 +122,7 @@ void Aguarde_Processe(const QString &, const QString &Caption, const QString &Me
 void Aguarde_Desative()
 {
     --g_count;
-    if (!g_window || g_count > 0) return;
-    T_fmAguarde *window = g_window;
-    g_window = nullptr;
-    window->Finish();
-    delete window;
+    if (g_count <= 0) WaitWindows::Close(g_window);
 }
 
 T_fmAguarde *Window() { return g_window; }

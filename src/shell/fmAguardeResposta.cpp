@@ -1,7 +1,6 @@
 #include "fmAguardeResposta.h"
 
 #include "Funcoes.h"
-#include "FuncoesForm.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QGridLayout>
@@ -14,12 +13,10 @@ QPointer<T_fmAguardeResposta> g_window;
 
 } // namespace
 
-T_fmAguardeResposta::T_fmAguardeResposta(QWidget *parent) : TWaitWindow(parent)
+T_fmAguardeResposta::T_fmAguardeResposta(QWidget *parent)
+    : TCancelWaitWindow(QStringLiteral("Aguardando resposta"), parent)
 {
     Start = WaitWindows::Now();
-    CancelOnClose = true;
-    setWindowTitle(QStringLiteral("Aguardando resposta"));
-    resize(498, 105);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
 
@@ -30,12 +27,6 @@ T_fmAguardeResposta::T_fmAguardeResposta(QWidget *parent) : TWaitWindow(parent)
     lbMensagem->setMinimumHeight(49);
     lbTempoLimite = new QLabel(this);
     lbTempoLimite->setObjectName(QStringLiteral("lbTempoLimite"));
-    buCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    buCancelar->setObjectName(QStringLiteral("buCancelar"));
-    buCancelar->setMinimumSize(75, 33);
-    buCancelar->setDefault(true);   // Enter
-    CancelButton = buCancelar;      // Esc
-    connect(buCancelar, &QPushButton::clicked, this, &T_fmAguardeResposta::buCancelarClick);
 
     grid->addWidget(lbMensagem, 0, 0, 1, 2);
     grid->addWidget(lbTempoLimite, 1, 0, Qt::AlignBottom);
@@ -47,13 +38,9 @@ T_fmAguardeResposta::T_fmAguardeResposta(QWidget *parent) : TWaitWindow(parent)
 
 void T_fmAguardeResposta::FormCreate()
 {
-    FuncoesForm::CreateGradient2(this, palette().color(QPalette::Window));
     lbTempoLimite->clear();
-    TWaitWindow::FormCreate();
-    SaveWindowState = false;   // it never stores its placement
+    TCancelWaitWindow::FormCreate();
 }
-
-void T_fmAguardeResposta::buCancelarClick() { Cancel(); }
 
 namespace fmAguardeResposta {
 
@@ -80,17 +67,14 @@ bool AguardeResposta(QWidget *Form, const QString &Message, std::chrono::millise
     T_fmAguardeResposta *w = g_window;
     const qint64 now = WaitWindows::Now();
     bool result = true;
-    if (!w->Refreshed || now - w->LastFullRefresh > 500) {
-        // Shown first: the size of its frame is known only then.
-        if (!w->isVisible()) w->show();
-        if (Form) WaitWindows::PlaceBelow(w, Form);
+    if (w->FullRefreshDue(now)) {
+        w->ShowBelow(Form);
         w->lbMensagem->setText(Message);
         const qint64 elapsed = std::abs(now - w->Start);
         if (elapsed > TimeLimit.count()) return false;   // the window stays until closed
         w->lbTempoLimite->setText(TempoRestante(TimeLimit - std::chrono::milliseconds(elapsed)));
         result = w->CancelMark() == 0;
-        w->LastFullRefresh = now;
-        w->Refreshed = true;
+        w->FullRefreshDone(now);
     }
     WaitWindows::Refresh(w);
     return result;
@@ -99,10 +83,7 @@ bool AguardeResposta(QWidget *Form, const QString &Message, std::chrono::millise
 void AguardeResposta()
 {
     if (!g_window) return;
-    T_fmAguardeResposta *window = g_window;
-    g_window = nullptr;
-    window->Finish();
-    delete window;
+    WaitWindows::Close(g_window);
     QCoreApplication::processEvents();
 }
 

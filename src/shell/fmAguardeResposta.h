@@ -10,26 +10,19 @@
 #include <chrono>
 
 class QLabel;
-class QPushButton;
 
-class T_fmAguardeResposta : public TWaitWindow {
+class T_fmAguardeResposta : public TCancelWaitWindow {
     Q_OBJECT
 public:
     explicit T_fmAguardeResposta(QWidget *parent = nullptr);
 
     QLabel *lbMensagem;
     QLabel *lbTempoLimite;
-    QPushButton *buCancelar;
 
     qint64 Start = 0;            // the start of the wait (the window's creation)
-    qint64 LastFullRefresh = 0;
-    bool Refreshed = false;      // a full refresh happened
 
 protected:
     void FormCreate() override;
-
-private:
-    void buCancelarClick();
 };
 
 namespace fmAguardeResposta {

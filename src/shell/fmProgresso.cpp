@@ -1,7 +1,6 @@
 #include "fmProgresso.h"
 
 #include "Funcoes.h"
-#include "FuncoesForm.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QFrame>
@@ -22,11 +21,8 @@ void setBar(QProgressBar *bar, int position, int max)
 
 } // namespace
 
-T_fmProgresso::T_fmProgresso(QWidget *parent) : TWaitWindow(parent)
+T_fmProgresso::T_fmProgresso(QWidget *parent) : TCancelWaitWindow(QStringLiteral("Progresso"), parent)
 {
-    CancelOnClose = true;
-    setWindowTitle(QStringLiteral("Progresso"));
-    resize(498, 105);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setVerticalSpacing(4);
@@ -50,12 +46,6 @@ T_fmProgresso::T_fmProgresso(QWidget *parent) : TWaitWindow(parent)
     pbProgresso2->setObjectName(QStringLiteral("pbProgresso2"));
     pbProgresso2->setTextVisible(false);
     pbProgresso2->setFixedHeight(17);
-    buCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    buCancelar->setObjectName(QStringLiteral("buCancelar"));
-    buCancelar->setMinimumSize(75, 33);
-    buCancelar->setDefault(true);   // Enter
-    CancelButton = buCancelar;      // Esc
-    connect(buCancelar, &QPushButton::clicked, this, &T_fmProgresso::buCancelarClick);
 
     grid->addWidget(lbProgresso, 0, 0, 1, 2);
     grid->addWidget(pbProgresso, 1, 0, 1, 2);
@@ -67,15 +57,6 @@ T_fmProgresso::T_fmProgresso(QWidget *parent) : TWaitWindow(parent)
     WaitWindows::CenterOnScreen(this);
 }
 
-void T_fmProgresso::FormCreate()
-{
-    FuncoesForm::CreateGradient2(this, palette().color(QPalette::Window));
-    TWaitWindow::FormCreate();
-    SaveWindowState = false;   // it never stores its placement
-}
-
-void T_fmProgresso::buCancelarClick() { Cancel(); }
-
 namespace fmProgresso {
 
 bool SubProgresso(QWidget *Form, int Position, int Max, const QString &Text, int Position2, int Max2,
@@ -86,12 +67,10 @@ bool SubProgresso(QWidget *Form, int Position, int Max, const QString &Text, int
     bool result = true;
     const qint64 now = WaitWindows::Now();
     // While only the second bar advances, a full refresh at most every half second.
-    const bool quick = w->Refreshed && Position == w->Position && Max == w->Max && Max2 == w->Max2 &&
-                       w->Position2 != 1 && w->Position2 < w->Max2 && now - w->LastFullRefresh <= 500;
+    const bool quick = !w->FullRefreshDue(now) && Position == w->Position && Max == w->Max && Max2 == w->Max2 &&
+                       w->Position2 != 1 && w->Position2 < w->Max2;
     if (!quick) {
-        // Shown first: the size of its frame is known only then.
-        if (!w->isVisible()) w->show();
-        if (Form) WaitWindows::PlaceBelow(w, Form);
+        w->ShowBelow(Form);
         w->lbProgresso->setText(Text);
         if (Max2 == 1)
             w->lbProgresso2->setText(w->Position2 < 1 ? QString()
@@ -99,8 +78,7 @@ bool SubProgresso(QWidget *Form, int Position, int Max, const QString &Text, int
         else
             w->lbProgresso2->setText(Text2);
         result = w->CancelMark() == 0;
-        w->LastFullRefresh = now;
-        w->Refreshed = true;
+        w->FullRefreshDone(now);
     }
     w->Position = Position;
     w->Max = Max;
@@ -137,10 +115,7 @@ bool Progresso(QWidget *Form, int Position, int Max, const QString &Text, int Po
 void Progresso()
 {
     if (!g_window) return;
-    T_fmProgresso *window = g_window;
-    g_window = nullptr;
-    window->Finish();
-    delete window;
+    WaitWindows::Close(g_window);
     QCoreApplication::processEvents();
 }
 

@@ -11,9 +11,8 @@
 class QFrame;
 class QLabel;
 class QProgressBar;
-class QPushButton;
 
-class T_fmProgresso : public TWaitWindow {
+class T_fmProgresso : public TCancelWaitWindow {
     Q_OBJECT
 public:
     explicit T_fmProgresso(QWidget *parent = nullptr);
@@ -23,18 +22,9 @@ public:
     QFrame *dlshSep;
     QLabel *lbProgresso2;
     QProgressBar *pbProgresso2;
-    QPushButton *buCancelar;
 
     // The bars as the callers set them (the widgets show them clamped to their range).
     int Position = 0, Max = 0, Position2 = 0, Max2 = 0;
-    qint64 LastFullRefresh = 0;
-    bool Refreshed = false;   // a full refresh happened
-
-protected:
-    void FormCreate() override;
-
-private:
-    void buCancelarClick();
 };
 
 namespace fmProgresso {

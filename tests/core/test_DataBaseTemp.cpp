@@ -1,6 +1,7 @@
 #include "DataBase.h"
 #include "FuncoesArquivos.h"
 #include "TestDatabase.h"
+#include "TestHelpers.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -152,8 +153,7 @@ protected:
     {
         DatabaseTest::SetUp();
         // a data folder of this test's own: test processes run in parallel
-        savedDataHome_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
+        dataHome_.Set(dataFolder_.path());
         file_ = SqlTraceFileName();
         QFile::remove(file_);
         savedUser_ = Funcoes::InfoSessao().NomeDoUsuario;
@@ -164,12 +164,11 @@ protected:
         TConnection::SetStatementTrace({});
         Funcoes::InfoSessao().NomeDoUsuario = savedUser_;
         QFile::remove(file_);
-        if (savedDataHome_.isNull()) qunsetenv("XDG_DATA_HOME");
-        else qputenv("XDG_DATA_HOME", savedDataHome_);
+        dataHome_.Restore();
         DatabaseTest::TearDown();
     }
-    QTemporaryDir dataHome_;
-    QByteArray savedDataHome_;
+    QTemporaryDir dataFolder_;
+    ScopedEnv dataHome_{"XDG_DATA_HOME"};
     QString file_, savedUser_;
 };
 

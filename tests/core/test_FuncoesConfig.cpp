@@ -4,6 +4,7 @@
 #include "Funcoes.h"
 #include "FuncoesConfig.h"
 #include "TestDatabase.h"
+#include "TestHelpers.h"
 
 #include <QtCore/QCoreApplication>
 #include <cmath>
@@ -33,25 +34,12 @@ class LocalConfig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
-        oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-        previous_ = TConnection::Default();
-        TConnection::SetDefault(&connection_);
-        CloseConfigIniFile();
+        ASSERT_TRUE(settings_.Set());
     }
-    void TearDown() override
-    {
-        CloseConfigIniFile();
-        TConnection::SetDefault(previous_);
-        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
-    }
+    void TearDown() override { settings_.Restore(); }
     QString configFolder() const { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
 
-    QTemporaryDir home_;
-    QByteArray oldConfigHome_;
-    TConnection connection_{QStringLiteral("Provider=PostgreSQL;Data Source=srv01:5433;Initial Catalog=Bar;User ID=caixa")};
-    TConnection *previous_ = nullptr;
+    PrivateLocalSettings settings_{QStringLiteral("Provider=PostgreSQL;Data Source=srv01:5433;Initial Catalog=Bar;User ID=caixa")};
 };
 
 } // namespace
@@ -137,7 +125,7 @@ TEST_F(LocalConfig, WithoutConnectionStringReadersGiveZeroValuesAndWritersNothin
     EXPECT_FALSE(ReadLocalConfig(q("S"), q("K"), true));
     EXPECT_EQ(ReadLocalConfig(q("S"), q("K"), 1.5), 0.0);
 
-    TConnection::SetDefault(&connection_);   // tried again on the next call
+    TConnection::SetDefault(&settings_.Connection());   // tried again on the next call
     EXPECT_EQ(ReadLocalConfig(q("S"), q("K"), "padrão"), q("guardado"));
 }
 

@@ -51,29 +51,26 @@ void writeZqs(const QString &path, const QString &source, const QList<TSchemaScr
     SchemaFile::WriteSchemaFile(path, SchemaFile::ContentsFromSchema(schema, QStringLiteral("Teste"), made, scripts));
 }
 
-const char *kVersion1 = R"(
+// The groups table, the same in both versions.
+const QString kGrupos = q(R"(
 table Grupos
   Código     varchar(10) not null
   Descrição  varchar(40)
   primary key (Código)
 end
-table Clientes
+)");
+
+const QString kVersion1 = kGrupos + q(R"(table Clientes
   Código     int identity
   Nome       varchar(20) not null
   Grupo      varchar(10)
   primary key (Código)
 end
-)";
+)");
 
 // Nome widened, two NOT NULL columns added (with and without a default), an index and a
 // foreign key added.
-const char *kVersion2 = R"(
-table Grupos
-  Código     varchar(10) not null
-  Descrição  varchar(40)
-  primary key (Código)
-end
-table Clientes
+const QString kVersion2 = kGrupos + q(R"(table Clientes
   Código     int identity
   Nome       varchar(60) not null
   Grupo      varchar(10)
@@ -83,7 +80,7 @@ table Clientes
   index IX_Clientes_Nome (Nome)
   foreign key FK_Clientes_Grupos (Grupo) references Grupos (Código)
 end
-)";
+)");
 
 } // namespace
 
@@ -192,7 +189,7 @@ TEST(SchemaSync, OnlyTheShippedFileIsTrusted)
     QTemporaryDir dir;
     const QString shipped = dir.filePath(q("GestaoBar.zqs")), copy = dir.filePath(q("cópia.zqs")),
                   other = dir.filePath(q("outro.zqs"));
-    writeZqs(shipped, q(kVersion1));
+    writeZqs(shipped, kVersion1);
     QFile::copy(shipped, copy);
     writeText(other, readText(shipped).replace(q("Grupos"), q("Grupas")));
     SetShippedSchemaFile(shipped);
@@ -219,8 +216,7 @@ protected:
         if (IsSkipped()) return;
         ASSERT_TRUE(dir_.isValid());
         // The dialog remembers its file in the local settings: a folder of the test's own.
-        oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.filePath(q("config")).toUtf8());
+        configHome_.Set(dir_.filePath(q("config")));
         Funcoes::CloseConfigIniFile();
         boxes_ = &ScriptedMessageBoxes::install();
         // The SQLite default backup is tested on its own; here the backups are counted.
@@ -233,7 +229,7 @@ protected:
         SetBackupRoutine({});
         SetShippedSchemaFile({});
         Funcoes::CloseConfigIniFile();
-        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+        configHome_.Restore();
         DatabaseTest::TearDown();
     }
 
@@ -252,14 +248,14 @@ protected:
 
     void populateVersion1()
     {
-        ASSERT_TRUE(run(shipped("v1.zqs", q(kVersion1))).report.isEmpty());
+        ASSERT_TRUE(run(shipped("v1.zqs", kVersion1)).report.isEmpty());
         conn().Execute(q("INSERT INTO Grupos (Código, Descrição) VALUES ('A', 'Bar'), ('B', 'Restaurante')"));
         for (const char *row : {"'Ana', 'A'", "'Bruno', 'B'", "'Carla', NULL"})   // numbered 1, 2, 3
             conn().Execute(q("INSERT INTO Clientes (Nome, Grupo) VALUES (%1)").arg(q(row)));
     }
 
     QTemporaryDir dir_;
-    QByteArray oldConfigHome_;
+    ScopedEnv configHome_{"XDG_CONFIG_HOME"};
     ScriptedMessageBoxes *boxes_ = nullptr;
     int backups_ = 0;
     bool admin_ = true;
@@ -314,7 +310,7 @@ TEST_P(SchemaSyncDb, PopulatedTableIsWidenedExtendedIndexedAndKeyedWithoutLosing
     // Another table's index has the name the file gives the new index.
     conn().Execute(q("CREATE TABLE Outra (X INTEGER)"));
     conn().Execute(q("CREATE INDEX IX_Clientes_Nome ON Outra (X)"));
-    const TSyncResult result = run(shipped("v2.zqs", q(kVersion2)));
+    const TSyncResult result = run(shipped("v2.zqs", kVersion2));
     EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
     EXPECT_EQ(backups_, 1);
 
@@ -350,11 +346,11 @@ TEST_P(SchemaSyncDb, PopulatedTableIsWidenedExtendedIndexedAndKeyedWithoutLosing
     EXPECT_GT(count(q("SELECT Código FROM Clientes WHERE Grupo = 'A' AND Código > 1")), 3);
     EXPECT_EQ(count(q("SELECT Ativo FROM Clientes WHERE Grupo = 'A' AND Código > 1")), 1);
 
-    const TSyncResult again = run(shipped("v2.zqs", q(kVersion2)));
+    const TSyncResult again = run(shipped("v2.zqs", kVersion2));
     EXPECT_TRUE(again.statements.isEmpty()) << again.statements.join(u'\n').toStdString();
 
     // Columns that SQLite can add in place need no rebuild there.
-    const QString v3 = q(kVersion2).replace(q("  primary key (Código)\n  index"),
+    const QString v3 = QString(kVersion2).replace(q("  primary key (Código)\n  index"),
                                             q("  Apelido varchar(20)\n  Pontos int not null default 0\n  primary key (Código)\n  index"));
     const TSyncResult added = run(shipped("v3.zqs", v3));
     EXPECT_TRUE(added.report.isEmpty()) << added.report.join(u'\n').toStdString();
@@ -366,7 +362,7 @@ TEST_P(SchemaSyncDb, FailingStatementsAreReportedAndTheRunGoesOn)
 {
     populateVersion1();
     conn().Execute(q("INSERT INTO Clientes (Nome, Grupo) VALUES ('Ana', 'X')"));   // a duplicate name, an unknown group
-    const QString source = q(kVersion2).replace(q("index IX_Clientes_Nome (Nome)"), q("unique UQ_Clientes_Nome (Nome)"))
+    const QString source = QString(kVersion2).replace(q("index IX_Clientes_Nome (Nome)"), q("unique UQ_Clientes_Nome (Nome)"))
                            + q("table Mesas\n  Número smallint not null\n  primary key (Número)\nend\n");
     const TSchemaScript script{q("Ajusta grupos"), q("*"), TDateTime::encode(2024, 2, 1),
                                {},
@@ -404,7 +400,7 @@ TEST_P(SchemaSyncDb, ForeignKeyOverOrphanRowsIsRefusedKeepingEveryRow)
 {
     populateVersion1();
     conn().Execute(q("UPDATE Clientes SET Grupo = 'Z' WHERE Código = 3"));
-    const TSyncResult result = run(shipped("v2.zqs", q(kVersion2)));
+    const TSyncResult result = run(shipped("v2.zqs", kVersion2));
     ASSERT_FALSE(result.report.isEmpty());
     EXPECT_TRUE(result.report.contains(q("COMANDO:"))) << result.report.join(u'\n').toStdString();
     EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes")), 3);
@@ -427,7 +423,7 @@ TEST_P(SchemaSyncDb, ScriptRunsAreRecordedInTheDatabase)
                                           TSchemaScript{q("Duas instruções"), {}, march, {},
                                                         q("UPDATE Contador SET N = N + 10;\n-- ; não separa\n"
                                                           "UPDATE Contador SET N = N + LENGTH('a;b') * 0 + 100;")}};
-    const QString path = shipped("v1.zqs", q(kVersion1), scripts);
+    const QString path = shipped("v1.zqs", kVersion1, scripts);
     EXPECT_TRUE(run(path).report.isEmpty());
     EXPECT_EQ(count(q("SELECT N FROM Contador")), 113);   // Soma, Todos os sistemas, Aceito, Duas instruções
     EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Sucesso = 1")), 4);
@@ -437,7 +433,7 @@ TEST_P(SchemaSyncDb, ScriptRunsAreRecordedInTheDatabase)
     EXPECT_EQ(count(q("SELECT N FROM Contador")), 113);
 
     // A script changed later runs once more.
-    run(shipped("v1b.zqs", q(kVersion1), {counting("Soma", april)}));
+    run(shipped("v1b.zqs", kVersion1, {counting("Soma", april)}));
     EXPECT_EQ(count(q("SELECT N FROM Contador")), 114);
     EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Script = 'Soma'")), 2);
 }
@@ -445,7 +441,7 @@ TEST_P(SchemaSyncDb, ScriptRunsAreRecordedInTheDatabase)
 TEST_P(SchemaSyncDb, RefusalsLeaveTheDatabaseAlone)
 {
     populateVersion1();
-    const QString v2 = shipped("v2.zqs", q(kVersion2));
+    const QString v2 = shipped("v2.zqs", kVersion2);
 
     admin_ = false;
     EXPECT_EQ(MessageOf([&] { run(v2); }),
@@ -466,7 +462,7 @@ TEST_P(SchemaSyncDb, RefusalsLeaveTheDatabaseAlone)
 
 TEST_P(SchemaSyncDb, DialogShowsTheFileAndEndsWithTheSuccessMessage)
 {
-    const QString path = shipped("v1.zqs", q(kVersion1));
+    const QString path = shipped("v1.zqs", kVersion1);
     {
         T_fmDLSyncSchema dialog;
         EXPECT_TRUE(dialog.edFileName->text().isEmpty());

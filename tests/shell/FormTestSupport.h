@@ -5,6 +5,7 @@
 #include "Conexao.h"
 #include "FuncoesConfig.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestHelpers.h"
 #include "fm.h"
 
 #include <QtCore/QTemporaryDir>
@@ -17,12 +18,7 @@ class FormTestBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
-        oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-        previous_ = TConnection::Default();
-        TConnection::SetDefault(&connection_);
-        Funcoes::CloseConfigIniFile();
+        ASSERT_TRUE(settings_.Set());
         fm::CaixaAlta = true;
         fm::SemAcentuacao = true;
         fm::UserIsAdministrator = {};
@@ -34,9 +30,7 @@ protected:
         fm::CaixaAlta = true;
         fm::SemAcentuacao = true;
         fm::UserIsAdministrator = {};
-        Funcoes::CloseConfigIniFile();
-        TConnection::SetDefault(previous_);
-        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+        settings_.Restore();
     }
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
 
@@ -71,8 +65,5 @@ protected:
     }
 
 private:
-    QTemporaryDir home_;
-    QByteArray oldConfigHome_;
-    TConnection connection_{QStringLiteral("Provider=SQLite;Data Source=/tmp/formularios.db")};
-    TConnection *previous_ = nullptr;
+    PrivateLocalSettings settings_{QStringLiteral("Provider=SQLite;Data Source=/tmp/formularios.db")};
 };

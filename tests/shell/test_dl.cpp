@@ -236,7 +236,9 @@ TEST_P(DialogBases, EnterInTheLastFieldPressesOkOnlyWithOkAndCancelAlone)
         });
         EXPECT_EQ(dialog->Confirmed, c.confirmed) << c.okBtnDefault << c.thirdButton;
         EXPECT_EQ(outcome.stayedOpen, !c.confirmed);
-        if (!c.confirmed) EXPECT_EQ(focusAfter, QStringLiteral("buOK"));
+        if (!c.confirmed) {
+            EXPECT_EQ(focusAfter, QStringLiteral("buOK"));
+        }
     }
 }
 
