@@ -3,6 +3,7 @@
 // files in a private folder of this user and run), the session record's start-up fields,
 // and the module's start and end.
 
+#include "TDateTime.h"
 #include <QtCore/QString>
 
 namespace Funcoes {
@@ -14,6 +15,29 @@ struct TInfoSessao {
     QString UsuarioDoSistema;  // the logged-on system user; "." when unknown
     QString PastaInicial;      // the current folder at start (log-off returns to it)
     QString NomeDoUsuario;     // the logged-in user of the system, empty before the login
+    // Filled by the start-up data module.
+    int Computador = 0;        // Código of this computer in Computadores
+    int Sessao = 0;            // Código of this run's row in Conexões
+    QString NomeDaEmpresa;     // company name of the version information (40)
+    QString NomeFantasia;      // business name for printed headers (20)
+    QString Copyright;         // legal notice (40)
+    QString NomeDoProduto;     // product name (40); "." when the version information has none
+    QString VersaoDoProduto;   // product version (40)
+    QString VersaoDoArquivo;   // file version (40)
+    TDateTime DataDoExecutavel;    // date of the executable file
+    QString Autor;             // author (40)
+    QString ChaveDoRegistro;   // "\SOFTWARE\" + company + "\" + product + "\" + version (260)
+    QString PastaDeTrabalho;   // System.ini [AppInfo] NetFileDir, with a trailing separator (260)
+    QString CaminhoDoBanco;    // data source, "\", catalogue (260)
+    // Filled by the login.
+    QString CodigoDoUsuario;   // (20)
+    QString Senha;             // (16)
+    quint32 Direitos = 0;      // rights mask
+    bool Logado = false;       // the login succeeded; never goes back to false
+    // Session-wide typing flags (shared settings, section "CONFIGURAÇÕES"), read after connect.
+    bool CaixaAlta = true;
+    bool SemAcentuacao = true;
+    bool Enter = true;
 };
 TInfoSessao &InfoSessao();
 

@@ -1,0 +1,80 @@
+// The program: the data module first (connection, structure, login, session), then the main
+// window, then the message loop. A start-up that was abandoned ends the process with status
+// 1 after its message, or 0 when the login was cancelled.
+#include "DataBase.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesConfigCache.h"
+#include "FuncoesReplicacao.h"
+#include "SchemaSync.h"
+#include "T_dm.h"
+#include "dlLogin.h"
+#include "dm.h"
+#include "fm.h"
+#include "fmPR.h"
+#include "fmSplash.h"
+
+#include <QtWidgets/QApplication>
+#include <memory>
+
+namespace {
+
+bool administradorLogado()
+{
+    return Funcoes::InfoSessao().Logado && dlLogin::Usuario().Administrador;
+}
+
+// Hooks between the core library and the layers above it.
+void instalaGanchos()
+{
+    using Funcoes::InfoSessao;
+    T_dm::ShowStatus = [](const QString &text) { T_fmSplash::ShowSplashMessage(text); };
+    T_dm::UnidadeExclusiva = [] { return Funcoes::Unidade_Exclusiva2(); };
+    T_dm::Publicacao = [] { return int(Funcoes::Unidade_Replicacao().Publicacao); };
+    T_dm::DoLogin = [] {
+        if (!dlLogin::DoLogin()) return false;
+        const dlLogin::TUsuario &user = dlLogin::Usuario();
+        InfoSessao().CodigoDoUsuario = user.Codigo.left(20);
+        InfoSessao().NomeDoUsuario = user.Nome.left(60);
+        InfoSessao().Direitos = user.MascaraDeRegras;
+        return true;
+    };
+    Funcoes::SetUnidadeExclusivaReader([] { return Funcoes::Unidade_Exclusiva2(); });
+    DataBaseCompare::SetSchemaSyncPolicy(administradorLogado);
+    DataBase::SetSqlViewerPolicy(administradorLogado);
+    fm::UserIsAdministrator = administradorLogado;
+    fm::PrepareDataSets = [](T_fm *form) { dm::PrepareDataSets(form); };
+    T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // No organisation name: the user's folders are then plain ".../GestaoBar".
+    QApplication::setApplicationName(QStringLiteral("GestaoBar"));
+    QApplication::setApplicationVersion(QStringLiteral(GESTAOBAR_VERSION));
+    Funcoes::SetApplicationTitle(QStringLiteral("GestãoBar"));
+    Funcoes::InitFunctions();
+    instalaGanchos();
+
+    int status = 0;
+    {
+        auto splash = std::make_unique<T_fmSplash>();
+        splash->show();
+        auto dm = std::make_unique<T_dm>();
+        if (dm->DMCreate()) {
+            fm::CaixaAlta = Funcoes::InfoSessao().CaixaAlta;
+            fm::SemAcentuacao = Funcoes::InfoSessao().SemAcentuacao;
+            T_fmPR mainWindow;
+            splash.reset();
+            mainWindow.show();
+            if (!Funcoes::ApplicationTerminating()) status = app.exec();
+        } else {
+            status = dm->ExitStatus();
+        }
+        // The main window goes first, then the data module closes the session.
+    }
+    Funcoes::FinalizeFunctions();
+    return status;
+}

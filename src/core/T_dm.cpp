@@ -1,0 +1,340 @@
+#include "T_dm.h"
+
+#include "Constantes.h"
+#include "DataBase.h"
+#include "DataBaseSchema.h"
+#include "DataBaseTemp.h"
+#include "DataBaseTransacoes.h"
+#include "Funcoes.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesConfig.h"
+#include "FuncoesConfigCache.h"
+#include "SchemaSync.h"
+#include "dm.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QStorageInfo>
+
+using namespace Funcoes;
+using Constantes::IntervaloDaUnidade;
+using Constantes::PrimeiroID;
+using Constantes::UltimoID;
+
+namespace {
+
+T_dm *g_dm = nullptr;
+
+const QString kConfiguracoes = QStringLiteral("CONFIGURAÇÕES");
+
+} // namespace
+
+T_dm::T_dm(const QString &systemIni, QObject *parent)
+    : QObject(parent), cnDefault(new TConnection({}, this)), systemIni_(systemIni)
+{
+}
+
+T_dm::~T_dm()
+{
+    DMDestroy();
+    if (TConnection::Default() == cnDefault) TConnection::SetDefault(nullptr);
+    if (g_dm == this) g_dm = nullptr;
+}
+
+T_dm *T_dm::dm() { return g_dm; }
+
+void T_dm::status(const QString &text)
+{
+    if (ShowStatus) ShowStatus(text);
+}
+
+// =============================================================================================
+// Creation
+
+bool T_dm::DMCreate()
+{
+    TConnection::SetDefault(cnDefault);
+    g_dm = this;
+    verificaDisco();
+    leVersao();
+    status(QStringLiteral("Iniciando o sistema..."));
+    try {
+        leSystemIni();
+        try {
+            conecta();
+            DataBase::AssertTransaction();
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            MyApplicationTerminate(QStringLiteral("Desculpe, a conexão com o banco de dados falhou devido ao "
+                                                  "seguinte erro: \n\n")
+                                   + e.message()
+                                   + QStringLiteral("\n\nPor favor, verifique as propriedades de conexão e se o "
+                                                    "computador está em rede."));
+        }
+        dm::PrepareDataSets(this);
+        InfoSessao().NomeFantasia =
+            ReadSystemConfig(0, kConfiguracoes, QStringLiteral("NomeFantasia"), QString()).left(20);
+    } catch (const EAbort &) {
+        // A fatal end showed its message already; a failed login shows nothing.
+        exitStatus_ = ApplicationTerminating() ? 1 : 0;
+        return false;
+    }
+    return true;
+}
+
+void T_dm::verificaDisco()
+{
+    // A full disk slows everything down; a failing check (no total, no volume) stays silent.
+    const QStorageInfo volume(QCoreApplication::applicationDirPath());
+    if (!volume.isValid() || !volume.isReady()) return;
+    if (!EspacoEmDiscoBaixo(volume.bytesAvailable(), volume.bytesTotal())) return;
+    Alerta(QStringLiteral("O espaço livre no disco '") + QDir::toNativeSeparators(volume.rootPath())
+           + QStringLiteral("' está perigosamente baixo.\nIsto pode causar problemas de lentidão no sistema.\n\n"
+                            "Por favor, libere mais espaço em disco."));
+}
+
+bool T_dm::EspacoEmDiscoBaixo(qint64 available, qint64 total)
+{
+    // In whole numbers: 16 % exactly is not low.
+    return total > 0 && available >= 0 && available * 100 < total * 16;
+}
+
+void T_dm::leVersao()
+{
+    TInfoSessao &s = InfoSessao();
+    s.NomeDaEmpresa = QCoreApplication::organizationName().left(40);
+    s.NomeDoProduto = QCoreApplication::applicationName().left(40);
+    if (s.NomeDoProduto.isEmpty()) s.NomeDoProduto = QStringLiteral(".");
+    s.VersaoDoProduto = QCoreApplication::applicationVersion().left(40);
+    s.VersaoDoArquivo = s.VersaoDoProduto;
+    s.ChaveDoRegistro = (QStringLiteral("\\SOFTWARE\\") + s.NomeDaEmpresa + u'\\' + s.NomeDoProduto + u'\\'
+                         + s.VersaoDoProduto).left(260);
+    s.DataDoExecutavel = TDateTime::fromQDateTime(QFileInfo(QCoreApplication::applicationFilePath()).lastModified());
+}
+
+QString T_dm::SystemIniFile()
+{
+    const QString beside = ArqSis(QStringLiteral("System.ini"));
+    if (QFileInfo::exists(beside)) return beside;
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString inConfig = QDir(configFolder).filePath(QStringLiteral("System.ini"));
+    if (QFileInfo::exists(inConfig)) return inConfig;
+    // First run: a SQLite database of this user, created empty and filled from the shipped
+    // structure by the structure check.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(configFolder);
+    QDir().mkpath(dataFolder);
+    TIniFile(inConfig).WriteString(
+        QStringLiteral("ADOConnection"), QStringLiteral("ConnectionString"),
+        QStringLiteral("Provider=SQLite;Data Source=") + QDir(dataFolder).filePath(QStringLiteral("gestaobar.db")));
+    return inConfig;
+}
+
+bool T_dm::IsolamentoSemBloqueio(const QString &value)
+{
+    return value.compare(QStringLiteral("readuncommitted"), Qt::CaseInsensitive) == 0
+           || value.compare(QStringLiteral("ru"), Qt::CaseInsensitive) == 0;
+}
+
+void T_dm::leSystemIni()
+{
+    const TIniFile ini(systemIni_.isEmpty() ? SystemIniFile() : systemIni_);
+    const QString folder = ini.ReadString(QStringLiteral("AppInfo"), QStringLiteral("NetFileDir"), QString()).trimmed();
+    if (!folder.isEmpty()) {
+        const QString full = QFileInfo(folder).absoluteFilePath();
+        InfoSessao().PastaDeTrabalho = AdjustFolderTerm(full).left(260);
+        if (!QFileInfo(full).isDir())
+            Erro(QStringLiteral("Perdão, a pasta de trabalho\n'") + full
+                 + QStringLiteral("'\nnão pode ser encontrada.\n\nVerifique seu acesso ou existência desta pasta e "
+                                  "tente de novo."));
+    }
+    const QString connectionString =
+        ini.ReadString(QStringLiteral("ADOConnection"), QStringLiteral("ConnectionString"), QString()).trimmed();
+    if (connectionString.isEmpty())
+        MyApplicationTerminate(QStringLiteral("Perdão, não é possível encontrar a chave de conexão "
+                                              "\"system.ini\"\\[ADOConnection]\\ConnectionString."));
+    cnDefault->SetConnectionString(connectionString);
+    readUncommitted_ =
+        IsolamentoSemBloqueio(ini.ReadString(QStringLiteral("ADOConnection"), QStringLiteral("Isolation"), QString()).trimmed());
+}
+
+// =============================================================================================
+// Connecting
+
+void T_dm::conecta()
+{
+    antesDeConectar();
+    cnDefault->Open();
+    depoisDeConectar();
+}
+
+void T_dm::antesDeConectar()
+{
+    QString path = cnDefault->DataSource();
+    if (!cnDefault->Catalog().isEmpty()) path += u'\\' + cnDefault->Catalog();
+    InfoSessao().CaminhoDoBanco = path.left(260);
+    status(QStringLiteral("Conectando-se a '") + InfoSessao().CaminhoDoBanco + QStringLiteral("'..."));
+}
+
+bool T_dm::EstruturaBasica()
+{
+    using DataBase::FieldExists;
+    using DataBase::TableExists;
+    for (const char *table : {"Auditoria", "Conexões", "Regras", "Regras_Direitos"})
+        if (!TableExists(QString::fromUtf8(table))) return false;
+    return FieldExists(QStringLiteral("Replicações"), QStringLiteral("Unidade;Publicação;DataDaInclusão;Status"))
+           && FieldExists(QStringLiteral("Conexões"),
+                          QStringLiteral("Código;DataDaInclusão;Status;Aplicativo;Usuário;Computador;DataDaSaída;"
+                                         "S_Computador;S_Usuário"))
+           && FieldExists(QStringLiteral("Computadores"),
+                          QStringLiteral("Código;Descrição;DataDaInclusão;DataDeEdição;Status;Ativo;Computador"))
+           && FieldExists(QStringLiteral("Computadores_Configs"),
+                          QStringLiteral("Computador;Chave;DataDeEdição;Status;ValorString;ValorReal;ValorMemo;"
+                                         "ValorBytes"));
+}
+
+void T_dm::depoisDeConectar()
+{
+    // An empty database is built from the shipped structure by anyone (the first start-up has
+    // no users yet); anything else needs the administrator the program's sync policy names.
+    if (!EstruturaBasica()) {
+        bool synchronized = false;
+        try {
+            DataBaseCompare::TSchemaSync().Run(DataBaseCompare::ShippedSchemaFile());
+            synchronized = EstruturaBasica();
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+        }
+        if (!synchronized) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
+    }
+    const int unit = UnidadeExclusiva ? UnidadeExclusiva() : 0;
+    IntervaloDaUnidade(unit, PrimeiroID, UltimoID);
+    InstallSharedSettingsReader();
+
+    TInfoSessao &s = InfoSessao();
+    s.CaixaAlta = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("CaixaAlta"), true);
+    s.SemAcentuacao = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("SemAcentuacao"), true);
+    s.Enter = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("Enter"), true);
+
+    registraComputador();
+
+    if (!DoLogin || !DoLogin()) {
+        QCoreApplication::quit();
+        throw EAbort();
+    }
+    s.Logado = true;
+    status(QStringLiteral("Criando o ambiente de trabalho..."));
+    registraConexao();
+}
+
+QString T_dm::DescricaoDoComputador(const QString &networkName, int unit, int publication)
+{
+    QString base = networkName;
+    if (unit > 0)
+        base = QStringLiteral("%1%2_").arg(unit, 2, 10, QLatin1Char('0')).arg(qAbs(publication) % 10) + networkName;
+    QString candidate = base;
+    for (int n = 2; DataBase::KeyExists(QStringLiteral("Computadores"), QStringLiteral("Descrição"), QVariant(candidate)); ++n)
+        candidate = base + u'.' + QString::number(n);
+    return candidate;
+}
+
+void T_dm::registraComputador()
+{
+    TInfoSessao &s = InfoSessao();
+    const int unit = UnidadeExclusiva ? UnidadeExclusiva() : 0;
+    QString condition = QStringLiteral("(Computador = :Computador)");
+    QVariantList params{s.NomeDaRede};
+    if (unit > 0) {
+        condition += QStringLiteral(" AND (Unidade = :Unidade)");
+        params << unit;
+    }
+    int code = VarAsInteger(DataBase::ResultQuery(QStringLiteral("SELECT Código FROM Computadores WHERE ") + condition,
+                                                  params));
+    if (code == 0) {
+        const QString description = DescricaoDoComputador(s.NomeDaRede, unit, Publicacao ? Publicacao() : 0);
+        const TDateTime now = DataBase::ServerNow();
+        QStringList columns{QStringLiteral("Descrição"), QStringLiteral("DataDaInclusão"), QStringLiteral("DataDeEdição"),
+                            QStringLiteral("Ativo"), QStringLiteral("Status"), QStringLiteral("Computador")};
+        QVariantList values{description, QVariant::fromValue(now), QVariant::fromValue(now), 1, 0, s.NomeDaRede};
+        if (unit > 0) {
+            columns << QStringLiteral("Unidade");
+            values << unit;
+        }
+        const bool identity = DataBase::SrvIsSequenced(QStringLiteral("Computadores"));
+        if (!identity) {
+            code = DataBase::Seq_ID(QStringLiteral("Computadores"), QStringLiteral("Código"), PrimeiroID, UltimoID);
+            columns.prepend(QStringLiteral("Código"));
+            values.prepend(code);
+        }
+        const QString sql = QStringLiteral("INSERT INTO Computadores (") + columns.join(QStringLiteral(", "))
+                            + QStringLiteral(") VALUES (:") + columns.join(QStringLiteral(", :")) + u')';
+        if (identity)
+            code = int(DataBase::InsertReturningID(sql, values, QStringLiteral("Código")));
+        else
+            DataBase::SQLExec(sql, values);
+    }
+    if (code == 0) MyExcept_Sorry(QStringLiteral("as informações deste computador não foram registradas no servidor."));
+    s.Computador = code;
+    SetComputadorLocal(code);
+}
+
+void T_dm::registraConexao()
+{
+    TInfoSessao &s = InfoSessao();
+    const bool postgres = DataBase::ProviderID() == prPostgreSQL;
+    // What the server knows of the client: its host name and the login it connected with.
+    const QString serverUser = postgres ? VarAsString(DataBase::QueryServer(QStringLiteral("current_user")))
+                                        : s.UsuarioDoSistema;
+    bool numeric = false;
+    const int user = s.CodigoDoUsuario.trimmed().toInt(&numeric);
+    QStringList columns{QStringLiteral("DataDaInclusão"), QStringLiteral("Status"), QStringLiteral("Aplicativo"),
+                        QStringLiteral("Usuário"), QStringLiteral("Computador"), QStringLiteral("S_Computador"),
+                        QStringLiteral("S_Usuário")};
+    QVariantList values{QVariant::fromValue(DataBase::ServerNow()), 0, 1, numeric ? QVariant(user) : VarNull(),
+                        s.Computador, s.NomeDaRede, serverUser};
+    const bool identity = DataBase::SrvIsSequenced(QStringLiteral("Conexões"));
+    int code = 0;
+    if (!identity) {
+        code = DataBase::Seq_ID(QStringLiteral("Conexões"), QStringLiteral("Código"), PrimeiroID, UltimoID);
+        columns.prepend(QStringLiteral("Código"));
+        values.prepend(code);
+    }
+    const QString sql = QStringLiteral("INSERT INTO Conexões (") + columns.join(QStringLiteral(", "))
+                        + QStringLiteral(") VALUES (:") + columns.join(QStringLiteral(", :")) + u')';
+    if (identity)
+        code = int(DataBase::InsertReturningID(sql, values, QStringLiteral("Código")));
+    else
+        DataBase::SQLExec(sql, values);
+    s.Sessao = code;
+    if (code == 0) MyApplicationTerminate(QStringLiteral("Impossível registrar a conexão."));
+}
+
+// =============================================================================================
+// Destruction
+
+void T_dm::DMDestroy()
+{
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (!cnDefault->Connected()) return;
+    const TInfoSessao &s = InfoSessao();
+    if (s.Sessao != 0) {
+        try {
+            DataBase::SQLExec(QStringLiteral("UPDATE Conexões SET\n  DataDaSaída = :Agora\nWHERE Código = :Código"),
+                              QVariantList{QVariant::fromValue(DataBase::ServerNow()), s.Sessao});
+        } catch (const Exception &e) {
+            Erro(e.message());
+        }
+    }
+    // Old claims are only housekeeping: a failure here must not stop the program from ending.
+    try {
+        DataBase::Clean_IDs(PrimeiroID, UltimoID);
+    } catch (const Exception &) {
+    }
+    DataBase::CloseTemporaryConnection();
+    cnDefault->Close();
+}

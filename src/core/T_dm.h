@@ -1,0 +1,80 @@
+#pragma once
+// T_dm: the program's data module. One instance lives from start to end: it reads System.ini,
+// opens the default connection, brings an empty or incomplete database up to the shipped
+// structure, registers this computer, has the user log in, records the session in Conexões
+// and, when it goes, stamps the session's exit time.
+//
+// The layers above the core library plug in through the hooks below (the login dialog, the
+// splash window, the replication state); without them start-up still runs: no login hook
+// means no login, which abandons the start-up.
+#include "Conexao.h"
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <functional>
+
+class T_dm : public QObject {
+    Q_OBJECT
+public:
+    // systemIni: the settings file to read; empty finds it (SystemIniFile).
+    explicit T_dm(const QString &systemIni = {}, QObject *parent = nullptr);
+    // Closes the session (DMDestroy) when the default connection is open.
+    ~T_dm() override;
+
+    // The one data module while it exists.
+    static T_dm *dm();
+
+    // The whole start-up. True when the program may go on to the main window; false when it
+    // was abandoned: a fatal message was shown (ExitStatus 1) or the login did not succeed
+    // (ExitStatus 0, nothing shown).
+    bool DMCreate();
+    int ExitStatus() const { return exitStatus_; }
+    // Stamps DataDaSaída of this run's Conexões row, gives back old identifier claims of this
+    // branch, closes the temporary database and the default connection. Runs once.
+    void DMDestroy();
+
+    TConnection *cnDefault;
+
+    // ---- Hooks of the layers above
+    // The login dialog: true when a user logged in (it fills the session record's user).
+    static inline std::function<bool()> DoLogin;
+    // A status text for the splash window.
+    static inline std::function<void(const QString &text)> ShowStatus;
+    // The replication state: this database's exclusive unit (0: head office or none) and
+    // its publication number.
+    static inline std::function<int()> UnidadeExclusiva;
+    static inline std::function<int()> Publicacao;
+
+    // ---- Steps, public for the program and its tests
+    // System.ini beside the executable when it exists, else in the user's configuration
+    // folder; when neither exists one is written there that points at a SQLite database in
+    // the user's data folder.
+    static QString SystemIniFile();
+    // Free space under 16 % of the drive: the warning is due.
+    static bool EspacoEmDiscoBaixo(qint64 available, qint64 total);
+    // "readuncommitted" or "ru", whole value, case ignored.
+    static bool IsolamentoSemBloqueio(const QString &value);
+    // The base tables and the columns start-up relies on are all there.
+    static bool EstruturaBasica();
+    // The description a new Computadores row gets: for a branch (unit > 0) the unit in two
+    // digits, the publication's last digit and "_", then the network name; followed by ".2",
+    // ".3", ... while another row already has it.
+    static QString DescricaoDoComputador(const QString &networkName, int unit, int publication);
+
+    bool ReadUncommitted() const { return readUncommitted_; }
+
+private:
+    void verificaDisco();
+    void leVersao();
+    void leSystemIni();
+    void conecta();
+    void antesDeConectar();
+    void depoisDeConectar();
+    void registraComputador();
+    void registraConexao();
+    static void status(const QString &text);
+
+    QString systemIni_;
+    bool readUncommitted_ = false;
+    bool destroyed_ = false;
+    int exitStatus_ = 0;
+};

@@ -1,0 +1,408 @@
+#include "dlLogin.h"
+
+#include "Constantes.h"
+#include "DataBase.h"
+#include "Funcoes.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesConfig.h"
+#include "FuncoesReplicacao.h"
+#include "SchemaSync.h"
+#include "Senhas.h"
+#include "fmSplash.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTextStream>
+#include <QtCore/QThread>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace Funcoes;
+
+namespace dlLogin {
+
+namespace {
+
+TUsuario usuario_;
+
+const QString LocalAuditoria = QStringLiteral("LOGIN");
+const QString ProcFalha = QStringLiteral("SENHA INVÁLIDA");
+const QString ProcEntrada = QStringLiteral("ENTRADA");
+
+TConnection &Db() { return *TConnection::Default(); }
+
+bool MesmoNome(const QString &a, const QString &b)
+{
+    return QString::localeAwareCompare(a.toUpper(), b.toUpper()) == 0;
+}
+
+// " AND (Unidade = n)" on a branch replica, where each unit keeps its own profiles.
+QString CondicaoDaUnidade()
+{
+    const int unidade = Unidade_Exclusiva2();
+    return unidade > 0 ? QStringLiteral(" AND (Unidade = %1)").arg(unidade) : QString();
+}
+
+QString NomeDoComputador() { return InfoSessao().NomeDaRede; }
+
+// Failed passwords of the user since his last login that followed failures.
+int FalhasSeguidas(const QString &codigo)
+{
+    const TSqlRows r = Db().Select(
+        QStringLiteral("SELECT COUNT(*) FROM Auditoria WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :F)"
+                       " AND (Código > (SELECT COALESCE(MAX(Código), 0) FROM Auditoria"
+                       " WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :E)))"),
+        {codigo.toInt(), LocalAuditoria, ProcFalha, ProcEntrada});
+    return r.rows.isEmpty() ? 0 : r.rows.first().at(0).toInt();
+}
+
+void Audita(const QString &codigo, const QString &procedimento, const QString &mensagem)
+{
+    Db().Execute(QStringLiteral("INSERT INTO Auditoria (Usuário, Local2, Procedimento2, Mensagem) VALUES (:U, :L, :P, :M)"),
+                 {codigo.toInt(), LocalAuditoria, procedimento, mensagem});
+}
+
+QString ReadPasswordLine(QTextStream &in) { return in.readLine(); }
+
+// The password named by /S:, or a refusal when the file may be read by others.
+QString SenhaDoArquivo(const QString &origem)
+{
+    if (origem == QLatin1String("-")) {
+        QTextStream in(stdin);
+        return ReadPasswordLine(in);
+    }
+    QFile f(origem);
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther;
+    if (!f.exists() || (f.permissions() & outros) || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw Exception(QStringLiteral("Desculpe, o arquivo de senha \"%1\" não existe ou pode ser lido por outros usuários.").arg(origem));
+    QTextStream in(&f);
+    return ReadPasswordLine(in);
+}
+
+QString NovaSenhaPorCaixas()
+{
+    bool ok = false;
+    const QString nova = QInputDialog::getText(nullptr, ApplicationTitle(),
+                                               QStringLiteral("A senha inicial precisa ser trocada. Nova senha:"),
+                                               QLineEdit::Password, {}, &ok);
+    if (!ok || nova.isEmpty()) return {};
+    const QString repetida = QInputDialog::getText(nullptr, ApplicationTitle(), QStringLiteral("Confirme a nova senha:"),
+                                                   QLineEdit::Password, {}, &ok);
+    return ok && repetida == nova ? nova : QString();
+}
+
+// The initial password still in use: the operator replaces it now or the login fails.
+void TrocaSenhaInicial(const QString &senha)
+{
+    if (senha == SemSenha || senha != SenhaInicial()) return;
+    const QString nova = PedeNovaSenha ? PedeNovaSenha() : QString();
+    if (nova.isEmpty() || nova == senha) throw Exception(QStringLiteral("Desculpe, a senha inicial precisa ser trocada."));
+    GravaSenha(usuario_.Codigo, nova);
+}
+
+void SplashVisible(bool visible)
+{
+    if (T_fmSplash *s = T_fmSplash::Splash()) s->setVisible(visible);
+}
+
+} // namespace
+
+std::function<void(int)> Espera = [](int ms) { QThread::msleep(ulong(ms)); };
+std::function<QString()> PedeNovaSenha = NovaSenhaPorCaixas;
+
+const TUsuario &Usuario() { return usuario_; }
+
+void LimpaUsuario()
+{
+    usuario_ = {};
+    InfoSessao().NomeDoUsuario.clear();
+    DataBase::SetUserName({});
+    DataBase::SetGroupSet(0);
+}
+
+QString SenhaInicial()
+{
+    return ReadSystemConfig(0, SC_CONFIGURACOES, QStringLiteral("SenhaInicial"), "QUILBORNE");
+}
+
+int Atraso(int Falhas)
+{
+    if (Falhas <= 0) return 0;
+    return Falhas > 5 ? 30000 : 1000 << (Falhas - 1);
+}
+
+void GravaSenha(const QString &Codigo, const QString &Senha)
+{
+    Db().Execute(QStringLiteral("UPDATE Fornecedores SET Senha = :S, DataDeEdição = %1 WHERE Código = :C").arg(DataBase::SrvNow()),
+                 {Senhas::HashSenha(Senha), Codigo.toInt()});
+}
+
+void VerifyUser(bool &Ok, const QString &User, const QString &Password)
+{
+    Ok = false;
+    // Names match ignoring case, accented letters included, which neither engine's UPPER does:
+    // the few accounts are compared here, the exact spelling first.
+    const TSqlRows r = Db().Select(
+        QStringLiteral("SELECT Código, Nome, Apelido, Ativo, Senha FROM Fornecedores WHERE Usuário = %1 ORDER BY Código")
+            .arg(DataBase::SrvTrue()));
+    const QVector<QVariant> *achada = nullptr;
+    for (const auto &row : r.rows) {
+        const QString nome = row.at(1).toString();
+        if (nome == User) {
+            achada = &row;
+            break;
+        }
+        if (!achada && MesmoNome(nome, User)) achada = &row;
+    }
+    if (!achada) throw Exception(QStringLiteral("Desculpe, '%1' não é um usuário do sistema.").arg(User));
+    const QVector<QVariant> &row = *achada;
+    if (!row.at(3).toInt()) throw Exception(QStringLiteral("Desculpe, o usuário '%1' está inativo.").arg(User));
+    const QString codigo = row.at(0).toString();
+    const QString armazenada = row.at(4).toString();
+    if (Password != SemSenha) {
+        const int falhas = FalhasSeguidas(codigo);
+        if (falhas > 0 && Espera) Espera(Atraso(falhas));
+        if (!Senhas::VerificaSenha(Password, armazenada)) {
+            Audita(codigo, ProcFalha, QStringLiteral("Senha inválida para '%1' (falha %2 seguida).").arg(User).arg(falhas + 1));
+            throw Exception(QStringLiteral("Senha inválida."));
+        }
+        if (falhas > 0) Audita(codigo, ProcEntrada, QStringLiteral("Entrada de '%1' após %2 falha(s).").arg(User).arg(falhas));
+        const QString nova = Senhas::SenhaAtualizada(Password, armazenada);
+        if (!nova.isEmpty())
+            Db().Execute(QStringLiteral("UPDATE Fornecedores SET Senha = :S WHERE Código = :C"), {nova, codigo.toInt()});
+    }
+
+    TUsuario u;
+    u.Codigo = codigo.left(20);
+    u.Nome = row.at(1).toString().left(60);
+    u.Apelido = row.at(2).toString().left(20);
+    u.MascaraDeRegras = 1;
+    const TSqlRows regras = Db().Select(QStringLiteral("SELECT Regra\nFROM Fornecedores_Regras\n"
+                                                       "WHERE (Fornecedor = :C) AND ((COALESCE(Status, 0) & 1) = 0)"),
+                                        {codigo.toInt()});
+    for (const auto &g : regras.rows) {
+        const int regra = g.at(0).toInt();
+        if (regra == 1) u.Administrador = true;
+        if (regra >= 1 && regra <= 30) u.MascaraDeRegras |= quint32(1) << regra;
+    }
+    usuario_ = u;
+    InfoSessao().NomeDoUsuario = u.Nome;
+    DataBase::SetUserName(u.Nome);
+    DataBase::SetGroupSet(u.MascaraDeRegras);
+    const auto admin = [] { return usuario_.Administrador; };
+    fm::UserIsAdministrator = admin;
+    DataBase::SetSqlViewerPolicy(admin);
+    DataBaseCompare::SetSchemaSyncPolicy(admin);
+    Ok = true;
+}
+
+bool CriaAdministrador(const QString &User)
+{
+    if (!MesmoNome(User, NomeAdministrador)) return false;
+    const QString algumUsuario = QStringLiteral("SELECT COUNT(*) FROM Fornecedores WHERE Usuário = %1").arg(DataBase::SrvTrue());
+    if (Db().Select(algumUsuario).rows.first().at(0).toInt() > 0) return false;
+
+    DataBase::TTransacao t;
+    // Another workstation may have created it meanwhile.
+    if (Db().Select(algumUsuario).rows.first().at(0).toInt() > 0) return false;
+    int primeiro = 0, ultimo = 0;
+    Constantes::IntervaloDaUnidade(Unidade_Exclusiva2(), primeiro, ultimo);
+    const int codigo = DataBase::Seq_ID(QStringLiteral("Fornecedores"), QStringLiteral("Código"), primeiro, ultimo);
+    Db().Execute(QStringLiteral("INSERT INTO Fornecedores (Código, Nome, DataDaInclusão, DataDeEdição, Ativo, Usuário, Senha)"
+                                " VALUES (:C, :N, %1, %1, 1, 1, :S)").arg(DataBase::SrvNow()),
+                 {codigo, NomeAdministrador, Senhas::HashSenha(SenhaInicial())});
+    if (Db().Select(QStringLiteral("SELECT COUNT(*) FROM Regras WHERE Código = 1")).rows.first().at(0).toInt() == 0)
+        Db().Execute(QStringLiteral("INSERT INTO Regras (Código, Descrição, DataDaInclusão, DataDeEdição, Status, Conexão)"
+                                    " VALUES (1, :D, %1, %1, 0, NULL)").arg(DataBase::SrvNow()),
+                     {DataBase::SrvExclusiveFieldValue(QStringLiteral("Regras"), QStringLiteral("Descrição"),
+                                                       QStringLiteral("ADMINISTRADORES"))});
+    Db().Execute(QStringLiteral("INSERT INTO Fornecedores_Regras (Fornecedor, Regra, DataDeEdição) VALUES (:C, 1, %1)")
+                     .arg(DataBase::SrvNow()),
+                 {codigo});
+    t.Commit();
+    return true;
+}
+
+void ShowError(const QString &Msg)
+{
+    QWidget *dialogo = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<T_dlLogin *>(w) && w->isVisible()) dialogo = w;
+    // Out of the box's way without hiding it: hiding a modal dialog would end its exec.
+    if (dialogo) {
+        dialogo->setWindowOpacity(0);
+        dialogo->repaint();
+    }
+    Erro(Msg);
+    if (dialogo) dialogo->setWindowOpacity(1);
+}
+
+bool DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
+{
+    QString user, password, computer;
+    bool temSenha = false;
+    if (!ShiftPressionado)
+        for (const QString &p : Argumentos) {
+            const QString chave = p.left(3).toUpper();
+            QString valor = p.mid(3);
+            if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
+                valor = valor.mid(1, valor.size() - 2);
+            if (chave == QLatin1String("/U:")) user = valor;
+            else if (chave == QLatin1String("/S:")) {
+                password = SenhaDoArquivo(valor);
+                temSenha = true;
+            } else if (chave == QLatin1String("/C:")) computer = valor;
+        }
+
+    int perfil = 0;
+    if (!computer.isEmpty()) {
+        const QString maquina = QStringLiteral("(Computador = :M)") + dlLogin::CondicaoDaUnidade();
+        if (computer == QLatin1String(".")) {
+            const TSqlRows d = Db().Select(QStringLiteral("SELECT Descrição FROM Computadores WHERE ") + maquina, {NomeDoComputador()});
+            computer = d.rows.isEmpty() ? QString() : d.rows.first().at(0).toString();
+        }
+        const TSqlRows c = Db().Select(QStringLiteral("SELECT Código FROM Computadores WHERE (Descrição = :D) AND ") + maquina,
+                                       {computer, NomeDoComputador()});
+        if (c.rows.size() == 1 && c.rows.first().at(0).toInt() > 0) {
+            perfil = c.rows.first().at(0).toInt();
+            SetComputadorLocal(perfil);
+        } else {
+            user.clear();
+            password.clear();
+            temSenha = false;
+        }
+    }
+
+    if (!user.isEmpty()) {
+        bool ok = false;
+        VerifyUser(ok, user, temSenha ? password : QString());
+        return ok;
+    }
+
+    SplashVisible(false);
+    bool confirmado = false;
+    try {
+        T_dlLogin dialogo(perfil);
+        dialogo.exec();
+        confirmado = dialogo.Confirmed;
+    } catch (...) {
+        SplashVisible(true);
+        throw;
+    }
+    SplashVisible(true);
+    return confirmado;
+}
+
+bool DoLogin()
+{
+    return DoLogin(QCoreApplication::arguments().mid(1),
+                   QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+}
+
+} // namespace dlLogin
+
+// =============================================================================================
+
+T_dlLogin::T_dlLogin(int Perfil, QWidget *parent) : T_dl(parent), perfil_(Perfil)
+{
+    setObjectName(QStringLiteral("_dlLogin"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto *layout = new QFormLayout(pnCampos);
+    edUsuario = new QLineEdit;
+    edUsuario->setObjectName(QStringLiteral("edUsuario"));
+    edUsuario->setMaxLength(60);
+    edSenha = new QLineEdit;
+    edSenha->setObjectName(QStringLiteral("edSenha"));
+    edSenha->setEchoMode(QLineEdit::Password);
+    edSenha->setMaxLength(128);
+    cbPerfil = new QComboBox;
+    cbPerfil->setObjectName(QStringLiteral("cbPerfil"));
+    edDB = new QLabel;
+    edDB->setObjectName(QStringLiteral("edDB"));
+    QFont negrito = edDB->font();
+    negrito.setBold(true);
+    edDB->setFont(negrito);
+    auto rotulo = [](const QString &texto, QWidget *buddy) {
+        auto *l = new QLabel(texto);
+        l->setBuddy(buddy);
+        return l;
+    };
+    layout->addRow(rotulo(QStringLiteral("&Usuário:"), edUsuario), edUsuario);
+    layout->addRow(rotulo(QStringLiteral("&Senha:"), edSenha), edSenha);
+    layout->addRow(rotulo(QStringLiteral("&Perfil:"), cbPerfil), cbPerfil);
+    layout->addRow(new QLabel(QStringLiteral("Dados:")), edDB);
+}
+
+void T_dlLogin::FormCreate()
+{
+    tentativas_ = 0;
+    if (TConnection *c = TConnection::Default()) {
+        const QString catalogo = c->Catalog();
+        edDB->setText(catalogo.isEmpty() ? c->DataSource() : c->DataSource() + QLatin1Char('\\') + catalogo);
+    }
+    setWindowTitle(QStringLiteral("Entrar ") + QCoreApplication::applicationName());
+    T_dl::FormCreate();
+
+    const QString condicao = perfil_ > 0 ? QStringLiteral("Código = %1").arg(perfil_)
+                                         : QStringLiteral("(Computador = :M)") + dlLogin::CondicaoDaUnidade();
+    const TSqlRows r = TConnection::Default()->Select(
+        QStringLiteral("SELECT Código, Descrição FROM Computadores WHERE %1 ORDER BY Descrição").arg(condicao),
+        perfil_ > 0 ? QVariantList{} : QVariantList{InfoSessao().NomeDaRede});
+    for (const auto &row : r.rows) cbPerfil->addItem(row.at(1).toString(), row.at(0).toInt());
+    cbPerfil->setCurrentIndex(cbPerfil->findText(ReadFormConfig(QStringLiteral("cbPerfil"), QString()), Qt::MatchExactly));
+    if (dlLogin::Usuario().Nome.isEmpty()) edUsuario->setText(ReadFormConfig(QStringLiteral("edUsuario"), QString()));
+}
+
+void T_dlLogin::FormShow()
+{
+    if (T_fmSplash *s = T_fmSplash::Splash()) s->hide();
+    CurrentMessageBoxPresenter().beep(MB_ICONINFORMATION);
+    T_dl::FormShow();
+    if (cbPerfil->count() == 1) CtrlAccess({cbPerfil}, false);
+    (edUsuario->text().isEmpty() ? edUsuario : edSenha)->setFocus();
+}
+
+void T_dlLogin::buOKClick()
+{
+    const QString user = edUsuario->text();
+    try {
+        dlLogin::CriaAdministrador(user);
+    } catch (const Exception &e) {
+        dlLogin::ShowError(e.message());
+        return;
+    }
+    try {
+        bool ok = false;
+        dlLogin::VerifyUser(ok, user, edSenha->text());
+        if (cbPerfil->count() > 1 && cbPerfil->currentIndex() >= 0)
+            SetComputadorLocal(cbPerfil->currentData().toInt());
+        dlLogin::TrocaSenhaInicial(edSenha->text());
+    } catch (const Exception &e) {
+        QString msg = e.message();
+        if (++tentativas_ < 3) {
+            edSenha->clear();
+            edSenha->setFocus();
+        } else {
+            done(QDialog::Rejected);
+            msg += QStringLiteral("\n\nDesculpe, '%1' não é um usuário habilitado.").arg(user);
+        }
+        dlLogin::ShowError(msg);
+        return;
+    }
+    WriteFormConfig(QStringLiteral("edUsuario"), user, true);
+    WriteFormConfig(QStringLiteral("cbPerfil"), cbPerfil->currentText(), true);
+    T_dl::buOKClick();
+}
+
+void T_dlLogin::buCancelarClick()
+{
+    T_dl::buCancelarClick();
+    setProperty("Tag", -1);
+}

@@ -1,0 +1,316 @@
+#include "fmPR.h"
+
+#include "Conexao.h"
+#include "DataBaseTransacoes.h"
+#include "WaitWindows.h"
+#include "fmAguarde.h"
+#include "fmSplash.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QStatusTipEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
+
+namespace {
+
+QPointer<T_fmPR> g_instance;
+
+// A hint stays in the status bar this long after it appeared (milliseconds).
+constexpr qint64 HintLifetime = 30 * 1000;
+constexpr int IconHint = 22;
+constexpr int IconBanner = 21;
+constexpr int RegisterLineDesignWidth = 50;
+
+QString u8(const char *text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+T_fmPR *T_fmPR::Instance() { return g_instance; }
+
+QString T_fmPR::Banner() { return Funcoes::ApplicationTitle(); }
+
+bool T_fmPR::IsRegisterFormClass(const QMetaObject *meta)
+{
+    for (; meta; meta = meta->superClass()) {
+        const QString name = QString::fromLatin1(meta->className());
+        if (name == QLatin1String("T_fmDB") || name.endsWith(QLatin1String("::T_fmDB"))) return true;
+    }
+    return false;
+}
+
+T_fmPR::T_fmPR(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fmPR"));
+    T_fmSplash::ShowSplashMessage(u8("Criando o formulário principal..."));
+    g_instance = this;
+
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea);
+
+    meArquivo = menuBar()->addMenu(u8("&Arquivo"));
+    meArquivo->setObjectName(QStringLiteral("meArquivo"));
+    meArqSair = meArquivo->addAction(u8("Sair"), this, &QWidget::close);
+    meArqSair->setObjectName(QStringLiteral("meArqSair"));
+
+    meJanelas = menuBar()->addMenu(u8("&Janelas"));
+    meJanelas->setObjectName(QStringLiteral("meJanelas"));
+    auto item = [this](const char *name, const char *caption, auto slot) {
+        QAction *a = meJanelas->addAction(u8(caption), this, slot);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    meJanEmCascata = item("meJanEmCascata", "Em cascata", [this] { mdiArea->cascadeSubWindows(); });
+    meJanLadoALadoVerticalmente = item("meJanLadoALadoVerticalmente", "Lado a lado verticalmente", [this] { tile(true); });
+    meJanLadoaLadoHorizontalmente = item("meJanLadoaLadoHorizontalmente", "Lado a lado horizontalmente", [this] { tile(false); });
+    meJanOrganizarIcones = item("meJanOrganizarIcones", "Organizar ícones", [this] { arrangeIcons(); });
+    meJanProximaJanela = item("meJanProximaJanela", "Próxima janela", [this] { mdiArea->activateNextSubWindow(); });
+    meJanProximaJanela->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+    meJanSep1 = meJanelas->addSeparator();
+    meJanSep1->setObjectName(QStringLiteral("meJanSep1"));
+    meJanMinimizarTodas = item("meJanMinimizarTodas", "Minimizar todas", [this] {
+        const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it) (*it)->showMinimized();
+    });
+    meJanFecharTodas = item("meJanFecharTodas", "Fechar todas", [this] {
+        const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it) (*it)->close();
+    });
+    meJanelas->addSeparator();   // the open windows list themselves below
+
+    static const int widths[6] = {0, RegisterLineDesignWidth, 40, 40, 50, 10};
+    for (int i = 0; i < 6; ++i) {
+        sbPanels[i] = new QLabel(this);
+        sbPanels[i]->setObjectName(QStringLiteral("sbPanel%1").arg(i));
+        if (i == 0) {
+            statusBar()->addWidget(sbPanels[i], 1);
+        } else {
+            sbPanels[i]->setFixedWidth(widths[i]);
+            if (i < 5) sbPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            statusBar()->addPermanentWidget(sbPanels[i]);
+        }
+    }
+    sbPanels[0]->setText(Banner());
+
+    tmPrincipal = new QTimer(this);
+    tmPrincipal->setInterval(1000);
+    connect(tmPrincipal, &QTimer::timeout, this, &T_fmPR::tmPrincipalTimer);
+
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &T_fmPR::ScreenActiveFormChange);
+    connect(qApp, &QApplication::focusChanged, this, &T_fmPR::ScreenActiveFormChange);
+
+    const QString company = T_fmSplash::BusinessName ? T_fmSplash::BusinessName() : QString();
+    setWindowTitle(company.isEmpty() ? Funcoes::ApplicationTitle()
+                                     : Funcoes::ApplicationTitle() + QStringLiteral(" ~ ") + company);
+    fm::SetMainForm(this, meJanelas);
+    ScreenActiveFormChange();
+}
+
+T_fmPR::~T_fmPR()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(mdiArea, nullptr, this, nullptr);
+    if (fm::MainForm() == this) fm::SetMainForm(nullptr);
+}
+
+QList<QWidget *> T_fmPR::ChildForms() const
+{
+    QList<QWidget *> forms;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (sub->widget()) forms << sub->widget();
+    return forms;
+}
+
+QWidget *T_fmPR::openChild(const std::function<QWidget *()> &create, const std::function<bool(QWidget *)> &isOfClass,
+                           bool registerForm, const std::function<void(QWidget *)> &setReference)
+{
+    if (Funcoes::ApplicationTerminating()) return nullptr;
+
+    bool otherMaximised = false;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        QWidget *w = sub->widget();
+        if (!w) continue;
+        if (isOfClass(w)) {
+            if (sub->isMinimized()) sub->showNormal();
+            if (auto *form = qobject_cast<T_fm *>(w)) form->ShowAndFocus();
+            else mdiArea->setActiveSubWindow(sub);
+            return w;
+        }
+        if (sub->isMaximized() && !IsRegisterFormClass(w->metaObject())) otherMaximised = true;
+    }
+    const bool modal = otherMaximised && registerForm;
+
+    // Hourglass and a frozen main window while the window is built, whatever happens.
+    struct Freeze {
+        T_fmPR *main;
+        bool updates;
+        explicit Freeze(T_fmPR *m) : main(m), updates(m->updatesEnabled())
+        {
+            Funcoes::StartWait();
+            main->setUpdatesEnabled(false);
+        }
+        ~Freeze()
+        {
+            main->setUpdatesEnabled(updates);
+            Funcoes::StopWait();
+        }
+    } freeze(this);
+
+    QPointer<QWidget> window;
+    try {
+        window = create();
+        setReference(window);
+        if (modal) {
+            auto *dialog = qobject_cast<QDialog *>(window.data());
+            if (dialog) dialog->exec();
+            else window->show();
+            delete window;
+            setReference(nullptr);
+            return nullptr;
+        }
+        struct OpeningChild {
+            OpeningChild() { fm::OpeningChild = true; }
+            ~OpeningChild() { fm::OpeningChild = false; }
+        };
+        {
+            OpeningChild opening;
+            QMdiSubWindow *sub = mdiArea->addSubWindow(window);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+        }
+        if (!Funcoes::ApplicationTerminating() && Funcoes::ApplicationTag() == 0)
+            if (auto *form = qobject_cast<T_fm *>(window.data())) form->AfterFirstShow();
+    } catch (...) {
+        setReference(nullptr);
+        if (window) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) delete sub;
+            else delete window;
+        }
+        throw;
+    }
+    ScreenActiveFormChange();
+    return window;
+}
+
+void T_fmPR::ScreenActiveFormChange()
+{
+    const qsizetype count = mdiArea->subWindowList().size();
+    for (QAction *a : {meJanFecharTodas, meJanLadoALadoVerticalmente, meJanLadoaLadoHorizontalmente, meJanEmCascata,
+                       meJanOrganizarIcones, meJanMinimizarTodas})
+        a->setEnabled(count > 0);
+    meJanProximaJanela->setEnabled(count > 1);
+}
+
+void T_fmPR::tile(bool stacked)
+{
+    QList<QMdiSubWindow *> subs;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (!sub->isMinimized() && sub->isVisible()) subs << sub;
+    if (subs.isEmpty()) return;
+    const QRect area = mdiArea->viewport()->rect();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *sub = subs[i];
+        if (sub->isMaximized()) sub->showNormal();
+        if (stacked) {
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            sub->setGeometry(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            sub->setGeometry(left, 0, right - left, area.height());
+        }
+    }
+}
+
+void T_fmPR::arrangeIcons()
+{
+    const QRect area = mdiArea->viewport()->rect();
+    int x = 0, y = area.height();
+    for (QMdiSubWindow *sub : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized()) continue;
+        const QSize size = sub->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        sub->move(x, y - size.height());
+        x += size.width();
+    }
+}
+
+void T_fmPR::hintChanged(const QString &hint)
+{
+    // The long hint is the text after "|" when a hint carries both parts.
+    hint_ = hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
+    lastHint_ = hint_.isEmpty() ? -1 : WaitWindows::Now();
+    tmPrincipalTimer();
+}
+
+void T_fmPR::tmPrincipalTimer()
+{
+    if (Funcoes::ApplicationTerminating()) {
+        tmPrincipal->stop();
+        return;
+    }
+    if (TConnection *conn = TConnection::Default(); conn && conn->InTransaction()) return;
+    const QString caps = CapsLockOn && CapsLockOn() ? QStringLiteral("CAPS") : QString();
+    const QString num = NumLockOn && NumLockOn() ? QStringLiteral("NUM") : QString();
+    if (sbPanels[3]->text() != caps) sbPanels[3]->setText(caps);
+    if (sbPanels[4]->text() != num) sbPanels[4]->setText(num);
+    const bool showHint = lastHint_ >= 0 && WaitWindows::Now() - lastHint_ <= HintLifetime;
+    statusIcon_ = showHint ? IconHint : IconBanner;
+    const QString text = showHint ? hint_ : Banner();
+    if (sbPanels[0]->text() != text) sbPanels[0]->setText(text);
+}
+
+bool T_fmPR::event(QEvent *event)
+{
+    // Status tips go to panel 0 instead of hiding the panels behind a temporary message.
+    if (event->type() == QEvent::StatusTip) {
+        hintChanged(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void T_fmPR::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_ || Funcoes::ApplicationTerminating()) return;
+    shown_ = true;
+    QLabel *registerLine = sbPanels[1];
+    if (registerLine->minimumWidth() == RegisterLineDesignWidth)
+        registerLine->setFixedWidth(registerLine->fontMetrics().horizontalAdvance(registerLine->text()) + 8);
+    tmPrincipal->start();
+    tmPrincipalTimer();
+    if (T_fmSplash *splash = T_fmSplash::Splash()) splash->deleteLater();
+}
+
+void T_fmPR::closeEvent(QCloseEvent *event)
+{
+    if (RunningBackups && RunningBackups() > 0) {
+        fmAguarde::Aguarde_Ative();
+        while (RunningBackups() > 0) {
+            fmAguarde::Aguarde_Processe(QString(), u8("Finalizando o ") + Funcoes::ApplicationTitle(),
+                                        u8("Finalizando os processos paralelos"));
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        fmAguarde::Aguarde_Desative();
+    }
+    DataBase::ExecutePendings();
+    tmPrincipal->stop();
+    // Closing is always allowed: every window the main window owns goes with it.
+    mdiArea->closeAllSubWindows();
+    for (QMdiSubWindow *sub : mdiArea->subWindowList()) delete sub;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow()) delete w;
+    event->accept();
+}
