@@ -1,12 +1,18 @@
 // The program: the data module first (connection, structure, login, session), then the main
 // window, then the message loop. A start-up that was abandoned ends the process with status
-// 1 after its message, or 0 when the login was cancelled.
+// 1 after its message, or 0 when the login was cancelled. A termination signal closes the main
+// window (TerminationSignals.h): the run then ends as after "Sair", with status 0.
 #include "DataBase.h"
 #include "FuncoesArquivos.h"
 #include "FuncoesConfigCache.h"
+#include "FuncoesFinanceiras.h"
+#include "FuncoesGravaComum.h"
+#include "FuncoesInfo.h"
+#include "FuncoesMensagens.h"
 #include "FuncoesReplicacao.h"
 #include "SchemaSync.h"
 #include "T_dm.h"
+#include "TerminationSignals.h"
 #include "dlLogin.h"
 #include "dm.h"
 #include "fm.h"
@@ -39,6 +45,7 @@ void instalaGanchos()
         return true;
     };
     Funcoes::SetUnidadeExclusivaReader([] { return Funcoes::Unidade_Exclusiva2(); });
+    FuncoesGrava::RequerNaReplicacao = Funcoes::RequerNaReplicacao;
     DataBaseCompare::SetSchemaSyncPolicy(administradorLogado);
     DataBase::SetSqlViewerPolicy(administradorLogado);
     fm::UserIsAdministrator = administradorLogado;
@@ -57,6 +64,7 @@ int main(int argc, char *argv[])
     Funcoes::SetApplicationTitle(QStringLiteral("GestãoBar"));
     Funcoes::InitFunctions();
     instalaGanchos();
+    TerminationSignals::Install();
 
     int status = 0;
     {
@@ -67,13 +75,20 @@ int main(int argc, char *argv[])
             fm::CaixaAlta = Funcoes::InfoSessao().CaixaAlta;
             fm::SemAcentuacao = Funcoes::InfoSessao().SemAcentuacao;
             T_fmPR mainWindow;
+            // Station message 100 from another window or workstation empties a reference cache.
+            Funcoes::SetStationMainWindow(&mainWindow);
+            FuncoesInfo::InstalaReceptorReload(&mainWindow);
             splash.reset();
             mainWindow.show();
-            if (!Funcoes::ApplicationTerminating()) status = app.exec();
+            if (!Funcoes::ApplicationTerminating() && !TerminationSignals::Received()) status = app.exec();
         } else {
             status = dm->ExitStatus();
         }
-        // The main window goes first, then the data module closes the session.
+        // The main window goes first, then the kept statements while the connection is open,
+        // then the data module closes the session.
+        FuncoesInfo::FinalizaFuncoesInfo();
+        FuncoesGrava::FinalizaFuncoesGrava();
+        FuncoesFinanceiras::FinalizaFuncoesFinanceiras();
     }
     Funcoes::FinalizeFunctions();
     return status;

@@ -250,6 +250,23 @@ TFieldType typeFromValue(const QVariant &v)
     }
 }
 
+// The type that holds values of both number types without loss; Variant (each value kept as
+// it is) when one of them is not a number.
+TFieldType widerNumber(TFieldType a, TFieldType b)
+{
+    auto rank = [](TFieldType t) {
+        switch (t) {
+        case TFieldType::Integer: return 1;
+        case TFieldType::LargeInt: return 2;
+        case TFieldType::Float: return 3;
+        default: return 0;
+        }
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra == 0 || rb == 0) return TFieldType::Variant;
+    return ra > rb ? a : b;
+}
+
 bool isText(const QVariant &v) { return v.metaType().id() == QMetaType::QString; }
 
 QVariant toProgram(const QVariant &v, TFieldType type)
@@ -552,12 +569,16 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     for (int i = 0; i < r.columns.size(); ++i) {
         TColumnInfo &c = r.columns[i];
         if (fromValue[i]) {
+            // Every value counts, not only the first: an amount column whose first row is
+            // whole would otherwise read 10.25 as 10 further down.
             c.type = TFieldType::Variant;
-            for (const auto &row : r.rows)
-                if (!row[i].isNull()) {
-                    c.type = typeFromValue(row[i]);
-                    break;
-                }
+            for (const auto &row : r.rows) {
+                if (row[i].isNull()) continue;
+                const TFieldType t = typeFromValue(row[i]);
+                if (c.type == TFieldType::Variant || c.type == t) c.type = t;
+                else c.type = widerNumber(c.type, t);
+                if (c.type == TFieldType::Variant) break;
+            }
         }
         for (auto &row : r.rows) row[i] = toProgram(row[i], c.type);
     }

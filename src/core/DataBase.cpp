@@ -461,6 +461,11 @@ TQuery *RecursiveQuery(const QString &sql, int lockType, int cursorType)
     }
 }
 
+TConsultaAvulsa::~TConsultaAvulsa()
+{
+    if (query_) RecursiveQueryFree(query_->Tag);
+}
+
 TQuery *RecursiveQuery(int slot)
 {
     if (slot < 1) return nullptr;

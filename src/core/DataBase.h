@@ -138,6 +138,21 @@ TQuery *RecursiveQuery(const QString &sql, int lockType = pltReadOnly, int curso
 TQuery *RecursiveQuery(int slot);
 QVariant RecursiveQueryValues(int slot);
 void RecursiveQueryFree(int slot);
+
+// A query opened in a fresh slot for one read, its slot given back when the holder goes,
+// errors included.
+class TConsultaAvulsa {
+public:
+    explicit TConsultaAvulsa(const QString &sql) : query_(RecursiveQuery(sql)) {}
+    ~TConsultaAvulsa();
+    TConsultaAvulsa(const TConsultaAvulsa &) = delete;
+    TConsultaAvulsa &operator=(const TConsultaAvulsa &) = delete;
+    TQuery *operator->() const { return query_; }
+    TQuery *get() const { return query_; }
+
+private:
+    TQuery *query_;
+};
 int LocateIndex();                                  // the lowest free slot; 0 when none
 int CreateQuery(const QString &sql, int lockType, int cursorType, bool prepared);
 int PoolKind(int slot);                             // for tests and diagnostics

@@ -7,6 +7,8 @@
 // day/dd/d, hour/hh, minute/mi/n, second/ss/s, weekday/dw (Sunday = 1) given as TEXT (no engine
 // accepts the bare keyword), ROUND(x, d) (half away from zero, d may be negative),
 // ROUND(x, d, f) (f <> 0 truncates), CEILING(x), LEN(text) (trailing blanks not counted).
+// The system's own: fn_Contas_ValorTotal, fn_Contas_ValorPrincipal, fn_Contas_Acrescimos and
+// fn_Contas_Descontos, an account's current values (rules: Contas in schema/documentos.schema).
 // NULLIF and UPPER exist on both engines.
 //
 // Case: the server compares text ignoring case and keeping accents. SQLite folds only ASCII

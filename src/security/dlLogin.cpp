@@ -283,6 +283,11 @@ bool DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
     if (!user.isEmpty()) {
         bool ok = false;
         VerifyUser(ok, user, temSenha ? password : QString());
+        // Nobody can be asked for a new password here, and the initial one is known to all.
+        if (ok && temSenha && password != SemSenha && password == SenhaInicial()) {
+            LimpaUsuario();
+            throw Exception(QStringLiteral("Desculpe, a senha inicial precisa ser trocada: entre uma vez pelo diálogo."));
+        }
         return ok;
     }
 

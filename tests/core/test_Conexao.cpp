@@ -142,6 +142,16 @@ TEST_P(ConexaoDb, ExpressionsAndCastsAreTypedByTheirValues)
     if (isPostgres()) EXPECT_EQ(r.rows[0][1].value<Currency>(), Currency::fromString(QStringLiteral("3.75")));
     else EXPECT_EQ(r.rows[0][1].toDouble(), 3.75);
     EXPECT_EQ(r.rows[0][2].toString(), QStringLiteral("olá"));
+
+    // A column typed by its values takes every row into account: a whole amount first must
+    // not cut the fraction of the amounts after it, nor a large number the ones before.
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Nome, Valor) VALUES ('c', 10), ('d', 10.25)"));
+    const TSqlRows m = conn().Select(QStringLiteral(
+        "SELECT CAST(Valor AS NUMERIC(19,4)) AS V, Valor * 0 + 1 AS W FROM Itens WHERE Nome IN ('c', 'd') ORDER BY Nome"));
+    ASSERT_EQ(m.rows.size(), 2);
+    EXPECT_EQ(Funcoes::VarAsFloat(m.rows[1][0]), 10.25);
+    const TSqlRows big = conn().Select(QStringLiteral("SELECT 1 AS N UNION ALL SELECT 5000000000 ORDER BY 1"));
+    EXPECT_EQ(big.rows[1][0].toLongLong(), 5000000000LL);
 }
 
 TEST_P(ConexaoDb, ViolationsAreClassifiedAndCarryTheStatement)

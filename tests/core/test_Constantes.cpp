@@ -76,6 +76,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         conn().Execute(q("CREATE TABLE Computadores (Código INTEGER PRIMARY KEY, Descrição VARCHAR(40), "
                          "DataDaInclusão TIMESTAMP, DataDeEdição TIMESTAMP, Status SMALLINT, Ativo SMALLINT, "
                          "Computador VARCHAR(30), Unidade SMALLINT, Setor SMALLINT)"));

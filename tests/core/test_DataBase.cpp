@@ -236,6 +236,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         if (IsSkipped() || HasFatalFailure()) return;
         conn().Execute(QStringLiteral("CREATE TABLE Contas (Código INTEGER PRIMARY KEY, ValorPago NUMERIC(19,4), "
                                       "Status INTEGER, Histórico VARCHAR(60))"));

@@ -207,6 +207,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         if (IsSkipped() || HasFatalFailure()) return;
         EnsureServerFunctions(conn());
         conn().Execute(QStringLiteral("CREATE TABLE Lançamentos (Código %1, Data TIMESTAMP(3), Valor NUMERIC(19,4), "

@@ -152,6 +152,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         // a data folder of this test's own: test processes run in parallel
         dataHome_.Set(dataFolder_.path());
         file_ = SqlTraceFileName();

@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         if (IsSkipped() || HasFatalFailure()) return;
         createClaims();
         conn().Execute(QStringLiteral("CREATE TABLE Produtos (Código INTEGER NOT NULL PRIMARY KEY, Nome VARCHAR(30))"));

@@ -225,6 +225,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         if (IsSkipped() || HasFatalFailure()) return;
         conn().Execute(q("CREATE TABLE Computadores (Código INTEGER PRIMARY KEY, Descrição VARCHAR(60), "
                          "DataDaInclusão TIMESTAMP, DataDeEdição TIMESTAMP, Ativo SMALLINT, Status INTEGER, "

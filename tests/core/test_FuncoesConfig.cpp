@@ -153,6 +153,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         if (IsSkipped() || HasFatalFailure()) return;
         const QString ts = isPostgres() ? q("TIMESTAMP(3)") : q("TIMESTAMP");
         conn().Execute(q("CREATE TABLE Computadores (Código INTEGER PRIMARY KEY, Descrição VARCHAR(60), "

@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         static const SchemaModel::TSchema schema =
             SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(schemaDir()));
         for (const QString &sql : SchemaModel::CreateSchemaSql(schema, GetParam())) conn().Execute(sql);
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        if (IsSkipped()) return DatabaseTest::TearDown();
         TConnection::SetStatementTrace({});
         SetComputadorLocal(0);
         SetUnidadeExclusivaReader({});

@@ -87,6 +87,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         ResetFeriados();
     }
     void TearDown() override

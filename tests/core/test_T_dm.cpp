@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         boxes_ = &ScriptedMessageBoxes::install();
         DataBaseCompare::SetShippedSchemaFile(
             QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs")));
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        if (IsSkipped()) return DatabaseTest::TearDown();
         T_dm::DoLogin = nullptr;
         DataBaseCompare::SetShippedSchemaFile({});
         SetApplicationTag(0);

@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         const QDir schemaDir(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema")));
         const SchemaModel::TSchema schema =
             SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(schemaDir.absolutePath()));

@@ -49,6 +49,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        if (IsSkipped()) return;
         static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(schemaDir()));
         for (const QString &sql : SchemaModel::CreateSchemaSql(schema, GetParam())) conn().Execute(sql);
         ASSERT_TRUE(home_.isValid());
@@ -205,6 +206,21 @@ TEST_P(LoginDb, CommandLine)
         {{QStringLiteral("/U:ANA"), QStringLiteral("/S:") + aberto},
          "Desculpe, o arquivo de senha \"%1\" não existe ou pode ser lido por outros usuários."},
     };
+    // The initial password cannot be replaced without a dialog: an unattended start refuses it.
+    addUser(11, QStringLiteral("BETO"), dlLogin::SenhaInicial());
+    QFile inicial(dir.filePath(QStringLiteral("inicial")));
+    ASSERT_TRUE(inicial.open(QIODevice::WriteOnly));
+    inicial.write(dlLogin::SenhaInicial().toUtf8() + "\n");
+    inicial.close();
+    QFile::setPermissions(inicial.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        dlLogin::DoLogin({QStringLiteral("/U:BETO"), QStringLiteral("/S:") + inicial.fileName()}, false);
+        ADD_FAILURE() << "aceito";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), q("Desculpe, a senha inicial precisa ser trocada: entre uma vez pelo diálogo."));
+    }
+    EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty());
+
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.args.join(' ').toStdString());
         try {

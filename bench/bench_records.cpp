@@ -1,0 +1,203 @@
+// A waiter's station writes a round to a tab and reads tabs back all evening: a round of ten
+// lines added to an open tab (the guarded launch update, the order and its ten lines in one
+// transaction) and a tab of five such rounds read back (the launch with its details, its
+// orders and every line), beside the engine's bare one-row insert transaction (BEGIN, one
+// INSERT, COMMIT) as the yardstick. SQLite on a temporary file; PostgreSQL only when PGHOST
+// names a server (PGPORT, PGUSER as for the tests).
+#include "Constantes.h"
+#include "DataBase.h"
+#include "DataBaseTransacoes.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesConfigCache.h"
+#include "FuncoesGrava.h"
+#include "FuncoesGravaComum.h"
+#include "FuncoesInfo.h"
+#include "FuncoesServidor.h"
+#include "SchemaModel.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace FuncoesGrava;
+
+namespace {
+
+QString pgConnectionString(const QString &catalog)
+{
+    QString source = qEnvironmentVariable("PGHOST");
+    if (!qEnvironmentVariableIsEmpty("PGPORT")) source += u':' + qEnvironmentVariable("PGPORT");
+    QString s = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2").arg(source, catalog);
+    if (!qEnvironmentVariableIsEmpty("PGUSER")) s += QStringLiteral(";User ID=") + qEnvironmentVariable("PGUSER");
+    return s;
+}
+
+// A database of one engine for one run of a benchmark (set up outside the timed loop): the
+// schema, branch 1, computer 1, a login and one product, as the default connection; dropped at
+// the end.
+class Banco {
+public:
+    explicit Banco(TProvider engine);
+    ~Banco()
+    {
+        // The kept statements and answers belong to this connection.
+        FinalizaFuncoesGrava();
+        FuncoesInfo::FinalizaFuncoesInfo();
+        Funcoes::InfoSessao().Computador = 0;
+        Funcoes::InfoSessao().Sessao = 0;
+        Funcoes::SetComputadorLocal(0);
+        Funcoes::ResetConfig();
+        TConnection::SetDefault(nullptr);
+        conexao_.reset();
+        if (catalogo_.isEmpty()) return;
+        TConnection admin(pgConnectionString(QStringLiteral("postgres")));
+        admin.Open();
+        admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(catalogo_));
+    }
+    Banco(const Banco &) = delete;
+    Banco &operator=(const Banco &) = delete;
+    TConnection &conexao() { return *conexao_; }
+
+    // A new open tab of table `atendimento`.
+    TInfoLancamento NovaComanda(int atendimento)
+    {
+        TInfoLancamento l;
+        l.Tipo = quint8(16 + Constantes::ATD_TIPOS[2]);
+        l.Atendimento = atendimento;
+        l.Unidade = 1;
+        l.Cliente = QStringLiteral("0");
+        SetLancamento(1, l, false);
+        return l;
+    }
+
+private:
+    QTemporaryDir pasta_;
+    QString catalogo_;
+    std::unique_ptr<TConnection> conexao_;
+    int sessao_ = 0;
+};
+
+Banco::Banco(TProvider engine)
+{
+    QString cs;
+    if (engine == prSQLite) {
+        cs = QStringLiteral("Provider=SQLite;Data Source=") + pasta_.filePath(QStringLiteral("dados.db"));
+    } else {
+        static int n = 0;
+        catalogo_ = QStringLiteral("gb_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+        TConnection admin(pgConnectionString(QStringLiteral("postgres")));
+        admin.Open();
+        admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(catalogo_));
+        cs = pgConnectionString(catalogo_);
+    }
+    conexao_ = std::make_unique<TConnection>(cs);
+    conexao_->Open();
+    static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(
+        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../schema"))));
+    for (const QString &sql : SchemaModel::CreateSchemaSql(schema, engine)) conexao_->Execute(sql);
+    EnsureServerFunctions(*conexao_);
+    for (const char *sql : {
+             "INSERT INTO Unidades (Código, Nome) VALUES (1, 'MATRIZ')",
+             "INSERT INTO Computadores (Código, Descrição, Computador, Unidade) VALUES (1, 'ESTAÇÃO 1', 'ESTACAO1', 1)",
+             "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')",
+             "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (1, 'CHOPE', 'P', 1, 'UN', 'UN')",
+             "CREATE TABLE Marcas (Código INTEGER NOT NULL, Texto VARCHAR(20))",
+         })
+        conexao_->Execute(QString::fromUtf8(sql));
+    sessao_ = conexao_->Select(QStringLiteral("INSERT INTO Conexões (Aplicativo, Computador) VALUES (1, 1) "
+                                              "RETURNING Código"))
+                  .rows.value(0)
+                  .value(0)
+                  .toInt();
+    TConnection::SetDefault(conexao_.get());
+    Funcoes::InfoSessao().Computador = 1;
+    Funcoes::InfoSessao().Sessao = sessao_;
+    Funcoes::SetComputadorLocal(1);
+    Funcoes::ResetConfig();
+    Constantes::InitConstantes();
+}
+
+// One round as the tab window writes it, in one transaction.
+void adicionaRodada(TInfoLancamento &comanda, int itens)
+{
+    DataBase::TTransacao transacao;
+    TInfoPedido pedido;
+    pedido.Lancamento = comanda.Codigo;
+    pedido.Atendimento = comanda.Atendimento;
+    pedido.Natureza = -1;
+    pedido.Unidade = comanda.Unidade;
+    TAInfoPedido_Produto linhas(itens);
+    Currency valor;
+    for (int i = 0; i < itens; ++i) {
+        linhas[i].Item = qint16(i + 1);
+        linhas[i].Produto = 1;
+        linhas[i].Qde = 1;
+        linhas[i].Fator = 1;
+        linhas[i].Preco = linhas[i].PrecoTotal = Currency::fromRaw(65000 + 100 * i);
+        valor += linhas[i].PrecoTotal;
+    }
+    comanda.ValorDoLancamento += valor;
+    SetLancamento(2, comanda, true);
+    SetPedido2(1, pedido);
+    for (auto &l : linhas) l.Pedido = pedido.Codigo;
+    SetPedidos_Produtos(1, linhas, false);
+    transacao.Commit();
+}
+
+void BM_TabRoundOfTenLines(benchmark::State &state)
+{
+    Banco banco(TProvider(state.range(0)));
+    TInfoLancamento comanda = banco.NovaComanda(10);
+    for (auto _ : state) adicionaRodada(comanda, 10);
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+
+void BM_TabReadBack(benchmark::State &state)
+{
+    Banco banco(TProvider(state.range(0)));
+    TInfoLancamento comanda = banco.NovaComanda(20);
+    for (int r = 0; r < 5; ++r) adicionaRodada(comanda, 10);
+    qint64 linhasLidas = 0;
+    for (auto _ : state) {
+        TInfoLancamento l;
+        TAInfoPedido pedidos;
+        if (!GetLancamento(comanda.Codigo, l, true) || !GetPedidos(comanda.Codigo, pedidos)) {
+            state.SkipWithError("tab not found");
+            break;
+        }
+        for (const TInfoPedido &p : pedidos) {
+            TAInfoPedido_Produto linhas;
+            GetPedido_Produto(p.Codigo, 0, -1, linhas);
+            linhasLidas += linhas.size();
+        }
+    }
+    state.SetItemsProcessed(linhasLidas);
+}
+
+void BM_BareOneRowInsertTransaction(benchmark::State &state)
+{
+    Banco banco(TProvider(state.range(0)));
+    TConnection &c = banco.conexao();
+    int n = 0;
+    for (auto _ : state) {
+        c.BeginTransaction();
+        c.Execute(QStringLiteral("INSERT INTO Marcas (Código, Texto) VALUES (:C, :T)"), {++n, QStringLiteral("X")});
+        c.Commit();
+    }
+}
+
+// engine:3 SQLite, engine:4 PostgreSQL (left out without PGHOST).
+void motores(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("engine")->Arg(prSQLite)->Unit(benchmark::kMicrosecond);
+    if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
+}
+
+BENCHMARK(BM_BareOneRowInsertTransaction)->Apply(motores);
+BENCHMARK(BM_TabRoundOfTenLines)->Apply(motores);
+BENCHMARK(BM_TabReadBack)->Apply(motores);
+
+} // namespace

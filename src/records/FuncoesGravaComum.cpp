@@ -1,0 +1,179 @@
+#include "FuncoesGravaComum.h"
+
+#include "Constantes.h"
+#include "DataBase.h"
+#include "DataBaseTransacoes.h"
+#include "DataSetSQL.h"
+#include "Funcoes.h"
+#include "FuncoesConfigCache.h"
+
+#include <QtCore/QHash>
+#include <vector>
+
+namespace FuncoesGrava {
+
+namespace {
+
+QHash<QString, bool> g_sequenced;
+// Every kept statement and query that claimed a slot, to give them back at the end.
+std::vector<TComandoGuardado *> g_comandos;
+std::vector<TConsultaGuardada *> g_consultas;
+
+QVariant nulo() { return Funcoes::VarNull(); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Columns and texts
+
+TColunas &TColunas::Valor(const QString &coluna, const QVariant &valor)
+{
+    nomes_ << coluna;
+    valores_ << valor;
+    return *this;
+}
+
+TColunas &TColunas::NuloSeZero(const QString &coluna, qint64 valor)
+{
+    return Valor(coluna, valor == 0 ? nulo() : QVariant(valor));
+}
+
+TColunas &TColunas::NuloSeZero(const QString &coluna, double valor)
+{
+    return Valor(coluna, valor == 0 ? nulo() : QVariant(valor));
+}
+
+TColunas &TColunas::NuloSeZero(const QString &coluna, Currency valor)
+{
+    return Valor(coluna, valor == Currency() ? nulo() : QVariant::fromValue(valor));
+}
+
+TColunas &TColunas::NuloSeZero(const QString &coluna, TDateTime valor)
+{
+    return Valor(coluna, valor.value() == 0 ? nulo() : QVariant::fromValue(valor));
+}
+
+TColunas &TColunas::NuloSeVazio(const QString &coluna, const QString &valor)
+{
+    return Valor(coluna, valor.isEmpty() ? nulo() : QVariant(valor));
+}
+
+TColunas &TColunas::Parametro(const QVariant &valor)
+{
+    valores_ << valor;
+    return *this;
+}
+
+QString TColunas::Nomes() const { return nomes_.join(u','); }
+
+QString TColunas::Parametros() const
+{
+    // "A,B" -> "A;B" -> "A,:B" -> ":A,:B"
+    using Funcoes::StrTrans;
+    return u':' + StrTrans(StrTrans(Nomes(), QStringLiteral(","), QStringLiteral(";")), QStringLiteral(";"),
+                           QStringLiteral(",:"));
+}
+
+QString TextoInsert(const QString &insertInto, const TColunas &colunas, const QString &maisColunas,
+                    const QString &maisValores)
+{
+    return insertInto + colunas.Nomes() + maisColunas + QStringLiteral(") VALUES (") + colunas.Parametros() +
+           maisValores + u')';
+}
+
+QString TextoUpdate(const QString &updateSet, const TColunas &colunas, const QString &where)
+{
+    QString sql = updateSet + QStringLiteral("DataDeEdição = ") + DataBase::SrvNow();
+    const QStringList nomes = colunas.Nomes().split(u',', Qt::SkipEmptyParts);
+    for (const QString &nome : nomes) sql += u',' + nome + QStringLiteral(" = :") + nome;
+    return sql + where;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kept statements and queries
+
+void TComandoGuardado::Executa(const std::function<QString()> &monta, const QVariantList &valores)
+{
+    if (texto_.isEmpty()) texto_ = monta();
+    const bool novo = slot_ < 1;
+    DataBase::RecursiveQuery(slot_, valores, texto_, DataBase::pltReadOnly, DataBase::pctStatic, true);
+    if (novo && slot_ >= 1) g_comandos.push_back(this);
+}
+
+qint64 TComandoGuardado::ExecutaRetornando(const std::function<QString()> &monta, const QVariantList &valores,
+                                           const QString &chave)
+{
+    // Registered with its text so that the finalisation forgets the text too: the next
+    // database may number the table differently and need another column list.
+    if (texto_.isEmpty()) {
+        texto_ = monta();
+        if (slot_ < 1) g_comandos.push_back(this);
+    }
+    return DataBase::InsertReturningID(texto_, valores, chave);
+}
+
+TQuery *TConsultaGuardada::Abre(const QVariant &params)
+{
+    const bool novo = slot_ < 1;
+    TQuery *query = DataBase::RecursiveQuery(slot_, params, sql_, DataBase::pltReadOnly, DataBase::pctStatic, true);
+    if (novo && slot_ >= 1) g_consultas.push_back(this);
+    return query;
+}
+
+TQuery *TConsultaGuardada::Consulta() const { return slot_ < 1 ? nullptr : DataBase::RecursiveQuery(slot_); }
+
+void FinalizaFuncoesGrava()
+{
+    for (TComandoGuardado *c : g_comandos) {
+        if (c->slot_ >= 1) DataBase::RecursiveQueryFree(c->slot_);
+        c->slot_ = -1;
+        c->texto_.clear();
+    }
+    for (TConsultaGuardada *q : g_consultas) {
+        if (q->slot_ >= 1) DataBase::RecursiveQueryFree(q->slot_);
+        q->slot_ = -1;
+    }
+    g_comandos.clear();
+    g_consultas.clear();
+    g_sequenced.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool Sequenced(const QString &tabela)
+{
+    auto it = g_sequenced.constFind(tabela);
+    if (it == g_sequenced.constEnd()) it = g_sequenced.insert(tabela, DataBase::SrvIsSequenced(tabela));
+    if (!*it && RequerNaReplicacao) RequerNaReplicacao(QStringLiteral("auto numeração"));
+    return *it;
+}
+
+qint32 NovoCodigo(const QString &tabela, qint32 piso)
+{
+    int primeiro = 0, ultimo = 0;
+    Constantes::IntervaloDaUnidade(Funcoes::UnidadeLocal(), primeiro, ultimo);
+    return DataBase::Seq_ID(tabela, QStringLiteral("Código"), primeiro >= 10000 ? primeiro : qMax(primeiro, piso),
+                            ultimo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+QString Texto(TDataSet *ds, const QString &coluna, int tamanho)
+{
+    const QString texto = ds->FieldByName(coluna)->AsString();
+    return tamanho > 0 ? texto.left(tamanho) : texto;
+}
+
+qint64 Inteiro(TDataSet *ds, const QString &coluna)
+{
+    return ds->FieldByName(coluna)->AsLargeInt();
+}
+
+double Real(TDataSet *ds, const QString &coluna) { return ds->FieldByName(coluna)->AsFloat(); }
+Currency Moeda(TDataSet *ds, const QString &coluna) { return ds->FieldByName(coluna)->AsCurrency(); }
+TDateTime Data(TDataSet *ds, const QString &coluna) { return ds->FieldByName(coluna)->AsDateTime(); }
+bool Logico(TDataSet *ds, const QString &coluna) { return ds->FieldByName(coluna)->AsBoolean(); }
+
+} // namespace FuncoesGrava

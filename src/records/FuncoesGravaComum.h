@@ -1,0 +1,109 @@
+#pragma once
+// What the record writers of launches, accounts, orders and receipts share: the column list
+// with its values, the insert and update texts built from it, the statements kept for the
+// program's life with their pool slots, the question whether a table numbers its rows itself,
+// and the claim of a new key within the local branch's range.
+//
+// Writers open no transaction: the caller's transaction decides what survives a failure.
+
+#include "Currency.h"
+#include "TDateTime.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <functional>
+#include <optional>
+
+class TDataSet;
+class TQuery;
+
+namespace FuncoesGrava {
+
+// Fails when the database takes part in an active replication; the operation names what is
+// required there ("auto numeração"). The security layer installs it; empty, nothing is required.
+inline std::function<void(const QString &operation)> RequerNaReplicacao;
+
+// The columns of one statement with their values, in statement order.
+class TColunas {
+public:
+    TColunas &Valor(const QString &coluna, const QVariant &valor);   // written as it is
+    TColunas &NuloSeZero(const QString &coluna, qint64 valor);
+    TColunas &NuloSeZero(const QString &coluna, double valor);
+    TColunas &NuloSeZero(const QString &coluna, Currency valor);
+    TColunas &NuloSeZero(const QString &coluna, TDateTime valor);
+    TColunas &NuloSeVazio(const QString &coluna, const QString &valor);
+    // A value without a column: the parameters of an update's WHERE.
+    TColunas &Parametro(const QVariant &valor);
+
+    QString Nomes() const;          // "A,B,C"
+    QString Parametros() const;     // ":A,:B,:C"
+    QVariantList Valores() const { return valores_; }
+    bool Vazia() const { return nomes_.isEmpty(); }
+
+private:
+    QStringList nomes_;
+    QVariantList valores_;
+};
+
+// insertInto is the literal "INSERT INTO Tabela ("; further columns and values are each
+// preceded by "," (",DataDaInclusão,DataDeEdição" and "," + SrvNow() ...).
+QString TextoInsert(const QString &insertInto, const TColunas &colunas, const QString &maisColunas = {},
+                    const QString &maisValores = {});
+// updateSet is the literal "UPDATE Tabela SET "; where is the table's WHERE literal.
+QString TextoUpdate(const QString &updateSet, const TColunas &colunas, const QString &where);
+
+// A statement whose text is built on its first use and then kept, with its pool slot, until
+// FinalizaFuncoesGrava.
+class TComandoGuardado {
+public:
+    // Runs the kept insert with these values; the text comes from monta on the first call.
+    void Executa(const std::function<QString()> &monta, const QVariantList &valores);
+    // Runs it as INSERT ... RETURNING chave and gives the key this very statement created,
+    // never a session-wide or table-wide last identity that may be another station's row.
+    qint64 ExecutaRetornando(const std::function<QString()> &monta, const QVariantList &valores,
+                             const QString &chave);
+    QString Texto() const { return texto_; }
+
+private:
+    friend void FinalizaFuncoesGrava();
+    QString texto_;
+    int slot_ = -1;
+};
+
+// A query kept in its pool slot for the program's life: the first call claims the slot.
+class TConsultaGuardada {
+public:
+    explicit TConsultaGuardada(QString sql) : sql_(std::move(sql)) {}
+    TQuery *Abre(const QVariant &params);
+    TQuery *Consulta() const;   // nullptr before the first Abre
+    const QString &Sql() const { return sql_; }
+
+private:
+    friend void FinalizaFuncoesGrava();
+    QString sql_;
+    int slot_ = -1;
+};
+
+// Whether the table numbers its rows itself, asked once per table and kept. When it does not
+// and the database is replicated, the replication requirement for "auto numeração" fails.
+bool Sequenced(const QString &tabela);
+
+// A new key for a table that does not number itself, claimed within the local branch's range:
+// from the branch's lowest identifier (raised to piso when below it) up to its highest.
+qint32 NovoCodigo(const QString &tabela, qint32 piso);
+
+// Gives back every kept slot and forgets the kept answers (the program's end; tests between
+// databases).
+void FinalizaFuncoesGrava();
+
+// Reading a row: Null reads as 0 or empty text; texts are cut to their record length (0: any
+// length).
+QString Texto(TDataSet *ds, const QString &coluna, int tamanho = 255);
+qint64 Inteiro(TDataSet *ds, const QString &coluna);
+double Real(TDataSet *ds, const QString &coluna);
+Currency Moeda(TDataSet *ds, const QString &coluna);
+TDateTime Data(TDataSet *ds, const QString &coluna);
+bool Logico(TDataSet *ds, const QString &coluna);
+
+} // namespace FuncoesGrava

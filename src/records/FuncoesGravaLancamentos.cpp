@@ -1,0 +1,347 @@
+#include "FuncoesGravaLancamentos.h"
+
+#include "Constantes.h"
+#include "DataBase.h"
+#include "DataSetSQL.h"
+#include "Funcoes.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesConfigCache.h"
+#include "FuncoesFinanceiras.h"
+#include "FuncoesGravaComum.h"
+
+namespace FuncoesGrava {
+
+namespace {
+
+// Payment rows from this position on are advances taken on the launch, not its closing split:
+// the split neither reads nor replaces them.
+constexpr int PrimeiraPosicaoDeAdiantamento = 200;
+
+TConsultaGuardada g_porAtendimento(QStringLiteral(
+    "SELECT * FROM Lançamentos WHERE (DataDeEmissão IS NULL) AND (Atendimento = :A) AND (Unidade = :U) "
+    "ORDER BY Código"));
+TConsultaGuardada g_porCodigo(QStringLiteral("SELECT * FROM Lançamentos WHERE Código = :L"));
+TComandoGuardado g_insertLancamento;
+TComandoGuardado g_insertPlano;
+TComandoGuardado g_insertInventario;
+
+QVariant nulo() { return Funcoes::VarNull(); }
+
+// A text written "as it is" even when empty: an empty QString would be bound as Null.
+QVariant textoNaoNulo(const QString &texto) { return texto.isNull() ? QVariant(QStringLiteral("")) : QVariant(texto); }
+
+// Customer, supplier and carrier codes: a whole number when the table's codes are numeric.
+QVariant codigoFavorecido(const QString &codigo, bool numerico)
+{
+    if (codigo.isEmpty()) return nulo();
+    if (numerico) {
+        bool ok = false;
+        const qint64 n = codigo.trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return codigo;
+}
+
+void lePlanos(TInfoLancamento &Info)
+{
+    Info.Planos = {};
+    DataBase::TConsultaAvulsa q(QStringLiteral("SELECT * FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = %1) AND (SP < %2) "
+                                    "ORDER BY SP")
+                         .arg(Info.Codigo)
+                         .arg(PrimeiraPosicaoDeAdiantamento));
+    // Dropping a row would lose a payment the next save writes back incomplete: refuse instead.
+    if (q->RecordCount() > int(Info.Planos.size()))
+        Funcoes::MyExcept_Sorry(QStringLiteral("o lançamento %1 tem mais de %2 planos de pagamento.")
+                                    .arg(Info.Codigo)
+                                    .arg(Info.Planos.size()));
+    for (q->First(); !q->Eof(); q->Next()) {
+        const qint64 sp = Inteiro(q.get(), QStringLiteral("SP"));
+        if (sp < 1 || sp > qint64(Info.Planos.size()))
+            Funcoes::MyExcept_Sorry(QStringLiteral("o lançamento %1 tem um plano de pagamento na posição %2, "
+                                                   "fora das posições de 1 a %3.")
+                                        .arg(Info.Codigo)
+                                        .arg(sp)
+                                        .arg(Info.Planos.size()));
+        TInfoLancamento_Plano &plano = Info.Planos[size_t(sp - 1)];
+        plano.Status = qint16(Inteiro(q.get(), QStringLiteral("Status")));
+        plano.PlanoDePagamento = qint16(Inteiro(q.get(), QStringLiteral("PlanoDePagamento")));
+        plano.ValorPago = Moeda(q.get(), QStringLiteral("ValorPago"));
+    }
+}
+
+void leInventario(TInfoLancamento &Info)
+{
+    DataBase::TConsultaAvulsa q(QStringLiteral("SELECT * FROM Lançamentos_Inventários WHERE Lançamento = %1").arg(Info.Codigo));
+    const bool tem = !q->IsEmpty();
+    Info.Inventario_Tipo = tem ? quint8(Inteiro(q.get(), QStringLiteral("Tipo"))) : 0;
+    Info.Inventario_Setor = tem ? qint16(Inteiro(q.get(), QStringLiteral("Setor"))) : 0;
+    Info.Inventario_DataDoEncerramento = tem ? Data(q.get(), QStringLiteral("DataDoEncerramento")) : TDateTime();
+}
+
+void leLancamento(TDataSet *q, TInfoLancamento &Info)
+{
+    auto txt = [q](const char *c, int n) { return Texto(q, QString::fromUtf8(c), n); };
+    auto num = [q](const char *c) { return Inteiro(q, QString::fromUtf8(c)); };
+    auto real = [q](const char *c) { return Real(q, QString::fromUtf8(c)); };
+    auto moeda = [q](const char *c) { return Moeda(q, QString::fromUtf8(c)); };
+    auto data = [q](const char *c) { return Data(q, QString::fromUtf8(c)); };
+
+    Info.Codigo = qint32(num("Código"));
+    Info.DataDaInclusao = data("DataDaInclusão");
+    Info.Status = qint32(num("Status"));
+    Info.LancamentoOrigem = qint32(num("LançamentoOrigem"));
+    Info.Tipo = quint8(num("Tipo"));
+    Info.Atendimento = qint32(num("Atendimento"));
+    Info.CheckIn = qint32(num("CheckIn"));
+    Info.Unidade = qint16(num("Unidade"));
+    Info.PercentualDeDesconto = real("PercentualDeDesconto");
+    Info.DiasParaDesconto = qint16(num("DiasParaDesconto"));
+    Info.PercentualDeDesconto2 = real("PercentualDeDesconto2");
+    Info.DiasParaDesconto2 = qint16(num("DiasParaDesconto2"));
+    Info.PercentualDeMulta = real("PercentualDeMulta");
+    Info.DiasParaMulta = qint16(num("DiasParaMulta"));
+    Info.PercentualDeJuros = real("PercentualDeJuros");
+    Info.Historico = txt("Histórico", 10);
+    Info.CentroDeResultado = qint16(num("CentroDeResultado"));
+    Info.Cliente = txt("Cliente", 20);
+    Info.Fornecedor = txt("Fornecedor", 20);
+    Info.Memorando = txt("Memorando", 250);
+    Info.NF = qint32(num("NF"));
+    Info.NFSerie = txt("NFSérie", 10);
+    Info.DataDeRequisicao = data("DataDeRequisição");
+    Info.DataDeConferencia = data("DataDeConferência");
+    Info.ConexaoDaConferencia = qint32(num("ConexãoDaConferência"));
+    Info.DataDeEmissao = data("DataDeEmissão");
+    Info.ConexaoDaEmissao = qint32(num("ConexãoDaEmissão"));
+    Info.DataDeEnvio = data("DataDeEnvio");
+    Info.ValorDoLancamento = moeda("ValorDoLançamento");
+    Info.Abatimento = moeda("Abatimento");
+    Info.Encargos = moeda("Encargos");
+    Info.ContraVale = moeda("ContraVale");
+    Info.Consumacao = moeda("Consumação");
+    Info.ValorDoFrete = moeda("ValorDoFrete");
+    Info.ValorTotal = moeda("ValorTotal");
+    Info.Abatimento_Percentual = real("Abatimento_Percentual");
+    Info.Frete = qint32(num("Frete"));
+    Info.Transportador = txt("Transportador", 20);
+    if (Info.Tipo >= 16 && Info.Tipo <= 64) {
+        Info.Vendedor = qint32(num("Vendedor"));
+        Info.Homens = quint8(num("Homens"));
+        Info.Mulheres = quint8(num("Mulheres"));
+        Info.Criancas = quint8(num("Crianças"));
+        Info.Dinheiro = moeda("Dinheiro");
+        Info.Cheque = moeda("Cheque");
+        Info.Cartao = qint16(num("Cartão"));
+        Info.Cartao_Numero = txt("Cartão_Número", 20);
+        Info.Cartao_Validade = qint32(num("Cartão_Validade"));
+        // A security code left by older versions is not brought back into memory.
+        Info.Cartao_CS = 0;
+    }
+    Info.Entrega_Nome = txt("Entrega_Nome", 60);
+    Info.Entrega_CEP = qint32(num("Entrega_CEP"));
+    Info.Entrega_Endereco = txt("Entrega_Endereço", 30);
+    Info.Entrega_Numero = qint16(num("Entrega_Número"));
+    Info.Entrega_Complemento = txt("Entrega_Complemento", 20);
+    Info.Entrega_Bairro = txt("Entrega_Bairro", 20);
+    Info.Entrega_Cidade = txt("Entrega_Cidade", 20);
+    Info.Entrega_UF = txt("Entrega_UF", 2);
+    Info.Entrega_Telefones = txt("Entrega_Telefones", 30);
+    Info.Entrega_Referencia = txt("Entrega_Referência", 80);
+}
+
+TColunas colunasDoLancamento(const TInfoLancamento &Info, bool comCodigo)
+{
+    using Constantes::FormatoDoCliente;
+    using Constantes::FormatoDoFornecedor;
+    auto q = [](auto v) { return qint64(v); };
+    TColunas c;
+    if (comCodigo) c.Valor(QStringLiteral("Código"), Info.Codigo);
+    c.Valor(QStringLiteral("Status"), Info.Status)
+        .NuloSeZero(QStringLiteral("LançamentoOrigem"), q(Info.LancamentoOrigem))
+        .Valor(QStringLiteral("Tipo"), int(Info.Tipo))
+        .NuloSeZero(QStringLiteral("Atendimento"), q(Info.Atendimento))
+        .NuloSeZero(QStringLiteral("CheckIn"), q(Info.CheckIn))
+        .Valor(QStringLiteral("Unidade"), int(Info.Unidade))
+        .Valor(QStringLiteral("Histórico"), textoNaoNulo(Info.Historico.left(10)))
+        .NuloSeZero(QStringLiteral("CentroDeResultado"), q(Info.CentroDeResultado))
+        .Valor(QStringLiteral("Cliente"), codigoFavorecido(Info.Cliente.left(20), FormatoDoCliente.Numerico))
+        .Valor(QStringLiteral("Fornecedor"), codigoFavorecido(Info.Fornecedor.left(20), FormatoDoFornecedor.Numerico))
+        .NuloSeZero(QStringLiteral("DataDeRequisição"), Info.DataDeRequisicao)
+        .NuloSeZero(QStringLiteral("DataDeConferência"), Info.DataDeConferencia)
+        .NuloSeZero(QStringLiteral("ConexãoDaConferência"), q(Info.ConexaoDaConferencia))
+        .NuloSeZero(QStringLiteral("DataDeEmissão"), Info.DataDeEmissao)
+        .NuloSeZero(QStringLiteral("ConexãoDaEmissão"), q(Info.ConexaoDaEmissao))
+        .NuloSeZero(QStringLiteral("DataDeEnvio"), Info.DataDeEnvio)
+        .NuloSeZero(QStringLiteral("NF"), q(Info.NF))
+        .NuloSeVazio(QStringLiteral("NFSérie"), Info.NFSerie.left(10))
+        .NuloSeVazio(QStringLiteral("Memorando"), Info.Memorando.left(250))
+        .NuloSeZero(QStringLiteral("PercentualDeDesconto"), Info.PercentualDeDesconto)
+        .NuloSeZero(QStringLiteral("DiasParaDesconto"), q(Info.DiasParaDesconto))
+        .NuloSeZero(QStringLiteral("PercentualDeDesconto2"), Info.PercentualDeDesconto2)
+        .NuloSeZero(QStringLiteral("DiasParaDesconto2"), q(Info.DiasParaDesconto2))
+        .NuloSeZero(QStringLiteral("PercentualDeMulta"), Info.PercentualDeMulta)
+        .NuloSeZero(QStringLiteral("DiasParaMulta"), q(Info.DiasParaMulta))
+        .NuloSeZero(QStringLiteral("PercentualDeJuros"), Info.PercentualDeJuros)
+        .NuloSeZero(QStringLiteral("ValorDoLançamento"), Info.ValorDoLancamento)
+        .NuloSeZero(QStringLiteral("Abatimento"), Info.Abatimento)
+        .NuloSeZero(QStringLiteral("Abatimento_Percentual"), Info.Abatimento_Percentual)
+        .NuloSeZero(QStringLiteral("Encargos"), Info.Encargos)
+        .NuloSeZero(QStringLiteral("ContraVale"), Info.ContraVale)
+        .NuloSeZero(QStringLiteral("Consumação"), Info.Consumacao)
+        .NuloSeZero(QStringLiteral("ValorDoFrete"), Info.ValorDoFrete)
+        .NuloSeZero(QStringLiteral("ValorTotal"), Info.ValorTotal)
+        .NuloSeZero(QStringLiteral("Frete"), q(Info.Frete))
+        .Valor(QStringLiteral("Transportador"), codigoFavorecido(Info.Transportador.left(20), FormatoDoFornecedor.Numerico))
+        .NuloSeVazio(QStringLiteral("Entrega_Nome"), Info.Entrega_Nome.left(60))
+        .NuloSeZero(QStringLiteral("Entrega_CEP"), q(Info.Entrega_CEP))
+        .NuloSeVazio(QStringLiteral("Entrega_Endereço"), Info.Entrega_Endereco.left(30))
+        .NuloSeZero(QStringLiteral("Entrega_Número"), q(Info.Entrega_Numero))
+        .NuloSeVazio(QStringLiteral("Entrega_Complemento"), Info.Entrega_Complemento.left(20))
+        .NuloSeVazio(QStringLiteral("Entrega_Bairro"), Info.Entrega_Bairro.left(20))
+        .NuloSeVazio(QStringLiteral("Entrega_Cidade"), Info.Entrega_Cidade.left(20))
+        .NuloSeVazio(QStringLiteral("Entrega_UF"), Info.Entrega_UF.left(2))
+        .NuloSeVazio(QStringLiteral("Entrega_Referência"), Info.Entrega_Referencia.left(80))
+        .NuloSeVazio(QStringLiteral("Entrega_Telefones"), Info.Entrega_Telefones.left(30))
+        .NuloSeZero(QStringLiteral("Vendedor"), q(Info.Vendedor))
+        .NuloSeZero(QStringLiteral("Homens"), q(Info.Homens))
+        .NuloSeZero(QStringLiteral("Dinheiro"), Info.Dinheiro)
+        .NuloSeZero(QStringLiteral("Cheque"), Info.Cheque)
+        .NuloSeZero(QStringLiteral("Cartão"), q(Info.Cartao))
+        // Only the last four digits of a card are kept, and never its security code: Null
+        // also clears a code written by older versions.
+        .NuloSeVazio(QStringLiteral("Cartão_Número"), MascaraCartao(Info.Cartao_Numero))
+        .NuloSeZero(QStringLiteral("Cartão_Validade"), q(Info.Cartao_Validade))
+        .Valor(QStringLiteral("Cartão_CS"), nulo());
+    return c;
+}
+
+void gravaPlanos(quint8 Procedimento, const TInfoLancamento &Info)
+{
+    if (Procedimento == 2 && Info.RegravarPlanos)
+        DataBase::DeleteQuery(QStringLiteral("Lançamentos_PlanosDePagamento"), QString(), QVariant(),
+                              QStringLiteral("(Lançamento = %1) AND (SP < %2)")
+                                  .arg(Info.Codigo)
+                                  .arg(PrimeiraPosicaoDeAdiantamento));
+    for (size_t i = 0; i < Info.Planos.size() && Info.Planos[i].PlanoDePagamento > 0; ++i) {
+        const TInfoLancamento_Plano &plano = Info.Planos[i];
+        TColunas c;
+        c.Valor(QStringLiteral("Lançamento"), Info.Codigo)
+            .Valor(QStringLiteral("SP"), int(i + 1))
+            .Valor(QStringLiteral("Status"), int(plano.Status))
+            .Valor(QStringLiteral("PlanoDePagamento"), int(plano.PlanoDePagamento))
+            .Valor(QStringLiteral("ValorPago"), QVariant::fromValue(plano.ValorPago));
+        g_insertPlano.Executa(
+            [&c] {
+                return TextoInsert(QStringLiteral("INSERT INTO Lançamentos_PlanosDePagamento ("), c,
+                                   QStringLiteral(",DataDeEdição"), u',' + DataBase::SrvNow());
+            },
+            c.Valores());
+    }
+}
+
+void gravaInventario(quint8 Procedimento, const TInfoLancamento &Info)
+{
+    if (Info.Tipo != 215 || Info.Inventario_Setor <= 0) return;
+    TColunas c;
+    if (Procedimento == 1) c.Valor(QStringLiteral("Lançamento"), Info.Codigo);
+    c.Valor(QStringLiteral("Tipo"), int(Info.Inventario_Tipo))
+        .Valor(QStringLiteral("Setor"), int(Info.Inventario_Setor))
+        .Valor(QStringLiteral("DataDoEncerramento"), QVariant::fromValue(Info.Inventario_DataDoEncerramento));
+    if (Procedimento == 1) {
+        g_insertInventario.Executa(
+            [&c] {
+                return TextoInsert(QStringLiteral("INSERT INTO Lançamentos_Inventários ("), c,
+                                   QStringLiteral(",DataDeEdição"), u',' + DataBase::SrvNow());
+            },
+            c.Valores());
+    } else {
+        const QString sql =
+            TextoUpdate(QStringLiteral("UPDATE Lançamentos_Inventários SET "), c, QStringLiteral(" WHERE (Lançamento = :L)"));
+        c.Parametro(Info.Codigo);
+        DataBase::SQLExec(sql, c.Valores());
+    }
+}
+
+} // namespace
+
+QString MascaraCartao(const QString &Numero)
+{
+    QString s = Numero;
+    s.remove(u' ').remove(u'.').remove(u'-');
+    if (s.size() <= 4) return s;
+    return (QString(s.size() - 4, u'*') + s.right(4)).right(20);
+}
+
+bool SequencedLancamentos() { return Sequenced(QStringLiteral("Lançamentos")); }
+
+qint32 NovoLancamento() { return 0; }
+
+bool GetLancamento(qint32 Numero, TInfoLancamento &Info, bool ComDetalhes)
+{
+    if (Numero <= 0) return false;
+    TQuery *q = Numero < Funcoes::PrimeiroLancamento()
+                    ? g_porAtendimento.Abre(QVariantList{Numero, int(Funcoes::UnidadeLocal())})
+                    : g_porCodigo.Abre(Numero);
+    if (q->IsEmpty()) {
+        Info = TInfoLancamento();
+        return false;
+    }
+    q->First();
+    leLancamento(q, Info);
+    if (ComDetalhes) {
+        if (Info.Tipo == 16 || Info.Tipo == 201) lePlanos(Info);
+        if (Info.Tipo == 215) leInventario(Info);
+    }
+    return true;
+}
+
+void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAberto, const QString &CondicaoExtra)
+{
+    if (Procedimento < 1 || Procedimento > 3) Funcoes::Nunca(QStringLiteral("Procedimento não informado para lançamentos."));
+    if (Info.Codigo == 0) {
+        if (Procedimento != 1) Funcoes::Nunca(QStringLiteral("Lançamento não informado."));
+        Info.Codigo = NovoLancamento();
+    }
+    if (Procedimento == 3) Funcoes::Nunca(QStringLiteral("Não implantado"));
+    if (Info.Cliente.isEmpty() && Info.Fornecedor.isEmpty())
+        Funcoes::MyExcept(QStringLiteral("Por favor, informe o cliente ou o fornecedor."));
+
+    if (Procedimento == 1 && !Info.EncargosCarregados) {
+        FuncoesFinanceiras::EncargosFinanceiros(Info.Natureza, Info.Cliente, Info.Fornecedor, Info.PercentualDeMulta,
+                                                Info.DiasParaMulta, Info.PercentualDeJuros, Info.PercentualDeDesconto,
+                                                Info.DiasParaDesconto, Info.PercentualDeDesconto2,
+                                                Info.DiasParaDesconto2);
+        Info.EncargosCarregados = true;
+    }
+    Info.ValorTotal = Info.ValorDoLancamento - Info.Abatimento + Info.Encargos + Info.ContraVale + Info.Consumacao +
+                      Info.ValorDoFrete;
+
+    if (Procedimento == 1) {
+        const bool sequenced = SequencedLancamentos();
+        // Without an identity nothing else hands out launch codes: claim one in the branch's
+        // range, from the first launch code on, unless the caller brought its own.
+        if (!sequenced && Info.Codigo <= 0) Info.Codigo = NovoCodigo(QStringLiteral("Lançamentos"), Funcoes::PrimeiroLancamento());
+        TColunas c = colunasDoLancamento(Info, !sequenced);
+        c.Valor(QStringLiteral("Conexão"), Funcoes::InfoSessao().Sessao);
+        const auto monta = [&c] {
+            const QString agora = DataBase::SrvNow();
+            return TextoInsert(QStringLiteral("INSERT INTO Lançamentos ("), c, QStringLiteral(",DataDaInclusão,DataDeEdição"),
+                               u',' + agora + u',' + agora);
+        };
+        if (sequenced) Info.Codigo = qint32(g_insertLancamento.ExecutaRetornando(monta, c.Valores(), QStringLiteral("Código")));
+        else g_insertLancamento.Executa(monta, c.Valores());
+    } else {
+        TColunas c = colunasDoLancamento(Info, false);
+        QString where = QStringLiteral(" WHERE (Código = :Lançamento)");
+        if (SomenteAberto) where += QStringLiteral(" AND (DataDeEmissão IS NULL) AND (ConexãoDaEmissão IS NULL)");
+        if (!CondicaoExtra.isEmpty()) where += QStringLiteral(" AND (") + CondicaoExtra + u')';
+        const QString sql = TextoUpdate(QStringLiteral("UPDATE Lançamentos SET "), c, where);
+        c.Parametro(Info.Codigo);
+        DataBase::SQLExec(sql, c.Valores());
+        if (DataBase::MyRowsAffected() != 1) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
+    }
+    gravaPlanos(Procedimento, Info);
+    gravaInventario(Procedimento, Info);
+}
+
+} // namespace FuncoesGrava

@@ -1,0 +1,201 @@
+// Workstations writing to one tab at the same moment, each a process of its own with its own
+// connection and login, as in a restaurant where several waiters add rounds to one table.
+
+#include "Constantes.h"
+#include "DataBase.h"
+#include "DataBaseTransacoes.h"
+#include "Funcoes.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesGrava.h"
+#include "FuncoesGravaComum.h"
+#include "FuncoesInfo.h"
+#include "FuncoesVariantes.h"
+#include "SchemaDatabase.h"
+#include "StationProcess.h"
+#include "TestHelpers.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+using namespace FuncoesGrava;
+
+namespace {
+
+const QString EstacaoDeRodadas = QStringLiteral("RecordsConcurrencyStation.AddsRounds");
+
+// The price of item i of every round: all different, so a lost line changes the tab's value.
+Currency precoDoItem(int item) { return Currency::fromRaw(10000 * item + 2500); }
+
+Currency valorDosItens(qint32 lancamento)
+{
+    return Funcoes::VarAsCurrency(DataBase::ResultQuery(
+        QStringLiteral("SELECT SUM(PP.PreçoTotal) FROM Pedidos_Produtos PP INNER JOIN Pedidos P ON P.Código = PP.Pedido "
+                       "WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)"),
+        lancamento));
+}
+
+// One round of a waiter: the guarded launch update, the order and its lines, the tab's value
+// recomputed from every stored line, in one transaction.
+void adicionaRodada(qint32 lancamento, int estacao, int rodada, int itens)
+{
+    DataBase::AssertTransaction();
+    DataBase::TTransacao transacao;
+    TInfoLancamento comanda;
+    if (!GetLancamento(lancamento, comanda, false)) Funcoes::MyExcept(QStringLiteral("Comanda não encontrada."));
+    // The guard comes first: it refuses a tab closed meanwhile and, from here to the commit,
+    // holds the launch row, so the rounds of other stations wait and the sum below is whole.
+    // A sum taken before the row is held misses the rounds being written at that moment on
+    // PostgreSQL: the update waits for them, then stores the short sum over theirs.
+    SetLancamento(2, comanda, true);
+
+    TInfoPedido pedido;
+    pedido.Lancamento = lancamento;
+    pedido.Atendimento = comanda.Atendimento;
+    pedido.Natureza = -1;
+    pedido.Unidade = comanda.Unidade;
+    pedido.DataDaRequisicao = DataBase::ServerNow();
+    SetPedido2(1, pedido);
+    TAInfoPedido_Produto linhas(itens);
+    for (int i = 0; i < itens; ++i) {
+        TInfoPedido_Produto &l = linhas[i];
+        l.Pedido = pedido.Codigo;
+        l.Item = qint16(i + 1);
+        l.Produto = 1;
+        l.Qde = 1;
+        l.Fator = 1;
+        l.Preco = l.PrecoTotal = precoDoItem(i + 1);
+        l.Observacoes = QStringLiteral("E%1 R%2").arg(estacao).arg(rodada);
+    }
+    SetPedidos_Produtos(1, linhas, false);
+
+    comanda.ValorDoLancamento = valorDosItens(lancamento);
+    SetLancamento(2, comanda, true);
+    transacao.Commit();
+}
+
+} // namespace
+
+// A station process: adds its rounds as soon as every station is ready. Skipped in a normal run.
+TEST(RecordsConcurrencyStation, AddsRounds)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Constantes::InitConstantes();
+    const qint32 lancamento = Station::Var(QStringLiteral("COMANDA")).toInt();
+    const int rodadas = Station::Var(QStringLiteral("RODADAS")).toInt();
+    const int itens = Station::Var(QStringLiteral("ITENS")).toInt();
+    ASSERT_TRUE(Station::WaitForStart());
+
+    qint64 maisLonga = 0;
+    for (int r = 1; r <= rodadas; ++r) {
+        QElapsedTimer relogio;
+        relogio.start();
+        try {
+            adicionaRodada(lancamento, Station::Role(), r, itens);
+        } catch (const Exception &e) {
+            FAIL() << "rodada " << r << ": " << qPrintable(e.message());
+        }
+        maisLonga = std::max(maisLonga, relogio.elapsed());
+    }
+    std::cout << "estação " << Station::Role() << ": " << rodadas << " rodadas, a mais longa em " << maisLonga
+              << " ms" << std::endl;
+    FinalizaFuncoesGrava();
+    FuncoesInfo::FinalizaFuncoesInfo();
+}
+
+class RecordsConcurrency : public SchemaDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SchemaDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        formatoCliente_ = Constantes::FormatoDoCliente;
+        Constantes::InitConstantes();
+        conn().Execute(QStringLiteral("INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')"));
+        conn().Execute(QStringLiteral("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) "
+                                      "VALUES (1, 'CHOPE', 'P', 1, 'UN', 'UN')"));
+    }
+    void TearDown() override
+    {
+        FinalizaFuncoesGrava();
+        FuncoesInfo::FinalizaFuncoesInfo();
+        Constantes::FormatoDoCliente = formatoCliente_;
+        SchemaDatabaseTest::TearDown();
+    }
+
+private:
+    Constantes::TFormatoDoCodigo formatoCliente_;
+};
+
+TEST_P(RecordsConcurrency, StationsAddingRoundsToOneTabKeepEveryRoundAndLineOnce)
+{
+    constexpr int estacoes = 3, rodadas = 5, itens = 4;
+    TInfoLancamento comanda;
+    comanda.Tipo = quint8(16 + Constantes::ATD_TIPOS[2]);   // a "mesa"
+    comanda.Atendimento = 12;
+    comanda.Unidade = qint16(Funcoes::UnidadeLocal());
+    comanda.Cliente = QStringLiteral("0");
+    SetLancamento(1, comanda, false);
+    ASSERT_GT(comanda.Codigo, 0);
+
+    StationBarrier largada;
+    std::vector<std::unique_ptr<StationProcess>> processos;
+    for (int e = 1; e <= estacoes; ++e) {
+        processos.push_back(std::make_unique<StationProcess>(
+            EstacaoDeRodadas, db().connectionString(), e,
+            QMap<QString, QString>{{QStringLiteral("COMANDA"), QString::number(comanda.Codigo)},
+                                   {QStringLiteral("RODADAS"), QString::number(rodadas)},
+                                   {QStringLiteral("ITENS"), QString::number(itens)}},
+            &largada));
+        processos.back()->Start();
+    }
+    EXPECT_TRUE(largada.Release(estacoes));
+    for (auto &p : processos) {
+        EXPECT_TRUE(p->Finish()) << qPrintable(p->Output());
+        for (const QString &linha : p->Output().split(u'\n'))
+            if (linha.startsWith(QStringLiteral("estação"))) std::cout << qPrintable(linha) << std::endl;
+    }
+
+    // Every round once, each with all its lines, in an order of its own written by its station.
+    const TSqlRows linhas = conn().Select(
+        QStringLiteral("SELECT P.Código, P.Conexão, PP.Item, PP.Observações FROM Pedidos P "
+                       "INNER JOIN Pedidos_Produtos PP ON PP.Pedido = P.Código WHERE P.Lançamento = :L"),
+        {comanda.Codigo});
+    QMap<QString, QSet<int>> itensDaRodada;     // "E2 R3" -> items
+    QMap<qint64, QString> rodadaDoPedido;
+    QSet<qint64> conexoes;
+    for (const auto &l : linhas.rows) {
+        const qint64 pedido = Funcoes::VarAsInteger(l[0]);
+        const QString rodada = Funcoes::VarAsString(l[3]);
+        EXPECT_TRUE(rodadaDoPedido.value(pedido, rodada) == rodada) << "pedido " << pedido << " mistura rodadas";
+        rodadaDoPedido[pedido] = rodada;
+        EXPECT_FALSE(itensDaRodada[rodada].contains(Funcoes::VarAsInteger(l[2]))) << "linha repetida em " << qPrintable(rodada);
+        itensDaRodada[rodada].insert(Funcoes::VarAsInteger(l[2]));
+        conexoes.insert(Funcoes::VarAsInteger(l[1]));
+    }
+    EXPECT_EQ(linhas.rows.size(), estacoes * rodadas * itens);
+    EXPECT_EQ(rodadaDoPedido.size(), estacoes * rodadas);
+    for (int e = 1; e <= estacoes; ++e)
+        for (int r = 1; r <= rodadas; ++r)
+            EXPECT_EQ(itensDaRodada.value(QStringLiteral("E%1 R%2").arg(e).arg(r)).size(), itens) << e << ' ' << r;
+    EXPECT_EQ(conexoes.size(), estacoes);
+    EXPECT_FALSE(conexoes.contains(Funcoes::InfoSessao().Sessao));
+
+    // The tab's value counts every line: no station overwrote another's sum.
+    Currency esperado;
+    for (int i = 1; i <= itens; ++i) esperado += precoDoItem(i);
+    esperado = esperado * (estacoes * rodadas);
+    TInfoLancamento lida;
+    ASSERT_TRUE(GetLancamento(comanda.Codigo, lida, false));
+    EXPECT_EQ(lida.ValorDoLancamento.toString(), esperado.toString());
+    EXPECT_EQ(lida.ValorTotal.toString(), esperado.toString());
+    EXPECT_TRUE(Funcoes::VarIsNull(DataBase::QueryServer(QStringLiteral("DataDeEmissão FROM Lançamentos WHERE Código = ") +
+                                                         QString::number(comanda.Codigo))));
+}
+
+INSTANTIATE_ENGINES(RecordsConcurrency);
