@@ -96,8 +96,17 @@ void TComandoGuardado::Executa(const std::function<QString()> &monta, const QVar
 {
     if (texto_.isEmpty()) texto_ = monta();
     const bool novo = slot_ < 1;
-    DataBase::RecursiveQuery(slot_, valores, texto_, DataBase::pltReadOnly, DataBase::pctStatic, true);
-    if (novo && slot_ >= 1) g_comandos.push_back(this);
+    // The slot is claimed before the statement runs: registered even when the first run fails.
+    const auto registra = [&] {
+        if (novo && slot_ >= 1) g_comandos.push_back(this);
+    };
+    try {
+        DataBase::RecursiveQuery(slot_, valores, texto_, DataBase::pltReadOnly, DataBase::pctStatic, true);
+    } catch (...) {
+        registra();
+        throw;
+    }
+    registra();
 }
 
 qint64 TComandoGuardado::ExecutaRetornando(const std::function<QString()> &monta, const QVariantList &valores,
@@ -115,9 +124,17 @@ qint64 TComandoGuardado::ExecutaRetornando(const std::function<QString()> &monta
 TQuery *TConsultaGuardada::Abre(const QVariant &params)
 {
     const bool novo = slot_ < 1;
-    TQuery *query = DataBase::RecursiveQuery(slot_, params, sql_, DataBase::pltReadOnly, DataBase::pctStatic, true);
-    if (novo && slot_ >= 1) g_consultas.push_back(this);
-    return query;
+    const auto registra = [&] {
+        if (novo && slot_ >= 1) g_consultas.push_back(this);
+    };
+    try {
+        TQuery *query = DataBase::RecursiveQuery(slot_, params, sql_, DataBase::pltReadOnly, DataBase::pctStatic, true);
+        registra();
+        return query;
+    } catch (...) {
+        registra();
+        throw;
+    }
 }
 
 TQuery *TConsultaGuardada::Consulta() const { return slot_ < 1 ? nullptr : DataBase::RecursiveQuery(slot_); }

@@ -1,6 +1,7 @@
 #include "FuncoesGravaContas.h"
 
 #include "DataBase.h"
+#include "DataBaseTransacoes.h"
 #include "DataSetSQL.h"
 #include "Funcoes.h"
 #include "FuncoesArquivos.h"
@@ -130,13 +131,17 @@ void GravaCartao(quint8 Procedimento, const TInfoConta &Info)
         c.Valores());
 }
 
-// The detail rows go first: they hang on the account by their key.
+// The detail rows go first, as they hang on the account by their key; all of it or nothing,
+// at a nested level of its own, so that an account still referenced elsewhere keeps its details.
 void ApagaConta(qint32 Codigo)
 {
+    DataBase::TTransacao t;
     const QString condicao = QStringLiteral("Conta = ") + QString::number(Codigo);
     DataBase::DeleteQuery(QStringLiteral("Contas_CH"), {}, {}, condicao);
     DataBase::DeleteQuery(QStringLiteral("Contas_CC"), {}, {}, condicao);
     DataBase::SQLExec(QStringLiteral("DELETE FROM Contas WHERE Código = :Conta"), Codigo);
+    if (DataBase::MyRowsAffected() != 1) Funcoes::MyExcept_Sorry(QStringLiteral("a conta %1 não foi encontrada.").arg(Codigo));
+    t.Commit();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Constantes.h"
 #include "DataBase.h"
+#include "DataBaseTransacoes.h"
 #include "DataSetSQL.h"
 #include "Funcoes.h"
 #include "FuncoesArquivos.h"
@@ -197,11 +198,17 @@ void SetPedido2(quint8 Procedimento, TInfoPedido &Info)
     const QVariantList chave{Info.Codigo, Info.Lancamento};
     if (Procedimento == 3) {
         // The lines first; neither they nor the order are touched when the order belongs to
-        // another launch.
+        // another launch. All or nothing: an order still referenced elsewhere keeps its lines.
+        DataBase::TTransacao t;
         DataBase::SQLExec(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido IN (SELECT Código FROM Pedidos") +
                               daOrdem + u')',
                           chave);
         DataBase::SQLExec(QStringLiteral("DELETE FROM Pedidos") + daOrdem, chave);
+        if (DataBase::MyRowsAffected() != 1)
+            Funcoes::MyExcept_Sorry(QStringLiteral("o pedido %1 do lançamento %2 não foi encontrado.")
+                                        .arg(Info.Codigo)
+                                        .arg(Info.Lancamento));
+        t.Commit();
         return;
     }
 

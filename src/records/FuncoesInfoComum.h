@@ -99,7 +99,7 @@ void LeTexto(QList<T> &cache, const QString &codigo, int limite, const QString &
     info = novo;
 }
 
-// The parts' end: what each file keeps besides its caches.
+// The module's end for each of its files: what each keeps besides its caches.
 void FinalizaFavorecidos();
 void FinalizaProdutos();
 

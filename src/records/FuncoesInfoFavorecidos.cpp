@@ -35,7 +35,15 @@ TQuery *Consulta(TConsultaFavorecido &c, const QVariant &codigo)
     // The same code asked twice in a row is answered by the row already fetched.
     if (c.slot >= 1 && Funcoes::CompareVar(c.ultimo, codigo)) return DataBase::RecursiveQuery(c.slot);
     c.ultimo = Funcoes::VarNull();
-    TQuery *query = AbreGuardada(c.slot, codigo, DataBase::SelectStr(u"*"_s, c.tabela, u"Código = :C"_s));
+    // Codes are whole numbers in both registers: a text that is none matches no row (Null),
+    // instead of a conversion error on the engines that type the parameter.
+    QVariant chave = codigo;
+    if (chave.metaType().id() == QMetaType::QString) {
+        bool numero = false;
+        const qint64 n = chave.toString().trimmed().toLongLong(&numero);
+        chave = numero ? QVariant(n) : Funcoes::VarNull();
+    }
+    TQuery *query = AbreGuardada(c.slot, chave, DataBase::SelectStr(u"*"_s, c.tabela, u"Código = :C"_s));
     c.ultimo = codigo;
     return query;
 }

@@ -84,6 +84,22 @@ TEST_P(FuncoesGravaComumDb, KeptInsertReturnsItsOwnKeyAndKeepsItsSlot)
     EXPECT_EQ(DataBase::PoolKind(freeBefore), DataBase::pkFree);
 }
 
+TEST_P(FuncoesGravaComumDb, AKeptSlotWhoseFirstRunFailsIsStillGivenBack)
+{
+    const int slot = DataBase::LocateIndex();
+    TComandoGuardado insert;
+    // A receipt link to nothing: the foreign key refuses the very first run.
+    EXPECT_THROW(insert.Executa([] { return QStringLiteral("INSERT INTO Recibos_Contas (Recibo, Conta) VALUES (:R, :C)"); },
+                                {1, 1}),
+                 EDatabaseError);
+    TConsultaGuardada query(QStringLiteral("SELECT Inexistente FROM Recibos WHERE Código = :C"));
+    EXPECT_THROW(query.Abre(1), Exception);
+    FinalizaFuncoesGrava();
+    EXPECT_EQ(DataBase::LocateIndex(), slot);
+    EXPECT_EQ(DataBase::PoolKind(slot), DataBase::pkFree);
+    EXPECT_EQ(DataBase::PoolKind(slot + 1), DataBase::pkFree);
+}
+
 TEST_P(FuncoesGravaComumDb, SequencedIsAskedOnceAndReplicationGuardsOwnNumbering)
 {
     QStringList required;

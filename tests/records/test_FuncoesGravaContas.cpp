@@ -329,6 +329,18 @@ TEST_P(FuncoesGravaContasDb, DeleteRemovesTheAccountWithItsDetailsAndRefusalsCom
     SetConta(1, cartao);
     ASSERT_EQ(detalhes("Contas_CH", cheque.Codigo) + detalhes("Contas_CC", cartao.Codigo), 2);
 
+    // An account still covered by a receipt is refused by the database and keeps its detail;
+    // a code that names no account is refused too: nothing is believed deleted that was not.
+    conn().Execute(QStringLiteral("INSERT INTO Recibos (Código, Unidade) VALUES (7, 1)"));
+    conn().Execute(QStringLiteral("INSERT INTO Recibos_Contas (Recibo, Conta) VALUES (7, %1)").arg(cheque.Codigo));
+    EXPECT_THROW(SetConta(3, cheque), EDatabaseError);
+    EXPECT_EQ(detalhes("Contas_CH", cheque.Codigo), 1);
+    conn().Execute(QStringLiteral("DELETE FROM Recibos_Contas"));
+    TInfoConta inexistente = conta(1);
+    inexistente.Codigo = 987654;
+    EXPECT_EQ(MessageOf<Exception>([&] { SetConta(3, inexistente); }),
+              QStringLiteral("Desculpe, a conta 987654 não foi encontrada."));
+
     SetConta(3, cheque);
     SetConta(3, cartao);
     TInfoConta lida;

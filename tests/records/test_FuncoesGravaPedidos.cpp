@@ -293,7 +293,8 @@ TEST_P(FuncoesGravaPedidosDb, OrderWriterKeepsItsOwnKeyItsLaunchAndDeletesWithIt
     alheio.Lancamento = 20001;
     alheio.Setor = 5;
     SetPedido2(2, alheio);
-    SetPedido2(3, alheio);
+    EXPECT_EQ(MessageOf<Exception>([&] { SetPedido2(3, alheio); }),
+              QStringLiteral("Desculpe, o pedido %1 do lançamento 20001 não foi encontrado.").arg(p.Codigo));
     TInfoPedido lido;
     ASSERT_TRUE(GetPedido(p.Codigo, lido));
     EXPECT_EQ(lido.Lancamento, 20000);
@@ -304,6 +305,12 @@ TEST_P(FuncoesGravaPedidosDb, OrderWriterKeepsItsOwnKeyItsLaunchAndDeletesWithIt
     SetPedido2(2, p);
     ASSERT_TRUE(GetPedido(p.Codigo, lido));
     EXPECT_EQ(lido.DataDaEntrega.value(), 45001);
+
+    // An order still referenced elsewhere is refused by the database and keeps its lines.
+    conn().Execute(QStringLiteral("INSERT INTO Pedidos_Notificacoes (Pedido) VALUES (%1)").arg(p.Codigo));
+    EXPECT_THROW(SetPedido2(3, p), EDatabaseError);
+    EXPECT_EQ(contagem(QStringLiteral("Pedidos_Produtos WHERE Pedido = %1").arg(p.Codigo)), 4);
+    conn().Execute(QStringLiteral("DELETE FROM Pedidos_Notificacoes"));
 
     SetPedido2(3, p);
     EXPECT_FALSE(GetPedido(p.Codigo, lido));

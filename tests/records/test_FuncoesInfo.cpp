@@ -449,6 +449,9 @@ TEST_P(FuncoesInfoDb, CustomersAndSuppliersShareOneLayout)
     EXPECT_TRUE(c.Codigo.isEmpty());
     GetInfoCliente(q("21"), c);
     EXPECT_EQ(c.Nome, q("ANA S. LIMA"));
+    // A code that is no number names no customer, on either engine, without an error.
+    GetInfoCliente(q("ABC"), c);
+    EXPECT_TRUE(c.Nome.isEmpty());
     TQuery *query = QueryClientesX(21);
     EXPECT_EQ(statements([&] { query = QueryClientesX(q("21")); }), 0);
     EXPECT_EQ(query->FieldByName(q("Nome"))->AsString(), q("ANA S. LIMA"));
