@@ -25,15 +25,13 @@ TComandoGuardado g_insertLancamento;
 TComandoGuardado g_insertPlano;
 TComandoGuardado g_insertInventario;
 
-QVariant nulo() { return Funcoes::VarNull(); }
-
 // A text written "as it is" even when empty: an empty QString would be bound as Null.
 QVariant textoNaoNulo(const QString &texto) { return texto.isNull() ? QVariant(QStringLiteral("")) : QVariant(texto); }
 
 // Customer, supplier and carrier codes: a whole number when the table's codes are numeric.
 QVariant codigoFavorecido(const QString &codigo, bool numerico)
 {
-    if (codigo.isEmpty()) return nulo();
+    if (codigo.isEmpty()) return Funcoes::VarNull();
     if (numerico) {
         bool ok = false;
         const qint64 n = codigo.trimmed().toLongLong(&ok);
@@ -211,7 +209,7 @@ TColunas colunasDoLancamento(const TInfoLancamento &Info, bool comCodigo)
         // also clears a code written by older versions.
         .NuloSeVazio(QStringLiteral("Cartão_Número"), MascaraCartao(Info.Cartao_Numero))
         .NuloSeZero(QStringLiteral("Cartão_Validade"), q(Info.Cartao_Validade))
-        .Valor(QStringLiteral("Cartão_CS"), nulo());
+        .Valor(QStringLiteral("Cartão_CS"), Funcoes::VarNull());
     return c;
 }
 
