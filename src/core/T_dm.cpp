@@ -88,10 +88,16 @@ bool T_dm::DMCreate()
 void T_dm::verificaDisco()
 {
     // A full disk slows everything down; a failing check (no total, no volume) stays silent.
-    const QStorageInfo volume(QCoreApplication::applicationDirPath());
-    if (!volume.isValid() || !volume.isReady()) return;
-    if (!EspacoEmDiscoBaixo(volume.bytesAvailable(), volume.bytesTotal())) return;
-    Alerta(QStringLiteral("O espaço livre no disco '") + QDir::toNativeSeparators(volume.rootPath())
+    TEspacoEmDisco espaco;
+    if (EspacoEmDisco) {
+        espaco = EspacoEmDisco();
+    } else {
+        const QStorageInfo volume(QCoreApplication::applicationDirPath());
+        if (!volume.isValid() || !volume.isReady()) return;
+        espaco = {volume.rootPath(), volume.bytesAvailable(), volume.bytesTotal()};
+    }
+    if (!EspacoEmDiscoBaixo(espaco.disponivel, espaco.total)) return;
+    Alerta(QStringLiteral("O espaço livre no disco '") + QDir::toNativeSeparators(espaco.volume)
            + QStringLiteral("' está perigosamente baixo.\nIsto pode causar problemas de lentidão no sistema.\n\n"
                             "Por favor, libere mais espaço em disco."));
 }

@@ -43,6 +43,15 @@ public:
     // its publication number.
     static inline std::function<int()> UnidadeExclusiva;
     static inline std::function<int()> Publicacao;
+    // The volume that holds the program: its name and the bytes available to this user and
+    // in all. Empty: read from the system; tests give a volume of their own, since the
+    // warning must not depend on the machine they run on.
+    struct TEspacoEmDisco {
+        QString volume;
+        qint64 disponivel = -1;
+        qint64 total = 0;
+    };
+    static inline std::function<TEspacoEmDisco()> EspacoEmDisco;
 
     // ---- Steps, public for the program and its tests
     // System.ini beside the executable when it exists, else in the user's configuration

@@ -2,12 +2,13 @@
 // home folder of its own: the first run builds the settings file and the SQLite database and
 // stops at the login; the next one logs in unattended, shows the main window (kept as a
 // screenshot under <build>/artifacts) and, ended by SIGTERM as a desktop logout ends it, still
-// stamps the session's exit time. Without Xvfb or xwininfo the tests are skipped, except under
-// CI (CI=true), where that is a failure.
+// stamps the session's exit time. Without Xvfb, xwininfo or xdotool the tests are skipped,
+// except under CI (CI=true), where that is a failure.
 
 #include "Conexao.h"
 #include "Funcoes.h"
 #include "FuncoesReplicacao.h"
+#include "T_dm.h"
 #include "dlLogin.h"
 
 #include <QtCore/QDir>
@@ -18,11 +19,13 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QStorageInfo>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -123,7 +126,7 @@ class Programa : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *tool : {"Xvfb", "xwininfo"})
+        for (const char *tool : {"Xvfb", "xwininfo", "xdotool"})
             if (QStandardPaths::findExecutable(q(tool)).isEmpty()) {
                 if (qgetenv("CI") == "true") FAIL() << tool << " não está instalado (tools/deps.sh)";
                 GTEST_SKIP() << tool << " não está instalado (tools/deps.sh)";
@@ -164,6 +167,42 @@ protected:
         program.closeWriteChannel();
     }
     static std::string output(QProcess &program) { return program.readAll().toStdString(); }
+
+    // The program warns before anything else when the disk that holds it is nearly full, as
+    // a build machine's may be: then the test answers that box with Enter, as the operator
+    // would, and the start goes on. Read just before the program reads it.
+    static bool diskWarningDue()
+    {
+        const QStorageInfo volume(QFileInfo(q(GESTAOBAR_PROGRAM)).absolutePath());
+        return volume.isValid() && volume.isReady()
+               && T_dm::EspacoEmDiscoBaixo(volume.bytesAvailable(), volume.bytesTotal());
+    }
+    void answerDiskWarning(QProcess &program, bool due)
+    {
+        if (!due) return;
+        const std::optional<XWindow> box = waitForWindow(program, MainTitle, true);
+        ASSERT_TRUE(box) << "no low-disk warning " << output(program);
+        pressEnter(box->id);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < StartTimeout && program.state() != QProcess::NotRunning) {
+            const QList<XWindow> open = windows(display_, MainTitle);
+            if (std::none_of(open.begin(), open.end(), [&](const XWindow &w) { return w.id == box->id && w.mapped; }))
+                return;
+            program.waitForFinished(250);
+        }
+        FAIL() << "the low-disk warning stayed open after Enter";
+    }
+    void pressEnter(const QString &window)
+    {
+        QProcess key;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(q("DISPLAY"), display_);
+        key.setProcessEnvironment(env);
+        key.setProcessChannelMode(QProcess::MergedChannels);
+        key.start(q("xdotool"), {q("windowfocus"), window, q("key"), q("Return")});
+        ASSERT_TRUE(key.waitForFinished(10000) && key.exitCode() == 0) << output(key);
+    }
 
     // Waits until a window of the program with that title is on screen.
     std::optional<XWindow> waitForWindow(QProcess &program, const QString &title, bool dialog)
@@ -229,7 +268,9 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
     // signal there ends the start-up as a cancelled login does.
     {
         QProcess program;
+        const bool warning = diskWarningDue();
         ASSERT_NO_FATAL_FAILURE(start(program, {}));
+        ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
         ASSERT_TRUE(waitForWindow(program, LoginTitle, true)) << output(program);
         EXPECT_EQ(terminate(program), 0) << output(program);
     }
@@ -256,7 +297,9 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
     // here to close it, as at a desktop logout.
     {
         QProcess program;
+        const bool warning = diskWarningDue();
         ASSERT_NO_FATAL_FAILURE(start(program, {q("/U:admin"), q("/S:-")}, "Teste#2026\n"));
+        ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
         const std::optional<XWindow> main = waitForWindow(program, MainTitle, false);
         ASSERT_TRUE(main) << output(program);
         EXPECT_GT(main->geometry.width(), 100);
@@ -285,7 +328,9 @@ TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
     ini.close();
 
     QProcess program;
+    const bool warning = diskWarningDue();
     ASSERT_NO_FATAL_FAILURE(start(program, {}));
+    ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
     const std::optional<XWindow> box = waitForWindow(program, MainTitle, true);
     ASSERT_TRUE(box) << output(program);
     screenshot("fatal-message.png", box->geometry);

@@ -49,12 +49,15 @@ protected:
         InfoSessao().Sessao = 0;
         login_ = true;
         T_dm::DoLogin = [this] { return login_; };
+        // Plenty of room, whatever the disk of the machine running the tests holds.
+        T_dm::EspacoEmDisco = [] { return T_dm::TEspacoEmDisco{q("/"), 900, 1000}; };
         ini_ = writeIni(db().connectionString());
     }
     void TearDown() override
     {
         if (IsSkipped()) return DatabaseTest::TearDown();
         T_dm::DoLogin = nullptr;
+        T_dm::EspacoEmDisco = nullptr;
         DataBaseCompare::SetShippedSchemaFile({});
         SetApplicationTag(0);
         TConnection::SetDefault(&conn());
@@ -161,6 +164,17 @@ TEST_P(T_dmStartup, FailedLoginAndMissingConnectionAbandonTheStart)
     EXPECT_TRUE(boxes_->shown()[0].text.startsWith(
         q("Perdão, não é possível encontrar a chave de conexão \"system.ini\"\\[ADOConnection]\\ConnectionString.")));
     EXPECT_TRUE(boxes_->shown()[0].text.endsWith(q("O aplicativo será finalizado.")));
+}
+
+TEST_P(T_dmStartup, LowDiskWarnsAndTheStartGoesOn)
+{
+    T_dm::EspacoEmDisco = [] { return T_dm::TEspacoEmDisco{q("/dados"), 150, 1000}; };
+    ASSERT_GT(run(), 0);
+    ASSERT_EQ(boxes_->shown().size(), 1);
+    EXPECT_EQ(boxes_->shown()[0].text,
+              q("O espaço livre no disco '/dados' está perigosamente baixo.\nIsto pode causar problemas de lentidão no "
+                "sistema.\n\nPor favor, libere mais espaço em disco."));
+    EXPECT_TRUE(boxes_->shown()[0].flags & MB_ICONWARNING);
 }
 
 TEST_P(T_dmStartup, ConnectionFailureShowsTheFatalMessage)
