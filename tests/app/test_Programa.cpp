@@ -183,15 +183,9 @@ protected:
         const std::optional<XWindow> box = waitForWindow(program, MainTitle, true);
         ASSERT_TRUE(box) << "no low-disk warning " << output(program);
         pressEnter(box->id);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < StartTimeout && program.state() != QProcess::NotRunning) {
-            const QList<XWindow> open = windows(display_, MainTitle);
-            if (std::none_of(open.begin(), open.end(), [&](const XWindow &w) { return w.id == box->id && w.mapped; }))
-                return;
-            program.waitForFinished(250);
-        }
-        FAIL() << "the low-disk warning stayed open after Enter";
+        EXPECT_TRUE(waitFor(program, MainTitle, [&](const QList<XWindow> &open) {
+            return std::none_of(open.begin(), open.end(), [&](const XWindow &w) { return w.id == box->id && w.mapped; });
+        })) << "the low-disk warning stayed open after Enter";
     }
     void pressEnter(const QString &window)
     {
@@ -207,14 +201,25 @@ protected:
     // Waits until a window of the program with that title is on screen.
     std::optional<XWindow> waitForWindow(QProcess &program, const QString &title, bool dialog)
     {
+        std::optional<XWindow> found;
+        waitFor(program, title, [&](const QList<XWindow> &open) {
+            for (const XWindow &w : open)
+                if (w.mapped && w.dialog == dialog) found = w;
+            return found.has_value();
+        });
+        return found;
+    }
+    // Looks at the program's windows with that title until done says so, the program ends or
+    // the time runs out; true when done.
+    bool waitFor(QProcess &program, const QString &title, const std::function<bool(const QList<XWindow> &)> &done)
+    {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < StartTimeout && program.state() != QProcess::NotRunning) {
-            for (const XWindow &w : windows(display_, title))
-                if (w.mapped && w.dialog == dialog) return w;
+            if (done(windows(display_, title))) return true;
             program.waitForFinished(250);
         }
-        return std::nullopt;
+        return false;
     }
 
     // Keeps a picture of the screen in <build>/artifacts and checks that the window's area
