@@ -4,21 +4,23 @@
 #   bash tools/pg.sh stop DIR
 set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
+# The server refuses to run as root: root runs it as postgres, anyone else as himself.
+as_owner() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 case "${1:-}" in
 start)
   dir=$(mktemp -d /tmp/gestaobar-pg.XXXXXX)
-  chown postgres:postgres "$dir"
+  [ "$(id -u)" -ne 0 ] || chown postgres:postgres "$dir"
   port=${PGTEST_PORT:-55432}
   while (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
-  runuser -u postgres -- "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=trust \
+  as_owner "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=trust \
     -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
-  runuser -u postgres -- "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
     -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=300" start >/dev/null
   echo "export PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres GESTAOBAR_PGDIR=$dir"
   ;;
 stop)
   dir=${2:?}
-  runuser -u postgres -- "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
   rm -rf "$dir"
   ;;
 *) echo "usage: pg.sh start | stop DIR" >&2; exit 2 ;;

@@ -1,12 +1,54 @@
 // The main of every test executable. Test discovery runs the binaries without their
 // environment (no display), so the QApplication exists only when tests really run.
+//
+// Each test process works in a private folder that stands for its home, configuration, data,
+// cache and temporary folders, removed when the process ends: whatever a test (or the code it
+// drives) writes "in the user's folders" never reaches the real ones, and nothing is left in
+// the system's temporary folder.
 
 #include "ScriptedMessageBoxes.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray g_privateRoot;
+pid_t g_owner = 0;
+
+void removePrivateRoot()
+{
+    // Forked workers end through exit() too; only the process that made the folder removes it.
+    if (g_privateRoot.isEmpty() || ::getpid() != g_owner) return;
+    QDir(QString::fromLocal8Bit(g_privateRoot)).removeRecursively();
+}
+
+void usePrivateFolders()
+{
+    QByteArray base = qgetenv("TMPDIR");
+    if (base.isEmpty()) base = "/tmp";
+    QByteArray root = base + "/gestaobar-teste-XXXXXX";
+    if (!::mkdtemp(root.data())) return;
+    g_privateRoot = root;
+    g_owner = ::getpid();
+    std::atexit(removePrivateRoot);
+    const std::pair<const char *, const char *> folders[] = {
+        {"HOME", "/home"}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
+        {"XDG_CACHE_HOME", "/cache"}, {"TMPDIR", "/tmp"}};
+    for (const auto &[variable, folder] : folders) {
+        const QByteArray path = root + folder;
+        ::mkdir(path.constData(), 0700);
+        qputenv(variable, path);
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -15,6 +57,8 @@ int main(int argc, char **argv)
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) listing = true;
     ::testing::InitGoogleTest(&argc, argv);
     if (listing) return RUN_ALL_TESTS();
+
+    usePrivateFolders();
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
