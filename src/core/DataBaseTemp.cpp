@@ -23,6 +23,9 @@ const QString kCannotCreateTemp = QStringLiteral("Desculpe, não é possível cr
 
 std::unique_ptr<TConnection> g_temporary;
 QString g_temporaryFile;
+std::function<bool()> g_tracePolicy;
+
+bool traceAllowed() { return g_tracePolicy && g_tracePolicy(); }
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -153,9 +156,11 @@ QString MaskSqlLiterals(const QString &sql)
     return out;
 }
 
+void SetSqlTracePolicy(std::function<bool()> isAuthenticatedAdmin) { g_tracePolicy = std::move(isAuthenticatedAdmin); }
+
 bool SqlTraceWanted(Qt::KeyboardModifiers modifiers)
 {
-    return Funcoes::IsAdmin() && modifiers.testFlag(Qt::ShiftModifier) && modifiers.testFlag(Qt::ControlModifier);
+    return traceAllowed() && modifiers.testFlag(Qt::ShiftModifier) && modifiers.testFlag(Qt::ControlModifier);
 }
 
 void TraceSql(const QString &sql)
@@ -181,7 +186,7 @@ void InstallSqlTrace(bool install)
     }
     TConnection::SetStatementTrace([](const QString &sql) {
         // The user first: asking the window system for the keys costs a round trip.
-        if (!Funcoes::IsAdmin()) return;
+        if (!traceAllowed()) return;
         const Qt::KeyboardModifiers held = qGuiApp ? QGuiApplication::queryKeyboardModifiers() : Qt::NoModifier;
         if (SqlTraceWanted(held)) TraceSql(sql);
     });

@@ -7,8 +7,9 @@
 // survives in it.
 //
 // The SQL trace writes each statement the default connection runs to a log file of the day
-// in the user's data folder, readable only by its owner. It is on while the built-in
-// administrator holds Shift and Ctrl. Parameter values never reach the trace, and every
+// in the user's data folder, readable only by its owner. It is on while an authenticated
+// administrator (the policy the program installs: a logged-in user in the administrators'
+// group, never a user name) holds Shift and Ctrl. Parameter values never reach the trace, and every
 // literal of the statement text (quoted text and numbers) is written as "?": statements
 // that touch passwords or card data must not leave them in a file.
 //
@@ -22,6 +23,7 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QString>
+#include <functional>
 
 namespace DataBase {
 
@@ -38,6 +40,9 @@ QString SqlTraceFileName(const QDate &date = QDate::currentDate());
 // The statement as the trace writes it: quoted texts become '?' and numbers ?; names,
 // `:Name` parameters and comments stay.
 QString MaskSqlLiterals(const QString &sql);
+// Who may trace: the policy answers true for an authenticated administrator; without a
+// policy nobody traces.
+void SetSqlTracePolicy(std::function<bool()> isAuthenticatedAdmin);
 // Whether a statement is traced now, with these keyboard modifiers held.
 bool SqlTraceWanted(Qt::KeyboardModifiers modifiers);
 // Appends "[hh:nn:ss.zzz]" and the masked statement to today's trace file. A file that

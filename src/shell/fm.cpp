@@ -360,39 +360,52 @@ void T_fm::FormCloseDataSets()
 
 // ---------------------------------------------------------------------------------------------
 // Remembered geometry: "state,left,top,width,height"; a maximised window keeps only its state.
-// The position is the frame's (what move() takes) and the size the inside's (what resize()
-// takes), so a window reopens exactly where and as large as it was.
+// Position and size are the inside's (geometry(), what setGeometry() takes), saved and restored
+// alike. The frame is the window manager's: its size is known only once the window is mapped,
+// and a position saved as the frame's but restored before the map lands the inside where the
+// frame was, so the window crept up by its title bar at every opening.
+
+namespace fm {
+
+QString WindowGeometryText(const QWidget *frame)
+{
+    const int state = frame->isMaximized() ? 2 : frame->isMinimized() ? 1 : 0;
+    QString text = QString::number(state);
+    if (state == 0) {
+        const QRect r = frame->geometry();
+        text += QStringLiteral(",%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    return text;
+}
+
+void RestoreWindowGeometry(QWidget *frame, const QString &text, bool keepSize)
+{
+    if (text.isEmpty()) return;
+    const QStringList parts = text.split(u',');
+    auto part = [&](int i) { return parts.value(i).trimmed().toInt(); };   // 0 when not a number
+    QRect r = frame->geometry();
+    if (parts.size() > 1) r.moveLeft(part(1));
+    if (parts.size() > 2) r.moveTop(part(2));
+    if (!keepSize) {
+        if (parts.size() > 3) r.setWidth(part(3));
+        if (parts.size() > 4) r.setHeight(part(4));
+    }
+    frame->setGeometry(r);
+    if (part(0) == 2) frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
+}
+
+} // namespace fm
 
 void T_fm::restoreGeometry()
 {
     if (!SaveWindowState || borderStyle_ == bsNone) return;
-    const QString value = ReadFormConfig(QStringLiteral("Window"), QString());
-    if (value.isEmpty()) return;
-    const QStringList parts = value.split(u',');
-    auto part = [&](int i) { return parts.value(i).trimmed().toInt(); };   // 0 when not a number
-    QWidget *frame = frameOf(this);
-    QPoint pos = frame->pos();
-    QSize size = frame->size();
-    if (parts.size() > 1) pos.setX(part(1));
-    if (parts.size() > 2) pos.setY(part(2));
-    if (borderStyle_ != bsDialog) {
-        if (parts.size() > 3) size.setWidth(part(3));
-        if (parts.size() > 4) size.setHeight(part(4));
-    }
-    frame->move(pos);
-    frame->resize(size);
-    if (part(0) == 2) frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
+    fm::RestoreWindowGeometry(frameOf(this), ReadFormConfig(QStringLiteral("Window"), QString()), borderStyle_ == bsDialog);
 }
 
 void T_fm::saveGeometry()
 {
     if (!SaveWindowState) return;
-    const QWidget *frame = frameOf(this);
-    const int state = frame->isMaximized() ? 2 : frame->isMinimized() ? 1 : 0;
-    QString text = QString::number(state);
-    if (state == 0)
-        text += QStringLiteral(",%1,%2,%3,%4").arg(frame->x()).arg(frame->y()).arg(frame->width()).arg(frame->height());
-    WriteFormConfig(QStringLiteral("Window"), text, true);
+    WriteFormConfig(QStringLiteral("Window"), fm::WindowGeometryText(frameOf(this)), true);
 }
 
 // ---------------------------------------------------------------------------------------------

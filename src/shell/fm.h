@@ -69,6 +69,14 @@ void HandleException();
 // and key handling need no hooks: the form follows the focus and previews every key.
 void InitControls(QWidget *Container);
 
+// Remembered window geometry, as the forms and the main window keep it under the key
+// "Window": the state (0 normal, 1 minimised, 2 maximised) and, for a normal window, its
+// left, top, width and height, the inside's (geometry()), joined by commas ("0,120,80,800,600",
+// "2"). Restoring puts back the position, the size unless keepSize, and a maximised state;
+// empty text changes nothing.
+QString WindowGeometryText(const QWidget *frame);
+void RestoreWindowGeometry(QWidget *frame, const QString &text, bool keepSize = false);
+
 // The living base forms, in creation order.
 QList<T_fm *> Forms();
 // The nearest base form holding the widget (the widget itself when it is one).

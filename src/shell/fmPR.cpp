@@ -2,6 +2,7 @@
 
 #include "Conexao.h"
 #include "DataBaseTransacoes.h"
+#include "FuncoesConfig.h"
 #include "WaitWindows.h"
 #include "fmAguarde.h"
 #include "fmSplash.h"
@@ -27,6 +28,8 @@ constexpr qint64 HintLifetime = 30 * 1000;
 constexpr int IconHint = 22;
 constexpr int IconBanner = 21;
 constexpr int RegisterLineDesignWidth = 50;
+// The remembered geometry in the window's section of the local settings.
+const QString WindowKey = QStringLiteral("Window");
 
 QString u8(const char *text) { return QString::fromUtf8(text); }
 
@@ -111,6 +114,19 @@ T_fmPR::T_fmPR(QWidget *parent) : QMainWindow(parent)
                                      : Funcoes::ApplicationTitle() + QStringLiteral(" ~ ") + company);
     fm::SetMainForm(this, meJanelas);
     ScreenActiveFormChange();
+}
+
+void T_fmPR::setVisible(bool visible)
+{
+    // Placed once, right before the first show: the first run opens maximised, later runs
+    // where and as the window was closed.
+    if (visible && !placed_) {
+        placed_ = true;
+        const QString geometry = Funcoes::ReadLocalConfig(objectName(), WindowKey, QString());
+        if (geometry.isEmpty()) setWindowState(windowState() | Qt::WindowMaximized);
+        else fm::RestoreWindowGeometry(this, geometry);
+    }
+    QMainWindow::setVisible(visible);
 }
 
 T_fmPR::~T_fmPR()
@@ -307,6 +323,7 @@ void T_fmPR::closeEvent(QCloseEvent *event)
     }
     DataBase::ExecutePendings();
     tmPrincipal->stop();
+    Funcoes::WriteLocalConfig(objectName(), WindowKey, fm::WindowGeometryText(this), true);
     // Closing is always allowed: every window the main window owns goes with it.
     mdiArea->closeAllSubWindows();
     for (QMdiSubWindow *sub : mdiArea->subWindowList()) delete sub;

@@ -3,6 +3,8 @@
 // document area (QMdiArea) where module windows open as children, the "Arquivo" and
 // "Janelas" menus, and a six-panel status bar that a one-second timer keeps: the current
 // hint (for 30 seconds after it appeared) or the product banner, and the keyboard locks.
+// It opens maximised the first time and then as it was closed: its state, position and size
+// are kept in the local settings (section "fmPR", key "Window", as the base forms keep theirs).
 // Every window of the system opens module windows through OpenChildForm and dialogs through
 // OpenModalForm; neither opens anything once the application is terminating.
 
@@ -73,6 +75,9 @@ public:
     // The window items follow the number of open children.
     virtual void ScreenActiveFormChange();
 
+    // The first show places the window as it was last closed.
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -89,6 +94,7 @@ private:
     QString hint_;
     int statusIcon_ = 21;
     bool shown_ = false;
+    bool placed_ = false;
 };
 
 template <typename F> void T_fmPR::OpenChildForm(F *&Form)

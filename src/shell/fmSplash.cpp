@@ -4,9 +4,13 @@
 #include "Funcoes.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -17,6 +21,11 @@ namespace {
 QPointer<T_fmSplash> g_splash;
 
 const QColor kSkyBlue(0x87, 0xCE, 0xEB);
+
+// How long a step waits for the window system to expose the window (milliseconds). Mapping
+// takes a few milliseconds; a window that stays hidden (another desktop) is not waited for
+// again.
+constexpr int ExposeWait = 500;
 
 // The splash picture: a deep blue gradient the texts stand on, stretched over the window.
 // A brush rather than a pixmap: the window is disabled, and a disabled label greys its pixmap.
@@ -62,7 +71,6 @@ T_fmSplash::T_fmSplash(QWidget *parent) : T_fm(parent)
 {
     SetBorderStyle(bsNone);
     setEnabled(false);   // it takes no input
-    companyShown_ = false;
     g_splash = this;
     resize(480, 300);
 
@@ -135,15 +143,53 @@ void T_fmSplash::ShowSplashMessage(const QString &Text)
     if (!splash || splash->lbMensagem->text() == Text) return;
     splash->lbMensagem->setText(Text);
     splash->tmPrincipalTimer();
+    if (g_splash == splash) splash->paintNow();
+}
+
+void T_fmSplash::setVisible(bool visible)
+{
+    T_fm::setVisible(visible);
+    if (visible) paintNow();
+}
+
+void T_fmSplash::paintNow()
+{
+    // Only window-system work goes through here (the expose of the new window, paints,
+    // timers); the operator's keys and clicks wait for the program's own loop.
+    QPointer<T_fmSplash> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!self || !isVisible()) return;
+        if (windowHandle() && windowHandle()->isExposed()) break;
+        if (exposeGivenUp_ || waited.elapsed() >= ExposeWait) {
+            exposeGivenUp_ = true;
+            return;
+        }
+        QThread::msleep(5);
+    }
+    repaint();
+    // Hands the painted picture to the window system now, not at the next loop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void T_fmSplash::tmPrincipalTimer()
 {
     repaint();
     TConnection *connection = TConnection::Default();
-    if (companyShown_ || !connection || !connection->Connected()) return;
-    lbCompany->setText(BusinessName ? BusinessName() : QString());
-    const bool administrator = fm::UserIsAdministrator && fm::UserIsAdministrator();
-    if (!administrator && PlayStartSound) PlayStartSound();
-    companyShown_ = true;
+    if (!connection || !connection->Connected()) return;
+    if (!soundDone_) {
+        soundDone_ = true;
+        const bool administrator = fm::UserIsAdministrator && fm::UserIsAdministrator();
+        if (!administrator && PlayStartSound) PlayStartSound();
+    }
+    // The name is read after the login: an empty one is no answer yet.
+    if (!companyShown_) {
+        const QString company = BusinessName ? BusinessName() : QString();
+        if (!company.isEmpty()) {
+            lbCompany->setText(company);
+            companyShown_ = true;
+        }
+    }
 }

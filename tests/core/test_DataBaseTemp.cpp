@@ -123,27 +123,34 @@ TEST(DataBaseTemp, TraceMasksEveryLiteral)
         EXPECT_EQ(MaskSqlLiterals(QString::fromUtf8(c.sql)), QString::fromUtf8(c.traced)) << c.sql;
 }
 
-TEST(DataBaseTemp, TraceOnlyForTheAdministratorHoldingShiftAndCtrl)
+TEST(DataBaseTemp, TraceOnlyForAnAuthenticatedAdministratorHoldingShiftAndCtrl)
 {
+    // The role decides, never the name: a user called ADMIN outside the administrators' group
+    // does not trace, and without a policy nobody does.
     struct Case {
         const char *user;
+        bool administrator;
         Qt::KeyboardModifiers keys;
         bool traced;
     };
     const Case cases[] = {
-        {"ADMIN", Qt::ShiftModifier | Qt::ControlModifier, true},
-        {"admin", Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, true},
-        {"ADMIN", Qt::ShiftModifier, false},
-        {"ADMIN", Qt::ControlModifier, false},
-        {"ADMIN", Qt::NoModifier, false},
-        {"MARIA", Qt::ShiftModifier | Qt::ControlModifier, false},
-        {"", Qt::ShiftModifier | Qt::ControlModifier, false},
+        {"MARIA", true, Qt::ShiftModifier | Qt::ControlModifier, true},
+        {"MARIA", true, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, true},
+        {"MARIA", true, Qt::ShiftModifier, false},
+        {"MARIA", true, Qt::ControlModifier, false},
+        {"MARIA", true, Qt::NoModifier, false},
+        {"ADMIN", false, Qt::ShiftModifier | Qt::ControlModifier, false},
+        {"", false, Qt::ShiftModifier | Qt::ControlModifier, false},
     };
     const QString saved = Funcoes::InfoSessao().NomeDoUsuario;
     for (const Case &c : cases) {
         Funcoes::InfoSessao().NomeDoUsuario = QString::fromUtf8(c.user);
+        SetSqlTracePolicy([&c] { return c.administrator; });
         EXPECT_EQ(SqlTraceWanted(c.keys), c.traced) << c.user << " " << int(c.keys);
     }
+    SetSqlTracePolicy({});
+    Funcoes::InfoSessao().NomeDoUsuario = QStringLiteral("ADMIN");
+    EXPECT_FALSE(SqlTraceWanted(Qt::ShiftModifier | Qt::ControlModifier)) << "no policy: nobody traces";
     Funcoes::InfoSessao().NomeDoUsuario = saved;
 }
 
@@ -157,20 +164,19 @@ protected:
         dataHome_.Set(dataFolder_.path());
         file_ = SqlTraceFileName();
         QFile::remove(file_);
-        savedUser_ = Funcoes::InfoSessao().NomeDoUsuario;
-        Funcoes::InfoSessao().NomeDoUsuario = QStringLiteral("ADMIN");
+        SetSqlTracePolicy([] { return true; });
     }
     void TearDown() override
     {
         TConnection::SetStatementTrace({});
-        Funcoes::InfoSessao().NomeDoUsuario = savedUser_;
+        SetSqlTracePolicy({});
         QFile::remove(file_);
         dataHome_.Restore();
         DatabaseTest::TearDown();
     }
     QTemporaryDir dataFolder_;
     ScopedEnv dataHome_{"XDG_DATA_HOME"};
-    QString file_, savedUser_;
+    QString file_;
 };
 
 TEST_P(DataBaseTempTrace, StatementsOfTheDefaultConnectionGoToAPrivateFileOfTheDay)

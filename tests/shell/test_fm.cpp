@@ -265,25 +265,31 @@ TEST_F(BaseForm, ThePointTypesTheSeparatorTheFieldWants)
 
 TEST_F(BaseForm, GeometryIsSavedOnDestructionAndRestoredOnShow)
 {
+    // Position and size are the inside's, saved and restored alike: a window framed by the
+    // window system (a 2-pixel frame here) reopens where it was, not shifted by its frame.
     const QString section = QStringLiteral("_fmTeste");
     const QString key = QStringLiteral("Window");
     delete form;
 
-    // A normal window: its position and size come back.
+    // A normal window: its position and size come back, at every opening.
     form = new T_fmTeste;
     form->show();
-    form->move(120, 80);
-    form->resize(500, 420);
-    const QPoint pos = form->pos();
+    form->setGeometry(120, 80, 500, 420);
+    const QRect placed = form->geometry();
     delete form;
-    EXPECT_EQ(localConfig(section, key), QStringLiteral("0,%1,%2,500,420").arg(pos.x()).arg(pos.y()));
-    form = new T_fmTeste;
-    form->show();
-    EXPECT_EQ(form->pos(), pos);
-    EXPECT_EQ(form->size(), QSize(500, 420));
-    EXPECT_FALSE(form->isMaximized());
+    EXPECT_EQ(localConfig(section, key), QStringLiteral("0,120,80,500,420"));
+    for (int opening = 0; opening < 2; ++opening) {
+        form = new T_fmTeste;
+        form->show();
+        EXPECT_EQ(form->geometry(), placed) << "opening " << opening;
+        EXPECT_FALSE(form->isMaximized());
+        delete form;
+        EXPECT_EQ(localConfig(section, key), QStringLiteral("0,120,80,500,420")) << "opening " << opening;
+    }
 
     // A maximised window keeps only its state and reopens maximised.
+    form = new T_fmTeste;
+    form->show();
     form->showMaximized();
     delete form;
     EXPECT_EQ(localConfig(section, key), QStringLiteral("2"));
@@ -297,8 +303,7 @@ TEST_F(BaseForm, GeometryIsSavedOnDestructionAndRestoredOnShow)
     form = new T_fmTeste;
     form->show();
     EXPECT_FALSE(form->isMinimized());
-    EXPECT_EQ(form->pos(), QPoint(10, 10));
-    EXPECT_EQ(form->size(), QSize(400, 450));
+    EXPECT_EQ(form->geometry(), QRect(10, 10, 400, 450));
     delete form;
 
     // A dialog keeps its designed size; without saving nothing is read or written.
@@ -307,8 +312,7 @@ TEST_F(BaseForm, GeometryIsSavedOnDestructionAndRestoredOnShow)
     form->SetBorderStyle(T_fm::bsDialog);
     form->resize(320, 400);
     form->show();
-    EXPECT_EQ(form->pos(), QPoint(30, 40));
-    EXPECT_EQ(form->size(), QSize(320, 400));
+    EXPECT_EQ(form->geometry(), QRect(30, 40, 320, 400));
     form->SaveWindowState = false;
     form->move(50, 60);
     delete form;

@@ -241,6 +241,31 @@ TEST_F(FmPR, ClosingWaitsForRunningBackupsAndTakesTheChildren)
     EXPECT_TRUE(watched.isNull());
 }
 
+TEST_F(FmPR, OpensMaximisedTheFirstTimeThenAsItWasClosed)
+{
+    const QString section = QStringLiteral("fmPR"), key = QStringLiteral("Window");
+    EXPECT_TRUE(main_->isMaximized()) << "nothing remembered yet";
+    EXPECT_TRUE(main_->close());
+    EXPECT_EQ(localConfig(section, key), QStringLiteral("2"));
+    delete main_;
+    main_ = new T_fmPR;
+    main_->show();
+    EXPECT_TRUE(main_->isMaximized());
+
+    // A normal window comes back where and as large as it was.
+    main_->showNormal();
+    main_->setGeometry(40, 50, 700, 480);
+    EXPECT_TRUE(main_->close());
+    EXPECT_EQ(localConfig(section, key), QStringLiteral("0,40,50,700,480"));
+    delete main_;
+    main_ = new T_fmPR;
+    main_->show();
+    EXPECT_FALSE(main_->isMaximized());
+    EXPECT_EQ(main_->geometry(), QRect(40, 50, 700, 480));
+    EXPECT_TRUE(main_->close());
+    EXPECT_EQ(localConfig(section, key), QStringLiteral("0,40,50,700,480")) << "the same place at every run";
+}
+
 // The main window really draws: a grab holds the menu bar and the status line. With
 // GESTAOBAR_SCREENSHOTS naming a folder the image is kept there.
 TEST_F(FmPR, RendersToAnImage)

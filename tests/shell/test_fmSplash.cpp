@@ -1,5 +1,6 @@
-// The splash window: start-up texts, the business name and start sound once the connection
-// is open, out of the way of message boxes, and silent once released.
+// The splash window: painted when shown and at each start-up text without an event loop, the
+// start sound once the connection is open, the business name once it is known, out of the way
+// of message boxes, and silent once released.
 
 #include "Conexao.h"
 #include "ScriptedMessageBoxes.h"
@@ -7,12 +8,30 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 namespace {
 
 QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// The texts a label showed each time it was painted.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QLabel *label) : label_(label) { label->installEventFilter(this); }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == label_ && event->type() == QEvent::Paint) painted << label_->text();
+        return false;
+    }
+
+private:
+    QLabel *label_;
+};
 
 class fmSplashTest : public ::testing::Test {
 protected:
@@ -78,6 +97,49 @@ TEST_F(fmSplashTest, StatusTextsRunATimerStepOnlyWhenTheyChange)
     T_fmSplash::ShowSplashMessage(u8("Entrando..."));
     splash->tmPrincipalTimer();
     EXPECT_EQ(sounds, 1) << "the start sound plays once per run";
+}
+
+TEST_F(fmSplashTest, PaintedWhenShownAndAtEachTextWithoutAnEventLoop)
+{
+    // The start-up runs no event loop: nothing here lets events through but the window itself.
+    splash = new T_fmSplash();
+    PaintLog log(splash->lbMensagem);
+    splash->show();
+    ASSERT_NE(splash->windowHandle(), nullptr);
+    EXPECT_TRUE(splash->windowHandle()->isExposed());
+    EXPECT_FALSE(log.painted.isEmpty()) << "shown but never painted";
+
+    for (const char *text : {"Iniciando o sistema...", "Conectando-se a '/dados/bar.db'...", "Criando o ambiente de trabalho..."}) {
+        log.painted.clear();
+        T_fmSplash::ShowSplashMessage(u8(text));
+        EXPECT_TRUE(log.painted.contains(u8(text))) << text << " was not painted: " << log.painted.join('|').toStdString();
+    }
+    log.painted.clear();
+    T_fmSplash::ShowSplashMessage(u8("Criando o ambiente de trabalho..."));
+    EXPECT_TRUE(log.painted.isEmpty()) << "the same text paints nothing";
+}
+
+TEST_F(fmSplashTest, BusinessNameShowsOnceReadAndAnEmptyOneIsNotKept)
+{
+    // The name is read after the login, well after the connection opened.
+    QString name;
+    T_fmSplash::BusinessName = [&name] { return name; };
+    create();
+    connection.Open();
+    T_fmSplash::ShowSplashMessage(u8("Conectando-se a '/dados/bar.db'..."));
+    EXPECT_EQ(splash->lbCompany->text(), QString());
+    EXPECT_EQ(sounds, 1) << "the sound does not wait for the name";
+
+    T_fmSplash::ShowSplashMessage(u8("Criando o ambiente de trabalho..."));
+    EXPECT_EQ(splash->lbCompany->text(), QString());
+    name = u8("Bar do Zé");
+    T_fmSplash::ShowSplashMessage(u8("Criando o formulário principal..."));
+    EXPECT_EQ(splash->lbCompany->text(), u8("Bar do Zé"));
+
+    name = u8("Outro");
+    T_fmSplash::ShowSplashMessage(u8("Preparando o ambiente de trabalho..."));
+    EXPECT_EQ(splash->lbCompany->text(), u8("Bar do Zé")) << "shown once";
+    EXPECT_EQ(sounds, 1);
 }
 
 TEST_F(fmSplashTest, NoStartSoundForTheAdministrator)

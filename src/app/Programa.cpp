@@ -1,0 +1,90 @@
+#include "Programa.h"
+
+#include "Constantes.h"
+#include "DataBase.h"
+#include "DataBaseTemp.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesConfigCache.h"
+#include "FuncoesGravaComum.h"
+#include "FuncoesReplicacao.h"
+#include "SchemaSync.h"
+#include "T_dm.h"
+#include "dlLogin.h"
+#include "dlSQLFalha.h"
+#include "dm.h"
+#include "fm.h"
+#include "fmSplash.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QTranslator>
+
+namespace Programa {
+
+bool AdministradorLogado()
+{
+    return Funcoes::InfoSessao().Logado && dlLogin::Usuario().Administrador;
+}
+
+void InstalaGanchos()
+{
+    using Funcoes::InfoSessao;
+    T_dm::ShowStatus = [](const QString &text) { T_fmSplash::ShowSplashMessage(text); };
+    T_dm::UnidadeExclusiva = [] { return Funcoes::Unidade_Exclusiva2(); };
+    T_dm::Publicacao = [] { return int(Funcoes::Unidade_Replicacao().Publicacao); };
+    T_dm::DoLogin = [] {
+        if (!dlLogin::DoLogin()) return false;
+        const dlLogin::TUsuario &user = dlLogin::Usuario();
+        InfoSessao().CodigoDoUsuario = user.Codigo.left(20);
+        InfoSessao().NomeDoUsuario = user.Nome.left(60);
+        InfoSessao().Direitos = user.MascaraDeRegras;
+        return true;
+    };
+    Funcoes::SetUnidadeExclusivaReader([] { return Funcoes::Unidade_Exclusiva2(); });
+    FuncoesGrava::RequerNaReplicacao = Funcoes::RequerNaReplicacao;
+    DataBaseCompare::SetSchemaSyncPolicy(AdministradorLogado);
+    // The statement and the driver's text of a failure reach an administrator only, in the
+    // viewer, and the trace of statements is his alone too.
+    DataBase::SetSqlViewerPolicy(AdministradorLogado);
+    DataBase::SetSqlViewer([](const QString &text) { T_dlSQLFalha::Mostra(text); });
+    DataBase::SetSqlTracePolicy(AdministradorLogado);
+    DataBase::InstallSqlTrace();
+    fm::UserIsAdministrator = AdministradorLogado;
+    fm::PrepareDataSets = [](T_fm *form) { dm::PrepareDataSets(form); };
+    T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
+}
+
+QTranslator *InstalaTraducao()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
+}
+
+bool PreparaSessao()
+{
+    fm::CaixaAlta = Funcoes::InfoSessao().CaixaAlta;
+    fm::SemAcentuacao = Funcoes::InfoSessao().SemAcentuacao;
+    try {
+        try {
+            Constantes::InitConstantes();
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            Funcoes::MyApplicationTerminate(QStringLiteral("Desculpe, as configurações do sistema não puderam ser "
+                                                           "lidas devido ao seguinte erro: \n\n")
+                                            + e.message()
+                                            + QStringLiteral("\n\nPor favor, verifique a conexão com o banco de "
+                                                             "dados e tente de novo."));
+        }
+    } catch (const EAbort &) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace Programa

@@ -1,0 +1,30 @@
+#pragma once
+// Programa: what the program sets up around its data module and main window, in one place
+// that main() and the tests call alike: the hooks between the core library and the layers
+// above it (login, splash, who counts as administrator, the failing-SQL viewer, the SQL
+// trace), Qt's own texts in Portuguese, and the session's settings read once the login is
+// done.
+
+class QTranslator;
+
+namespace Programa {
+
+// Whether the logged-in user is an authenticated administrator: the login succeeded and he
+// holds an enabled membership in the administrators' group. The name never counts.
+bool AdministradorLogado();
+
+// The hooks between the core library and the layers above it. Run once, before the data
+// module is created.
+void InstalaGanchos();
+
+// Qt's own texts (standard buttons, the context menu of edits) in Portuguese. The translator
+// belongs to the application; nullptr when Qt's translation is not installed (the texts then
+// stay in English).
+QTranslator *InstalaTraducao();
+
+// After the login and before the main window: the typing rules and the code formats and
+// identifier range of the shared settings. False when they could not be read: the error was
+// shown and the program ends.
+bool PreparaSessao();
+
+} // namespace Programa

@@ -1,0 +1,211 @@
+// The program's own set-up, as main() runs it, on the real schema: a failing statement opens
+// the viewer for a logged-in administrator only; the SQL trace follows the administrators'
+// group, never the name "ADMIN"; the session's code formats come from the shared settings once
+// the login is done; Qt's own texts read in Portuguese.
+
+#include "Constantes.h"
+#include "DataBase.h"
+#include "SchemaSync.h"
+#include "DataBaseTemp.h"
+#include "FuncoesArquivos.h"
+#include "FuncoesConfig.h"
+#include "FuncoesConfigCache.h"
+#include "Programa.h"
+#include "SchemaDatabase.h"
+#include "ScriptedMessageBoxes.h"
+#include "Senhas.h"
+#include "T_dm.h"
+#include "TestHelpers.h"
+#include "dlLogin.h"
+#include "dlSQLFalha.h"
+#include "fm.h"
+#include "fmSplash.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QTranslator>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
+
+T_dlSQLFalha *openViewer()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T_dlSQLFalha *>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+class Ganchos : public SchemaDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SchemaDatabaseTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(dataHome_.isValid());
+        dataEnv_.Set(dataHome_.path());   // the trace file of the day goes there
+        dlLogin::LimpaUsuario();
+        dlLogin::Espera = [](int) {};
+        Funcoes::InfoSessao().Logado = false;
+        ScriptedMessageBoxes::current().clear();
+        Programa::InstalaGanchos();
+    }
+    void TearDown() override
+    {
+        DataBase::InstallSqlTrace(false);
+        DataBase::SetSqlTracePolicy({});
+        DataBase::SetSqlViewer({});
+        DataBase::SetSqlViewerPolicy({});
+        DataBaseCompare::SetSchemaSyncPolicy({});
+        fm::UserIsAdministrator = {};
+        fm::PrepareDataSets = {};
+        T_dm::ShowStatus = {};
+        T_dm::DoLogin = {};
+        T_dm::UnidadeExclusiva = {};
+        T_dm::Publicacao = {};
+        T_fmSplash::BusinessName = {};
+        dlLogin::LimpaUsuario();
+        Funcoes::InfoSessao().Logado = false;
+        if (!IsSkipped()) QFile::remove(DataBase::SqlTraceFileName());
+        dataEnv_.Restore();
+        SchemaDatabaseTest::TearDown();
+    }
+
+    // A user with his password and his memberships (group, status: 0 enabled, 1 disabled).
+    void addUser(int code, const QString &name, QList<QPair<int, int>> groups)
+    {
+        conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Ativo, Usuário, Senha) VALUES (:C, :N, 1, 1, :S)"),
+                       {code, name, Senhas::HashSenha(Password, 1000)});
+        for (auto [regra, status] : groups)
+            conn().Execute(QStringLiteral("INSERT INTO Fornecedores_Regras (Fornecedor, Regra, Status) VALUES (:F, :R, :S)"),
+                           {code, regra, status});
+    }
+    // The login as the data module completes it.
+    void logIn(const QString &name)
+    {
+        bool ok = false;
+        dlLogin::VerifyUser(ok, name, Password);
+        ASSERT_TRUE(ok);
+        Funcoes::InfoSessao().Logado = true;
+    }
+    // The statement fails; the text the viewer showed, or "(sem visualizador)".
+    QString failingStatement(const QString &sql)
+    {
+        QString shown = QStringLiteral("(sem visualizador)");
+        QTimer guard;
+        guard.setInterval(0);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (T_dlSQLFalha *viewer = openViewer()) {
+                shown = viewer->mmSQL->toPlainText();
+                viewer->buFechar()->click();
+            }
+        });
+        guard.start();
+        EXPECT_NE(MessageOf([&] { DataBase::SQLExec(sql); }), NoError);
+        return shown;
+    }
+
+    const QString Password = QStringLiteral("Segredo#1");
+    QTemporaryDir dataHome_;
+    ScopedEnv dataEnv_{"XDG_DATA_HOME"};
+};
+
+TEST_P(Ganchos, AFailingStatementOpensTheViewerForALoggedInAdministratorOnly)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    addUser(11, QStringLiteral("JOAO"), {{2, 0}, {1, 1}});   // his administrator membership is disabled
+    const QString sql = QStringLiteral("UPDATE TabelaQueNaoExiste SET Campo = 1");
+
+    EXPECT_EQ(failingStatement(sql), QStringLiteral("(sem visualizador)")) << "nobody logged in";
+
+    logIn(QStringLiteral("JOAO"));
+    EXPECT_FALSE(Programa::AdministradorLogado());
+    EXPECT_EQ(failingStatement(sql), QStringLiteral("(sem visualizador)"));
+
+    logIn(QStringLiteral("MARIA"));
+    EXPECT_TRUE(Programa::AdministradorLogado());
+    EXPECT_TRUE(failingStatement(sql).startsWith(sql));
+}
+
+TEST_P(Ganchos, TheTraceFollowsTheAdministratorsGroupNotTheName)
+{
+    addUser(10, QStringLiteral("ADMIN"), {{2, 0}});      // named so, but no administrator
+    addUser(11, QStringLiteral("MARIA"), {{1, 0}});
+    const QString trace = DataBase::SqlTraceFileName();
+    ASSERT_TRUE(trace.startsWith(dataHome_.path()));
+    QWidget keyboard;   // where the operator holds Shift and Ctrl
+
+    struct Case {
+        const char *user;
+        bool traced;
+    };
+    for (const Case c : {Case{"ADMIN", false}, Case{"MARIA", true}}) {
+        QFile::remove(trace);
+        logIn(QString::fromUtf8(c.user));
+        EXPECT_EQ(DataBase::SqlTraceWanted(Qt::ShiftModifier | Qt::ControlModifier), c.traced) << c.user;
+
+        QTest::keyPress(&keyboard, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+        conn().Select(QStringLiteral("SELECT Nome FROM Fornecedores WHERE Código = 10"));
+        QTest::keyRelease(&keyboard, Qt::Key_Control, Qt::NoModifier);
+        conn().Select(QStringLiteral("SELECT Nome FROM Fornecedores WHERE Código = 11"));
+
+        QFile file(trace);
+        if (!c.traced) {
+            EXPECT_FALSE(file.exists()) << c.user;
+            continue;
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.user;
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("SELECT Nome FROM Fornecedores WHERE Código = ?"))) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("SELECT Nome")), 1) << "the keys were let go";
+    }
+}
+
+TEST_P(Ganchos, TheSessionReadsItsFormatsAfterTheLogin)
+{
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("FormatoDoProduto"), QStringLiteral("#000000"));
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("FormatoDaMultiunidade"), QStringLiteral("#,##0"));
+    Funcoes::InfoSessao().CaixaAlta = false;
+    Funcoes::InfoSessao().SemAcentuacao = true;
+    EXPECT_TRUE(Programa::PreparaSessao());
+    EXPECT_EQ(Constantes::FormatoDoProduto, QStringLiteral("#000000"));
+    EXPECT_EQ(Constantes::FormatoDaMultiunidade, QStringLiteral("#,##0"));
+    EXPECT_FALSE(fm::CaixaAlta);
+    EXPECT_TRUE(fm::SemAcentuacao);
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty());
+
+    Constantes::FormatoDoProduto = QStringLiteral("#0000");
+    Constantes::FormatoDaMultiunidade = QStringLiteral("#,#00,000");
+    Funcoes::InfoSessao().CaixaAlta = true;
+    fm::CaixaAlta = true;
+}
+
+INSTANTIATE_ENGINES(Ganchos);
+
+TEST(Traducao, QtsOwnTextsInPortuguese)
+{
+    std::unique_ptr<QTranslator> translator(Programa::InstalaTraducao());
+    ASSERT_NE(translator, nullptr) << "qt6-translations-l10n is not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancelar"));
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator()) items << a->text().section(u'\t', 0, 0).remove(u'&');
+    EXPECT_TRUE(items.contains(QStringLiteral("Copiar"))) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Colar"))) << items.join('|').toStdString();
+}
+
+} // namespace
