@@ -38,7 +38,7 @@ double startup(const QTemporaryDir &dir)
     QElapsedTimer clock;
     T_dm::DoLogin = [&] {
         seconds = double(clock.nsecsElapsed()) / 1e9;
-        return false;
+        return TResultadoLogin::Cancelou;
     };
     clock.start();
     T_dm dm(ini);

@@ -33,12 +33,13 @@ void InstalaGanchos()
     T_dm::UnidadeExclusiva = [] { return Funcoes::Unidade_Exclusiva2(); };
     T_dm::Publicacao = [] { return int(Funcoes::Unidade_Replicacao().Publicacao); };
     T_dm::DoLogin = [] {
-        if (!dlLogin::DoLogin()) return false;
+        const TResultadoLogin resultado = dlLogin::DoLogin();
+        if (resultado != TResultadoLogin::Entrou) return resultado;
         const dlLogin::TUsuario &user = dlLogin::Usuario();
         InfoSessao().CodigoDoUsuario = user.Codigo.left(20);
         InfoSessao().NomeDoUsuario = user.Nome.left(60);
         InfoSessao().Direitos = user.MascaraDeRegras;
-        return true;
+        return resultado;
     };
     Funcoes::SetUnidadeExclusivaReader([] { return Funcoes::Unidade_Exclusiva2(); });
     FuncoesGrava::RequerNaReplicacao = Funcoes::RequerNaReplicacao;

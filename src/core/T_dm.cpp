@@ -78,8 +78,8 @@ bool T_dm::DMCreate()
         InfoSessao().NomeFantasia =
             ReadSystemConfig(0, kConfiguracoes, QStringLiteral("NomeFantasia"), QString()).left(20);
     } catch (const EAbort &) {
-        // A fatal end showed its message already; a failed login shows nothing.
-        exitStatus_ = ApplicationTerminating() ? 1 : 0;
+        // A fatal end showed its message already; a failed login shows nothing (its status is set).
+        if (ApplicationTerminating()) exitStatus_ = 1;
         return false;
     }
     return true;
@@ -228,7 +228,9 @@ void T_dm::depoisDeConectar()
 
     registraComputador();
 
-    if (!DoLogin || !DoLogin()) {
+    const TResultadoLogin login = DoLogin ? DoLogin() : TResultadoLogin::Cancelou;
+    if (login != TResultadoLogin::Entrou) {
+        exitStatus_ = login == TResultadoLogin::Recusado ? 1 : 0;
         QCoreApplication::quit();
         throw EAbort();
     }

@@ -12,6 +12,10 @@
 #include <QtCore/QString>
 #include <functional>
 
+// How the login ended: a user entered, the operator gave up (Cancel), or the login refused him
+// (three failed attempts).
+enum class TResultadoLogin { Entrou, Cancelou, Recusado };
+
 class T_dm : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +28,8 @@ public:
     static T_dm *dm();
 
     // The whole start-up. True when the program may go on to the main window; false when it
-    // was abandoned: a fatal message was shown (ExitStatus 1) or the login did not succeed
-    // (ExitStatus 0, nothing shown).
+    // was abandoned: a fatal message was shown (ExitStatus 1), the login refused the user
+    // (ExitStatus 1) or the operator cancelled it (ExitStatus 0, nothing shown).
     bool DMCreate();
     int ExitStatus() const { return exitStatus_; }
     // Stamps DataDaSaída of this run's Conexões row, gives back old identifier claims of this
@@ -35,8 +39,8 @@ public:
     TConnection *cnDefault;
 
     // ---- Hooks of the layers above
-    // The login dialog: true when a user logged in (it fills the session record's user).
-    static inline std::function<bool()> DoLogin;
+    // The login dialog: Entrou when a user logged in (it fills the session record's user).
+    static inline std::function<TResultadoLogin()> DoLogin;
     // A status text for the splash window.
     static inline std::function<void(const QString &text)> ShowStatus;
     // The replication state: this database's exclusive unit (0: head office or none) and

@@ -2,23 +2,25 @@
 
 #include "Constantes.h"
 #include "DataBase.h"
+#include "DataBaseTransacoes.h"
 #include "Funcoes.h"
 #include "FuncoesArquivos.h"
 #include "FuncoesConfig.h"
 #include "FuncoesReplicacao.h"
 #include "SchemaSync.h"
 #include "Senhas.h"
+#include "WaitWindows.h"
+#include "dlNovaSenha.h"
 #include "fmSplash.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
-#include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -51,21 +53,108 @@ QString CondicaoDaUnidade()
 
 QString NomeDoComputador() { return InfoSessao().NomeDaRede; }
 
-// Failed passwords of the user since his last login that followed failures.
-int FalhasSeguidas(const QString &codigo)
+// The user's failed passwords since his last login that followed failures, and the server's
+// time of the last of them.
+struct TFalhas {
+    int quantas = 0;
+    TDateTime ultima;
+};
+
+TFalhas FalhasSeguidas(const QString &codigo)
 {
     const TSqlRows r = Db().Select(
-        QStringLiteral("SELECT COUNT(*) FROM Auditoria WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :F)"
+        QStringLiteral("SELECT COUNT(*), MAX(DataDaInclusão) FROM Auditoria"
+                       " WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :F)"
                        " AND (Código > (SELECT COALESCE(MAX(Código), 0) FROM Auditoria"
                        " WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :E)))"),
         {codigo.toInt(), LocalAuditoria, ProcFalha, ProcEntrada});
-    return r.rows.isEmpty() ? 0 : r.rows.first().at(0).toInt();
+    TFalhas f;
+    if (r.rows.isEmpty()) return f;
+    f.quantas = r.rows.first().at(0).toInt();
+    if (f.quantas > 0) f.ultima = VarAsDateTime(r.rows.first().at(1));
+    return f;
 }
 
+// What is left of the wait after those failures, in ms. A server clock that went back leaves
+// the whole wait, never more.
+int Restante(const TFalhas &f)
+{
+    if (f.quantas <= 0) return 0;
+    const qint64 passou = qMax<qint64>(0, qRound64((DataBase::ServerNow() - f.ultima) * 86400000.0));
+    return int(qMax<qint64>(0, Atraso(f.quantas) - passou));
+}
+
+QString MsgEspera(const QString &user, int ms)
+{
+    return QStringLiteral("Desculpe, houve senhas inválidas para '%1': aguarde %2 s e tente de novo.")
+        .arg(user)
+        .arg((ms + 999) / 1000);
+}
+
+// The row is stamped with the server clock the wait is measured with.
 void Audita(const QString &codigo, const QString &procedimento, const QString &mensagem)
 {
-    Db().Execute(QStringLiteral("INSERT INTO Auditoria (Usuário, Local2, Procedimento2, Mensagem) VALUES (:U, :L, :P, :M)"),
-                 {codigo.toInt(), LocalAuditoria, procedimento, mensagem});
+    Db().Execute(QStringLiteral("INSERT INTO Auditoria (DataDaInclusão, Usuário, Local2, Procedimento2, Mensagem)"
+                                " VALUES (:D, :U, :L, :P, :M)"),
+                 {QVariant::fromValue(DataBase::ServerNow()), codigo.toInt(), LocalAuditoria, procedimento, mensagem});
+}
+
+// The users' rows (Código, Nome, Apelido, Ativo, Senha).
+TSqlRows Usuarios(const QString &condicao = {}, const QVariantList &params = {})
+{
+    return Db().Select(QStringLiteral("SELECT Código, Nome, Apelido, Ativo, Senha FROM Fornecedores WHERE (Usuário = %1)%2"
+                                      " ORDER BY Código")
+                           .arg(DataBase::SrvTrue(), condicao),
+                       params);
+}
+
+// The user of that name: the exact spelling first, then ignoring case. Names match ignoring
+// case, accented letters included, which neither engine's UPPER does: the few accounts are
+// compared here.
+const QVector<QVariant> *ProcuraUsuario(const TSqlRows &r, const QString &user)
+{
+    const QVector<QVariant> *achada = nullptr;
+    for (const auto &row : r.rows) {
+        const QString nome = row.at(1).toString();
+        if (nome == user) return &row;
+        if (!achada && MesmoNome(nome, user)) achada = &row;
+    }
+    return achada;
+}
+
+// Fills Usuario() and the session from the user's row (Código, Nome, Apelido, ...).
+void CarregaUsuario(const QVector<QVariant> &row)
+{
+    const QString codigo = row.at(0).toString();
+    TUsuario u;
+    u.Codigo = codigo.left(20);
+    u.Nome = row.at(1).toString().left(60);
+    u.Apelido = row.at(2).toString().left(20);
+    u.MascaraDeRegras = 1;
+    const TSqlRows regras = Db().Select(QStringLiteral("SELECT Regra\nFROM Fornecedores_Regras\n"
+                                                       "WHERE (Fornecedor = :C) AND ((COALESCE(Status, 0) & 1) = 0)"),
+                                        {codigo.toInt()});
+    for (const auto &g : regras.rows) {
+        const int regra = g.at(0).toInt();
+        if (regra == 1) u.Administrador = true;
+        if (regra >= 1 && regra <= 30) u.MascaraDeRegras |= quint32(1) << regra;
+    }
+    usuario_ = u;
+    InfoSessao().NomeDoUsuario = u.Nome;
+    DataBase::SetUserName(u.Nome);
+    DataBase::SetGroupSet(u.MascaraDeRegras);
+    const auto admin = [] { return usuario_.Administrador; };
+    fm::UserIsAdministrator = admin;
+    DataBase::SetSqlViewerPolicy(admin);
+    DataBaseCompare::SetSchemaSyncPolicy(admin);
+}
+
+// The profile this run works as: the session record (and so its Conexões row) and the local
+// settings' computer alike.
+void EscolhePerfil(int codigo)
+{
+    InfoSessao().Computador = codigo;
+    SetComputadorLocal(codigo);
 }
 
 QString ReadPasswordLine(QTextStream &in) { return in.readLine(); }
@@ -86,22 +175,19 @@ QString SenhaDoArquivo(const QString &origem)
     return ReadPasswordLine(in);
 }
 
-QString NovaSenhaPorCaixas()
+T_dlLogin *DialogoAberto()
 {
-    bool ok = false;
-    const QString nova = QInputDialog::getText(nullptr, ApplicationTitle(),
-                                               QStringLiteral("A senha inicial precisa ser trocada. Nova senha:"),
-                                               QLineEdit::Password, {}, &ok);
-    if (!ok || nova.isEmpty()) return {};
-    const QString repetida = QInputDialog::getText(nullptr, ApplicationTitle(), QStringLiteral("Confirme a nova senha:"),
-                                                   QLineEdit::Password, {}, &ok);
-    return ok && repetida == nova ? nova : QString();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T_dlLogin *>(w); d && d->isVisible()) return d;
+    return nullptr;
 }
+
+QString NovaSenhaPorDialogo() { return T_dlNovaSenha::Pede(SenhaInicial(), DialogoAberto()); }
 
 // The initial password still in use: the operator replaces it now or the login fails.
 void TrocaSenhaInicial(const QString &senha)
 {
-    if (senha == SemSenha || senha != SenhaInicial()) return;
+    if (senha != SenhaInicial()) return;
     const QString nova = PedeNovaSenha ? PedeNovaSenha() : QString();
     if (nova.isEmpty() || nova == senha) throw Exception(QStringLiteral("Desculpe, a senha inicial precisa ser trocada."));
     GravaSenha(usuario_.Codigo, nova);
@@ -114,8 +200,7 @@ void SplashVisible(bool visible)
 
 } // namespace
 
-std::function<void(int)> Espera = [](int ms) { QThread::msleep(ulong(ms)); };
-std::function<QString()> PedeNovaSenha = NovaSenhaPorCaixas;
+std::function<QString()> PedeNovaSenha = NovaSenhaPorDialogo;
 
 const TUsuario &Usuario() { return usuario_; }
 
@@ -144,63 +229,46 @@ void GravaSenha(const QString &Codigo, const QString &Senha)
                  {Senhas::HashSenha(Senha), Codigo.toInt()});
 }
 
+int EsperaRestante(const QString &User)
+{
+    const QVector<QVariant> *row = ProcuraUsuario(Usuarios(), User);
+    return row ? Restante(FalhasSeguidas(row->at(0).toString())) : 0;
+}
+
 void VerifyUser(bool &Ok, const QString &User, const QString &Password)
 {
     Ok = false;
-    // Names match ignoring case, accented letters included, which neither engine's UPPER does:
-    // the few accounts are compared here, the exact spelling first.
-    const TSqlRows r = Db().Select(
-        QStringLiteral("SELECT Código, Nome, Apelido, Ativo, Senha FROM Fornecedores WHERE Usuário = %1 ORDER BY Código")
-            .arg(DataBase::SrvTrue()));
-    const QVector<QVariant> *achada = nullptr;
-    for (const auto &row : r.rows) {
-        const QString nome = row.at(1).toString();
-        if (nome == User) {
-            achada = &row;
-            break;
-        }
-        if (!achada && MesmoNome(nome, User)) achada = &row;
-    }
+    const TSqlRows r = Usuarios();
+    const QVector<QVariant> *achada = ProcuraUsuario(r, User);
     if (!achada) throw Exception(QStringLiteral("Desculpe, '%1' não é um usuário do sistema.").arg(User));
     const QVector<QVariant> &row = *achada;
     if (!row.at(3).toInt()) throw Exception(QStringLiteral("Desculpe, o usuário '%1' está inativo.").arg(User));
     const QString codigo = row.at(0).toString();
     const QString armazenada = row.at(4).toString();
-    if (Password != SemSenha) {
-        const int falhas = FalhasSeguidas(codigo);
-        if (falhas > 0 && Espera) Espera(Atraso(falhas));
-        if (!Senhas::VerificaSenha(Password, armazenada)) {
-            Audita(codigo, ProcFalha, QStringLiteral("Senha inválida para '%1' (falha %2 seguida).").arg(User).arg(falhas + 1));
-            throw Exception(QStringLiteral("Senha inválida."));
-        }
-        if (falhas > 0) Audita(codigo, ProcEntrada, QStringLiteral("Entrada de '%1' após %2 falha(s).").arg(User).arg(falhas));
-        const QString nova = Senhas::SenhaAtualizada(Password, armazenada);
-        if (!nova.isEmpty())
-            Db().Execute(QStringLiteral("UPDATE Fornecedores SET Senha = :S WHERE Código = :C"), {nova, codigo.toInt()});
+    // During the wait nothing is checked, so guessing gains nothing from trying faster.
+    const TFalhas falhas = FalhasSeguidas(codigo);
+    if (const int espera = Restante(falhas); espera > 0) throw Exception(MsgEspera(User, espera));
+    if (!Senhas::VerificaSenha(Password, armazenada)) {
+        Audita(codigo, ProcFalha, QStringLiteral("Senha inválida para '%1' (falha %2 seguida).").arg(User).arg(falhas.quantas + 1));
+        throw Exception(QStringLiteral("Senha inválida."));
     }
-
-    TUsuario u;
-    u.Codigo = codigo.left(20);
-    u.Nome = row.at(1).toString().left(60);
-    u.Apelido = row.at(2).toString().left(20);
-    u.MascaraDeRegras = 1;
-    const TSqlRows regras = Db().Select(QStringLiteral("SELECT Regra\nFROM Fornecedores_Regras\n"
-                                                       "WHERE (Fornecedor = :C) AND ((COALESCE(Status, 0) & 1) = 0)"),
-                                        {codigo.toInt()});
-    for (const auto &g : regras.rows) {
-        const int regra = g.at(0).toInt();
-        if (regra == 1) u.Administrador = true;
-        if (regra >= 1 && regra <= 30) u.MascaraDeRegras |= quint32(1) << regra;
-    }
-    usuario_ = u;
-    InfoSessao().NomeDoUsuario = u.Nome;
-    DataBase::SetUserName(u.Nome);
-    DataBase::SetGroupSet(u.MascaraDeRegras);
-    const auto admin = [] { return usuario_.Administrador; };
-    fm::UserIsAdministrator = admin;
-    DataBase::SetSqlViewerPolicy(admin);
-    DataBaseCompare::SetSchemaSyncPolicy(admin);
+    if (falhas.quantas > 0)
+        Audita(codigo, ProcEntrada, QStringLiteral("Entrada de '%1' após %2 falha(s).").arg(User).arg(falhas.quantas));
+    const QString nova = Senhas::SenhaAtualizada(Password, armazenada);
+    if (!nova.isEmpty())
+        Db().Execute(QStringLiteral("UPDATE Fornecedores SET Senha = :S WHERE Código = :C"), {nova, codigo.toInt()});
+    CarregaUsuario(row);
     Ok = true;
+}
+
+void RecarregaUsuario(const QString &Codigo)
+{
+    const TSqlRows r = Usuarios(QStringLiteral(" AND (Código = :C)"), {Codigo.toInt()});
+    if (r.rows.isEmpty()) throw Exception(QStringLiteral("Desculpe, '%1' não é um usuário do sistema.").arg(usuario_.Nome));
+    const QVector<QVariant> &row = r.rows.first();
+    if (!row.at(3).toInt())
+        throw Exception(QStringLiteral("Desculpe, o usuário '%1' está inativo.").arg(row.at(1).toString()));
+    CarregaUsuario(row);
 }
 
 bool CriaAdministrador(const QString &User)
@@ -244,7 +312,7 @@ void ShowError(const QString &Msg)
     if (dialogo) dialogo->setWindowOpacity(1);
 }
 
-bool DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
+TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
 {
     QString user, password, computer;
     bool temSenha = false;
@@ -272,7 +340,7 @@ bool DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
                                        {computer, NomeDoComputador()});
         if (c.rows.size() == 1 && c.rows.first().at(0).toInt() > 0) {
             perfil = c.rows.first().at(0).toInt();
-            SetComputadorLocal(perfil);
+            EscolhePerfil(perfil);
         } else {
             user.clear();
             password.clear();
@@ -284,28 +352,29 @@ bool DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
         bool ok = false;
         VerifyUser(ok, user, temSenha ? password : QString());
         // Nobody can be asked for a new password here, and the initial one is known to all.
-        if (ok && temSenha && password != SemSenha && password == SenhaInicial()) {
+        if (ok && temSenha && password == SenhaInicial()) {
             LimpaUsuario();
             throw Exception(QStringLiteral("Desculpe, a senha inicial precisa ser trocada: entre uma vez pelo diálogo."));
         }
-        return ok;
+        return ok ? TResultadoLogin::Entrou : TResultadoLogin::Recusado;
     }
 
     SplashVisible(false);
-    bool confirmado = false;
+    TResultadoLogin resultado = TResultadoLogin::Cancelou;
     try {
         T_dlLogin dialogo(perfil);
         dialogo.exec();
-        confirmado = dialogo.Confirmed;
+        if (dialogo.Confirmed) resultado = TResultadoLogin::Entrou;
+        else if (dialogo.Recusado()) resultado = TResultadoLogin::Recusado;
     } catch (...) {
         SplashVisible(true);
         throw;
     }
     SplashVisible(true);
-    return confirmado;
+    return resultado;
 }
 
-bool DoLogin()
+TResultadoLogin DoLogin()
 {
     return DoLogin(QCoreApplication::arguments().mid(1),
                    QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
@@ -343,6 +412,43 @@ T_dlLogin::T_dlLogin(int Perfil, QWidget *parent) : T_dl(parent), perfil_(Perfil
     layout->addRow(rotulo(QStringLiteral("&Senha:"), edSenha), edSenha);
     layout->addRow(rotulo(QStringLiteral("&Perfil:"), cbPerfil), cbPerfil);
     layout->addRow(new QLabel(QStringLiteral("Dados:")), edDB);
+    lbEspera = new QLabel;
+    lbEspera->setObjectName(QStringLiteral("lbEspera"));
+    lbEspera->hide();
+    layout->addRow(lbEspera);
+    tmEspera = new QTimer(this);
+    tmEspera->setObjectName(QStringLiteral("tmEspera"));
+    tmEspera->setInterval(1000);
+    connect(tmEspera, &QTimer::timeout, this, [this] { tmEsperaTimer(); });
+}
+
+int T_dlLogin::EsperaSegundos() const
+{
+    if (fimDaEspera_ <= 0) return 0;
+    const qint64 falta = fimDaEspera_ - WaitWindows::Now();
+    return falta > 0 ? int((falta + 999) / 1000) : 0;
+}
+
+void T_dlLogin::IniciaEspera(int ms)
+{
+    fimDaEspera_ = ms > 0 ? WaitWindows::Now() + ms : 0;
+    tmEsperaTimer();
+}
+
+void T_dlLogin::tmEsperaTimer()
+{
+    const int segundos = EsperaSegundos();
+    if (segundos > 0) {
+        lbEspera->setText(QStringLiteral("Aguarde %1 s...").arg(segundos));
+        lbEspera->show();
+        buOK->setEnabled(false);
+        if (!tmEspera->isActive()) tmEspera->start();
+        return;
+    }
+    fimDaEspera_ = 0;
+    tmEspera->stop();
+    lbEspera->hide();
+    buOK->setEnabled(true);
 }
 
 void T_dlLogin::FormCreate()
@@ -352,7 +458,7 @@ void T_dlLogin::FormCreate()
         const QString catalogo = c->Catalog();
         edDB->setText(catalogo.isEmpty() ? c->DataSource() : c->DataSource() + QLatin1Char('\\') + catalogo);
     }
-    setWindowTitle(QStringLiteral("Entrar ") + QCoreApplication::applicationName());
+    setWindowTitle(QStringLiteral("Entrar ") + ApplicationTitle());
     T_dl::FormCreate();
 
     const QString condicao = perfil_ > 0 ? QStringLiteral("Código = %1").arg(perfil_)
@@ -372,13 +478,22 @@ void T_dlLogin::FormShow()
     T_dl::FormShow();
     if (cbPerfil->count() == 1) CtrlAccess({cbPerfil}, false);
     (edUsuario->text().isEmpty() ? edUsuario : edSenha)->setFocus();
+    // The remembered user may still be waiting after failures of an earlier run.
+    if (!edUsuario->text().isEmpty()) IniciaEspera(dlLogin::EsperaRestante(edUsuario->text()));
 }
 
 void T_dlLogin::buOKClick()
 {
+    // F12 presses OK even while the button is disabled: during the wait nothing is checked.
+    if (EsperaSegundos() > 0) return;
     const QString user = edUsuario->text();
     try {
         dlLogin::CriaAdministrador(user);
+        // Failures of an earlier run may still hold this user back.
+        if (const int espera = dlLogin::EsperaRestante(user); espera > 0) {
+            IniciaEspera(espera);
+            return;
+        }
     } catch (const Exception &e) {
         dlLogin::ShowError(e.message());
         return;
@@ -386,8 +501,7 @@ void T_dlLogin::buOKClick()
     try {
         bool ok = false;
         dlLogin::VerifyUser(ok, user, edSenha->text());
-        if (cbPerfil->count() > 1 && cbPerfil->currentIndex() >= 0)
-            SetComputadorLocal(cbPerfil->currentData().toInt());
+        if (cbPerfil->currentIndex() >= 0) dlLogin::EscolhePerfil(cbPerfil->currentData().toInt());
         dlLogin::TrocaSenhaInicial(edSenha->text());
     } catch (const Exception &e) {
         QString msg = e.message();
@@ -395,10 +509,13 @@ void T_dlLogin::buOKClick()
             edSenha->clear();
             edSenha->setFocus();
         } else {
+            recusado_ = true;
             done(QDialog::Rejected);
             msg += QStringLiteral("\n\nDesculpe, '%1' não é um usuário habilitado.").arg(user);
         }
         dlLogin::ShowError(msg);
+        // The next attempt waits for this failure.
+        if (!recusado_) IniciaEspera(dlLogin::EsperaRestante(user));
         return;
     }
     WriteFormConfig(QStringLiteral("edUsuario"), user, true);

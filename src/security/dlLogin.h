@@ -15,13 +15,17 @@
 //
 // After failed passwords a user waits before the next check, longer with each failure (1, 2,
 // 4 ... up to 30 seconds) until he logs in; each failure and the login that ends a series are
-// rows of Auditoria, so restarting the program does not reset the wait.
+// rows of Auditoria, so restarting the program does not reset the wait. The wait runs from the
+// server's time of his last failure: nothing sleeps; a password typed during the wait is not
+// checked. The dialog disables OK and counts the seconds down; the command line refuses and
+// says how long to wait.
 //
 // The first administrator: on a database without any user, the name "ADMIN" (any case) creates
 // the account, in one transaction, with the initial password of the shared setting
 // CONFIGURAÇÕES\SenhaInicial ("QUILBORNE" by default) and the membership in group 1. Whoever
 // logs in with that initial password is asked for a new one before the login completes.
 
+#include "T_dm.h"
 #include "dl.h"
 
 #include <QtCore/QString>
@@ -30,6 +34,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 
 namespace dlLogin {
 
@@ -49,21 +54,24 @@ void LimpaUsuario();
 inline const QString NomeAdministrador = QStringLiteral("ADMIN");
 // The password given to the first account: shared setting, default "QUILBORNE".
 QString SenhaInicial();
-// A password that skips the comparison (reloading the logged-in user's fields): a control
-// character no typed or stored password holds.
-inline const QString SemSenha = QString(QChar(2));
 
-// Runs the command-line login or the dialog; true when a user was verified. A failure of the
-// command-line login raises with the message of the failed test.
-bool DoLogin();
+// Runs the command-line login or the dialog: Entrou when a user was verified, Cancelou when the
+// operator cancelled the dialog, Recusado when the dialog gave up after three failures. A
+// failure of the command-line login raises with the message of the failed test.
+TResultadoLogin DoLogin();
 // DoLogin with explicit arguments (the program's own, without the executable) and Shift state.
-bool DoLogin(const QStringList &Argumentos, bool ShiftPressionado);
+TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado);
 
-// Looks the user up, checks him and his password (plain text, or SemSenha) and fills
+// Looks the user up, checks him and his password (plain text, always compared) and fills
 // Usuario() and the session (user name, groups, administrator). Raises "Desculpe, '<User>'
-// não é um usuário do sistema.", "Desculpe, o usuário '<User>' está inativo." or "Senha
-// inválida."; Ok is set only on success.
+// não é um usuário do sistema.", "Desculpe, o usuário '<User>' está inativo.", the wait still
+// due after failed passwords (nothing is checked then) or "Senha inválida."; Ok is set only
+// on success.
 void VerifyUser(bool &Ok, const QString &User, const QString &Password);
+// Reads again the fields, groups and role of the user of that code, who proved his password
+// in this run (after the users and groups were changed). Raises like VerifyUser when he is no
+// longer an active user.
+void RecarregaUsuario(const QString &Codigo);
 
 // Creates the first administrator when the database has no user at all and User is the
 // default name; true when it did.
@@ -71,12 +79,14 @@ bool CriaAdministrador(const QString &User);
 // Stores a new password (as a hash) for the user of that code.
 void GravaSenha(const QString &Codigo, const QString &Senha);
 
-// The wait before checking the password of a user with that many failures in a row, in ms.
+// The wait before checking the password of a user with that many failures in a row, in ms,
+// counted from his last failure.
 int Atraso(int Falhas);
-// How the wait is spent (tests replace it); by default the thread sleeps.
-extern std::function<void(int ms)> Espera;
+// What is left of that wait for the user named (server clock), in ms; 0 when none is due or
+// there is no such user.
+int EsperaRestante(const QString &User);
 // Asks the operator for the new password that replaces the initial one: empty when he gives
-// up. By default a pair of masked input boxes.
+// up. By default the dialog T_dlNovaSenha.
 extern std::function<QString()> PedeNovaSenha;
 
 // Makes the login dialog invisible, shows Msg in the error box and brings the dialog back.
@@ -94,7 +104,21 @@ public:
     QLineEdit *edSenha;
     QComboBox *cbPerfil;
     QLabel *edDB;
+    // "Aguarde N s..." while OK waits after failed passwords; hidden otherwise.
+    QLabel *lbEspera;
+    // Ticks each second during the wait.
+    QTimer *tmEspera;
     int Tentativas() const { return tentativas_; }
+    // Three failures closed the dialog: the login refused the user.
+    bool Recusado() const { return recusado_; }
+    // Seconds the countdown still shows (0: OK is free).
+    int EsperaSegundos() const;
+
+    // Disables OK for the wait of ms milliseconds, counting the seconds down on the login's
+    // clock (WaitWindows::Now); 0 or less frees OK at once.
+    void IniciaEspera(int ms);
+    // The countdown's tick: updates the seconds and frees OK when they run out.
+    void tmEsperaTimer();
 
 protected:
     void FormCreate() override;
@@ -105,4 +129,6 @@ protected:
 private:
     int perfil_;
     int tentativas_ = 0;
+    bool recusado_ = false;
+    qint64 fimDaEspera_ = 0;   // WaitWindows::Now() when OK is free again
 };

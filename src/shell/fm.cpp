@@ -132,6 +132,14 @@ QWidget *frameOf(QWidget *form)
     return sub ? static_cast<QWidget *>(sub) : form;
 }
 
+// A password edit keeps exactly what is typed: passwords compare exactly, so the typing rules
+// (capitals, accents, the keypad's separator) would lock their owner out.
+bool isSecretEdit(const QWidget *w)
+{
+    auto *edit = qobject_cast<const QLineEdit *>(w);
+    return edit && edit->echoMode() != QLineEdit::Normal;
+}
+
 // A multi-line editor that types its tabs.
 bool wantsTab(const QWidget *w)
 {
@@ -477,7 +485,7 @@ bool T_fm::handleKeyPress(QWidget *receiver, QKeyEvent *event)
 bool T_fm::handleInputMethod(QWidget *receiver, QInputMethodEvent *event)
 {
     const QString text = event->commitString();
-    if (text.isEmpty()) return false;
+    if (text.isEmpty() || isSecretEdit(receiver)) return false;
     const QString typed = fm::TypedText(text);
     if (typed == text) return false;
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
@@ -644,6 +652,7 @@ void T_fm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 
 void T_fm::FormKeyPress(QString &Key, Qt::KeyboardModifiers, bool Keypad)
 {
+    if (isSecretEdit(QApplication::focusWidget())) return;
     const bool point = Key == QStringLiteral(".") || (Keypad && Key == QStringLiteral(","));
     if (!point) {
         Key = fm::TypedText(Key);

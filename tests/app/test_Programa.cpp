@@ -35,7 +35,7 @@ namespace {
 QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString MainTitle = q("GestãoBar");           // the main window and every message box
-const QString LoginTitle = q("Entrar GestaoBar");
+const QString LoginTitle = q("Entrar GestãoBar");
 // A cold start of a debug build on a busy machine, with the database being created.
 constexpr int StartTimeout = 60000;
 

@@ -47,7 +47,7 @@ protected:
         InfoSessao().CodigoDoUsuario.clear();
         InfoSessao().Logado = false;
         InfoSessao().Sessao = 0;
-        login_ = true;
+        login_ = TResultadoLogin::Entrou;
         T_dm::DoLogin = [this] { return login_; };
         // Plenty of room, whatever the disk of the machine running the tests holds.
         T_dm::EspacoEmDisco = [] { return T_dm::TEspacoEmDisco{q("/"), 900, 1000}; };
@@ -86,7 +86,7 @@ protected:
 
     QTemporaryDir dir_;
     QString ini_;
-    bool login_ = true;
+    TResultadoLogin login_ = TResultadoLogin::Entrou;
     ScriptedMessageBoxes *boxes_ = nullptr;
 };
 
@@ -144,11 +144,12 @@ TEST_P(T_dmStartup, TakenDescriptionsGetANumber)
 
 TEST_P(T_dmStartup, FailedLoginAndMissingConnectionAbandonTheStart)
 {
-    login_ = false;
-    {
+    // Cancelled, the run ends quietly; refused (three failures), it ends as a failure.
+    for (const auto [login, status] : {std::pair{TResultadoLogin::Cancelou, 0}, std::pair{TResultadoLogin::Recusado, 1}}) {
+        login_ = login;
         T_dm dm(ini_);
         EXPECT_FALSE(dm.DMCreate());
-        EXPECT_EQ(dm.ExitStatus(), 0);
+        EXPECT_EQ(dm.ExitStatus(), status);
     }
     EXPECT_TRUE(boxes_->shown().isEmpty());
     EXPECT_EQ(select(q("SELECT COUNT(*) FROM Conexões")).rows[0][0].toInt(), 0);

@@ -1,7 +1,9 @@
 // The login on the real schema: the user checks, the groups, the command line, the dialog's
-// three attempts with their growing waits, the first administrator and the workstation profile.
+// three attempts with their growing waits, the first administrator and the change of the
+// initial password, and the workstation profile.
 
 #include "DataBase.h"
+#include "DataBaseTransacoes.h"
 #include "Funcoes.h"
 #include "FuncoesArquivos.h"
 #include "FuncoesConfig.h"
@@ -12,14 +14,19 @@
 #include "Senhas.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "WaitWindows.h"
 #include "dlLogin.h"
+#include "dlNovaSenha.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -35,11 +42,38 @@ QString schemaDir()
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema"));
 }
 
-T_dlLogin *openDialog()
+template <typename D> D *openDialog()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T_dlLogin *>(w); d && d->isVisible()) return d;
+        if (auto *d = qobject_cast<D *>(w); d && d->isVisible()) return d;
     return nullptr;
+}
+T_dlLogin *openDialog() { return openDialog<T_dlLogin>(); }
+
+// A key as the keyboard gives it, to the focused control.
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+{
+    QWidget *target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// Gives the control of the form named so the focus, as a click would, and types the text over
+// what it holds, one key event per character (accents included), through the form's typing
+// rules.
+void typeInto(QWidget *form, const char *name, const QString &text)
+{
+    auto *control = form->findChild<QWidget *>(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([form] { return QApplication::activeWindow() == form; }));
+    control->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), control) << name;
+    if (qobject_cast<QLineEdit *>(control)) press(Qt::Key_A, Qt::ControlModifier);   // select all: typing replaces it
+    for (QChar c : text) press(0, Qt::NoModifier, QString(c));
 }
 
 } // namespace
@@ -59,21 +93,39 @@ protected:
         Unidade_Replicacao(true);   // this fresh database takes part in no replication
         SetComputadorLocal(0);
         InfoSessao().NomeDaRede = QStringLiteral("CAIXA1");
+        InfoSessao().Computador = 0;
         dlLogin::LimpaUsuario();
-        waits_.clear();
-        dlLogin::Espera = [this](int ms) { waits_.append(ms); };
+        // The server's clock and the dialog's countdown clock move only when a test says so.
+        serverNow_ = TDateTime::now();
+        clock_ = 1000000;
+        DataBase::SetServerClock([this] { return serverNow_; });
+        WaitWindows::SetClock([this] { return clock_; });
+        pedeNovaSenhaPadrao_ = dlLogin::PedeNovaSenha;
         dlLogin::PedeNovaSenha = [] { return QStringLiteral("Nova#2026"); };
+        fm::CaixaAlta = true;
+        fm::SemAcentuacao = true;
         boxes().clear();
     }
     void TearDown() override
     {
+        if (IsSkipped()) return DatabaseTest::TearDown();
         dlLogin::LimpaUsuario();
+        dlLogin::PedeNovaSenha = pedeNovaSenhaPadrao_;
+        DataBase::SetServerClock({});
+        WaitWindows::SetClock({});
         fm::UserIsAdministrator = {};
         CloseConfigIniFile();
         configHome_.Restore();
         SetComputadorLocal(0);
+        InfoSessao().Computador = 0;
         InfoSessao().NomeDaRede.clear();
         DatabaseTest::TearDown();
+    }
+    // Time passes for the server and for the dialog alike.
+    void advance(int ms)
+    {
+        serverNow_ = serverNow_ + ms / 86400000.0;
+        clock_ += ms;
     }
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
 
@@ -102,8 +154,9 @@ protected:
             return e.message();
         }
     }
-    // Runs the dialog through DoLogin, the script acting on it once it is shown.
-    bool dialog(const std::function<void(T_dlLogin *)> &script, const QStringList &args = {}, bool shift = false)
+    // Runs the dialog through DoLogin, the script acting on it once it is shown; whatever the
+    // script leaves open is cancelled.
+    TResultadoLogin login(const std::function<void(T_dlLogin *)> &script, const QStringList &args = {}, bool shift = false)
     {
         bool shown = false;
         QTimer::singleShot(0, [&] {
@@ -113,14 +166,19 @@ protected:
             script(d);
             if (d->isVisible()) d->buCancelar->click();
         });
-        const bool ok = dlLogin::DoLogin(args, shift);
+        const TResultadoLogin resultado = dlLogin::DoLogin(args, shift);
         EXPECT_TRUE(shown);
-        return ok;
+        return resultado;
     }
+    bool dialog(const std::function<void(T_dlLogin *)> &script, const QStringList &args = {}, bool shift = false)
+    {
+        return login(script, args, shift) == TResultadoLogin::Entrou;
+    }
+    // The operator types the name and the password and clicks OK.
     static void submit(T_dlLogin *d, const QString &user, const QString &password)
     {
-        d->edUsuario->setText(user);
-        d->edSenha->setText(password);
+        typeInto(d, "edUsuario", user);
+        typeInto(d, "edSenha", password);
         d->buOK->click();
     }
     int auditRows(const QString &procedimento)
@@ -135,7 +193,9 @@ protected:
 
     QTemporaryDir home_;
     ScopedEnv configHome_{"XDG_CONFIG_HOME"};
-    QList<int> waits_;
+    TDateTime serverNow_;
+    qint64 clock_ = 0;
+    std::function<QString()> pedeNovaSenhaPadrao_;
 };
 
 TEST_P(LoginDb, VerifyUserChecksAndFillsTheUser)
@@ -156,6 +216,7 @@ TEST_P(LoginDb, VerifyUserChecksAndFillsTheUser)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
+        advance(60000);   // past the wait of an earlier failure
         EXPECT_EQ(verify(q(c.user), q(c.password)), q(c.error));
         if (*c.error) continue;
         EXPECT_EQ(dlLogin::Usuario().Nome, q(c.user));
@@ -164,8 +225,38 @@ TEST_P(LoginDb, VerifyUserChecksAndFillsTheUser)
         EXPECT_EQ(fm::UserIsAdministrator(), c.admin);
         EXPECT_EQ(DataBase::GroupSet(), c.mask);
     }
-    // The reserved value reloads the user without a password.
-    EXPECT_EQ(verify(QStringLiteral("ANA"), dlLogin::SemSenha), QString());
+}
+
+TEST_P(LoginDb, EveryPasswordIsComparedAndOnlyTheLoggedInUserIsReloaded)
+{
+    addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"), true, {{3, 0}});
+    // A control character is a password like any other, from the dialog or from a file.
+    const QString controle(QChar(2));
+    EXPECT_EQ(verify(QStringLiteral("ANA"), controle), q("Senha inválida."));
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("senha"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x02\n");
+    f.close();
+    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    advance(60000);   // past the wait of the failure above
+    EXPECT_EQ(MessageOf([&] { dlLogin::DoLogin({QStringLiteral("/U:ANA"), QStringLiteral("/S:") + arquivo}, false); }),
+              q("Senha inválida."));
+    EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty());
+
+    // The logged-in user's groups change: his fields are read again by his code, no password asked.
+    advance(60000);
+    ASSERT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), QString());
+    EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, 1u | 8u);
+    conn().Execute(QStringLiteral("INSERT INTO Fornecedores_Regras (Fornecedor, Regra, Status) VALUES (10, 1, 0)"));
+    dlLogin::RecarregaUsuario(QStringLiteral("10"));
+    EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, 1u | 2u | 8u);
+    EXPECT_TRUE(dlLogin::Usuario().Administrador);
+    EXPECT_EQ(DataBase::GroupSet(), 1u | 2u | 8u);
+    conn().Execute(QStringLiteral("UPDATE Fornecedores SET Ativo = 0 WHERE Código = 10"));
+    EXPECT_EQ(MessageOf([] { dlLogin::RecarregaUsuario(QStringLiteral("10")); }), q("Desculpe, o usuário 'ANA' está inativo."));
+    EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 2);
 }
 
 TEST_P(LoginDb, OldScrambledPasswordIsUpgradedAtLogin)
@@ -194,8 +285,10 @@ TEST_P(LoginDb, CommandLine)
     QFile::setPermissions(aberto, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
 
     // Unattended: quotes dropped, lower-case switch, this machine's profile.
-    EXPECT_TRUE(dlLogin::DoLogin({QStringLiteral("/u:\"ANA\""), QStringLiteral("/S:") + privado, QStringLiteral("/c:CAIXA")}, false));
+    EXPECT_EQ(dlLogin::DoLogin({QStringLiteral("/u:\"ANA\""), QStringLiteral("/S:") + privado, QStringLiteral("/c:CAIXA")}, false),
+              TResultadoLogin::Entrou);
     EXPECT_EQ(ComputadorLocal(), 1);
+    EXPECT_EQ(InfoSessao().Computador, 1);
 
     struct Refused {
         QStringList args;
@@ -223,6 +316,7 @@ TEST_P(LoginDb, CommandLine)
 
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.args.join(' ').toStdString());
+        advance(60000);   // past the wait of the previous failure
         try {
             dlLogin::DoLogin(r.args, false);
             ADD_FAILURE() << "aceito";
@@ -242,30 +336,116 @@ TEST_P(LoginDb, ThreeFailuresEndTheLoginAndTheWaitGrowsAcrossRuns)
     addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
     addProfile(1, QStringLiteral("CAIXA"));
     int tentativas = 0;
-    EXPECT_FALSE(dialog([&](T_dlLogin *d) {
-        for (int i = 0; i < 3; ++i) submit(d, QStringLiteral("ANA"), QStringLiteral("errada"));
+    QStringList esperas;
+    EXPECT_EQ(login([&](T_dlLogin *d) {
+        for (int i = 0; i < 3; ++i) {
+            submit(d, QStringLiteral("ANA"), QStringLiteral("errada"));
+            if (!d->isVisible()) break;
+            esperas << d->lbEspera->text();
+            advance(1000 << i);
+            d->tmEsperaTimer();
+        }
         tentativas = d->Tentativas();
         EXPECT_FALSE(d->isVisible());
-    }));
+    }), TResultadoLogin::Recusado);
     EXPECT_EQ(tentativas, 3);
+    EXPECT_EQ(esperas, (QStringList{QStringLiteral("Aguarde 1 s..."), QStringLiteral("Aguarde 2 s...")}));
     ASSERT_EQ(boxes().texts().size(), 3);
     EXPECT_EQ(boxes().texts().at(0), QStringLiteral("Senha inválida."));
     EXPECT_EQ(boxes().texts().at(2), q("Senha inválida.\n\nDesculpe, 'ANA' não é um usuário habilitado."));
-    EXPECT_EQ(waits_, (QList<int>{1000, 2000}));
     EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 3);
 
-    // A restart keeps the series: the right password waits, then ends it.
-    waits_.clear();
-    EXPECT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), QString());
-    EXPECT_EQ(waits_, QList<int>{4000});
+    // A restart a second later keeps the series: 4 s from the last failure. The dialog opens
+    // with OK waiting for the remembered user; the command line refuses and says how long.
+    advance(1000);
+    WriteLocalConfig(QStringLiteral("_dlLogin"), QStringLiteral("edUsuario"), QStringLiteral("ANA"));
+    EXPECT_EQ(login([&](T_dlLogin *d) {
+        EXPECT_FALSE(d->buOK->isEnabled());
+        EXPECT_EQ(d->lbEspera->text(), QStringLiteral("Aguarde 3 s..."));
+    }), TResultadoLogin::Cancelou);
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("senha"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Segredo1\n");
+    f.close();
+    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString espera = q("Desculpe, houve senhas inválidas para 'ANA': aguarde 3 s e tente de novo.");
+    EXPECT_EQ(MessageOf([&] { dlLogin::DoLogin({QStringLiteral("/U:ANA"), QStringLiteral("/S:") + arquivo}, false); }), espera);
+    EXPECT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), espera);
+    EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 3) << "nothing was checked";
+
+    // Once the wait is over the right password ends the series, and the next login waits for nothing.
+    advance(3000);
+    EXPECT_EQ(dlLogin::EsperaRestante(QStringLiteral("ANA")), 0);
+    EXPECT_EQ(dlLogin::DoLogin({QStringLiteral("/U:ANA"), QStringLiteral("/S:") + arquivo}, false), TResultadoLogin::Entrou);
     EXPECT_EQ(auditRows(QStringLiteral("ENTRADA")), 1);
-    waits_.clear();
+    EXPECT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("errada")), QStringLiteral("Senha inválida."));
+    EXPECT_EQ(dlLogin::EsperaRestante(QStringLiteral("ANA")), 1000);
+
+    // Failures long ago delay nothing after a restart, however many they were.
+    for (int i = 0; i < 6; ++i) {
+        advance(30000);
+        EXPECT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("errada")), QStringLiteral("Senha inválida."));
+    }
+    EXPECT_EQ(dlLogin::EsperaRestante(QStringLiteral("ANA")), 30000);
+    advance(10 * 60 * 1000);
+    EXPECT_EQ(dlLogin::EsperaRestante(QStringLiteral("ANA")), 0);
     EXPECT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), QString());
-    EXPECT_TRUE(waits_.isEmpty());
 
     EXPECT_EQ(dlLogin::Atraso(0), 0);
+    EXPECT_EQ(dlLogin::Atraso(1), 1000);
+    EXPECT_EQ(dlLogin::Atraso(5), 16000);
     EXPECT_EQ(dlLogin::Atraso(6), 30000);
     EXPECT_EQ(dlLogin::Atraso(100), 30000);
+}
+
+TEST_P(LoginDb, OkWaitsWithACountdownWhileTheWindowLives)
+{
+    addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
+    addProfile(1, QStringLiteral("CAIXA"));
+    EXPECT_EQ(login([&](T_dlLogin *d) {
+        EXPECT_TRUE(d->buOK->isEnabled());
+        EXPECT_FALSE(d->lbEspera->isVisible());
+        submit(d, QStringLiteral("ANA"), QStringLiteral("errada"));
+        EXPECT_EQ(boxes().texts(), QStringList{QStringLiteral("Senha inválida.")});
+        EXPECT_FALSE(d->buOK->isEnabled());
+        EXPECT_TRUE(d->lbEspera->isVisible());
+        EXPECT_EQ(d->lbEspera->text(), QStringLiteral("Aguarde 1 s..."));
+        EXPECT_TRUE(d->tmEspera->isActive()) << "the event loop counts down; nothing sleeps";
+
+        // OK during the wait checks nothing: neither a click nor F12 (which presses it anyway).
+        typeInto(d, "edSenha", QStringLiteral("Segredo1"));
+        d->buOK->click();
+        press(Qt::Key_F12);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->Tentativas(), 1);
+        EXPECT_EQ(boxes().texts().size(), 1);
+        EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 1);
+
+        advance(400);
+        d->tmEsperaTimer();
+        EXPECT_FALSE(d->buOK->isEnabled());
+        advance(600);
+        d->tmEsperaTimer();
+        EXPECT_TRUE(d->buOK->isEnabled());
+        EXPECT_FALSE(d->lbEspera->isVisible());
+        EXPECT_FALSE(d->tmEspera->isActive());
+
+        // Each failure starts the countdown of the next attempt, longer each time.
+        submit(d, QStringLiteral("ANA"), QStringLiteral("errada2"));
+        EXPECT_EQ(d->lbEspera->text(), QStringLiteral("Aguarde 2 s..."));
+        advance(1000);
+        d->tmEsperaTimer();
+        EXPECT_EQ(d->lbEspera->text(), QStringLiteral("Aguarde 1 s..."));
+        EXPECT_FALSE(d->buOK->isEnabled());
+        advance(1000);
+        d->tmEsperaTimer();
+        EXPECT_TRUE(d->buOK->isEnabled());
+        submit(d, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
+        EXPECT_FALSE(d->isVisible());
+    }), TResultadoLogin::Entrou);
+    EXPECT_EQ(auditRows(QStringLiteral("ENTRADA")), 1);
 }
 
 TEST_P(LoginDb, FirstAdministratorOnlyOnADatabaseWithoutUsers)
@@ -282,8 +462,10 @@ TEST_P(LoginDb, FirstAdministratorOnlyOnADatabaseWithoutUsers)
               QStringLiteral("ADMINISTRADORES"));
     // The initial password was replaced at this first login.
     EXPECT_EQ(verify(QStringLiteral("ADMIN"), QStringLiteral("QUILBORNE")), QStringLiteral("Senha inválida."));
+    advance(1000);
     EXPECT_EQ(verify(QStringLiteral("ADMIN"), QStringLiteral("Nova#2026")), QString());
-    EXPECT_EQ(ReadLocalConfig(QStringLiteral("_dlLogin"), QStringLiteral("edUsuario"), QString()), QStringLiteral("admin"));
+    // The name was typed in capitals (the typing rules hold for names).
+    EXPECT_EQ(ReadLocalConfig(QStringLiteral("_dlLogin"), QStringLiteral("edUsuario"), QString()), QStringLiteral("ADMIN"));
 
     // With a user present the name creates nothing.
     conn().Execute(QStringLiteral("DELETE FROM Fornecedores_Regras"));
@@ -302,6 +484,69 @@ TEST_P(LoginDb, FirstAdministratorOnlyOnADatabaseWithoutUsers)
     EXPECT_EQ(boxes().texts().first(), QStringLiteral("Desculpe, a senha inicial precisa ser trocada."));
 }
 
+TEST_P(LoginDb, PasswordsKeepWhatIsTypedThroughTheFirstChange)
+{
+    // The installation's first login, with the session's typing rules on: the name follows
+    // them, passwords keep case, accents and symbols in the login and in the new password.
+    dlLogin::PedeNovaSenha = pedeNovaSenhaPadrao_;
+    addProfile(1, QStringLiteral("CAIXA"));
+    const QString nova = q("Teste#Ação1");
+    QString nome, caixa, foco;
+    bool novaAberta = false, abertaAposErro = false;
+    EXPECT_EQ(login([&](T_dlLogin *d) {
+        typeInto(d, "edUsuario", QStringLiteral("admin"));
+        nome = d->edUsuario->text();
+        typeInto(d, "edSenha", dlLogin::SenhaInicial());
+        QTimer::singleShot(0, [&] {
+            T_dlNovaSenha *n = openDialog<T_dlNovaSenha>();
+            novaAberta = n != nullptr;
+            if (!n) return;
+            typeInto(n, "edNovaSenha", nova);
+            typeInto(n, "edConfirmacao", q("Teste#Açao1"));
+            n->buOK->click();
+            // A mistyped confirmation: the box, then the confirmation again, the first kept.
+            caixa = boxes().texts().join(u'|');
+            abertaAposErro = n->isVisible();
+            caixa += u'|' + n->edConfirmacao->text() + u'|' + QString::number(n->edNovaSenha->text() == nova);
+            foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            typeInto(n, "edConfirmacao", nova);
+            n->buOK->click();
+            if (n->isVisible()) n->buCancelar->click();
+        });
+        d->buOK->click();
+    }), TResultadoLogin::Entrou) << boxes().texts().join(u'|').toStdString();
+    EXPECT_EQ(nome, QStringLiteral("ADMIN"));
+    EXPECT_TRUE(novaAberta);
+    EXPECT_TRUE(abertaAposErro);
+    EXPECT_EQ(caixa, q("As senhas não conferem.||1"));
+    EXPECT_EQ(foco, QStringLiteral("edConfirmacao"));
+
+    // The next logins: exactly what was typed enters; the text as the rules would turn it does not.
+    dlLogin::LimpaUsuario();
+    boxes().clear();
+    EXPECT_EQ(login([&](T_dlLogin *d) { submit(d, QStringLiteral("ADMIN"), nova); }), TResultadoLogin::Entrou)
+        << boxes().texts().join(u'|').toStdString();
+    dlLogin::LimpaUsuario();
+    EXPECT_EQ(login([&](T_dlLogin *d) { submit(d, QStringLiteral("ADMIN"), QStringLiteral("TESTE#ACAO1")); }),
+              TResultadoLogin::Cancelou);
+    EXPECT_EQ(boxes().texts(), QStringList{q("Senha inválida.")});
+}
+
+TEST(NovaSenha, RefusesEmptyInitialAndMismatchedPasswords)
+{
+    struct Case {
+        const char *nova, *confirmacao, *recusa;
+    } cases[] = {
+        {"", "", "Digite a nova senha."},
+        {"QUILBORNE", "QUILBORNE", "A nova senha precisa ser diferente da senha inicial."},
+        {"quilborne", "quilborne", ""},   // case counts: another password
+        {"Teste#Ação1", "Teste#Acao1", "As senhas não conferem."},
+        {"Teste#Ação1", "Teste#Ação1", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(T_dlNovaSenha::Recusa(q(c.nova), q(c.confirmacao), QStringLiteral("QUILBORNE")), q(c.recusa)) << c.nova;
+}
+
 TEST_P(LoginDb, WorkstationProfile)
 {
     addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
@@ -310,16 +555,27 @@ TEST_P(LoginDb, WorkstationProfile)
     addProfile(3, QStringLiteral("COZINHA"), QStringLiteral("OUTRA"));
     WriteLocalConfig(QStringLiteral("_dlLogin"), QStringLiteral("cbPerfil"), QStringLiteral("CAIXA"));
     WriteLocalConfig(QStringLiteral("_dlLogin"), QStringLiteral("edUsuario"), QStringLiteral("ANA"));
+    // The start-up found this machine's first profile.
+    InfoSessao().Computador = 1;
+    SetComputadorLocal(1);
+    SetApplicationTitle(q("GestãoBar"));
     QStringList items;
+    QString titulo;
     EXPECT_TRUE(dialog([&](T_dlLogin *d) {
+        titulo = d->windowTitle();
         for (int i = 0; i < d->cbPerfil->count(); ++i) items << d->cbPerfil->itemText(i);
         EXPECT_EQ(d->cbPerfil->currentText(), QStringLiteral("CAIXA"));
         EXPECT_EQ(d->edUsuario->text(), QStringLiteral("ANA"));
-        d->cbPerfil->setCurrentIndex(0);   // BAR
+        typeInto(d, "cbPerfil", QStringLiteral("b"));   // BAR, the second profile
+        EXPECT_EQ(d->cbPerfil->currentText(), QStringLiteral("BAR"));
         submit(d, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
     }));
+    SetApplicationTitle({});
+    EXPECT_EQ(titulo, q("Entrar GestãoBar"));
     EXPECT_EQ(items, (QStringList{QStringLiteral("BAR"), QStringLiteral("CAIXA")}));
+    // The whole session works as the chosen profile: its record (so its Conexões row) too.
     EXPECT_EQ(ComputadorLocal(), 2);
+    EXPECT_EQ(InfoSessao().Computador, 2);
     EXPECT_EQ(ReadLocalConfig(QStringLiteral("_dlLogin"), QStringLiteral("cbPerfil"), QString()), QStringLiteral("BAR"));
 
     // A profile kept by /C: is the only one offered, and a single profile cannot be changed.
