@@ -1,8 +1,9 @@
 // The program: the data module first (connection, structure, login, session), then the main
 // window, then the message loop. A start-up that was abandoned ends the process with status
-// 1 after its message or after a login refused three times, or 0 when the login was cancelled. A termination signal closes the main
-// window (TerminationSignals.h): the run then ends as after "Sair", with status 0. What is
-// set up around the data module and the main window lives in Programa.h, which the tests call.
+// 1 after its message or after a login refused three times, or 0 when the login was
+// cancelled. A termination signal closes the main window (TerminationSignals.h): the run then
+// ends as after "Sair", with status 0. What is set up around the data module and the main
+// window lives in Programa.h, which the tests call.
 #include "FuncoesArquivos.h"
 #include "FuncoesFinanceiras.h"
 #include "FuncoesGravaComum.h"

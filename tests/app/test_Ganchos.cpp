@@ -55,7 +55,6 @@ protected:
         ASSERT_TRUE(dataHome_.isValid());
         dataEnv_.Set(dataHome_.path());   // the trace file of the day goes there
         dlLogin::LimpaUsuario();
-        dlLogin::Espera = [](int) {};
         Funcoes::InfoSessao().Logado = false;
         ScriptedMessageBoxes::current().clear();
         Programa::InstalaGanchos();
