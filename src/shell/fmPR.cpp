@@ -12,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QStatusTipEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
@@ -123,6 +124,10 @@ void T_fmPR::setVisible(bool visible)
     if (visible && !placed_) {
         placed_ = true;
         const QString geometry = Funcoes::ReadLocalConfig(objectName(), WindowKey, QString());
+        // A maximised window keeps no size of its own: it gets the screen's, so that it fills
+        // the screen even where no window manager maximises it (a bare X server, a kiosk).
+        if (geometry.isEmpty() || geometry.section(u',', 0, 0).trimmed() == QLatin1String("2"))
+            if (QScreen *screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
         if (geometry.isEmpty()) setWindowState(windowState() | Qt::WindowMaximized);
         else fm::RestoreWindowGeometry(this, geometry);
     }

@@ -1,15 +1,14 @@
 // The program itself, started as an operator starts it, on a private X server (Xvfb) and in a
-// home folder of its own: the first run builds the settings file and the SQLite database and
-// stops at the login; the next one logs in unattended, shows the main window (kept as a
-// screenshot under <build>/artifacts) and, ended by SIGTERM as a desktop logout ends it, still
-// stamps the session's exit time. Without Xvfb, xwininfo or xdotool the tests are skipped,
-// except under CI (CI=true), where that is a failure.
+// home folder of its own: the first run builds the settings file and the SQLite database, and
+// the operator, typing with xdotool, logs in with the initial password and chooses a new one;
+// the next run logs in with it through the dialog, the one after unattended. Each shows the
+// main window (screenshots kept under <build>/artifacts) and, ended by SIGTERM as a desktop
+// logout ends it, still stamps the session's exit time. Without Xvfb, xwininfo or xdotool the
+// tests are skipped, except under CI (CI=true), where that is a failure.
 
 #include "Conexao.h"
 #include "Funcoes.h"
-#include "FuncoesReplicacao.h"
 #include "T_dm.h"
-#include "dlLogin.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -36,6 +35,10 @@ QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString MainTitle = q("GestãoBar");           // the main window and every message box
 const QString LoginTitle = q("Entrar GestãoBar");
+const QString NewPasswordTitle = q("Nova senha");
+// Mixed case, an accent, a cedilla and a symbol: what the typing rules of ordinary fields
+// would change, and a password must keep.
+const QString ChosenPassword = q("Teste#Ação1");
 // A cold start of a debug build on a busy machine, with the database being created.
 constexpr int StartTimeout = 60000;
 
@@ -187,15 +190,38 @@ protected:
             return std::none_of(open.begin(), open.end(), [&](const XWindow &w) { return w.id == box->id && w.mapped; });
         })) << "the low-disk warning stayed open after Enter";
     }
-    void pressEnter(const QString &window)
+    // xdotool on the test's display: keys typed into the window that has the focus, as a
+    // keyboard types them.
+    void xdotool(const QStringList &args)
     {
-        QProcess key;
+        QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(q("DISPLAY"), display_);
-        key.setProcessEnvironment(env);
-        key.setProcessChannelMode(QProcess::MergedChannels);
-        key.start(q("xdotool"), {q("windowfocus"), window, q("key"), q("Return")});
-        ASSERT_TRUE(key.waitForFinished(10000) && key.exitCode() == 0) << output(key);
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(q("xdotool"), args);
+        ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0) << output(tool);
+    }
+    void pressEnter(const QString &window) { xdotool({q("windowfocus"), window, q("key"), q("Return")}); }
+    // Focuses the window, then types each text followed by its key (Tab, Return...).
+    void typeInto(const QString &window, const QList<std::pair<QString, QString>> &entries)
+    {
+        ASSERT_NO_FATAL_FAILURE(xdotool({q("windowfocus"), q("--sync"), window}));
+        for (const auto &[text, key] : entries) {
+            if (!text.isEmpty()) {
+                ASSERT_NO_FATAL_FAILURE(xdotool({q("type"), q("--delay"), q("40"), text}));
+            }
+            if (!key.isEmpty()) {
+                ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), key}));
+            }
+        }
+    }
+    // Waits until the window is off the screen.
+    bool waitForGone(QProcess &program, const XWindow &window)
+    {
+        return waitFor(program, window.title, [&](const QList<XWindow> &open) {
+            return std::none_of(open.begin(), open.end(), [&](const XWindow &w) { return w.id == window.id && w.mapped; });
+        });
     }
 
     // Waits until a window of the program with that title is on screen.
@@ -270,58 +296,71 @@ protected:
 TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
 {
     // A fresh home: settings file, database and tables are created, then the login asks. The
-    // signal there ends the start-up as a cancelled login does.
+    // operator types the first administrator's name and the initial password, and is made to
+    // choose a new one; the typing rules of ordinary fields (capitals, no accents) must leave
+    // the passwords as typed.
     {
         QProcess program;
         const bool warning = diskWarningDue();
         ASSERT_NO_FATAL_FAILURE(start(program, {}));
         ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
-        ASSERT_TRUE(waitForWindow(program, LoginTitle, true)) << output(program);
+        const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
+        ASSERT_TRUE(login) << output(program);
+        screenshot("login-first-run.png", login->geometry);
+        ASSERT_NO_FATAL_FAILURE(typeInto(login->id, {{q("admin"), q("Tab")}, {q("QUILBORNE"), q("Return")}}));
+        const std::optional<XWindow> change = waitForWindow(program, NewPasswordTitle, true);
+        ASSERT_TRUE(change) << "no new-password dialog after the initial password " << output(program);
+        ASSERT_NO_FATAL_FAILURE(typeInto(change->id, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
+        screenshot("new-password.png", change->geometry);
+        ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
+        const std::optional<XWindow> main = waitForWindow(program, MainTitle, false);
+        ASSERT_TRUE(main) << "no main window after the new password " << output(program);
         EXPECT_EQ(terminate(program), 0) << output(program);
     }
     ASSERT_TRUE(QFileInfo::exists(path(".config/GestaoBar/System.ini")));
     ASSERT_TRUE(QFileInfo::exists(database()));
-    {
-        // The first administrator, as the login dialog creates it on a database without users
-        // (the command line verifies users, it creates none).
-        const auto conn = connect();
-        TConnection::SetDefault(conn.get());
-        EXPECT_EQ(conn->Select(q("SELECT COUNT(*) FROM Conexões")).rows[0][0].toInt(), 0);
-        Funcoes::Unidade_Replicacao(true);
-        const bool created = dlLogin::CriaAdministrador(q("admin"));
-        // The initial password is refused without a dialog to replace it: give it a new one,
-        // as the first login in the dialog does.
-        if (created)
-            dlLogin::GravaSenha(conn->Select(q("SELECT Código FROM Fornecedores WHERE Usuário = 1")).rows[0][0].toString(),
-                                q("Teste#2026"));
-        TConnection::SetDefault(nullptr);
-        ASSERT_TRUE(created);
-    }
 
-    // Unattended login, the main window, and SIGTERM instead of "Sair": no window manager
-    // here to close it, as at a desktop logout.
+    // The next start: the dialog remembers the user and asks only for the password, typed as
+    // chosen.
     {
         QProcess program;
         const bool warning = diskWarningDue();
-        ASSERT_NO_FATAL_FAILURE(start(program, {q("/U:admin"), q("/S:-")}, "Teste#2026\n"));
+        ASSERT_NO_FATAL_FAILURE(start(program, {}));
         ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
+        const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
+        ASSERT_TRUE(login) << output(program);
+        ASSERT_NO_FATAL_FAILURE(typeInto(login->id, {{ChosenPassword, q("Return")}}));
+        ASSERT_TRUE(waitForGone(program, *login)) << "the login stayed open " << output(program);
         const std::optional<XWindow> main = waitForWindow(program, MainTitle, false);
-        ASSERT_TRUE(main) << output(program);
-        EXPECT_GT(main->geometry.width(), 100);
+        ASSERT_TRUE(main) << "the chosen password did not log in " << output(program);
+        EXPECT_GE(main->geometry.width(), 1280 * 9 / 10) << "the main window opens maximised";
         screenshot("main-window.png", main->geometry);
+        EXPECT_EQ(terminate(program), 0) << output(program);
+    }
+
+    // Unattended login with the password on standard input, and SIGTERM instead of "Sair": no
+    // window manager here to close it, as at a desktop logout.
+    {
+        QProcess program;
+        const bool warning = diskWarningDue();
+        ASSERT_NO_FATAL_FAILURE(start(program, {q("/U:admin"), q("/S:-")}, ChosenPassword.toUtf8() + "\n"));
+        ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
+        ASSERT_TRUE(waitForWindow(program, MainTitle, false)) << output(program);
         EXPECT_EQ(terminate(program), 0) << output(program);
     }
 
     const auto conn = connect();
     const QString host = QSysInfo::machineHostName().isEmpty() ? q("..") : QSysInfo::machineHostName();
     const TSqlRows computers = conn->Select(q("SELECT Código FROM Computadores WHERE Computador = :M"), {host});
-    ASSERT_EQ(computers.rows.size(), 1) << "one row for this host over both runs";
+    ASSERT_EQ(computers.rows.size(), 1) << "one row for this host over every run";
     const TSqlRows sessions = conn->Select(
         q("SELECT c.Computador, f.Nome, c.DataDaSaída FROM Conexões c JOIN Fornecedores f ON f.Código = c.Usuário"));
-    ASSERT_EQ(sessions.rows.size(), 1);
-    EXPECT_EQ(sessions.rows[0][0].toInt(), computers.rows[0][0].toInt());
-    EXPECT_EQ(sessions.rows[0][1].toString(), q("ADMIN"));
-    EXPECT_FALSE(sessions.rows[0][2].isNull()) << "the end by signal stamps the exit time";
+    ASSERT_EQ(sessions.rows.size(), 3) << "one session for each run that logged in";
+    for (const auto &session : sessions.rows) {
+        EXPECT_EQ(session[0].toInt(), computers.rows[0][0].toInt());
+        EXPECT_EQ(session[1].toString(), q("ADMIN"));
+        EXPECT_FALSE(session[2].isNull()) << "the end by signal stamps the exit time";
+    }
 }
 
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
