@@ -32,6 +32,7 @@ void InstalaGanchos()
     T_dm::ShowStatus = [](const QString &text) { T_fmSplash::ShowSplashMessage(text); };
     T_dm::UnidadeExclusiva = [] { return Funcoes::Unidade_Exclusiva2(); };
     T_dm::Publicacao = [] { return int(Funcoes::Unidade_Replicacao().Publicacao); };
+    T_dm::ReplicacaoAtiva = [] { return Funcoes::Unidade_Replicacao().Replicado; };
     T_dm::DoLogin = [] {
         const TResultadoLogin resultado = dlLogin::DoLogin();
         if (resultado != TResultadoLogin::Entrou) return resultado;

@@ -1,6 +1,7 @@
 #include "Conexao.h"
 
 #include "Currency.h"
+#include "FuncoesArquivos.h"
 #include "FuncoesServidor.h"
 #include "FuncoesVariantes.h"
 #include "TDateTime.h"
@@ -19,15 +20,37 @@
 
 #include <sqlite3.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Funcoes;
 
 namespace {
 
 // The connection layer's messages.
 const QString kUnknownProvider = QStringLiteral("Desculpe, o provedor '%1' não é reconhecido pelo sistema.");
-const QString kMissingFolder = QStringLiteral("Desculpe, a pasta '%1' do banco de dados não existe.");
 const QString kUnreachableServer = QStringLiteral("Desculpe, não foi possível conectar ao servidor '%1': %2");
-const QString kCannotOpenFile = QStringLiteral("Desculpe, não foi possível abrir o banco de dados '%1': %2");
+// A SQLite file: each names the file in full and says what to do; the driver's words go to
+// the log and the administrator (EDatabaseError::driverText).
+const QString kMissingFolder = QStringLiteral("Desculpe, a pasta '%1' do banco de dados '%2' não existe.\n"
+                                              "Crie a pasta ou corrija o caminho do banco de dados no arquivo System.ini.");
+const QString kNotAFile = QStringLiteral("Desculpe, '%1' é uma pasta, não um arquivo de banco de dados.\n"
+                                         "Corrija o caminho do banco de dados no arquivo System.ini.");
+const QString kReadOnlyFile = QStringLiteral("Desculpe, o arquivo do banco de dados '%1' não pode ser gravado pelo usuário "
+                                             "'%2' do sistema.\nDê a esse usuário permissão de leitura e gravação no arquivo "
+                                             "ou entre no computador com o usuário dono dele.");
+const QString kReadOnlyFolder = QStringLiteral("Desculpe, a pasta '%1' do banco de dados '%2' não pode ser gravada pelo usuário "
+                                               "'%3' do sistema.\nO banco de dados cria nela os seus arquivos de trabalho: dê a "
+                                               "esse usuário permissão de gravação na pasta.");
+const QString kCannotCreateFile = QStringLiteral("Desculpe, não foi possível criar o arquivo do banco de dados '%1'.\n"
+                                                 "Verifique se há espaço no disco e se o usuário '%2' do sistema pode gravar "
+                                                 "na pasta.");
+const QString kCannotOpenFile = QStringLiteral("Desculpe, não foi possível abrir o banco de dados '%1'.\n"
+                                               "Verifique se o arquivo existe e se o usuário '%2' do sistema pode lê-lo e "
+                                               "gravá-lo.");
+const QString kNotADatabase = QStringLiteral("Desculpe, o arquivo '%1' não é um banco de dados deste sistema ou está "
+                                             "danificado.\nCorrija o caminho do banco de dados no arquivo System.ini ou "
+                                             "restaure uma cópia de segurança do banco.");
 const QString kNotConnected = QStringLiteral("Desculpe, a conexão com o banco de dados não está aberta.");
 
 TConnection *g_default = nullptr;
@@ -125,10 +148,22 @@ QVariant bindValue(const QVariant &v)
     }
 }
 
+// SQLite's result code without its extended part; -1 for a PostgreSQL SQLSTATE (five
+// characters) or no code.
+int sqlitePrimaryCode(const QString &code)
+{
+    bool numeric = false;
+    const int n = code.toInt(&numeric);
+    return numeric && code.size() < 5 ? (n & 0xff) : -1;
+}
+
 EDatabaseError::Kind classify(const QSqlError &e)
 {
     const QString code = e.nativeErrorCode();
     const QString text = e.databaseText();
+    // insufficient_privilege; SQLite: a read-only database (SQLITE_READONLY) or access refused (SQLITE_PERM)
+    if (code == u"42501" || sqlitePrimaryCode(code) == SQLITE_READONLY || sqlitePrimaryCode(code) == SQLITE_PERM)
+        return EDatabaseError::Permissao;
     if (code == u"23505" || code == u"2067" || code == u"1555" || text.contains(u"UNIQUE constraint failed"))
         return EDatabaseError::UniqueViolation;
     if (code == u"23503" || code == u"787" || text.contains(u"FOREIGN KEY constraint failed"))
@@ -144,7 +179,7 @@ EDatabaseError::Kind classify(const QSqlError &e)
 {
     QString message = e.databaseText().trimmed();
     if (message.isEmpty()) message = e.text().trimmed();
-    throw EDatabaseError(message, classify(e), sql, e.nativeErrorCode());
+    throw EDatabaseError(message, classify(e), sql, e.nativeErrorCode(), message);
 }
 
 QSqlDatabase database(const TConnection &c)
@@ -329,6 +364,67 @@ QVariant toProgram(const QVariant &v, TFieldType type)
     }
 }
 
+QString systemUserName()
+{
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// What SQLite needs before a file is opened: the folder exists and this user may write in it
+// (the -wal and -shm files live beside the database), the file, when it exists, is a file
+// this user may read and write, and so are its working files left by an earlier run. Checked
+// before opening, since an attempt that fails half-way leaves working files behind. A file
+// that does not exist yet is created empty (SQLite makes a new database of it), readable by
+// its owner only: it will hold password hashes and business data.
+void checkSqliteFile(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const QString user = systemUserName();
+    const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    if (!QFileInfo(folder).isDir())
+        throw EDatabaseError(kMissingFolder.arg(native(folder), native(file)), EDatabaseError::ConnectionFailure);
+    if (info.exists() && !info.isFile())
+        throw EDatabaseError(kNotAFile.arg(native(file)), EDatabaseError::ConnectionFailure);
+    for (const QString &path : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                                file + QStringLiteral("-journal")}) {
+        const QFileInfo f(path);
+        if (f.exists() && (!f.isReadable() || !f.isWritable()))
+            throw EDatabaseError(kReadOnlyFile.arg(native(path), user), EDatabaseError::Permissao);
+    }
+    if (!QFileInfo(folder).isWritable())
+        throw EDatabaseError(kReadOnlyFolder.arg(native(folder), native(file), user), EDatabaseError::Permissao);
+    if (info.exists()) return;
+    QFile created(file);
+    if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        created.close();
+        Funcoes::TornaPrivado(file);
+    } else if (!QFileInfo::exists(file)) {   // not another program that made it meanwhile
+        throw EDatabaseError(kCannotCreateFile.arg(native(file), user), EDatabaseError::ConnectionFailure, {}, {},
+                             created.errorString());
+    }
+}
+
+// A failure of the first statements on a SQLite file, in words about the file.
+[[noreturn]] void refuseSqliteFile(const EDatabaseError &e, const QString &file)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    QString message;
+    EDatabaseError::Kind kind = EDatabaseError::ConnectionFailure;
+    switch (sqlitePrimaryCode(e.nativeCode())) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: message = kNotADatabase.arg(path); break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        message = kReadOnlyFile.arg(path, systemUserName());
+        kind = EDatabaseError::Permissao;
+        break;
+    default: message = kCannotOpenFile.arg(path, systemUserName()); break;
+    }
+    throw EDatabaseError(message, kind, e.sql(), e.nativeCode(), e.driverText().isEmpty() ? e.message() : e.driverText());
+}
+
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     const QVariant h = db.driver()->handle();
@@ -399,10 +495,11 @@ void TConnection::Open()
     if (Connected()) return;
     const TProvider provider = Provider();
     if (provider == prSQLite) {
-        const QString file = DataSource();
-        const QString folder = QFileInfo(file).absolutePath();
-        if (!QDir(folder).exists())
-            throw EDatabaseError(kMissingFolder.arg(QDir::toNativeSeparators(folder)), EDatabaseError::ConnectionFailure);
+        // ":memory:" (and an empty name, a private temporary database) is no file of ours
+        const QString source = DataSource().trimmed();
+        const bool inMemory = source.isEmpty() || source == u":memory:";
+        const QString file = inMemory ? source : QFileInfo(source).absoluteFilePath();
+        if (!inMemory) checkSqliteFile(file);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName_);
             db.setDatabaseName(file);
@@ -411,7 +508,8 @@ void TConnection::Open()
                 const QString text = db.lastError().text();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(qtName_);
-                throw EDatabaseError(kCannotOpenFile.arg(file, text), EDatabaseError::ConnectionFailure);
+                throw EDatabaseError(kCannotOpenFile.arg(QDir::toNativeSeparators(file), systemUserName()),
+                                     EDatabaseError::ConnectionFailure, {}, {}, text);
             }
             RegisterServerFunctions(sqliteHandle(db));
         }
@@ -419,6 +517,9 @@ void TConnection::Open()
             Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
             Execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
             Select(QStringLiteral("PRAGMA journal_mode = WAL"));
+        } catch (const EDatabaseError &e) {
+            Close();
+            refuseSqliteFile(e, file);
         } catch (...) {
             Close();
             throw;
@@ -449,7 +550,13 @@ void TConnection::Open()
             const QString text = db.lastError().databaseText().trimmed();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(qtName_);
-            throw EDatabaseError(kUnreachableServer.arg(source, text), EDatabaseError::ConnectionFailure);
+            throw EDatabaseError(kUnreachableServer.arg(source, text), EDatabaseError::ConnectionFailure, {}, {}, text);
+        }
+        try {
+            if (commandTimeout_ > 0) applyCommandTimeout();
+        } catch (...) {
+            Close();
+            throw;
         }
         return;
     }
@@ -469,6 +576,19 @@ void TConnection::Close()
 bool TConnection::Connected() const
 {
     return QSqlDatabase::contains(qtName_) && QSqlDatabase::database(qtName_, false).isOpen();
+}
+
+void TConnection::SetCommandTimeout(int seconds)
+{
+    commandTimeout_ = qMax(0, seconds);
+    if (Connected()) applyCommandTimeout();
+}
+
+void TConnection::applyCommandTimeout()
+{
+    // SQLite has no statement time-out (see the header).
+    if (Provider() != prPostgreSQL) return;
+    Execute(QStringLiteral("SET SESSION statement_timeout = %1").arg(qint64(commandTimeout_) * 1000));
 }
 
 void TConnection::SetStatementTrace(std::function<void(const QString &)> trace) { g_statementTrace = std::move(trace); }

@@ -32,20 +32,28 @@ enum TProvider : int {
 TProvider ProviderOf(const QString &connectionString);
 
 // A database failure. `kind` lets callers recognise a key or reference violation on any engine.
+// Permissao: the engine refused for want of a right (PostgreSQL's insufficient privilege, a
+// SQLite file or folder this user cannot write).
+// driverText: the driver's own words, for the log and the administrator's SQL viewer; where
+// the message is a sentence of ours (opening a connection) it is not repeated there.
 class EDatabaseError : public Exception {
 public:
-    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure };
-    EDatabaseError(const QString &message, Kind kind = Other, QString sql = {}, QString nativeCode = {})
-        : Exception(message), kind_(kind), sql_(std::move(sql)), nativeCode_(std::move(nativeCode)) {}
+    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao };
+    EDatabaseError(const QString &message, Kind kind = Other, QString sql = {}, QString nativeCode = {},
+                   QString driverText = {})
+        : Exception(message), kind_(kind), sql_(std::move(sql)), nativeCode_(std::move(nativeCode)),
+          driverText_(std::move(driverText)) {}
     Kind kind() const { return kind_; }
     bool isIntegrityViolation() const { return kind_ == UniqueViolation || kind_ == ForeignKeyViolation || kind_ == NotNullViolation; }
     const QString &sql() const { return sql_; }
     const QString &nativeCode() const { return nativeCode_; }
+    const QString &driverText() const { return driverText_; }
 
 private:
     Kind kind_;
     QString sql_;
     QString nativeCode_;
+    QString driverText_;
 };
 
 struct TColumnInfo {
@@ -87,12 +95,22 @@ public:
     QString Catalog() const;
 
     // Opens (raising EDatabaseError with a Portuguese message on failure) or closes.
+    // SQLite: the file and its folder are checked before anything is opened, so a refused
+    // attempt leaves no -wal or -shm file behind; a new database file is created readable
+    // and writable by its owner only (its -wal and -shm take the file's permissions).
     void Open();
     void Close();
     bool Connected() const;
 
     // Open-request counter kept by DataBase::ConnectDataBase.
     int Tag = 0;
+
+    // The longest a statement may run, in seconds (0: no limit), applied at each open and at
+    // once when open. PostgreSQL cancels a statement that runs longer (statement_timeout);
+    // SQLite has no statement time-out: there the value is kept and nothing else happens
+    // (its busy time-out only bounds the wait for another writer's lock).
+    int CommandTimeout() const { return commandTimeout_; }
+    void SetCommandTimeout(int seconds);
 
     // Runs a statement; `:Name` parameters are bound from params in order of first
     // appearance (a name used twice takes one value). Returns the rows touched.
@@ -115,7 +133,10 @@ public:
     QString QtConnectionName() const { return qtName_; }
 
 private:
+    void applyCommandTimeout();
+
     QString connectionString_;
     QString qtName_;
     bool inTransaction_ = false;
+    int commandTimeout_ = 0;
 };

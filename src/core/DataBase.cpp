@@ -8,7 +8,10 @@
 #include "DataSetSQL.h"
 #include "Funcoes.h"
 
+#include <QtCore/QDebug>
+
 #include <array>
+#include <exception>
 #include <memory>
 
 namespace DataBase {
@@ -22,15 +25,41 @@ std::function<bool()> g_sqlViewerPolicy;
 std::function<void(const QString &)> g_sqlViewer;
 int g_rowsAffected = 0;
 
-// Shows a failing statement to whom the policy allows; a failing viewer never hides the
-// original error.
-void showFailingSql(const QString &sql)
+// What the viewer shows of a failure: the statement and, after a blank line, the driver's
+// own words (either may be missing).
+QString failureText(const QString &sql, const QString &driverText)
 {
+    if (driverText.isEmpty()) return sql;
+    if (sql.isEmpty()) return driverText;
+    return sql + QStringLiteral("\n\n") + driverText;
+}
+
+// The driver's words of the exception being handled; empty outside a handler or for an
+// error that is not the database's.
+QString driverTextOfCurrentError()
+{
+    if (!std::current_exception()) return {};
     try {
-        if (g_sqlViewerPolicy && g_sqlViewer && g_sqlViewerPolicy()) g_sqlViewer(sql);
+        throw;
+    } catch (const EDatabaseError &e) {
+        return e.driverText();
+    } catch (...) {
+        return {};
+    }
+}
+
+void showToViewer(const QString &text)
+{
+    // a failing viewer never hides the original error
+    try {
+        if (g_sqlViewerPolicy && g_sqlViewer && g_sqlViewerPolicy()) g_sqlViewer(text);
     } catch (...) {
     }
 }
+
+// Shows a failing statement, with the driver's words of the error being handled, to whom the
+// policy allows.
+void showFailingSql(const QString &sql) { showToViewer(failureText(sql, driverTextOfCurrentError())); }
 
 TConnection *defaultConnection()
 {
@@ -119,6 +148,13 @@ bool Grupo_Administradores() { return (g_groupSet & (1u << 1)) != 0; }
 
 void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin) { g_sqlViewerPolicy = std::move(isAuthenticatedAdmin); }
 void SetSqlViewer(std::function<void(const QString &)> viewer) { g_sqlViewer = std::move(viewer); }
+
+void RegistraFalha(const EDatabaseError &e)
+{
+    const QString driver = e.driverText().isEmpty() ? e.message() : e.driverText();
+    qWarning().noquote() << QStringLiteral("Falha do banco de dados:") << failureText(e.sql(), driver);
+    showToViewer(failureText(e.sql(), driver));
+}
 
 // =============================================================================================
 // Text builders

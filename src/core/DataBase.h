@@ -66,8 +66,13 @@ bool Grupo_Administradores();
 // The text of a failing statement is shown only when the policy answers true (an
 // authenticated administrator); without a policy nobody sees SQL.
 void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin);
-// What shows the text (a text viewer window); without one nothing is shown.
+// What shows the text (a text viewer window); without one nothing is shown. It gets one
+// text: the failing statement and, after a blank line, the driver's own words.
 void SetSqlViewer(std::function<void(const QString &sql)> viewer);
+// A failure the program tells the operator in words of its own (a connection refused at
+// start-up): the driver's words, with the statement when there is one, go to the program's
+// log and to the SQL viewer as above, never into the operator's message.
+void RegistraFalha(const EDatabaseError &e);
 
 // =============================================================================================
 // Query helpers

@@ -104,6 +104,15 @@ QString ArqTemp(const QString &Ext, const QString &Folder)
     MyExcept_Sorry(QStringLiteral("não é possível criar um arquivo temporário em \"%1\".").arg(folder));
 }
 
+bool TornaPrivado(const QString &path)
+{
+    // chmod, unlike a mode given at creation, is not cut by the umask.
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    return QFile::setPermissions(path, info.isDir() ? owner | QFileDevice::ExeOwner : owner);
+}
+
 bool SaveText2(const QString &FileName, const QString &Text)
 {
     QFile file(FileName);

@@ -61,6 +61,11 @@ QString RandomName();
 // returns its path; refuses with "Desculpe, não é possível criar um arquivo temporário em
 // "<folder>"." when the folder cannot be made or no free name is found.
 QString ArqTemp(const QString &Ext, const QString &Folder = QString());
+// Makes a file readable and writable by its owner only (0600), or a folder enterable by its
+// owner only (0700), whatever the process's umask; false when the path does not exist or its
+// permissions cannot be changed. For what holds password hashes, business data or connection
+// details.
+bool TornaPrivado(const QString &path);
 // Writes Text to FileName as lines (UTF-8, each line ended by a line feed); false, showing
 // nothing, when the file cannot be written.
 bool SaveText2(const QString &FileName, const QString &Text);

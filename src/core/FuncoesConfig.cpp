@@ -126,6 +126,29 @@ std::unique_ptr<TIniFile> g_configIni;
 // The real number's text: the locale's decimal separator, no grouping, 15 digits.
 QString floatText(double value) { return VarAsString(value); }
 
+// Makes the folder with its missing parents; each folder made here is enterable by its
+// owner only (settings name databases and servers). Folders that existed are left as they are.
+bool makePrivateFolder(const QString &folder)
+{
+    QStringList missing;
+    for (QFileInfo f(QDir::cleanPath(QDir(folder).absolutePath())); !f.exists();
+         f = QFileInfo(f.absolutePath())) {
+        missing.prepend(f.absoluteFilePath());
+        if (f.isRoot() || f.absolutePath() == f.absoluteFilePath()) break;
+    }
+    if (!QDir().mkpath(folder)) return false;
+    for (const QString &made : missing) TornaPrivado(made);
+    return true;
+}
+
+// Copies a file that must stay private: the copy takes the source's permissions otherwise.
+bool copyPrivate(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to)) return false;
+    TornaPrivado(to);
+    return true;
+}
+
 } // namespace
 
 QString ConfigIniFileName(const QString &ConnectionString)
@@ -147,9 +170,9 @@ QString FileName(const QString &Name)
     const QString path = folder + Name;
     if (QFileInfo::exists(path)) return path;
     const QString beside = ArqSis(Name);
-    if (!QDir().mkpath(folder)) return beside;
+    if (!makePrivateFolder(folder)) return beside;
     const QFileInfo besideInfo(beside);
-    if (besideInfo.isFile() && besideInfo.isWritable() && !QFile::copy(beside, path)) return beside;
+    if (besideInfo.isFile() && besideInfo.isWritable() && !copyPrivate(beside, path)) return beside;
     return path;
 }
 
@@ -162,7 +185,16 @@ TIniFile *ConfigIniFile()
     if (!QFileInfo::exists(path)) {
         // A new database's settings start as a copy of the site's preferences.
         const QString preferences = FileName(QStringLiteral("Preferências.ini"));
-        if (QFileInfo(preferences).isFile()) QFile::copy(preferences, path);
+        if (QFileInfo(preferences).isFile()) copyPrivate(preferences, path);
+    }
+    if (!QFileInfo::exists(path)) {
+        // Made now, owner-only, so that every later save (which keeps a file's permissions)
+        // writes a private file whatever the umask.
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            created.close();
+            TornaPrivado(path);
+        }
     }
     g_configIni = std::make_unique<TIniFile>(path);
     return g_configIni.get();

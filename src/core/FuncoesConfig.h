@@ -41,7 +41,8 @@ private:
 // Local settings
 
 // The local settings file of the default connection, opened on first call and kept for the
-// run; nullptr while the default connection has no connection string.
+// run; nullptr while the default connection has no connection string. A new file is made
+// readable and writable by its owner only (0600): it names the database and its server.
 TIniFile *ConfigIniFile();
 // Frees the local settings file (module end); the next ConfigIniFile opens it again.
 void CloseConfigIniFile();
@@ -52,7 +53,8 @@ QString ConfigIniFileName(const QString &ConnectionString);
 // The path of Name in this user's settings folder, preparing it: the folder is created, and
 // a writable file of that name beside the executable is copied in (never overwriting) as
 // its starting point. Falls back to the path beside the executable when the folder or the
-// copy fails.
+// copy fails. Folders made here are enterable by their owner only (0700), copies are the
+// owner's only (0600).
 QString FileName(const QString &Name);
 
 // Readers answer Default when the key is absent (or does not hold the type asked for), and

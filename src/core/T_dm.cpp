@@ -5,16 +5,20 @@
 #include "DataBaseSchema.h"
 #include "DataBaseTemp.h"
 #include "DataBaseTransacoes.h"
+#include "DataSetSQL.h"
 #include "Funcoes.h"
 #include "FuncoesArquivos.h"
 #include "FuncoesConfig.h"
 #include "FuncoesConfigCache.h"
+#include "FuncoesVariantes.h"
 #include "SchemaSync.h"
 #include "dm.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStorageInfo>
 
@@ -29,11 +33,42 @@ T_dm *g_dm = nullptr;
 
 const QString kConfiguracoes = QStringLiteral("CONFIGURAÇÕES");
 
+// The command time-out of the default connection, in seconds.
+constexpr int kCommandTimeout = 420;
+
+// A name as PostgreSQL reads it in a statement: bare when it folds to itself, else quoted.
+QString pgIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_$]*$"));
+    if (plain.match(name).hasMatch()) return name;
+    QString quoted = name;
+    return u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// System.ini must be there and readable before its keys mean anything: a missing or
+// unreadable file would otherwise read as a file without the connection key.
+void verificaSystemIni(const QString &fileName)
+{
+    const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    if (!QFileInfo::exists(fileName))
+        MyApplicationTerminate(QStringLiteral("Perdão, o arquivo de configuração '") + path
+                               + QStringLiteral("' não foi encontrado.\n\nCrie-o com a chave de conexão "
+                                                "[ADOConnection] ConnectionString ou instale o sistema de novo."));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        MyApplicationTerminate(QStringLiteral("Perdão, o arquivo de configuração '") + path
+                               + QStringLiteral("' não pode ser lido.\n\nDê ao seu usuário do sistema permissão de "
+                                                "leitura nesse arquivo e tente de novo."));
+}
+
 } // namespace
 
 T_dm::T_dm(const QString &systemIni, QObject *parent)
-    : QObject(parent), cnDefault(new TConnection({}, this)), systemIni_(systemIni)
+    : QObject(parent), cnDefault(new TConnection({}, this)), tbParametros(new TQuery(this)), systemIni_(systemIni)
 {
+    cnDefault->SetCommandTimeout(kCommandTimeout);
+    tbParametros->setObjectName(QStringLiteral("tbParametros"));
+    tbParametros->SetSQL(QStringLiteral("SELECT * FROM Parâmetros"));
 }
 
 T_dm::~T_dm()
@@ -68,15 +103,14 @@ bool T_dm::DMCreate()
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &e) {
-            MyApplicationTerminate(QStringLiteral("Desculpe, a conexão com o banco de dados falhou devido ao "
-                                                  "seguinte erro: \n\n")
-                                   + e.message()
-                                   + QStringLiteral("\n\nPor favor, verifique as propriedades de conexão e se o "
-                                                    "computador está em rede."));
+            falhaDeConexao(e);
         }
+        if (VerificaBackups) VerificaBackups();
         dm::PrepareDataSets(this);
         InfoSessao().NomeFantasia =
             ReadSystemConfig(0, kConfiguracoes, QStringLiteral("NomeFantasia"), QString()).left(20);
+        // Only a descendant that declared the fields it reads wants the row at hand.
+        if (tbParametros->FieldCount() > 0) DataBase::AbreDataSet(tbParametros);
     } catch (const EAbort &) {
         // A fatal end showed its message already; a failed login shows nothing (its status is set).
         if (ApplicationTerminating()) exitStatus_ = 1;
@@ -148,6 +182,7 @@ bool T_dm::IsolamentoSemBloqueio(const QString &value)
 void T_dm::leSystemIni()
 {
     const TIniFile ini(systemIni_.isEmpty() ? SystemIniFile() : systemIni_);
+    verificaSystemIni(ini.FileName());
     const QString folder = ini.ReadString(QStringLiteral("AppInfo"), QStringLiteral("NetFileDir"), QString()).trimmed();
     if (!folder.isEmpty()) {
         const QString full = QFileInfo(folder).absoluteFilePath();
@@ -161,7 +196,10 @@ void T_dm::leSystemIni()
         ini.ReadString(QStringLiteral("ADOConnection"), QStringLiteral("ConnectionString"), QString()).trimmed();
     if (connectionString.isEmpty())
         MyApplicationTerminate(QStringLiteral("Perdão, não é possível encontrar a chave de conexão "
-                                              "\"system.ini\"\\[ADOConnection]\\ConnectionString."));
+                                              "\"system.ini\"\\[ADOConnection]\\ConnectionString.\n\nAcrescente a chave "
+                                              "ao arquivo '")
+                               + QDir::toNativeSeparators(QFileInfo(ini.FileName()).absoluteFilePath())
+                               + QStringLiteral("' e tente de novo."));
     cnDefault->SetConnectionString(connectionString);
     readUncommitted_ =
         IsolamentoSemBloqueio(ini.ReadString(QStringLiteral("ADOConnection"), QStringLiteral("Isolation"), QString()).trimmed());
@@ -174,7 +212,74 @@ void T_dm::conecta()
 {
     antesDeConectar();
     cnDefault->Open();
+    verificaPermissaoDeCriar();
     depoisDeConectar();
+}
+
+void T_dm::falhaDeConexao(const Exception &e)
+{
+    if (const auto *databaseError = dynamic_cast<const EDatabaseError *>(&e)) {
+        // The driver's words are for the log and the administrator, not for the operator.
+        DataBase::RegistraFalha(*databaseError);
+        if (databaseError->kind() == EDatabaseError::Permissao && semPermissaoDeCriar_) {
+            QString role = StrParamValue(cnDefault->ConnectionString(), QStringLiteral("User ID"));
+            QString database = cnDefault->Catalog();
+            try {
+                if (cnDefault->Connected()) {
+                    const TSqlRows who = cnDefault->Select(QStringLiteral("SELECT current_user, current_database()"));
+                    role = who.rows.value(0).value(0).toString();
+                    database = who.rows.value(0).value(1).toString();
+                }
+            } catch (const Exception &) {
+                // the names of the connection string serve
+            }
+            MyApplicationTerminate(SemPermissaoParaCriar(role, database));
+        }
+    }
+    // A SQLite database is a file of this computer: the network has nothing to do with it.
+    const QString conselho =
+        cnDefault->Provider() == prSQLite
+            ? QStringLiteral("Por favor, verifique o caminho do banco de dados no arquivo System.ini e se o seu usuário "
+                             "do sistema pode ler e gravar o arquivo e a pasta dele.")
+            : QStringLiteral("Por favor, verifique as propriedades de conexão e se o computador está em rede.");
+    MyApplicationTerminate(QStringLiteral("Desculpe, a conexão com o banco de dados falhou devido ao seguinte erro: \n\n")
+                           + e.message() + QStringLiteral("\n\n") + conselho);
+}
+
+QString T_dm::SemPermissaoParaCriar(const QString &role, const QString &database)
+{
+    return QStringLiteral("Desculpe, o usuário '%1' do PostgreSQL não tem permissão para criar as tabelas no banco '%2'. "
+                          "O banco de dados precisa pertencer a esse usuário (ALTER DATABASE %3 OWNER TO %4).")
+        .arg(role, database, pgIdentifier(database), pgIdentifier(role));
+}
+
+void T_dm::verificaPermissaoDeCriar()
+{
+    // The first start builds the tables. A role that may not create objects in the database
+    // (PostgreSQL 15 denies it to whoever does not own the database) is told so in words about
+    // the role, instead of "incompatible structure" after every table failed. The attempt is
+    // rolled back: nothing stays.
+    if (cnDefault->Provider() != prPostgreSQL || EstruturaBasica()) return;
+    cnDefault->BeginTransaction();
+    try {
+        cnDefault->Execute(QStringLiteral("CREATE TABLE gb_verifica_permissao (Código INTEGER)"));
+    } catch (const EDatabaseError &e) {
+        cnDefault->Rollback();
+        semPermissaoDeCriar_ = e.kind() == EDatabaseError::Permissao;
+        if (semPermissaoDeCriar_) throw;
+        return;   // any other refusal is the synchronisation's to report
+    }
+    cnDefault->Rollback();
+}
+
+void T_dm::restauraIdentidades()
+{
+    // A branch numbers its new rows inside its own ranges; numbering that left them (a copy
+    // restored from elsewhere, rows imported from the head office) is brought back before
+    // this start writes anything.
+    const int unit = UnidadeExclusiva ? UnidadeExclusiva() : 0;
+    if (unit > 0 && ReplicacaoAtiva && ReplicacaoAtiva())
+        DataBase::RestoreIdentity(true, unit, Publicacao ? Publicacao() : 0);
 }
 
 void T_dm::antesDeConectar()
@@ -226,6 +331,7 @@ void T_dm::depoisDeConectar()
     s.SemAcentuacao = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("SemAcentuacao"), true);
     s.Enter = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("Enter"), true);
 
+    restauraIdentidades();
     registraComputador();
 
     const TResultadoLogin login = DoLogin ? DoLogin() : TResultadoLogin::Cancelou;
@@ -342,6 +448,13 @@ void T_dm::DMDestroy()
     try {
         DataBase::Clean_IDs(PrimeiroID, UltimoID);
     } catch (const Exception &) {
+    }
+    if (tbParametros->FieldCount() > 0) {
+        try {
+            DataBase::FechaDataSet(tbParametros);
+        } catch (const Exception &) {
+            // closing at the end: nothing left to save
+        }
     }
     DataBase::CloseTemporaryConnection();
     cnDefault->Close();

@@ -12,6 +12,8 @@
 #include <QtCore/QString>
 #include <functional>
 
+class TQuery;
+
 // How the login ended: a user entered, the operator gave up (Cancel), or the login refused him
 // (three failed attempts).
 enum class TResultadoLogin { Entrou, Cancelou, Recusado };
@@ -36,7 +38,12 @@ public:
     // branch, closes the temporary database and the default connection. Runs once.
     void DMDestroy();
 
+    // The default connection; statements on it may run 420 s (TConnection::SetCommandTimeout).
     TConnection *cnDefault;
+    // The settings row of Parâmetros ("SELECT * FROM Parâmetros"). Opened at start-up (counted
+    // open) only when a descendant declared its fields; otherwise it stays closed. Closed at
+    // the end.
+    TQuery *tbParametros;
 
     // ---- Hooks of the layers above
     // The login dialog: Entrou when a user logged in (it fills the session record's user).
@@ -47,6 +54,13 @@ public:
     // its publication number.
     static inline std::function<int()> UnidadeExclusiva;
     static inline std::function<int()> Publicacao;
+    // True when this database takes part in an active replication. A branch of one (unit
+    // above 0) gets its identity numbering brought back into its ranges after the structure
+    // check (DataBase::RestoreIdentity).
+    static inline std::function<bool()> ReplicacaoAtiva;
+    // The backup check, after the connection and the login and before the data module's
+    // datasets are prepared. Empty: no check.
+    static inline std::function<void()> VerificaBackups;
     // The volume that holds the program: its name and the bytes available to this user and
     // in all. Empty: read from the system; tests give a volume of their own, since the
     // warning must not depend on the machine they run on.
@@ -68,6 +82,8 @@ public:
     static bool IsolamentoSemBloqueio(const QString &value);
     // The base tables and the columns start-up relies on are all there.
     static bool EstruturaBasica();
+    // What a PostgreSQL role that may not create the tables is told.
+    static QString SemPermissaoParaCriar(const QString &role, const QString &database);
     // The description a new Computadores row gets: for a branch (unit > 0) the unit in two
     // digits, the publication's last digit and "_", then the network name; followed by ".2",
     // ".3", ... while another row already has it.
@@ -80,6 +96,9 @@ private:
     void leVersao();
     void leSystemIni();
     void conecta();
+    [[noreturn]] void falhaDeConexao(const Exception &e);
+    void verificaPermissaoDeCriar();
+    void restauraIdentidades();
     void antesDeConectar();
     void depoisDeConectar();
     void registraComputador();
@@ -89,5 +108,6 @@ private:
     QString systemIni_;
     bool readUncommitted_ = false;
     bool destroyed_ = false;
+    bool semPermissaoDeCriar_ = false;   // the role may not create the tables (verificaPermissaoDeCriar)
     int exitStatus_ = 0;
 };

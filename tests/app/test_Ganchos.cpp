@@ -72,6 +72,7 @@ protected:
         T_dm::DoLogin = {};
         T_dm::UnidadeExclusiva = {};
         T_dm::Publicacao = {};
+        T_dm::ReplicacaoAtiva = {};
         T_fmSplash::BusinessName = {};
         dlLogin::LimpaUsuario();
         Funcoes::InfoSessao().Logado = false;

@@ -4,6 +4,9 @@
 #include "TDateTime.h"
 #include "TestDatabase.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -50,8 +53,18 @@ TEST(ConexaoOpen, FailuresGiveTheirMessages)
     QTemporaryDir dir;
     const QString missing = dir.path() + QStringLiteral("/não-existe");
     EXPECT_EQ(openError(QStringLiteral("Provider=SQLite;Data Source=%1/dados.db").arg(missing), &kind),
-              QStringLiteral("Desculpe, a pasta '%1' do banco de dados não existe.").arg(missing));
+              QStringLiteral("Desculpe, a pasta '%1' do banco de dados '%1/dados.db' não existe.\n"
+                             "Crie a pasta ou corrija o caminho do banco de dados no arquivo System.ini.").arg(missing));
     EXPECT_EQ(kind, EDatabaseError::ConnectionFailure);
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is created for a refused file";
+
+    // a relative Data Source is named in full
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QString relative = openError(QStringLiteral("Provider=SQLite;Data Source=não-existe/dados.db"));
+    const QString expected = QStringLiteral("'%1/não-existe/dados.db'").arg(QDir::currentPath());
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(relative.contains(expected)) << relative.toStdString();
 
     // port 1 on the local host: nothing listens there
     const QString text = openError(QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=y"), &kind);
@@ -85,6 +98,51 @@ protected:
                              "Nome VARCHAR(60) UNIQUE, Valor NUMERIC(19,4), Data TIMESTAMP(3), Ativo SMALLINT, Nota TEXT)"));
     }
 };
+
+TEST_P(ConexaoDb, RefusalsForWantOfARightArePermissao)
+{
+    createTable();
+    // PostgreSQL: a role without rights on the table (insufficient privilege, 42501); SQLite:
+    // a database it may only read.
+    const QString role = QStringLiteral("gb_sem_direito_%1").arg(QCoreApplication::applicationPid());
+    if (isPostgres()) {
+        conn().Execute(QStringLiteral("CREATE ROLE ") + role);
+        conn().Execute(QStringLiteral("SET ROLE ") + role);
+    } else {
+        conn().Execute(QStringLiteral("PRAGMA query_only = ON"));
+    }
+    for (const char *sql : {"INSERT INTO Itens (Nome) VALUES ('x')", "CREATE TABLE Outra (Código INTEGER)"}) {
+        try {
+            conn().Execute(QString::fromUtf8(sql));
+            ADD_FAILURE() << "accepted: " << sql;
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.kind(), EDatabaseError::Permissao) << sql << ": " << e.what();
+            EXPECT_FALSE(e.driverText().isEmpty());
+            EXPECT_EQ(e.sql(), QString::fromUtf8(sql));
+        }
+    }
+    if (isPostgres()) {
+        conn().Execute(QStringLiteral("RESET ROLE"));
+        conn().Execute(QStringLiteral("DROP ROLE ") + role);
+    }
+}
+
+TEST_P(ConexaoDb, CommandTimeOutCancelsALongStatementOnPostgreSQL)
+{
+    TConnection c(db().connectionString());
+    c.SetCommandTimeout(1);
+    c.Open();
+    if (!isPostgres()) {
+        // SQLite has no statement time-out: the value is kept, nothing else changes.
+        EXPECT_EQ(c.CommandTimeout(), 1);
+        EXPECT_EQ(c.Select(QStringLiteral("SELECT 1")).rows[0][0].toInt(), 1);
+        return;
+    }
+    EXPECT_EQ(c.Select(QStringLiteral("SHOW statement_timeout")).rows[0][0].toString(), QStringLiteral("1s"));
+    EXPECT_THROW(c.Select(QStringLiteral("SELECT pg_sleep(3)")), EDatabaseError);
+    c.SetCommandTimeout(0);   // applied at once on an open connection
+    EXPECT_EQ(c.Select(QStringLiteral("SHOW statement_timeout")).rows[0][0].toString(), QStringLiteral("0"));
+}
 
 TEST_P(ConexaoDb, ValuesRoundTripInTheProgramsTypes)
 {

@@ -311,7 +311,14 @@ TEST_P(DataBaseDb, FailingSqlShownOnlyToAnAuthenticatedAdministrator)
         EXPECT_THROW(LookupQuery(QStringLiteral("Nada"), QStringLiteral("X")), EDatabaseError);
         EXPECT_THROW(ExecSQL(bad, false), EDatabaseError);   // without show-on-error: nothing shown
         EXPECT_THROW(ExecSQL(bad, true), EDatabaseError);
-        EXPECT_EQ(spy.shown, (QStringList{bad, QStringLiteral("SELECT X FROM Nada"), bad}));
+        // one text each: the statement, a blank line and the driver's own words
+        const QStringList statements{bad, QStringLiteral("SELECT X FROM Nada"), bad};
+        ASSERT_EQ(spy.shown.size(), statements.size()) << spy.shown.join(u'|').toStdString();
+        for (int i = 0; i < statements.size(); ++i) {
+            EXPECT_TRUE(spy.shown[i].startsWith(statements[i] + QStringLiteral("\n\n"))) << spy.shown[i].toStdString();
+            EXPECT_TRUE(spy.shown[i].mid(statements[i].size() + 2).contains(QStringLiteral("nada"), Qt::CaseInsensitive))
+                << "the driver names the missing table: " << spy.shown[i].toStdString();
+        }
     }
 }
 
@@ -405,7 +412,8 @@ TEST_P(DataBaseDb, CountedOpenOfQueriesAndConnections)
     {
         SqlViewerSpy spy(true);
         EXPECT_TRUE(MessageOf([&] { AbreDataSet(&bad); }).startsWith(QStringLiteral("qrNada:\n")));
-        EXPECT_EQ(spy.shown, QStringList{bad.SQL()});
+        ASSERT_EQ(spy.shown.size(), 1);
+        EXPECT_TRUE(spy.shown[0].startsWith(bad.SQL())) << spy.shown[0].toStdString();
     }
     EXPECT_EQ(bad.Tag, 0);
     TQuery other;

@@ -189,6 +189,28 @@ TEST(FuncoesArquivos, TextsAreSavedAsLinesAndShownThroughTheDesktop)
     EXPECT_EQ(opened.paths.size(), 2);
 }
 
+TEST(FuncoesArquivos, TornaPrivadoLeavesOnlyTheOwner)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(q("senhas.ini"));
+    const QString folder = dir.filePath(q("dados"));
+    const auto all = QFileDevice::Permissions(0x7777);
+    ASSERT_TRUE(SaveText2(file, q("x")));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(file, all);
+    QFile::setPermissions(folder, all);
+
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_TRUE(TornaPrivado(file));
+    EXPECT_TRUE(TornaPrivado(folder));
+    EXPECT_EQ(QFileInfo(file).permissions() & (owner | QFileDevice::ExeOwner | others), owner);
+    EXPECT_EQ(QFileInfo(folder).permissions() & (owner | QFileDevice::ExeOwner | others), owner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(TornaPrivado(dir.filePath(q("não-existe"))));
+}
+
 TEST(FuncoesArquivos, SessionRecordAdministratorAndDebugFlag)
 {
     InfoSessao().NomeDoUsuario = q("alguém");

@@ -1,25 +1,90 @@
 // The start-up data module: System.ini, the structure check on an empty database, this
-// computer's row, the session row and its exit time.
+// computer's row, the session row and its exit time; what a start refused for a file, a
+// folder or a right tells the operator; the permissions of the files it creates.
 #include "T_dm.h"
 
 #include "DataBase.h"
+#include "DataSetSQL.h"
 #include "Funcoes.h"
 #include "FuncoesArquivos.h"
 #include "FuncoesConfig.h"
 #include "SchemaSync.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
+#include "TestHelpers.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Funcoes;
 
 namespace {
 
 QString q(const char *text) { return QString::fromUtf8(text); }
+
+// Permissions as the octal mode of the owner, group and others (0600, 0700...).
+int modo(const QString &path)
+{
+    const QFileDevice::Permissions p = QFileInfo(path).permissions();
+    int mode = 0;
+    const std::pair<QFileDevice::Permission, int> bits[] = {
+        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+        {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+        {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+    for (const auto &[flag, value] : bits)
+        if (p & flag) mode |= value;
+    return mode;
+}
+
+// Runs f as an ordinary user would and returns its text. Root reads and writes whatever the
+// permissions say, so under root f runs in a child process that became "nobody" first.
+// skipped: the child could not drop its rights.
+QString comoUsuarioComum(const std::function<QString()> &f, bool *skipped)
+{
+    *skipped = false;
+    if (geteuid() != 0) return f();
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const QByteArray out = f().toUtf8();
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0) _exit(4);
+            done += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+        *skipped = true;
+        return {};
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process ended with " << status;
+    return QString::fromUtf8(out);
+}
 
 TEST(T_dmRules, FreeDiskSpaceAndIsolation)
 {
@@ -58,6 +123,10 @@ protected:
         if (IsSkipped()) return DatabaseTest::TearDown();
         T_dm::DoLogin = nullptr;
         T_dm::EspacoEmDisco = nullptr;
+        T_dm::UnidadeExclusiva = nullptr;
+        T_dm::Publicacao = nullptr;
+        T_dm::ReplicacaoAtiva = nullptr;
+        T_dm::VerificaBackups = nullptr;
         DataBaseCompare::SetShippedSchemaFile({});
         SetApplicationTag(0);
         TConnection::SetDefault(&conn());
@@ -67,7 +136,10 @@ protected:
     {
         const QString path = dir_.filePath(q("System.ini"));
         QFile::remove(path);
-        if (!connectionString.isEmpty())
+        // empty: a readable file without the connection key
+        if (connectionString.isEmpty())
+            TIniFile(path).WriteString(q("ADOConnection"), q("Isolation"), q("ru"));
+        else
             TIniFile(path).WriteString(q("ADOConnection"), q("ConnectionString"), connectionString);
         return path;
     }
@@ -164,7 +236,113 @@ TEST_P(T_dmStartup, FailedLoginAndMissingConnectionAbandonTheStart)
     ASSERT_EQ(boxes_->shown().size(), 1);
     EXPECT_TRUE(boxes_->shown()[0].text.startsWith(
         q("Perdão, não é possível encontrar a chave de conexão \"system.ini\"\\[ADOConnection]\\ConnectionString.")));
+    EXPECT_TRUE(boxes_->shown()[0].text.contains(q("'") + ini_ + q("'"))) << "names the file it read";
     EXPECT_TRUE(boxes_->shown()[0].text.endsWith(q("O aplicativo será finalizado.")));
+}
+
+TEST_P(T_dmStartup, SettingsRowTimeOutAndBackupCheckHaveTheirPlaces)
+{
+    int backupChecks = 0;
+    bool afterLoginBeforeDatasets = false;
+    T_dm::VerificaBackups = [&] {
+        ++backupChecks;
+        afterLoginBeforeDatasets = InfoSessao().Logado && InfoSessao().Sessao > 0
+                                   && T_dm::dm()->tbParametros->Connection.isNull();
+    };
+    {
+        T_dm dm(ini_);
+        ASSERT_TRUE(dm.DMCreate());
+        EXPECT_EQ(dm.tbParametros->SQL(), q("SELECT * FROM Parâmetros"));
+        EXPECT_EQ(dm.tbParametros->Connection, dm.cnDefault) << "prepared with the data module's datasets";
+        EXPECT_FALSE(dm.tbParametros->Active()) << "without declared fields nothing reads the row";
+        EXPECT_EQ(dm.cnDefault->CommandTimeout(), 420);
+        // SQLite has no statement time-out; PostgreSQL cancels a statement after 7 minutes.
+        if (isPostgres())
+            EXPECT_EQ(dm.cnDefault->Select(q("SHOW statement_timeout")).rows[0][0].toString(), q("7min"));
+    }
+    EXPECT_EQ(backupChecks, 1);
+    EXPECT_TRUE(afterLoginBeforeDatasets);
+
+    {
+        T_dm dm(ini_);
+        dm.tbParametros->AddField(q("Código"), TFieldType::Smallint, fkData);   // as a descendant declares it
+        ASSERT_TRUE(dm.DMCreate());
+        EXPECT_TRUE(dm.tbParametros->Active());
+        EXPECT_EQ(dm.tbParametros->Tag, 1) << "the counted open";
+        dm.DMDestroy();
+        EXPECT_FALSE(dm.tbParametros->Active());
+    }
+
+    login_ = false;
+    {
+        T_dm dm(ini_);
+        EXPECT_FALSE(dm.DMCreate());
+    }
+    EXPECT_EQ(backupChecks, 2) << "no backup check without a login";
+}
+
+TEST_P(T_dmStartup, BranchStartBringsTheNumberingIntoItsRange)
+{
+    run();   // the head office's database
+    conn().Execute(q("INSERT INTO Unidades (Código, Nome) VALUES (2, 'FILIAL')"));
+    conn().Execute(q("INSERT INTO Replicações (Unidade, Publicação, Status, Parâmetros) "
+                     "VALUES (2, 1, 4, 'SmallInt=101..200;Int=1001..2000')"));
+    T_dm::UnidadeExclusiva = [] { return 2; };
+    T_dm::Publicacao = [] { return 1; };
+    T_dm::ReplicacaoAtiva = [] { return false; };
+    const int inactive = run();
+    EXPECT_LT(inactive, 1001) << "a replication that is not active keeps the numbering";
+
+    T_dm::ReplicacaoAtiva = [] { return true; };
+    const int session = run();
+    EXPECT_GE(session, 1001);
+    EXPECT_LE(session, 2000);
+    EXPECT_TRUE(boxes_->shown().isEmpty()) << boxes_->texts().join(u'|').toStdString();
+}
+
+TEST_P(T_dmStartup, PostgreSQLRoleThatMayNotCreateTheTablesIsToldToOwnTheDatabase)
+{
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no roles: an unwritable file is refused before it opens (T_dmArquivos)";
+    const QString role = q("gb_sem_criar_%1").arg(QCoreApplication::applicationPid());
+    const QString database = conn().Catalog();
+    conn().Execute(q("CREATE ROLE ") + role + q(" LOGIN"));
+    struct DropRole {
+        TConnection &c;
+        QString role;
+        ~DropRole()
+        {
+            try {
+                c.Execute(q("REASSIGN OWNED BY ") + role + q(" TO CURRENT_USER"));
+                c.Execute(q("DROP OWNED BY ") + role);
+                c.Execute(q("DROP ROLE ") + role);
+            } catch (const Exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    } dropRole{conn(), role};
+
+    ini_ = writeIni(q("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;User ID=%3")
+                        .arg(conn().DataSource(), database, role));
+    {
+        T_dm dm(ini_);
+        EXPECT_FALSE(dm.DMCreate());
+        EXPECT_EQ(dm.ExitStatus(), 1);
+    }
+    ASSERT_EQ(boxes_->shown().size(), 1) << boxes_->texts().join(u'|').toStdString();
+    const QString text = boxes_->shown()[0].text;
+    EXPECT_TRUE(text.startsWith(q("Desculpe, o usuário '%1' do PostgreSQL não tem permissão para criar as tabelas no "
+                                  "banco '%2'. O banco de dados precisa pertencer a esse usuário (ALTER DATABASE %2 OWNER "
+                                  "TO %1).").arg(role, database)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(q("permission denied"))) << "the driver's words are not the operator's";
+    EXPECT_FALSE(InfoSessao().Logado) << "refused before the login";
+    EXPECT_EQ(select(q("SELECT COUNT(*) FROM pg_class WHERE relname = 'gb_verifica_permissao'")).rows[0][0].toInt(), 0);
+
+    // What the message asks for is enough.
+    conn().Execute(q("ALTER DATABASE %1 OWNER TO %2").arg(database, role));
+    boxes_->clear();
+    SetApplicationTag(0);
+    EXPECT_GT(run(), 0);
 }
 
 TEST_P(T_dmStartup, LowDiskWarnsAndTheStartGoesOn)
@@ -190,5 +368,220 @@ TEST_P(T_dmStartup, ConnectionFailureShowsTheFatalMessage)
 }
 
 INSTANTIATE_ENGINES(T_dmStartup);
+
+// ---------------------------------------------------------------------------------------------
+// The files of a SQLite installation: System.ini, the database and its folder, the local
+// settings.
+
+class T_dmArquivos : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        // an ordinary user (see comoUsuarioComum) must reach the files of each case
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        boxes_ = &ScriptedMessageBoxes::install();
+        DataBaseCompare::SetShippedSchemaFile(
+            QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs")));
+        InfoSessao().NomeDaRede = q("CAIXA1");
+        InfoSessao().Logado = false;
+        T_dm::DoLogin = [] { return true; };
+        T_dm::EspacoEmDisco = [] { return T_dm::TEspacoEmDisco{q("/"), 900, 1000}; };
+    }
+    void TearDown() override
+    {
+        // folders a case made read-only must not keep the temporary folder from going
+        for (const QString &folder : made_)
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        T_dm::DoLogin = nullptr;
+        T_dm::EspacoEmDisco = nullptr;
+        DataBaseCompare::SetShippedSchemaFile({});
+        SetApplicationTag(0);
+        CloseConfigIniFile();
+        TConnection::SetDefault(nullptr);
+    }
+    // A folder of the case, open to everybody unless told otherwise.
+    QString folder(const char *name, QFileDevice::Permissions permissions = QFileDevice::Permissions(0x7777))
+    {
+        const QString path = dir_.filePath(q(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, permissions);
+        made_ << path;
+        return path;
+    }
+    // A real database with one table, closed again (its -wal and -shm go with the close).
+    static void criaBanco(const QString &file)
+    {
+        TConnection c(q("Provider=SQLite;Data Source=") + file);
+        c.Open();
+        c.Execute(q("CREATE TABLE Teste (Código INTEGER PRIMARY KEY)"));
+        c.Close();
+    }
+    QString systemIni(const QString &folderPath, const QString &database)
+    {
+        const QString path = QDir(folderPath).filePath(q("System.ini"));
+        TIniFile(path).WriteString(q("ADOConnection"), q("ConnectionString"), q("Provider=SQLite;Data Source=") + database);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        return path;
+    }
+    // A start with that System.ini: the texts shown, and "LOGIN" when the login ran.
+    static QString partida(const QString &ini)
+    {
+        ScriptedMessageBoxes::current().clear();
+        SetApplicationTag(0);
+        InfoSessao().Logado = false;
+        {
+            T_dm dm(ini);
+            dm.DMCreate();
+        }
+        QStringList out = ScriptedMessageBoxes::current().texts();
+        if (InfoSessao().Logado) out << q("LOGIN");
+        return out.join(u'|');
+    }
+
+    QTemporaryDir dir_;
+    QStringList made_;
+    ScriptedMessageBoxes *boxes_ = nullptr;
+};
+
+TEST_F(T_dmArquivos, RefusedFilesAreNamedWithWhatToDoBeforeTheLogin)
+{
+    const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const auto rx = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    struct Caso {
+        const char *nome;
+        QString ini;
+        QString banco;        // whose -wal and -shm must not appear
+        QStringList esperado;
+    };
+    QList<Caso> casos;
+
+    {   // a database file the user may read but not write
+        const QString f = folder("arquivo-protegido");
+        const QString db = QDir(f).filePath(q("dados.db"));
+        criaBanco(db);
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        casos << Caso{"arquivo somente leitura", systemIni(f, db), db,
+                      {q("Desculpe, o arquivo do banco de dados '%1' não pode ser gravado pelo usuário").arg(db),
+                       q("Dê a esse usuário permissão de leitura e gravação no arquivo")}};
+    }
+    {   // a writable database in a folder the user may not write in
+        const QString f = folder("pasta-protegida");
+        const QString db = QDir(f).filePath(q("dados.db"));
+        criaBanco(db);
+        QFile::setPermissions(db, rw);
+        const QString ini = systemIni(dir_.path(), db);
+        QFile::setPermissions(f, rx);
+        casos << Caso{"pasta somente leitura", ini, db,
+                      {q("Desculpe, a pasta '%1' do banco de dados '%2' não pode ser gravada pelo usuário").arg(f, db),
+                       q("dê a esse usuário permissão de gravação na pasta")}};
+    }
+    {
+        const QString f = folder("sem-pasta");
+        const QString db = QDir(f).filePath(q("não/existe/dados.db"));
+        casos << Caso{"pasta inexistente", systemIni(f, db), QString(),
+                      {q("Desculpe, a pasta '%1' do banco de dados '%2' não existe.").arg(QFileInfo(db).absolutePath(), db),
+                       q("Crie a pasta ou corrija o caminho do banco de dados no arquivo System.ini.")}};
+    }
+    {
+        const QString f = folder("texto");
+        const QString db = QDir(f).filePath(q("dados.db"));
+        SaveText2(db, q("Isto é uma lista de compras, não um banco de dados.\n").repeated(40));
+        QFile::setPermissions(db, rw);
+        casos << Caso{"arquivo que não é um banco", systemIni(f, db), db,
+                      {q("Desculpe, o arquivo '%1' não é um banco de dados deste sistema ou está danificado.").arg(db),
+                       q("restaure uma cópia de segurança do banco.")}};
+    }
+    {
+        const QString f = folder("sem-ini");
+        casos << Caso{"System.ini inexistente", QDir(f).filePath(q("System.ini")), QString(),
+                      {q("Perdão, o arquivo de configuração '%1' não foi encontrado.").arg(QDir(f).filePath(q("System.ini")))}};
+    }
+    {
+        const QString f = folder("ini-fechado");
+        const QString ini = systemIni(f, QDir(f).filePath(q("dados.db")));
+        QFile::setPermissions(ini, QFileDevice::WriteOwner);
+        casos << Caso{"System.ini ilegível", ini, QString(),
+                      {q("Perdão, o arquivo de configuração '%1' não pode ser lido.").arg(ini),
+                       q("Dê ao seu usuário do sistema permissão de leitura")}};
+    }
+
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        bool skipped = false;
+        const QString shown = comoUsuarioComum([&] { return partida(c.ini); }, &skipped);
+        if (skipped) GTEST_SKIP() << "could not run as an ordinary user";
+        for (const QString &part : c.esperado) EXPECT_TRUE(shown.contains(part)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(q("|LOGIN"))) << "refused before the login";
+        EXPECT_FALSE(shown.contains(u'|')) << "one message: " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(q("O aplicativo será finalizado."))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(q("em rede"))) << "a local file has nothing to do with the network";
+        if (!c.banco.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.banco + q("-wal"))) << "no working file left behind";
+            EXPECT_FALSE(QFileInfo::exists(c.banco + q("-shm"))) << "no working file left behind";
+        }
+    }
+}
+
+// The driver's words of a refused file reach the log and an administrator's SQL viewer,
+// never the operator's message.
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text) { g_log << text; }
+
+TEST_F(T_dmArquivos, DriversWordsGoToTheLogAndTheAdministrator)
+{
+    const QString f = folder("texto");
+    const QString db = QDir(f).filePath(q("dados.db"));
+    SaveText2(db, q("Isto é uma lista de compras, não um banco de dados.\n").repeated(40));
+    QStringList viewer;
+    DataBase::SetSqlViewerPolicy([] { return true; });
+    DataBase::SetSqlViewer([&](const QString &text) { viewer << text; });
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const QString shown = partida(systemIni(f, db));
+    qInstallMessageHandler(previous);
+    DataBase::SetSqlViewerPolicy({});
+    DataBase::SetSqlViewer({});
+
+    const QString driver = q("file is not a database");
+    EXPECT_FALSE(shown.contains(driver)) << shown.toStdString();
+    EXPECT_TRUE(g_log.join(u'\n').contains(driver)) << g_log.join(u'\n').toStdString();
+    ASSERT_EQ(viewer.size(), 1);
+    EXPECT_TRUE(viewer[0].contains(driver)) << viewer[0].toStdString();
+}
+
+TEST_F(T_dmArquivos, FirstStartKeepsTheDatabaseAndTheLocalSettingsPrivate)
+{
+    ScopedEnv configHome("XDG_CONFIG_HOME");
+    const QString config = dir_.filePath(q("casa/.config"));   // made by the program
+    configHome.Set(config);
+    const QString db = QDir(folder("casa-dados", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+                           .filePath(q("gestaobar.db"));
+    const QString ini = systemIni(dir_.path(), db);
+    // With no umask at all, only the permissions the program sets itself keep others out.
+    const mode_t previous = umask(0);
+    struct RestoreUmask {
+        mode_t m;
+        ~RestoreUmask() { umask(m); }
+    } restore{previous};
+
+    T_dm dm(ini);
+    ASSERT_TRUE(dm.DMCreate()) << boxes_->texts().join(u'|').toStdString();
+    for (const QString &file : {db, db + q("-wal"), db + q("-shm")}) {
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(modo(file), 0600) << file.toStdString();
+    }
+
+    WriteLocalConfig(q("Teste"), q("Chave"), q("valor"));
+    const QString settings = ConfigIniFile()->FileName();
+    ASSERT_TRUE(settings.startsWith(config)) << settings.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(settings));
+    EXPECT_EQ(modo(settings), 0600);
+    // every folder the program made on the way
+    for (QString f = QFileInfo(settings).absolutePath(); f.size() >= config.size(); f = QFileInfo(f).absolutePath())
+        EXPECT_EQ(modo(f), 0700) << f.toStdString();
+    EXPECT_EQ(TIniFile(settings).ReadString(q("Teste"), q("Chave"), QString()), q("valor"));
+}
 
 } // namespace
