@@ -48,8 +48,16 @@ QString UserDesktop();   // the user's desktop folder
 // Folder with a trailing "/" added when it has none.
 QString AdjustFolderTerm(const QString &Folder);
 
-// The program's temporary folder, with a trailing "/": System.ini [AppInfo] TempDir beside
-// the executable, else the system's temporary folder, else the executable's folder.
+// Where System.ini is: beside the executable when it is there, else in the user's
+// configuration folder (whether or not it exists yet: only the start-up writes it, on the
+// first run). Every reader of System.ini finds it here.
+QString SystemIniFileName();
+// Makes a file readable and writable by its owner only (0600), or a folder enterable by its
+// owner only (0700). False when the permissions could not be set.
+bool TornaPrivado(const QString &path);
+
+// The program's temporary folder, with a trailing "/": System.ini [AppInfo] TempDir, else
+// the system's temporary folder, else the executable's folder.
 QString SubTempPath();
 // This run's private folder (mode 0700, named "~zq_..." inside SubTempPath), with a trailing
 // "/"; made on first use and kept until FinalizeFunctions. Falls back to SubTempPath when

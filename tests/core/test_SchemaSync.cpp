@@ -16,6 +16,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include <functional>
+
 using namespace DataBaseCompare;
 using SchemaFile::TSchemaScript;
 
@@ -500,6 +502,105 @@ TEST_P(SchemaSyncDb, DialogShowsTheFileAndEndsWithTheSuccessMessage)
         dialog.edFileNameAfterDialog(undated);
         EXPECT_EQ(dialog.dtData->text(), q("?"));
     }
+}
+
+// Before the login, with nobody's rights: only what adds to the database, and only from the
+// shipped file. What changes existing structure waits for the administrator.
+TEST_P(SchemaSyncDb, AdditiveCompletionAddsOnlyWhatIsMissing)
+{
+    populateVersion1();
+    admin_ = false;
+    // Version 2 (a wider Nome, new columns, an index and a key on Clientes) plus two columns
+    // every engine adds in place and a new table with its own index and key.
+    const QString source =
+        QString(kVersion2).replace(q("  primary key (Código)\n  index"),
+                                   q("  Apelido varchar(20)\n  Pontos int not null default 0\n  primary key (Código)\n  index"))
+        + q("table Mesas\n  Número smallint not null\n  Cliente int\n  primary key (Número)\n"
+            "  index IX_Mesas_Cliente (Cliente)\n"
+            "  foreign key FK_Mesas_Clientes (Cliente) references Clientes (Código)\nend\n");
+    const QString path = shipped("v2.zqs", source);
+    bool empty = true;
+    EXPECT_EQ(MissingStructure(path, &empty),
+              (QStringList{q("Mesas"), q("Clientes.Ativo"), q("Clientes.Limite"), q("Clientes.Apelido"), q("Clientes.Pontos"),
+                           q("Clientes IX_Clientes_Nome")}));
+    EXPECT_FALSE(empty);
+
+    const TSyncResult result = TSchemaSync().RunAdditive(path);
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    EXPECT_FALSE(result.createdFromEmpty);
+    EXPECT_EQ(backups_, 0);
+    // SQLite adds in place only a column all rows can take one constant for: Limite (NOT NULL
+    // without a default) needs the table rebuilt, which is the full synchronisation's.
+    const QStringList left = isPostgres() ? QStringList{} : QStringList{q("Clientes.Limite")};
+    EXPECT_EQ(result.leftForFullSync, left);
+    EXPECT_EQ(MissingStructure(path), left);
+
+    const SchemaModel::TSchemaTable clientes = liveTable(q("Clientes"));
+    EXPECT_EQ(clientes.column(q("Nome"))->size, 20);     // widening changes what exists
+    EXPECT_TRUE(clientes.foreignKeys.isEmpty());          // so does a key over existing rows
+    ASSERT_EQ(clientes.indexes.size(), 2);
+    EXPECT_EQ(clientes.indexes[1].columns, QStringList{q("Nome")});
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes WHERE Ativo = 1 AND Pontos = 0 AND Apelido IS NULL")), 3);
+    const SchemaModel::TSchemaTable mesas = liveTable(q("Mesas"));
+    EXPECT_EQ(mesas.indexes.size(), 2);
+    EXPECT_EQ(mesas.foreignKeys.size(), 1);               // a new table has no rows to refuse it
+
+    EXPECT_TRUE(TSchemaSync().RunAdditive(path).statements.isEmpty());
+
+    // The administrator's synchronisation does the rest.
+    admin_ = true;
+    const TSyncResult full = run(path);
+    EXPECT_TRUE(full.report.isEmpty()) << full.report.join(u'\n').toStdString();
+    EXPECT_TRUE(MissingStructure(path).isEmpty());
+    EXPECT_EQ(liveTable(q("Clientes")).column(q("Nome"))->size, 60);
+    EXPECT_EQ(liveTable(q("Clientes")).foreignKeys.size(), 1);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes")), 3);
+}
+
+// One failing statement undoes everything the completion did: an empty database stays empty
+// (a first start cut short leaves nothing half built), a database in use stays as it was.
+TEST_P(SchemaSyncDb, AdditiveCompletionIsAllOrNothing)
+{
+    const TSchemaScript failing{q("Quebrado"), q("*"), TDateTime::encode(2024, 2, 1), {},
+                                q("INSERT INTO Inexistente (X) VALUES (1)")};
+    admin_ = false;
+    const QString broken = shipped("quebrado.zqs", kVersion1, {failing});
+    struct Way {
+        const char *name;
+        std::function<TSyncResult()> run;
+    };
+    const Way ways[] = {{"completion", [&] { return TSchemaSync().RunAdditive(broken); }},
+                        {"synchronisation of an empty database", [&] { return run(broken); }}};
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        const TSyncResult result = way.run();
+        EXPECT_TRUE(result.createdFromEmpty);
+        ASSERT_FALSE(result.report.isEmpty());
+        EXPECT_TRUE(result.report.contains(q("INSERT INTO Inexistente (X) VALUES (1)"))) << result.report.join(u'\n').toStdString();
+        EXPECT_GT(result.statements.size(), 3);   // the tables were made, then undone
+        EXPECT_TRUE(SchemaModel::LiveTableNames(conn()).isEmpty()) << SchemaModel::LiveTableNames(conn()).join(u' ').toStdString();
+        EXPECT_FALSE(conn().InTransaction());
+    }
+
+    // In use: a unique index the rows break; the new table made before it goes too.
+    populateVersion1();
+    conn().Execute(q("INSERT INTO Clientes (Nome) VALUES ('Ana')"));
+    const QString path = shipped("v1b.zqs", QString(kVersion1).replace(q("  Grupo      varchar(10)\n  primary key (Código)\n"),
+                                                                       q("  Grupo      varchar(10)\n  primary key (Código)\n"
+                                                                         "  unique UQ_Clientes_Nome (Nome)\n"))
+                                                + q("table Mesas\n  Número smallint not null\n  primary key (Número)\nend\n"));
+    const TSyncResult result = TSchemaSync().RunAdditive(path);
+    ASSERT_FALSE(result.report.isEmpty());
+    EXPECT_EQ(result.report.first(), kReportTitle);
+    EXPECT_EQ(MissingStructure(path), (QStringList{q("Mesas"), q("Clientes UQ_Clientes_Nome")}));
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes")), 4);
+
+    // Only the shipped file, whoever asks.
+    admin_ = true;
+    const QString foreign = dir_.filePath(q("alheio.zqs"));
+    writeText(foreign, readText(path) + q("\n"));
+    EXPECT_EQ(MessageOf([&] { TSchemaSync().RunAdditive(foreign); }),
+              q("Desculpe, o arquivo de sincronização não é o fornecido com o programa."));
 }
 
 INSTANTIATE_ENGINES(SchemaSyncDb);
