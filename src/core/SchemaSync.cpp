@@ -198,6 +198,40 @@ private:
     QString saved_;
 };
 
+
+// The values of some attributes of every row of one section of a schema file, read straight
+// from its text (one row per line): start-up compares names at every start and needs nothing
+// else of the file, so it does without the whole reader.
+QList<QList<QByteArray>> sectionAttributes(const QByteArray &text, const QString &marker, std::initializer_list<const char *> names)
+{
+    const QByteArray begin = '\n' + marker.toUtf8(), end = "\n[/" + marker.toUtf8().mid(1);
+    const qsizetype from = text.indexOf(begin);
+    const qsizetype to = from < 0 ? -1 : text.indexOf(end, from + 1);
+    if (from < 0 || to < 0) Funcoes::MyExcept_Sorry(QStringLiteral("arquivo inválido, sessão %1 não encontrada.").arg(marker));
+    QList<QList<QByteArray>> rows;
+    for (qsizetype at = text.indexOf("<z:row ", from); at >= 0 && at < to; at = text.indexOf("<z:row ", at + 1)) {
+        const qsizetype lineEnd = text.indexOf('\n', at);
+        const QByteArrayView line = QByteArrayView(text).sliced(at, (lineEnd < 0 ? text.size() : lineEnd) - at);
+        QList<QByteArray> row;
+        for (const char *name : names) {
+            QByteArray value;
+            for (const char quote : {'\'', '"'}) {
+                const QByteArray key = ' ' + QByteArray(name) + '=' + quote;
+                const qsizetype start = line.indexOf(key);
+                if (start < 0) continue;
+                const qsizetype stop = line.indexOf(quote, start + key.size());
+                value = line.sliced(start + key.size(), (stop < 0 ? line.size() : stop) - start - key.size()).toByteArray();
+                break;
+            }
+            if (value.contains('&'))
+                value.replace("&apos;", "'").replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+            row << value;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
 } // namespace
 
 // =============================================================================================
@@ -1100,62 +1134,53 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
 QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
 {
     TConnection &c = defaultConnection();
-    const QStringList lines = SchemaFile::ReadLines(fileName);
-    const TSqlRows fileTables = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kTables);
-    const TSqlRows fileColumns = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kColumns);
-    const TSqlRows fileIndexes = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kIndexes);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não foi encontrado."));
+    const QByteArray text = file.readAll();
 
-    // The live names in one statement: kind ('table', 'view' or 'index'), name, column.
+    // The live names in one statement, a row per table (with its columns), view and index.
+    // Both engines take unquoted names without regard to ASCII case, and only that.
     const bool postgres = c.Provider() == prPostgreSQL;
     const TSqlRows live = postgres
         ? c.Select(QStringLiteral(
               "SELECT CASE WHEN k.relkind IN ('r', 'p') THEN 'table' WHEN k.relkind = 'v' THEN 'view' ELSE 'index' END,"
-              " k.relname, a.attname"
-              " FROM pg_class k LEFT JOIN pg_attribute a"
-              " ON a.attrelid = k.oid AND k.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped"
+              " k.relname, CASE WHEN k.relkind IN ('r', 'p') THEN (SELECT string_agg(a.attname, ',') FROM pg_attribute a"
+              " WHERE a.attrelid = k.oid AND a.attnum > 0 AND NOT a.attisdropped) END"
+              " FROM pg_class k"
               " WHERE k.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"
               " AND k.relkind IN ('r', 'p', 'v', 'i')"))
         : c.Select(QStringLiteral(
-              "SELECT m.type, m.name, p.name FROM sqlite_master m"
-              " LEFT JOIN pragma_table_info(m.name) p ON m.type = 'table'"
+              "SELECT m.type, m.name,"
+              " CASE WHEN m.type = 'table' THEN (SELECT group_concat(p.name, ',') FROM pragma_table_info(m.name) p) END"
+              " FROM sqlite_master m"
               " WHERE m.type IN ('table', 'view', 'index') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-    QSet<QString> tables, views, indexes, columns;
+    QSet<QByteArray> tables, views, indexes, columns;
     for (const auto &r : live.rows) {
-        const QString kind = r[0].toString(), name = r[1].toString().toCaseFolded();
+        const QString kind = r[0].toString();
+        const QByteArray name = r[1].toString().toUtf8().toLower();
         if (kind == u"table") {
             tables << name;
-            if (!Funcoes::VarIsNull(r[2])) columns << name + u'.' + r[2].toString().toCaseFolded();
-        } else if (kind == u"view") {
-            views << name;
+            for (const QByteArray &column : r[2].toString().toUtf8().toLower().split(',')) columns << name + '.' + column;
         } else {
-            indexes << name;
+            (kind == u"view" ? views : indexes) << name;
         }
     }
     if (emptyDatabase) *emptyDatabase = tables.isEmpty();
-    const auto folded = [&](const QString &name) { return engineName(name, c.Provider()).toCaseFolded(); };
+    // PostgreSQL keeps the first 63 bytes of a name.
+    const auto key = [&](const QByteArray &name) {
+        return (postgres && name.size() > 63 ? engineName(QString::fromUtf8(name), prPostgreSQL).toUtf8() : name).toLower();
+    };
 
     QStringList missing;
-    const Rowset tr{fileTables};
-    const int tableName = tr.at("TABLE_NAME"), tableType = tr.at("TABLE_TYPE");
-    for (const auto &r : fileTables.rows) {
-        const QString name = Rowset::text(r, tableName);
-        const bool isTable = Rowset::text(r, tableType) == u"TABLE";
-        if (!(isTable ? tables : views).contains(folded(name))) missing << name;
-    }
-    const Rowset cr{fileColumns};
-    const int columnTable = cr.at("TABLE_NAME"), columnName = cr.at("COLUMN_NAME");
-    for (const auto &r : fileColumns.rows) {
-        const QString table = Rowset::text(r, columnTable), column = Rowset::text(r, columnName);
-        if (tables.contains(folded(table)) && !columns.contains(folded(table) + u'.' + column.toCaseFolded()))
-            missing << table + u'.' + column;
-    }
-    const Rowset ir{fileIndexes};
-    const int indexTable = ir.at("TABLE_NAME"), indexName = ir.at("INDEX_NAME"), primary = ir.at("PRIMARY_KEY");
-    for (const auto &r : fileIndexes.rows) {
-        const QString table = Rowset::text(r, indexTable), name = Rowset::text(r, indexName);
-        const QString entry = table + u' ' + name;
-        if (!Rowset::flag(r, primary) && tables.contains(folded(table)) && !indexes.contains(folded(name)) && !missing.contains(entry))
-            missing << entry;
+    for (const auto &r : sectionAttributes(text, SchemaFile::kTables, {"TABLE_NAME", "TABLE_TYPE"}))
+        if (!(r[1] == "TABLE" ? tables : views).contains(key(r[0]))) missing << QString::fromUtf8(r[0]);
+    for (const auto &r : sectionAttributes(text, SchemaFile::kColumns, {"TABLE_NAME", "COLUMN_NAME"}))
+        if (tables.contains(key(r[0])) && !columns.contains(key(r[0]) + '.' + key(r[1])))
+            missing << QString::fromUtf8(r[0] + '.' + r[1]);
+    for (const auto &r : sectionAttributes(text, SchemaFile::kIndexes, {"TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY"})) {
+        const QString entry = QString::fromUtf8(r[0] + ' ' + r[1]);
+        const bool primary = r[2] == "1" || r[2].toLower() == "true";
+        if (!primary && tables.contains(key(r[0])) && !indexes.contains(key(r[1])) && !missing.contains(entry)) missing << entry;
     }
     return missing;
 }

@@ -4,6 +4,7 @@
 #include "SchemaModel.h"
 #include "SchemaSync.h"
 #include "ScriptedMessageBoxes.h"
+#include "StationProcess.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
 #include "fmDLSyncSchema.h"
@@ -16,7 +17,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace DataBaseCompare;
 using SchemaFile::TSchemaScript;
@@ -601,6 +605,48 @@ TEST_P(SchemaSyncDb, AdditiveCompletionIsAllOrNothing)
     writeText(foreign, readText(path) + q("\n"));
     EXPECT_EQ(MessageOf([&] { TSchemaSync().RunAdditive(foreign); }),
               q("Desculpe, o arquivo de sincronização não é o fornecido com o programa."));
+}
+
+// Two programs completing a new database at once: the second waits for the first, looks
+// again and finds nothing to do; neither fails.
+TEST_P(SchemaSyncDb, TwoProcessesCompletingAtOnceBuildTheStructureOnce)
+{
+    const QString zqs = QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs"));
+    ASSERT_TRUE(QFileInfo::exists(zqs));
+    StationBarrier barrier;
+    std::vector<std::unique_ptr<StationProcess>> stations;
+    for (int role : {1, 2})
+        stations.push_back(std::make_unique<StationProcess>(
+            q("SchemaSyncStation.Completes"), db().connectionString(), role,
+            QMap<QString, QString>{{q("BANCO"), db().connectionString()}, {q("ESQUEMA"), zqs}, {q("PASTA"), dir_.path()}},
+            &barrier));
+    for (auto &s : stations) s->Start();
+    ASSERT_TRUE(barrier.Release(2));
+    for (auto &s : stations) EXPECT_TRUE(s->Finish()) << s->Output().toStdString();
+
+    QList<int> statements;
+    for (int role : {1, 2}) statements << readText(dir_.filePath(q("estação%1").arg(role))).toInt();
+    std::sort(statements.begin(), statements.end());
+    EXPECT_EQ(statements.first(), 0) << "both built the structure";
+    EXPECT_GT(statements.last(), 0);
+    EXPECT_TRUE(MissingStructure(zqs).isEmpty());
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Sucesso = 0")), 0);
+}
+
+// One of the programs above.
+TEST(SchemaSyncStation, Completes)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    TConnection connection(Station::Var(q("BANCO")));
+    connection.Open();
+    TConnection::SetDefault(&connection);
+    SetShippedSchemaFile(Station::Var(q("ESQUEMA")));
+    ASSERT_TRUE(Station::WaitForStart());
+    const TSyncResult result = TSchemaSync().RunAdditive(ShippedSchemaFile());
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    writeText(QDir(Station::Var(q("PASTA"))).filePath(q("estação%1").arg(Station::Role())), QString::number(result.statements.size()));
+    SetShippedSchemaFile({});
+    TConnection::SetDefault(nullptr);
 }
 
 INSTANTIATE_ENGINES(SchemaSyncDb);
