@@ -54,9 +54,16 @@ QString UserDesktop() { return QStandardPaths::writableLocation(QStandardPaths::
 
 QString AdjustFolderTerm(const QString &Folder) { return Folder.endsWith(u'/') ? Folder : Folder + u'/'; }
 
+QString SystemIniFileName()
+{
+    const QString beside = ArqSis(QStringLiteral("System.ini"));
+    if (QFileInfo::exists(beside)) return beside;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("System.ini"));
+}
+
 QString SubTempPath()
 {
-    QString folder = TIniFile(ArqSis(QStringLiteral("System.ini")))
+    QString folder = TIniFile(SystemIniFileName())
                          .ReadString(QStringLiteral("AppInfo"), QStringLiteral("TempDir"), QString())
                          .trimmed();
     if (folder.isEmpty()) folder = QDir::tempPath();

@@ -48,8 +48,18 @@ QString UserDesktop();   // the user's desktop folder
 // Folder with a trailing "/" added when it has none.
 QString AdjustFolderTerm(const QString &Folder);
 
-// The program's temporary folder, with a trailing "/": System.ini [AppInfo] TempDir beside
-// the executable, else the system's temporary folder, else the executable's folder.
+// Where System.ini is: beside the executable when it is there, else in the user's
+// configuration folder (whether or not it exists yet: only the start-up writes it, on the
+// first run). Every reader of System.ini finds it here.
+QString SystemIniFileName();
+// Makes a file readable and writable by its owner only (0600), or a folder enterable by its
+// owner only (0700), whatever the process's umask; false when the path does not exist or its
+// permissions cannot be changed. For what holds password hashes, business data or connection
+// details.
+bool TornaPrivado(const QString &path);
+
+// The program's temporary folder, with a trailing "/": System.ini [AppInfo] TempDir, else
+// the system's temporary folder, else the executable's folder.
 QString SubTempPath();
 // This run's private folder (mode 0700, named "~zq_..." inside SubTempPath), with a trailing
 // "/"; made on first use and kept until FinalizeFunctions. Falls back to SubTempPath when
@@ -61,11 +71,6 @@ QString RandomName();
 // returns its path; refuses with "Desculpe, não é possível criar um arquivo temporário em
 // "<folder>"." when the folder cannot be made or no free name is found.
 QString ArqTemp(const QString &Ext, const QString &Folder = QString());
-// Makes a file readable and writable by its owner only (0600), or a folder enterable by its
-// owner only (0700), whatever the process's umask; false when the path does not exist or its
-// permissions cannot be changed. For what holds password hashes, business data or connection
-// details.
-bool TornaPrivado(const QString &path);
 // Writes Text to FileName as lines (UTF-8, each line ended by a line feed); false, showing
 // nothing, when the file cannot be written.
 bool SaveText2(const QString &FileName, const QString &Text);

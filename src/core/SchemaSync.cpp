@@ -14,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -31,6 +32,16 @@ std::function<bool()> g_syncPolicy;
 std::function<void()> g_backup;
 QString g_shippedFile;
 QString g_shippedChecksum;
+
+// The key of the PostgreSQL advisory lock that serialises changes of the structure ("GBES").
+constexpr qint64 kStructureLockKey = 0x47424553;
+
+// Ends the additive completion at its first failure (already in the report): it is all or
+// nothing, and PostgreSQL refuses every later statement of a failed transaction anyway.
+struct AtomicStop {};
+
+// Where a failure of the additive completion outside any one table is reported.
+const QString kStructureName = QStringLiteral("ESTRUTURA DO BANCO DE DADOS");
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 bool isNow(const QString &defaultValue) { return defaultValue.compare(u"now", Qt::CaseInsensitive) == 0; }
@@ -186,6 +197,40 @@ public:
 private:
     QString saved_;
 };
+
+
+// The values of some attributes of every row of one section of a schema file, read straight
+// from its text (one row per line): start-up compares names at every start and needs nothing
+// else of the file, so it does without the whole reader.
+QList<QList<QByteArray>> sectionAttributes(const QByteArray &text, const QString &marker, std::initializer_list<const char *> names)
+{
+    const QByteArray begin = '\n' + marker.toUtf8(), end = "\n[/" + marker.toUtf8().mid(1);
+    const qsizetype from = text.indexOf(begin);
+    const qsizetype to = from < 0 ? -1 : text.indexOf(end, from + 1);
+    if (from < 0 || to < 0) Funcoes::MyExcept_Sorry(QStringLiteral("arquivo inválido, sessão %1 não encontrada.").arg(marker));
+    QList<QList<QByteArray>> rows;
+    for (qsizetype at = text.indexOf("<z:row ", from); at >= 0 && at < to; at = text.indexOf("<z:row ", at + 1)) {
+        const qsizetype lineEnd = text.indexOf('\n', at);
+        const QByteArrayView line = QByteArrayView(text).sliced(at, (lineEnd < 0 ? text.size() : lineEnd) - at);
+        QList<QByteArray> row;
+        for (const char *name : names) {
+            QByteArray value;
+            for (const char quote : {'\'', '"'}) {
+                const QByteArray key = ' ' + QByteArray(name) + '=' + quote;
+                const qsizetype start = line.indexOf(key);
+                if (start < 0) continue;
+                const qsizetype stop = line.indexOf(quote, start + key.size());
+                value = line.sliced(start + key.size(), (stop < 0 ? line.size() : stop) - start - key.size()).toByteArray();
+                break;
+            }
+            if (value.contains('&'))
+                value.replace("&apos;", "'").replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+            row << value;
+        }
+        rows << row;
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -519,6 +564,7 @@ void TSchemaSync::reportFailure(ReportKind kind, const QString &name, const QStr
     if (kind == ReportKind::Command)
         report_ << QStringLiteral("COMANDO:") << QString() << sql << QString() << QStringLiteral("ERRO:") << QString();
     report_ << cut80(message);
+    if (atomic_) throw AtomicStop{};
 }
 
 bool TSchemaSync::SubExecSQL(const QString &sql, ReportKind kind, const QString &name)
@@ -570,6 +616,84 @@ void TSchemaSync::Load(const SchemaFile::TSchemaFileContents &contents)
     liveStale_ = true;
 }
 
+QString TSchemaSync::fillOf(const TInfoColumn &fileColumn, const TSchemaColumn &target) const
+{
+    return target.defaultValue.isEmpty() ? SubColumnDefault(provider_, fileColumn) : SchemaModel::DefaultSql(target.defaultValue, provider_);
+}
+
+void TSchemaSync::createTable(const QString &table)
+{
+    const TSchemaTable *fileTable = fileSchema_.table(table);
+    TSchemaTable create = *fileTable;
+    // SQLite takes foreign keys only here: those whose table exists or comes with the file.
+    // PostgreSQL gets them with the other tables' keys.
+    create.foreignKeys.clear();
+    if (provider_ == prSQLite) {
+        const TAInfoTable liveTables = GetInfoTables(live().tables), fileTables = GetInfoTables(file_.tables);
+        for (const TSchemaForeignKey &fk : fileTable->foreignKeys)
+            if (FindInfoTable(liveTables, fk.referencedTable) || FindInfoTable(fileTables, fk.referencedTable))
+                create.foreignKeys << fk;
+    }
+    if (SubExecSQL(SchemaModel::CreateTableSql(create, provider_), ReportKind::Table, table))
+        if (const QString seed = SchemaModel::IdentitySeedSql(create, provider_); !seed.isEmpty())
+            SubExecSQL(seed, ReportKind::Table, table);
+}
+
+QStringList TSchemaSync::addColumnSql(const QString &table, const TSchemaTable &fileTable, const TSchemaColumn &target,
+                                      const QString &fill) const
+{
+    if (provider_ == prSQLite) {
+        // SQLite adds in place only a column whose rows can all take one constant value.
+        const bool constantDefault = !target.defaultValue.isEmpty() && !isNow(target.defaultValue);
+        const bool plain = !target.identity && (target.notNull ? constantDefault : !isNow(target.defaultValue));
+        if (!plain) return {};
+        return {QStringLiteral("ALTER TABLE %1\nADD COLUMN %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_))};
+    }
+    // A default fills the rows already there as the column is added.
+    const bool withDefault = !target.defaultValue.isEmpty() || target.identity;
+    QStringList sql{QStringLiteral("ALTER TABLE %1\nADD %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_, withDefault))};
+    if (target.notNull && !withDefault) {
+        sql << QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill);
+        sql << QStringLiteral("ALTER TABLE %1\nALTER COLUMN %2 SET NOT NULL").arg(table, target.name);
+    }
+    return sql;
+}
+
+void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSync)
+{
+    const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
+    const TSchemaTable *fileTable = fileSchema_.table(table);
+    if (fileColumns.isEmpty() || !fileTable) return;
+    QStringList missing;   // columns this completion cannot add
+    if (!FindInfoTable(GetInfoTables(live().tables), table)) {
+        createTable(table);
+    } else {
+        const TAInfoColumn liveColumns = GetInfoColumns(live().columns, table);
+        QStringList statements;
+        for (const TInfoColumn &fc : fileColumns) {
+            if (FindInfoColumn(liveColumns, table, fc.column)) continue;
+            const TSchemaColumn target = *fileTable->column(fc.column);
+            const QStringList add = addColumnSql(table, *fileTable, target, fillOf(fc, target));
+            if (add.isEmpty()) {
+                missing << target.name;
+                leftForFullSync << table + u'.' + target.name;
+            }
+            statements << add;
+        }
+        for (const QString &sql : statements) SubExecSQL(sql, ReportKind::Table, table);
+    }
+    // The key of an existing table is the full synchronisation's; so is an index over a column
+    // still missing.
+    TAInfoIndex liveIndexes = GetInfoIndexes(live().indexes, table);
+    for (const TInfoIndex &ix : GetInfoIndexes(file_.indexes, table)) {
+        if (ix.primary || FindInfoIndex(liveIndexes, table, ix.columns)) continue;
+        const QStringList columns = ix.columns.split(u';');
+        if (std::any_of(columns.begin(), columns.end(), [&](const QString &c) { return missing.contains(c, Qt::CaseInsensitive); }))
+            continue;
+        createIndex(table, ix, liveIndexes);
+    }
+}
+
 void TSchemaSync::SynchronizeTable(const QString &table)
 {
     const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
@@ -578,17 +702,7 @@ void TSchemaSync::SynchronizeTable(const QString &table)
     const bool sqlite = provider_ == prSQLite;
 
     if (!FindInfoTable(GetInfoTables(live().tables), table)) {
-        TSchemaTable create = *fileTable;
-        // SQLite takes foreign keys only here: those whose table exists or comes with the file.
-        // PostgreSQL gets them with the other tables' keys.
-        create.foreignKeys.clear();
-        if (sqlite) {
-            const TAInfoTable liveTables = GetInfoTables(live().tables), fileTables = GetInfoTables(file_.tables);
-            for (const TSchemaForeignKey &fk : fileTable->foreignKeys)
-                if (FindInfoTable(liveTables, fk.referencedTable) || FindInfoTable(fileTables, fk.referencedTable))
-                    create.foreignKeys << fk;
-        }
-        SubExecSQL(SchemaModel::CreateTableSql(create, provider_), ReportKind::Table, table);
+        createTable(table);
     } else {
         const TAInfoColumn liveColumns = GetInfoColumns(live().columns, table);
         const TSchemaTable liveTable = *liveSchema().table(table);
@@ -600,26 +714,16 @@ void TSchemaSync::SynchronizeTable(const QString &table)
 
         for (const TInfoColumn &fc : fileColumns) {
             const TSchemaColumn target = *fileTable->column(fc.column);
-            const QString fill = target.defaultValue.isEmpty() ? SubColumnDefault(provider_, fc)
-                                                               : SchemaModel::DefaultSql(target.defaultValue, provider_);
+            const QString fill = fillOf(fc, target);
             TInfoColumn lc;
             if (!FindInfoColumn(liveColumns, table, fc.column, &lc)) {
-                // A default fills the rows already there as the column is added (both engines).
-                const bool withDefault = !target.defaultValue.isEmpty() || target.identity;
+                const QStringList add = addColumnSql(table, *fileTable, target, fill);
                 if (sqlite) {
-                    const bool constantDefault = !target.defaultValue.isEmpty() && !isNow(target.defaultValue);
-                    const bool plain = !target.identity && (target.notNull ? constantDefault : !isNow(target.defaultValue));
-                    if (plain) statements << QStringLiteral("ALTER TABLE %1\nADD COLUMN %2").arg(table, SchemaModel::ColumnDefinitionSql(*fileTable, target, provider_));
-                    else rebuild = true;
+                    if (add.isEmpty()) rebuild = true;
                     desired.columns << target;
                     if (target.notNull && target.defaultValue.isEmpty()) copy.insert(target.name.toCaseFolded(), fill);
-                    continue;
                 }
-                statements << QStringLiteral("ALTER TABLE %1\nADD %2").arg(table, SchemaModel::ColumnDefinitionSql(*fileTable, target, provider_, withDefault));
-                if (target.notNull && !withDefault) {
-                    statements << QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill);
-                    statements << QStringLiteral("ALTER TABLE %1\nALTER COLUMN %2 SET NOT NULL").arg(table, target.name);
-                }
+                statements << add;
                 continue;
             }
             const bool sameType = ADOTypeToFieldType(lc.dataType, provider_) == ADOTypeToFieldType(fc.dataType, provider_)
@@ -687,22 +791,25 @@ void TSchemaSync::synchronizeIndexes(const QString &table)
         else SubExecSQL(QStringLiteral("DROP INDEX ") + ix.name, ReportKind::Table, table);
         liveIndexes.removeIf([&](const TInfoIndex &l) { return l.name == ix.name; });
     }
-    for (const TInfoIndex &ix : fileIndexes) {
-        if ((sqlite && ix.primary) || FindInfoIndex(liveIndexes, table, ix.columns)) continue;
-        QStringList taken;
-        for (const TInfoIndex &l : liveIndexes) taken << l.name;
-        const QStringList columns = ix.columns.split(u';');
-        TSchemaIndex index{{}, columns, ix.primary, ix.unique || ix.primary};
-        if (ix.primary) {
-            index.name = freeName({}, QStringLiteral("PK_") + table, taken);
-            SubExecSQL(SchemaModel::AddPrimaryKeySql(table, index, provider_), ReportKind::Table, table);
-        } else {
-            // The file's own name, unless another object has it.
-            index.name = freeName(ix.name, QStringLiteral("IX_%1_%2").arg(table, columns.join(u'_')), taken);
-            SubExecSQL(SchemaModel::CreateIndexSql(table, index, provider_), ReportKind::Table, table);
-        }
-        liveIndexes << TInfoIndex{table, index.name, ix.columns, ix.primary, ix.unique};
+    for (const TInfoIndex &ix : fileIndexes)
+        if (!(sqlite && ix.primary) && !FindInfoIndex(liveIndexes, table, ix.columns)) createIndex(table, ix, liveIndexes);
+}
+
+void TSchemaSync::createIndex(const QString &table, const TInfoIndex &ix, TAInfoIndex &liveIndexes)
+{
+    QStringList taken;
+    for (const TInfoIndex &l : liveIndexes) taken << l.name;
+    const QStringList columns = ix.columns.split(u';');
+    TSchemaIndex index{{}, columns, ix.primary, ix.unique || ix.primary};
+    if (ix.primary) {
+        index.name = freeName({}, QStringLiteral("PK_") + table, taken);
+        SubExecSQL(SchemaModel::AddPrimaryKeySql(table, index, provider_), ReportKind::Table, table);
+    } else {
+        // The file's own name, unless another object has it.
+        index.name = freeName(ix.name, QStringLiteral("IX_%1_%2").arg(table, columns.join(u'_')), taken);
+        SubExecSQL(SchemaModel::CreateIndexSql(table, index, provider_), ReportKind::Table, table);
     }
+    liveIndexes << TInfoIndex{table, index.name, ix.columns, ix.primary, ix.unique};
 }
 
 void TSchemaSync::SynchronizeForeignKeys(const QString &table)
@@ -861,7 +968,9 @@ void TSchemaSync::RunScripts(bool views)
         if (!s.systems.isEmpty() && !s.systems.contains(u'*')) continue;
         const int before = int(report_.size());
         try {
-            if (scriptRanBefore(s)) continue;
+            // A view the database lacks is made again, whatever the record says.
+            const bool viewMissing = views && !liveSchema().view(s.name.mid(SchemaFile::kViewScriptPrefix.size()).trimmed());
+            if (!viewMissing && scriptRanBefore(s)) continue;
             if (!s.constraint.trimmed().isEmpty()
                 && Funcoes::VarAsString(DataBase::ResultQuery(s.constraint)) != u"1")
                 continue;
@@ -872,6 +981,21 @@ void TSchemaSync::RunScripts(bool views)
         SynchronizeScript(s.name, s.command);
         recordScriptRun(s, before);
     }
+}
+
+void TSchemaSync::loadFile(const QString &fileName)
+{
+    const QStringList lines = SchemaFile::ReadLines(fileName);
+    if (!SchemaFile::ProviderIsValid(SchemaFile::HeaderValue(lines, QStringLiteral("Provider"))))
+        Funcoes::MyExcept_Sorry(QStringLiteral("arquivo de sincronização inválido."));
+    step(QStringLiteral("Lendo o esquema de estruturas."));
+    SchemaFile::TSchemaFileContents contents;
+    contents.scripts = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kScripts);
+    contents.tables = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kTables);
+    contents.columns = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kColumns);
+    contents.indexes = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kIndexes);
+    contents.foreignKeys = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kForeignKeys);
+    Load(contents);
 }
 
 TSyncResult TSchemaSync::Run(const QString &fileName)
@@ -887,24 +1011,16 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     TSyncResult result;
     result.createdFromEmpty = live().tables.rows.isEmpty();
     CheckSyncAllowed(fileName, result.createdFromEmpty);
+    // An empty database is built all at once: an interrupted build leaves nothing behind.
+    if (result.createdFromEmpty) return runAdditive(fileName);
 
     if (progress_.phase) progress_.phase(1);
     step(QStringLiteral("Efetuando um backup."));
-    if (!result.createdFromEmpty) DoBackup();   // an empty database has nothing to lose
+    DoBackup();
 
     if (progress_.phase) progress_.phase(2);
     const UserNameSwap userName;
-    const QStringList lines = SchemaFile::ReadLines(fileName);
-    if (!SchemaFile::ProviderIsValid(SchemaFile::HeaderValue(lines, QStringLiteral("Provider"))))
-        Funcoes::MyExcept_Sorry(QStringLiteral("arquivo de sincronização inválido."));
-    step(QStringLiteral("Lendo o esquema de estruturas."));
-    SchemaFile::TSchemaFileContents contents;
-    contents.scripts = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kScripts);
-    contents.tables = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kTables);
-    contents.columns = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kColumns);
-    contents.indexes = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kIndexes);
-    contents.foreignKeys = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kForeignKeys);
-    Load(contents);
+    loadFile(fileName);
 
     // What the start-up writes right after the synchronisation, and the record of script runs,
     // come before any script.
@@ -940,6 +1056,133 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     result.report = report_;
     result.statements = statements_;
     return result;
+}
+
+TSyncResult TSchemaSync::RunAdditive(const QString &fileName)
+{
+    if (fileName.trimmed().isEmpty())
+        Funcoes::MyExcept_Please(QStringLiteral("informe o nome do arquivo de sincronização."));
+    if (!QFileInfo(fileName).isFile())
+        Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não foi encontrado."));
+    provider_ = checkedProvider();
+    if (!IsShippedSchemaFile(fileName))
+        Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não é o fornecido com o programa."));
+    return runAdditive(fileName);
+}
+
+TSyncResult TSchemaSync::runAdditive(const QString &fileName)
+{
+    TConnection &c = defaultConnection();
+    if (c.InTransaction())
+        Funcoes::MyExcept_Sorry(QStringLiteral("a estrutura do banco de dados não pode ser completada dentro de uma transação."));
+    report_.clear();
+    statements_.clear();
+    TSyncResult result;
+    if (progress_.phase) progress_.phase(2);
+    const UserNameSwap userName;
+    loadFile(fileName);
+
+    c.BeginTransaction();   // SQLite: BEGIN IMMEDIATE, the writer lock
+    atomic_ = true;
+    try {
+        // Another program may be building or completing the same structure: wait for it, then
+        // look again, so that what it did is not done twice.
+        if (provider_ == prPostgreSQL) c.Select(QStringLiteral("SELECT pg_advisory_xact_lock(:Chave)"), {kStructureLockKey});
+        liveStale_ = true;
+        const TAInfoTable before = GetInfoTables(live().tables);
+        result.createdFromEmpty = before.isEmpty();
+
+        const TAInfoTable tables = GetInfoTables(file_.tables);
+        if (progress_.phase) progress_.phase(4);
+        for (int i = 0; i < tables.size(); ++i) {
+            row(i + 1, int(tables.size()));
+            step(QStringLiteral("Verificando a estrutura de ") + tables[i].name);
+            completeTable(tables[i].name, result.leftForFullSync);
+        }
+        if (!statements_.isEmpty()) EnsureServerFunctions(c);
+        // Upgrade scripts change what a database in use holds: on an empty one they run now
+        // (nothing to change, and they are then recorded as run); otherwise an administrator
+        // runs them with the full synchronisation.
+        if (result.createdFromEmpty) RunScripts(false);
+        // The foreign keys of new tables (SQLite has them from CREATE TABLE). A new table has
+        // no rows, so its keys cannot fail on old data; keys of existing tables wait.
+        if (progress_.phase) progress_.phase(5);
+        if (provider_ == prPostgreSQL)
+            for (const TInfoTable &t : tables)
+                if (!FindInfoTable(before, t.name)) SynchronizeForeignKeys(t.name);
+        RunScripts(true);
+        atomic_ = false;
+        c.Commit();
+    } catch (const AtomicStop &) {
+        atomic_ = false;
+        if (c.InTransaction()) c.Rollback();
+    } catch (const Exception &e) {
+        atomic_ = false;
+        if (c.InTransaction()) c.Rollback();
+        reportFailure(ReportKind::Table, kStructureName, {}, e.message());
+    }
+    liveStale_ = true;
+    if (!report_.isEmpty()) report_.prepend(kReportTitle);
+    result.report = report_;
+    result.statements = statements_;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cheap comparison of start-up
+
+QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
+{
+    TConnection &c = defaultConnection();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não foi encontrado."));
+    const QByteArray text = file.readAll();
+
+    // The live names in one statement, a row per table (with its columns), view and index.
+    // Both engines take unquoted names without regard to ASCII case, and only that.
+    const bool postgres = c.Provider() == prPostgreSQL;
+    const TSqlRows live = postgres
+        ? c.Select(QStringLiteral(
+              "SELECT CASE WHEN k.relkind IN ('r', 'p') THEN 'table' WHEN k.relkind = 'v' THEN 'view' ELSE 'index' END,"
+              " k.relname, CASE WHEN k.relkind IN ('r', 'p') THEN (SELECT string_agg(a.attname, ',') FROM pg_attribute a"
+              " WHERE a.attrelid = k.oid AND a.attnum > 0 AND NOT a.attisdropped) END"
+              " FROM pg_class k"
+              " WHERE k.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"
+              " AND k.relkind IN ('r', 'p', 'v', 'i')"))
+        : c.Select(QStringLiteral(
+              "SELECT m.type, m.name,"
+              " CASE WHEN m.type = 'table' THEN (SELECT group_concat(p.name, ',') FROM pragma_table_info(m.name) p) END"
+              " FROM sqlite_master m"
+              " WHERE m.type IN ('table', 'view', 'index') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    QSet<QByteArray> tables, views, indexes, columns;
+    for (const auto &r : live.rows) {
+        const QString kind = r[0].toString();
+        const QByteArray name = r[1].toString().toUtf8().toLower();
+        if (kind == u"table") {
+            tables << name;
+            for (const QByteArray &column : r[2].toString().toUtf8().toLower().split(',')) columns << name + '.' + column;
+        } else {
+            (kind == u"view" ? views : indexes) << name;
+        }
+    }
+    if (emptyDatabase) *emptyDatabase = tables.isEmpty();
+    // PostgreSQL keeps the first 63 bytes of a name.
+    const auto key = [&](const QByteArray &name) {
+        return (postgres && name.size() > 63 ? engineName(QString::fromUtf8(name), prPostgreSQL).toUtf8() : name).toLower();
+    };
+
+    QStringList missing;
+    for (const auto &r : sectionAttributes(text, SchemaFile::kTables, {"TABLE_NAME", "TABLE_TYPE"}))
+        if (!(r[1] == "TABLE" ? tables : views).contains(key(r[0]))) missing << QString::fromUtf8(r[0]);
+    for (const auto &r : sectionAttributes(text, SchemaFile::kColumns, {"TABLE_NAME", "COLUMN_NAME"}))
+        if (tables.contains(key(r[0])) && !columns.contains(key(r[0]) + '.' + key(r[1])))
+            missing << QString::fromUtf8(r[0] + '.' + r[1]);
+    for (const auto &r : sectionAttributes(text, SchemaFile::kIndexes, {"TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY"})) {
+        const QString entry = QString::fromUtf8(r[0] + ' ' + r[1]);
+        const bool primary = r[2] == "1" || r[2].toLower() == "true";
+        if (!primary && tables.contains(key(r[0])) && !indexes.contains(key(r[1])) && !missing.contains(entry)) missing << entry;
+    }
+    return missing;
 }
 
 } // namespace DataBaseCompare

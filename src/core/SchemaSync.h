@@ -16,10 +16,17 @@
 // script runs when this database has no successful run of it at its modification time or
 // later; a run with a failing batch is recorded as failed and runs again next time.
 //
-// Who may synchronise: a database without any table may be created from the schema file that
-// ships with the program by anyone (the first start-up, before any user exists); any other
-// synchronisation needs an authenticated administrator (SetSchemaSyncPolicy). Either way the
-// file must be the shipped one: its SHA-256 must equal the shipped file's.
+// Who may synchronise: the additive completion (RunAdditive) runs for anyone, at every
+// start-up, before any user has logged in: it only adds what the database lacks, so it
+// creates an empty database, completes one an interrupted first start left partial, and
+// brings an older database up to an upgraded program. Any other synchronisation needs an
+// authenticated administrator (SetSchemaSyncPolicy). Either way the file must be the shipped
+// one: its SHA-256 must equal the shipped file's.
+//
+// The additive completion is one transaction (all or nothing) that first takes the database's
+// structure lock (SQLite: the writer lock, BEGIN IMMEDIATE, waiting through the busy time-out;
+// PostgreSQL: a transaction-level advisory lock), then reads the structure again: of two
+// programs starting at once on a new database, the second waits and finds nothing to do.
 
 #include "Conexao.h"
 #include "FieldTypes.h"
@@ -155,7 +162,16 @@ struct TSyncResult {
     // Every statement that ran (a second run on the same file runs none).
     QStringList statements;
     bool createdFromEmpty = false;   // the database had no tables
+    // RunAdditive: what only a full synchronisation can do (a SQLite column that needs the
+    // table rebuilt), as "table.column"; these stay missing.
+    QStringList leftForFullSync;
 };
+
+// What of the file's structure the live database lacks, compared cheaply by name (start-up
+// calls it every time): tables, their columns, views and indexes other than primary keys, as
+// "table", "table.column", "view" or "table index". `emptyDatabase`, when given, tells
+// whether the database has no table at all.
+QStringList MissingStructure(const QString &fileName, bool *emptyDatabase = nullptr);
 
 class TSchemaSync {
 public:
@@ -165,6 +181,15 @@ public:
     // backup, reading, base tables, scripts, tables, foreign keys, views. Refusals and the
     // file's errors raise; statement failures go to the report.
     TSyncResult Run(const QString &fileName);
+    // The additive completion (see the header comment): missing tables with their indexes and
+    // foreign keys, missing columns (SQLite: those it adds in place), missing indexes other
+    // than primary keys, the server functions and the views; on a database without tables
+    // also the upgrade scripts (there is nothing for them to change yet). Everything else
+    // (retyping, NOT NULL on existing columns, keys on existing tables, dropped indexes, the
+    // upgrade scripts of a database in use) waits for an administrator's Run. Refused when
+    // the file is not the shipped one; any failing statement undoes the whole completion and
+    // is in the report.
+    TSyncResult RunAdditive(const QString &fileName);
 
     // The steps, for the run and for tests that drive one table. The file's sections must be
     // loaded (Load).
@@ -180,6 +205,18 @@ public:
 
 private:
     enum class ReportKind { Table, Command };
+
+    TSyncResult runAdditive(const QString &fileName);
+    void loadFile(const QString &fileName);
+    void createTable(const QString &table);
+    // The statements that add a missing column in place; empty when SQLite can only add it by
+    // rebuilding the table.
+    QStringList addColumnSql(const QString &table, const SchemaModel::TSchemaTable &fileTable,
+                             const SchemaModel::TSchemaColumn &column, const QString &fill) const;
+    // What fills the rows of a column becoming NOT NULL: its default, else its type's filler.
+    QString fillOf(const TInfoColumn &fileColumn, const SchemaModel::TSchemaColumn &column) const;
+    void completeTable(const QString &table, QStringList &leftForFullSync);
+    void createIndex(const QString &table, const TInfoIndex &index, TAInfoIndex &liveIndexes);
 
     static TProvider checkedProvider();
     // One statement; a failure goes to the report under `name` and the run goes on.
@@ -204,6 +241,7 @@ private:
     SchemaModel::TSchema liveSchema_;
     bool liveStale_ = true;
     bool liveSchemaStale_ = true;
+    bool atomic_ = false;            // a failure ends the run (the additive completion)
     QStringList report_;
     QStringList statements_;
 };

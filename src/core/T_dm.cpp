@@ -157,20 +157,22 @@ void T_dm::leVersao()
 
 QString T_dm::SystemIniFile()
 {
-    const QString beside = ArqSis(QStringLiteral("System.ini"));
-    if (QFileInfo::exists(beside)) return beside;
-    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    const QString inConfig = QDir(configFolder).filePath(QStringLiteral("System.ini"));
-    if (QFileInfo::exists(inConfig)) return inConfig;
+    const QString ini = SystemIniFileName();
+    if (QFileInfo::exists(ini)) return ini;
     // First run: a SQLite database of this user, created empty and filled from the shipped
-    // structure by the structure check.
+    // structure by the structure check. The settings name the database and the folders hold
+    // it: only their owner may read them.
+    const QString configFolder = QFileInfo(ini).absolutePath();
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(configFolder);
-    QDir().mkpath(dataFolder);
-    TIniFile(inConfig).WriteString(
+    for (const QString &folder : {configFolder, dataFolder}) {
+        QDir().mkpath(folder);
+        TornaPrivado(folder);
+    }
+    TIniFile(ini).WriteString(
         QStringLiteral("ADOConnection"), QStringLiteral("ConnectionString"),
         QStringLiteral("Provider=SQLite;Data Source=") + QDir(dataFolder).filePath(QStringLiteral("gestaobar.db")));
-    return inConfig;
+    TornaPrivado(ini);
+    return ini;
 }
 
 bool T_dm::IsolamentoSemBloqueio(const QString &value)
@@ -309,19 +311,29 @@ bool T_dm::EstruturaBasica()
 
 void T_dm::depoisDeConectar()
 {
-    // An empty database is built from the shipped structure by anyone (the first start-up has
-    // no users yet); anything else needs the administrator the program's sync policy names.
-    if (!EstruturaBasica()) {
-        bool synchronized = false;
+    // The shipped structure, before anyone logs in: an empty database is built from it, and a
+    // database that lacks part of it (an older program's, or a first start that was cut short)
+    // gets what it lacks, all at once. What changes existing structure or data waits for an
+    // administrator's synchronisation. Compared by name first, so an up-to-date database costs
+    // one catalogue query.
+    const QString shipped = DataBaseCompare::ShippedSchemaFile();
+    bool vazio = false, faltando = false;
+    try {
+        faltando = !DataBaseCompare::MissingStructure(shipped, &vazio).isEmpty();
+    } catch (const Exception &) {
+        // No shipped file to compare with: the database must do as it is.
+    }
+    if (faltando) {
+        status(vazio ? QStringLiteral("Criando a estrutura do banco de dados...")
+                     : QStringLiteral("Atualizando a estrutura do banco de dados..."));
         try {
-            DataBaseCompare::TSchemaSync().Run(DataBaseCompare::ShippedSchemaFile());
-            synchronized = EstruturaBasica();
+            DataBaseCompare::TSchemaSync().RunAdditive(shipped);
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &) {
         }
-        if (!synchronized) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
     }
+    if (!EstruturaBasica()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
     const int unit = UnidadeExclusiva ? UnidadeExclusiva() : 0;
     IntervaloDaUnidade(unit, PrimeiroID, UltimoID);
     InstallSharedSettingsReader();

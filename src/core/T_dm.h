@@ -73,8 +73,9 @@ public:
 
     // ---- Steps, public for the program and its tests
     // System.ini beside the executable when it exists, else in the user's configuration
-    // folder; when neither exists one is written there that points at a SQLite database in
-    // the user's data folder.
+    // folder (SystemIniFileName); when neither exists one is written there that points at a
+    // SQLite database in the user's data folder, the file and both folders private to their
+    // owner.
     static QString SystemIniFile();
     // Free space under 16 % of the drive: the warning is due.
     static bool EspacoEmDiscoBaixo(qint64 available, qint64 total);

@@ -128,7 +128,7 @@ void T_fmDLSyncSchema::FormCreate()
     // Without a connection yet (the start-up found no database), the one of System.ini. It
     // outlives the dialog: it is the program's default connection from now on.
     if (!TConnection::Default()) {
-        const QString connectionString = Funcoes::TIniFile(Funcoes::ArqSis(QStringLiteral("System.ini")))
+        const QString connectionString = Funcoes::TIniFile(Funcoes::SystemIniFileName())
                                              .ReadString(QStringLiteral("ADOConnection"), QStringLiteral("ConnectionString"), {});
         auto *connection = new TConnection(connectionString, QCoreApplication::instance());
         connection->Open();

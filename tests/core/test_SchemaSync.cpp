@@ -4,6 +4,7 @@
 #include "SchemaModel.h"
 #include "SchemaSync.h"
 #include "ScriptedMessageBoxes.h"
+#include "StationProcess.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
 #include "fmDLSyncSchema.h"
@@ -15,6 +16,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace DataBaseCompare;
 using SchemaFile::TSchemaScript;
@@ -500,6 +506,147 @@ TEST_P(SchemaSyncDb, DialogShowsTheFileAndEndsWithTheSuccessMessage)
         dialog.edFileNameAfterDialog(undated);
         EXPECT_EQ(dialog.dtData->text(), q("?"));
     }
+}
+
+// Before the login, with nobody's rights: only what adds to the database, and only from the
+// shipped file. What changes existing structure waits for the administrator.
+TEST_P(SchemaSyncDb, AdditiveCompletionAddsOnlyWhatIsMissing)
+{
+    populateVersion1();
+    admin_ = false;
+    // Version 2 (a wider Nome, new columns, an index and a key on Clientes) plus two columns
+    // every engine adds in place and a new table with its own index and key.
+    const QString source =
+        QString(kVersion2).replace(q("  primary key (Código)\n  index"),
+                                   q("  Apelido varchar(20)\n  Pontos int not null default 0\n  primary key (Código)\n  index"))
+        + q("table Mesas\n  Número smallint not null\n  Cliente int\n  primary key (Número)\n"
+            "  index IX_Mesas_Cliente (Cliente)\n"
+            "  foreign key FK_Mesas_Clientes (Cliente) references Clientes (Código)\nend\n");
+    const QString path = shipped("v2.zqs", source);
+    bool empty = true;
+    EXPECT_EQ(MissingStructure(path, &empty),
+              (QStringList{q("Mesas"), q("Clientes.Ativo"), q("Clientes.Limite"), q("Clientes.Apelido"), q("Clientes.Pontos"),
+                           q("Clientes IX_Clientes_Nome")}));
+    EXPECT_FALSE(empty);
+
+    const TSyncResult result = TSchemaSync().RunAdditive(path);
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    EXPECT_FALSE(result.createdFromEmpty);
+    EXPECT_EQ(backups_, 0);
+    // SQLite adds in place only a column all rows can take one constant for: Limite (NOT NULL
+    // without a default) needs the table rebuilt, which is the full synchronisation's.
+    const QStringList left = isPostgres() ? QStringList{} : QStringList{q("Clientes.Limite")};
+    EXPECT_EQ(result.leftForFullSync, left);
+    EXPECT_EQ(MissingStructure(path), left);
+
+    const SchemaModel::TSchemaTable clientes = liveTable(q("Clientes"));
+    EXPECT_EQ(clientes.column(q("Nome"))->size, 20);     // widening changes what exists
+    EXPECT_TRUE(clientes.foreignKeys.isEmpty());          // so does a key over existing rows
+    ASSERT_EQ(clientes.indexes.size(), 2);
+    EXPECT_EQ(clientes.indexes[1].columns, QStringList{q("Nome")});
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes WHERE Ativo = 1 AND Pontos = 0 AND Apelido IS NULL")), 3);
+    const SchemaModel::TSchemaTable mesas = liveTable(q("Mesas"));
+    EXPECT_EQ(mesas.indexes.size(), 2);
+    EXPECT_EQ(mesas.foreignKeys.size(), 1);               // a new table has no rows to refuse it
+
+    EXPECT_TRUE(TSchemaSync().RunAdditive(path).statements.isEmpty());
+
+    // The administrator's synchronisation does the rest.
+    admin_ = true;
+    const TSyncResult full = run(path);
+    EXPECT_TRUE(full.report.isEmpty()) << full.report.join(u'\n').toStdString();
+    EXPECT_TRUE(MissingStructure(path).isEmpty());
+    EXPECT_EQ(liveTable(q("Clientes")).column(q("Nome"))->size, 60);
+    EXPECT_EQ(liveTable(q("Clientes")).foreignKeys.size(), 1);
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes")), 3);
+}
+
+// One failing statement undoes everything the completion did: an empty database stays empty
+// (a first start cut short leaves nothing half built), a database in use stays as it was.
+TEST_P(SchemaSyncDb, AdditiveCompletionIsAllOrNothing)
+{
+    const TSchemaScript failing{q("Quebrado"), q("*"), TDateTime::encode(2024, 2, 1), {},
+                                q("INSERT INTO Inexistente (X) VALUES (1)")};
+    admin_ = false;
+    const QString broken = shipped("quebrado.zqs", kVersion1, {failing});
+    struct Way {
+        const char *name;
+        std::function<TSyncResult()> run;
+    };
+    const Way ways[] = {{"completion", [&] { return TSchemaSync().RunAdditive(broken); }},
+                        {"synchronisation of an empty database", [&] { return run(broken); }}};
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        const TSyncResult result = way.run();
+        EXPECT_TRUE(result.createdFromEmpty);
+        ASSERT_FALSE(result.report.isEmpty());
+        EXPECT_TRUE(result.report.contains(q("INSERT INTO Inexistente (X) VALUES (1)"))) << result.report.join(u'\n').toStdString();
+        EXPECT_GT(result.statements.size(), 3);   // the tables were made, then undone
+        EXPECT_TRUE(SchemaModel::LiveTableNames(conn()).isEmpty()) << SchemaModel::LiveTableNames(conn()).join(u' ').toStdString();
+        EXPECT_FALSE(conn().InTransaction());
+    }
+
+    // In use: a unique index the rows break; the new table made before it goes too.
+    populateVersion1();
+    conn().Execute(q("INSERT INTO Clientes (Nome) VALUES ('Ana')"));
+    const QString path = shipped("v1b.zqs", QString(kVersion1).replace(q("  Grupo      varchar(10)\n  primary key (Código)\n"),
+                                                                       q("  Grupo      varchar(10)\n  primary key (Código)\n"
+                                                                         "  unique UQ_Clientes_Nome (Nome)\n"))
+                                                + q("table Mesas\n  Número smallint not null\n  primary key (Número)\nend\n"));
+    const TSyncResult result = TSchemaSync().RunAdditive(path);
+    ASSERT_FALSE(result.report.isEmpty());
+    EXPECT_EQ(result.report.first(), kReportTitle);
+    EXPECT_EQ(MissingStructure(path), (QStringList{q("Mesas"), q("Clientes UQ_Clientes_Nome")}));
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes")), 4);
+
+    // Only the shipped file, whoever asks.
+    admin_ = true;
+    const QString foreign = dir_.filePath(q("alheio.zqs"));
+    writeText(foreign, readText(path) + q("\n"));
+    EXPECT_EQ(MessageOf([&] { TSchemaSync().RunAdditive(foreign); }),
+              q("Desculpe, o arquivo de sincronização não é o fornecido com o programa."));
+}
+
+// Two programs completing a new database at once: the second waits for the first, looks
+// again and finds nothing to do; neither fails.
+TEST_P(SchemaSyncDb, TwoProcessesCompletingAtOnceBuildTheStructureOnce)
+{
+    const QString zqs = QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs"));
+    ASSERT_TRUE(QFileInfo::exists(zqs));
+    StationBarrier barrier;
+    std::vector<std::unique_ptr<StationProcess>> stations;
+    for (int role : {1, 2})
+        stations.push_back(std::make_unique<StationProcess>(
+            q("SchemaSyncStation.Completes"), db().connectionString(), role,
+            QMap<QString, QString>{{q("BANCO"), db().connectionString()}, {q("ESQUEMA"), zqs}, {q("PASTA"), dir_.path()}},
+            &barrier));
+    for (auto &s : stations) s->Start();
+    ASSERT_TRUE(barrier.Release(2));
+    for (auto &s : stations) EXPECT_TRUE(s->Finish()) << s->Output().toStdString();
+
+    QList<int> statements;
+    for (int role : {1, 2}) statements << readText(dir_.filePath(q("estação%1").arg(role))).toInt();
+    std::sort(statements.begin(), statements.end());
+    EXPECT_EQ(statements.first(), 0) << "both built the structure";
+    EXPECT_GT(statements.last(), 0);
+    EXPECT_TRUE(MissingStructure(zqs).isEmpty());
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Estruturas_Scripts WHERE Sucesso = 0")), 0);
+}
+
+// One of the programs above.
+TEST(SchemaSyncStation, Completes)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    TConnection connection(Station::Var(q("BANCO")));
+    connection.Open();
+    TConnection::SetDefault(&connection);
+    SetShippedSchemaFile(Station::Var(q("ESQUEMA")));
+    ASSERT_TRUE(Station::WaitForStart());
+    const TSyncResult result = TSchemaSync().RunAdditive(ShippedSchemaFile());
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    writeText(QDir(Station::Var(q("PASTA"))).filePath(q("estação%1").arg(Station::Role())), QString::number(result.statements.size()));
+    SetShippedSchemaFile({});
+    TConnection::SetDefault(nullptr);
 }
 
 INSTANTIATE_ENGINES(SchemaSyncDb);
