@@ -326,12 +326,16 @@ void T_dm::depoisDeConectar()
     if (faltando) {
         status(vazio ? QStringLiteral("Criando a estrutura do banco de dados...")
                      : QStringLiteral("Atualizando a estrutura do banco de dados..."));
+        QStringList falhas;
         try {
-            DataBaseCompare::TSchemaSync().RunAdditive(shipped);
+            falhas = DataBaseCompare::TSchemaSync().RunAdditive(shipped).report;
         } catch (const EAbort &) {
             throw;
-        } catch (const Exception &) {
+        } catch (const Exception &e) {
+            falhas << e.message();
         }
+        if (!EstruturaBasica()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
+        if (!falhas.isEmpty()) avisaEstruturaIncompleta(shipped, falhas);
     }
     if (!EstruturaBasica()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
     const int unit = UnidadeExclusiva ? UnidadeExclusiva() : 0;
@@ -355,6 +359,24 @@ void T_dm::depoisDeConectar()
     s.Logado = true;
     status(QStringLiteral("Criando o ambiente de trabalho..."));
     registraConexao();
+}
+
+void T_dm::avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas)
+{
+    // The base is there, so the program can go on; what is missing is named for the operator,
+    // and the statements with the driver's words go to the log only.
+    for (const QString &line : falhas) qWarning("%s", qPrintable(line));
+    QStringList faltam;
+    try {
+        faltam = DataBaseCompare::MissingStructure(shipped);
+    } catch (const Exception &) {
+    }
+    QString lista = faltam.mid(0, 10).join(QStringLiteral(", "));
+    if (faltam.size() > 10) lista += QStringLiteral(" e mais %1").arg(faltam.size() - 10);
+    Alerta(QStringLiteral("A estrutura do banco de dados não pôde ser atualizada")
+           + (lista.isEmpty() ? QStringLiteral(".") : QStringLiteral("; continuam faltando: ") + lista + u'.')
+           + QStringLiteral("\n\nO sistema continua, mas o que depende disso pode falhar. Peça a um administrador "
+                            "que entre no sistema e sincronize as estruturas."));
 }
 
 QString T_dm::DescricaoDoComputador(const QString &networkName, int unit, int publication)

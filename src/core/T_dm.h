@@ -102,6 +102,7 @@ private:
     void restauraIdentidades();
     void antesDeConectar();
     void depoisDeConectar();
+    void avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas);
     void registraComputador();
     void registraConexao();
     static void status(const QString &text);

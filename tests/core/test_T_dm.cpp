@@ -329,6 +329,26 @@ TEST_P(T_dmStartup, MissingBaseTableAndColumnAreAddedBeforeTheLogin)
     expectCompletedBeforeTheLogin();
 }
 
+// Rows that break a unique index the older database lacked: the completion is undone, the
+// start goes on (the base is there), and the operator is told what is still missing.
+TEST_P(T_dmStartup, CompletionThatFailsWarnsAndTheStartGoesOn)
+{
+    buildFrom([](SchemaModel::TSchema &s) {
+        s.table(q("Históricos"))->indexes.removeIf([](const SchemaModel::TSchemaIndex &i) { return i.name == q("UQ_Históricos_Sigla"); });
+        s.table(q("Grupos"))->columns.removeIf([](const SchemaModel::TSchemaColumn &c) { return c.name == q("Favorito"); });
+    });
+    for (const char *code : {"1", "2"})
+        conn().Execute(q("INSERT INTO Históricos (Código, Status, Descrição, Nível, Analítico, Sigla) VALUES (:C, 0, 'CAIXA', :C, 1, 'CX')"),
+                       {q(code)});
+    ASSERT_GT(run(), 0) << "the start goes on";
+    ASSERT_EQ(boxes_->shown().size(), 1) << boxes_->texts().join(u'|').toStdString();
+    const QString text = boxes_->texts().first();
+    EXPECT_TRUE(text.startsWith(q("A estrutura do banco de dados não pôde ser atualizada; continuam faltando: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("Grupos.Favorito")) && text.contains(q("Históricos UQ_Históricos_Sigla"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(q("CREATE"))) << "statements are for the log, not the operator";
+    EXPECT_TRUE(missing().contains(q("Grupos.Favorito"))) << "all or nothing";
+}
+
 TEST_P(T_dmStartup, FirstStartCutShortIsCompletedBeforeTheLogin)
 {
     buildFrom([](SchemaModel::TSchema &s) {

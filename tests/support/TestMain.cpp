@@ -41,9 +41,12 @@ void usePrivateFolders()
     const std::pair<const char *, const char *> folders[] = {
         {"HOME", "/home"}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
         {"XDG_CACHE_HOME", "/cache"}, {"TMPDIR", "/tmp"}};
+    // The root and the temporary folder may be crossed (not listed) by others: tests that
+    // prove a refusal for want of rights run a child as another user on folders of their own.
+    ::chmod(root.constData(), 0711);
     for (const auto &[variable, folder] : folders) {
         const QByteArray path = root + folder;
-        ::mkdir(path.constData(), 0700);
+        ::mkdir(path.constData(), qstrcmp(variable, "TMPDIR") == 0 ? 0711 : 0700);
         qputenv(variable, path);
     }
 }
