@@ -523,6 +523,17 @@ void T_dlLogin::buOKClick()
     T_dl::buOKClick();
 }
 
+void T_dlLogin::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
+{
+    // During the wait Enter does nothing: moving on, it would reach Cancelar past the disabled
+    // OK, and the operator's next Enter would end the program.
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && EsperaSegundos() > 0) {
+        Key = 0;
+        return;
+    }
+    T_dl::FormKeyDown(Key, Shift);
+}
+
 void T_dlLogin::buCancelarClick()
 {
     T_dl::buCancelarClick();

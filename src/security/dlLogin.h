@@ -125,6 +125,7 @@ protected:
     void FormShow() override;
     void buOKClick() override;
     void buCancelarClick() override;
+    void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
 
 private:
     int perfil_;

@@ -19,6 +19,7 @@
 namespace {
 
 QPointer<T_fmSplash> g_splash;
+int g_hiddenByBoxes = 0;   // boxes open that hid the splash
 
 const QColor kSkyBlue(0x87, 0xCE, 0xEB);
 
@@ -116,9 +117,18 @@ T_fmSplash::T_fmSplash(QWidget *parent) : T_fm(parent)
         move(frame.topLeft());
     }
 
+    // A box steps the splash aside and brings it back only when it was on screen: a box over
+    // the login, which hides the splash itself, must not bring it back behind the dialog.
     Funcoes::SetSplashHooks({[] { return !g_splash.isNull(); },
-                             [] { if (g_splash) g_splash->hide(); },
-                             [] { if (g_splash) g_splash->show(); }});
+                             [] {
+                                 if (!g_splash || !g_splash->isVisible()) return;
+                                 g_splash->hide();
+                                 ++g_hiddenByBoxes;
+                             },
+                             [] {
+                                 if (g_hiddenByBoxes == 0) return;
+                                 if (--g_hiddenByBoxes == 0 && g_splash) g_splash->show();
+                             }});
 
     tmPrincipal = new QTimer(this);
     tmPrincipal->setObjectName(QStringLiteral("tmPrincipal"));
@@ -131,6 +141,7 @@ T_fmSplash::~T_fmSplash()
 {
     if (g_splash == this) {
         g_splash = nullptr;
+        g_hiddenByBoxes = 0;
         Funcoes::SetSplashHooks({});
     }
 }

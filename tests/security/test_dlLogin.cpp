@@ -418,7 +418,11 @@ TEST_P(LoginDb, OkWaitsWithACountdownWhileTheWindowLives)
         typeInto(d, "edSenha", QStringLiteral("Segredo1"));
         d->buOK->click();
         press(Qt::Key_F12);
+        // Enter, twice, neither moves on past the disabled OK nor reaches Cancelar.
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
         EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), d->edSenha);
         EXPECT_EQ(d->Tentativas(), 1);
         EXPECT_EQ(boxes().texts().size(), 1);
         EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 1);

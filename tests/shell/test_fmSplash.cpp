@@ -160,6 +160,15 @@ TEST_F(fmSplashTest, HiddenWhileAMessageBoxShows)
     Funcoes::Mensagem(u8("Atenção"));
     EXPECT_FALSE(visibleDuringBox);
     EXPECT_TRUE(splash->isVisible());
+
+    // Hidden by the login (which steps it aside itself), a box over the login, and one inside
+    // another, leave it hidden.
+    splash->hide();
+    ScriptedMessageBoxes::current().onShow = [&](const ShownBox &) {
+        if (ScriptedMessageBoxes::current().shown().size() == 2) Funcoes::Mensagem(u8("Dentro"));
+    };
+    Funcoes::Erro(u8("Senha inválida."));
+    EXPECT_FALSE(splash->isVisible()) << "a box over the login brought the splash back";
 }
 
 TEST_F(fmSplashTest, AfterReleaseTextsAndBoxesLeaveItAlone)
