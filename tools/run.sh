@@ -12,12 +12,19 @@ if [ "$(id -u)" -eq 0 ]; then
   if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
     bash tools/deps.sh
     home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
+    runtime=/run/user/$(id -u "$SUDO_USER")
+    [ -d "$runtime" ] || runtime=${XDG_RUNTIME_DIR:-}
     exec runuser -u "$SUDO_USER" -- env HOME="$home" USER="$SUDO_USER" LOGNAME="$SUDO_USER" \
-      bash "$(pwd)/tools/run.sh" "$@"
+      XDG_RUNTIME_DIR="$runtime" bash "$(pwd)/tools/run.sh" "$@"
   fi
   echo "O GestãoBar não deve ser executado como root: o banco de dados, as configurações e as" >&2
   echo "senhas ficariam com o root. Entre com o seu usuário e execute de novo: bash tools/run.sh" >&2
   echo "(os pacotes que faltarem são instalados com sudo)." >&2
+  exit 1
+fi
+if [ -e build ] && [ ! -w build ]; then
+  echo "A pasta build/ foi criada por outro usuário (talvez o root). Apague-a e execute de novo:" >&2
+  echo "  sudo rm -rf build && bash tools/run.sh" >&2
   exit 1
 fi
 bash tools/deps.sh

@@ -143,10 +143,6 @@ void CarregaUsuario(const QVector<QVariant> &row)
     InfoSessao().NomeDoUsuario = u.Nome;
     DataBase::SetUserName(u.Nome);
     DataBase::SetGroupSet(u.MascaraDeRegras);
-    const auto admin = [] { return usuario_.Administrador; };
-    fm::UserIsAdministrator = admin;
-    DataBase::SetSqlViewerPolicy(admin);
-    DataBaseCompare::SetSchemaSyncPolicy(admin);
 }
 
 // The profile this run works as: the session record (and so its Conexões row) and the local
@@ -261,9 +257,11 @@ void VerifyUser(bool &Ok, const QString &User, const QString &Password)
     Ok = true;
 }
 
-void RecarregaUsuario(const QString &Codigo)
+void RecarregaUsuario()
 {
-    const TSqlRows r = Usuarios(QStringLiteral(" AND (Código = :C)"), {Codigo.toInt()});
+    // Only the user who proved his password in this run: nothing from outside names another.
+    if (usuario_.Codigo.isEmpty()) throw Exception(QStringLiteral("Desculpe, nenhum usuário entrou no sistema."));
+    const TSqlRows r = Usuarios(QStringLiteral(" AND (Código = :C)"), {usuario_.Codigo.toInt()});
     if (r.rows.isEmpty()) throw Exception(QStringLiteral("Desculpe, '%1' não é um usuário do sistema.").arg(usuario_.Nome));
     const QVector<QVariant> &row = r.rows.first();
     if (!row.at(3).toInt())
@@ -502,8 +500,8 @@ void T_dlLogin::buOKClick()
         bool ok = false;
         dlLogin::VerifyUser(ok, user, edSenha->text());
         if (cbPerfil->currentIndex() >= 0) dlLogin::EscolhePerfil(cbPerfil->currentData().toInt());
-        dlLogin::TrocaSenhaInicial(edSenha->text());
     } catch (const Exception &e) {
+        dlLogin::LimpaUsuario();
         QString msg = e.message();
         if (++tentativas_ < 3) {
             edSenha->clear();
@@ -516,6 +514,17 @@ void T_dlLogin::buOKClick()
         dlLogin::ShowError(msg);
         // The next attempt waits for this failure.
         if (!recusado_) IniciaEspera(dlLogin::EsperaRestante(user));
+        return;
+    }
+    // The right password, but the initial one: without a new one nobody is logged in. Giving
+    // up the change is no failed attempt: the password was right.
+    try {
+        dlLogin::TrocaSenhaInicial(edSenha->text());
+    } catch (const Exception &e) {
+        dlLogin::LimpaUsuario();
+        edSenha->clear();
+        edSenha->setFocus();
+        dlLogin::ShowError(e.message());
         return;
     }
     WriteFormConfig(QStringLiteral("edUsuario"), user, true);

@@ -68,10 +68,10 @@ TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado);
 // due after failed passwords (nothing is checked then) or "Senha inválida."; Ok is set only
 // on success.
 void VerifyUser(bool &Ok, const QString &User, const QString &Password);
-// Reads again the fields, groups and role of the user of that code, who proved his password
-// in this run (after the users and groups were changed). Raises like VerifyUser when he is no
-// longer an active user.
-void RecarregaUsuario(const QString &Codigo);
+// Reads again the fields, groups and role of the user who proved his password in this run
+// (after the users and groups were changed). Raises when nobody did, and like VerifyUser when
+// he is no longer an active user.
+void RecarregaUsuario();
 
 // Creates the first administrator when the database has no user at all and User is the
 // default name; true when it did.

@@ -197,6 +197,7 @@ protected:
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(q("DISPLAY"), display_);
+        env.insert(q("LC_ALL"), q("C.UTF-8"));   // the text to type is UTF-8, whatever the caller's locale
         tool.setProcessEnvironment(env);
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(q("xdotool"), args);

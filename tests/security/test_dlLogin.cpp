@@ -222,7 +222,7 @@ TEST_P(LoginDb, VerifyUserChecksAndFillsTheUser)
         EXPECT_EQ(dlLogin::Usuario().Nome, q(c.user));
         EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, c.mask);
         EXPECT_EQ(dlLogin::Usuario().Administrador, c.admin);
-        EXPECT_EQ(fm::UserIsAdministrator(), c.admin);
+        EXPECT_EQ(Funcoes::InfoSessao().NomeDoUsuario, dlLogin::Usuario().Nome);
         EXPECT_EQ(DataBase::GroupSet(), c.mask);
     }
 }
@@ -245,17 +245,19 @@ TEST_P(LoginDb, EveryPasswordIsComparedAndOnlyTheLoggedInUserIsReloaded)
               q("Senha inválida."));
     EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty());
 
-    // The logged-in user's groups change: his fields are read again by his code, no password asked.
+    // The logged-in user's groups change: his fields are read again, no password asked; only
+    // his, and only once he proved his password.
+    EXPECT_EQ(MessageOf([] { dlLogin::RecarregaUsuario(); }), q("Desculpe, nenhum usuário entrou no sistema."));
     advance(60000);
     ASSERT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), QString());
     EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, 1u | 8u);
     conn().Execute(QStringLiteral("INSERT INTO Fornecedores_Regras (Fornecedor, Regra, Status) VALUES (10, 1, 0)"));
-    dlLogin::RecarregaUsuario(QStringLiteral("10"));
+    dlLogin::RecarregaUsuario();
     EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, 1u | 2u | 8u);
     EXPECT_TRUE(dlLogin::Usuario().Administrador);
     EXPECT_EQ(DataBase::GroupSet(), 1u | 2u | 8u);
     conn().Execute(QStringLiteral("UPDATE Fornecedores SET Ativo = 0 WHERE Código = 10"));
-    EXPECT_EQ(MessageOf([] { dlLogin::RecarregaUsuario(QStringLiteral("10")); }), q("Desculpe, o usuário 'ANA' está inativo."));
+    EXPECT_EQ(MessageOf([] { dlLogin::RecarregaUsuario(); }), q("Desculpe, o usuário 'ANA' está inativo."));
     EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 2);
 }
 
@@ -479,13 +481,20 @@ TEST_P(LoginDb, FirstAdministratorOnlyOnADatabaseWithoutUsers)
     EXPECT_FALSE(dlLogin::CriaAdministrador(QStringLiteral("ADMIN")));
     EXPECT_EQ(verify(QStringLiteral("ADMIN"), QStringLiteral("QUILBORNE")), q("Desculpe, 'ADMIN' não é um usuário do sistema."));
 
-    // Refusing to change the initial password fails the login.
+    // Giving up the change of the initial password logs nobody in, and is no failed attempt:
+    // three times over, the dialog still waits for a password.
     conn().Execute(QStringLiteral("DELETE FROM Fornecedores"));
     dlLogin::PedeNovaSenha = [] { return QString(); };
     boxes().clear();
-    EXPECT_FALSE(dialog([](T_dlLogin *d) { submit(d, QStringLiteral("ADMIN"), QStringLiteral("QUILBORNE")); }));
-    ASSERT_FALSE(boxes().texts().isEmpty());
-    EXPECT_EQ(boxes().texts().first(), QStringLiteral("Desculpe, a senha inicial precisa ser trocada."));
+    EXPECT_FALSE(dialog([](T_dlLogin *d) {
+        for (int i = 0; i < 3; ++i) submit(d, QStringLiteral("ADMIN"), QStringLiteral("QUILBORNE"));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->Tentativas(), 0);
+        EXPECT_TRUE(d->edSenha->text().isEmpty());
+        EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty()) << "nobody is logged in with the initial password";
+    }));
+    EXPECT_EQ(boxes().texts(), QStringList(3, QStringLiteral("Desculpe, a senha inicial precisa ser trocada.")));
+    EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty());
 }
 
 TEST_P(LoginDb, PasswordsKeepWhatIsTypedThroughTheFirstChange)
