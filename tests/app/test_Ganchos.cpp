@@ -39,12 +39,7 @@ namespace {
 
 QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
-T_dlSQLFalha *openViewer()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T_dlSQLFalha *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
+T_dlSQLFalha *openViewer() { return OpenWindow<T_dlSQLFalha>(); }
 
 class Ganchos : public SchemaDatabaseTest {
 protected:

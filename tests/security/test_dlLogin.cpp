@@ -42,13 +42,17 @@ QString schemaDir()
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema"));
 }
 
-template <typename D> D *openDialog()
+// A password file as /S: wants it: only its owner may read it.
+QString passwordFile(const QTemporaryDir &dir, const QByteArray &contents)
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<D *>(w); d && d->isVisible()) return d;
-    return nullptr;
+    const QString path = dir.filePath(QStringLiteral("senha"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(contents);
+    f.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
 }
-T_dlLogin *openDialog() { return openDialog<T_dlLogin>(); }
 
 // A key as the keyboard gives it, to the focused control.
 void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
@@ -160,7 +164,7 @@ protected:
     {
         bool shown = false;
         QTimer::singleShot(0, [&] {
-            T_dlLogin *d = openDialog();
+            T_dlLogin *d = OpenWindow<T_dlLogin>();
             shown = d != nullptr;
             if (!d) return;
             script(d);
@@ -234,12 +238,8 @@ TEST_P(LoginDb, EveryPasswordIsComparedAndOnlyTheLoggedInUserIsReloaded)
     const QString controle(QChar(2));
     EXPECT_EQ(verify(QStringLiteral("ANA"), controle), q("Senha inválida."));
     QTemporaryDir dir;
-    const QString arquivo = dir.filePath(QStringLiteral("senha"));
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\x02\n");
-    f.close();
-    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString arquivo = passwordFile(dir, "\x02\n");
+    ASSERT_FALSE(arquivo.isEmpty());
     advance(60000);   // past the wait of the failure above
     EXPECT_EQ(MessageOf([&] { dlLogin::DoLogin({QStringLiteral("/U:ANA"), QStringLiteral("/S:") + arquivo}, false); }),
               q("Senha inválida."));
@@ -366,12 +366,8 @@ TEST_P(LoginDb, ThreeFailuresEndTheLoginAndTheWaitGrowsAcrossRuns)
         EXPECT_EQ(d->lbEspera->text(), QStringLiteral("Aguarde 3 s..."));
     }), TResultadoLogin::Cancelou);
     QTemporaryDir dir;
-    const QString arquivo = dir.filePath(QStringLiteral("senha"));
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Segredo1\n");
-    f.close();
-    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString arquivo = passwordFile(dir, "Segredo1\n");
+    ASSERT_FALSE(arquivo.isEmpty());
     const QString espera = q("Desculpe, houve senhas inválidas para 'ANA': aguarde 3 s e tente de novo.");
     EXPECT_EQ(MessageOf([&] { dlLogin::DoLogin({QStringLiteral("/U:ANA"), QStringLiteral("/S:") + arquivo}, false); }), espera);
     EXPECT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), espera);
@@ -511,7 +507,7 @@ TEST_P(LoginDb, PasswordsKeepWhatIsTypedThroughTheFirstChange)
         nome = d->edUsuario->text();
         typeInto(d, "edSenha", dlLogin::SenhaInicial());
         QTimer::singleShot(0, [&] {
-            T_dlNovaSenha *n = openDialog<T_dlNovaSenha>();
+            T_dlNovaSenha *n = OpenWindow<T_dlNovaSenha>();
             novaAberta = n != nullptr;
             if (!n) return;
             typeInto(n, "edNovaSenha", nova);

@@ -4,6 +4,7 @@
 
 #include "Conexao.h"
 #include "FormTestSupport.h"
+#include "TestHelpers.h"
 #include "dlSQLFalha.h"
 #include "fmSplash.h"
 
@@ -20,12 +21,7 @@ QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 const QString Falha = u8("UPDATE Produtos SET Preço = :Preço WHERE Código = :Código\n\n"
                          "ERROR:  column \"preço\" is of type numeric but expression is of type text");
 
-T_dlSQLFalha *openViewer()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T_dlSQLFalha *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
+T_dlSQLFalha *openViewer() { return OpenWindow<T_dlSQLFalha>(); }
 
 class dlSQLFalhaTest : public FormTestBase {
 protected:

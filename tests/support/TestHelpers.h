@@ -7,6 +7,8 @@
 
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 #include <optional>
 #include <utility>
 
@@ -22,6 +24,14 @@ template <typename E = Exception, typename F> QString MessageOf(F &&f)
         return e.message();
     }
     return NoError;
+}
+
+// The window of that class on screen (a dialog a test waits for), or nullptr.
+template <typename W> W *OpenWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<W *>(w); window && window->isVisible()) return window;
+    return nullptr;
 }
 
 // An environment variable (XDG_CONFIG_HOME, XDG_DATA_HOME: a folder of the test's own, as test
