@@ -16,7 +16,10 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
+#include <QtCore/QThread>
+
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace DataBaseCompare {
@@ -33,8 +36,7 @@ std::function<void()> g_backup;
 QString g_shippedFile;
 QString g_shippedChecksum;
 
-// The key of the PostgreSQL advisory lock that serialises changes of the structure ("GBES").
-constexpr qint64 kStructureLockKey = 0x47424553;
+TStructureLockWait g_lockWait;
 
 // Ends the additive completion at its first failure (already in the report): it is all or
 // nothing, and PostgreSQL refuses every later statement of a failed transaction anyway.
@@ -42,6 +44,38 @@ struct AtomicStop {};
 
 // Where a failure of the additive completion outside any one table is reported.
 const QString kStructureName = QStringLiteral("ESTRUTURA DO BANCO DE DADOS");
+
+// Another connection holds the SQLite database's lock: SQLITE_BUSY or SQLITE_LOCKED.
+bool isSqliteBusy(const EDatabaseError &e)
+{
+    bool numeric = false;
+    const int code = e.nativeCode().toInt(&numeric);
+    if (numeric) return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    return e.message().contains(u"database is locked", Qt::CaseInsensitive);
+}
+
+// PostgreSQL gave up waiting for a lock: lock_not_available (lock_timeout) or query_canceled
+// (statement_timeout).
+bool isPgLockTimeout(const EDatabaseError &e) { return e.nativeCode() == u"55P03" || e.nativeCode() == u"57014"; }
+
+qint64 lockClockMs()
+{
+    if (g_lockWait.clockMs) return g_lockWait.clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void lockSleepMs(int ms)
+{
+    if (g_lockWait.sleepMs) g_lockWait.sleepMs(ms);
+    else QThread::msleep(ulong(ms));
+}
+
+QString waitLength(int ms)
+{
+    if (ms >= 60000) return ms / 60000 == 1 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(ms / 60000);
+    const int seconds = qMax(1, (ms + 999) / 1000);
+    return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
+}
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 bool isNow(const QString &defaultValue) { return defaultValue.compare(u"now", Qt::CaseInsensitive) == 0; }
@@ -486,6 +520,7 @@ QStringList ScriptBatches(const QString &script)
 
 void SetSchemaSyncPolicy(std::function<bool()> isAuthenticatedAdmin) { g_syncPolicy = std::move(isAuthenticatedAdmin); }
 void SetShippedSchemaFile(const QString &fileName) { g_shippedFile = fileName; }
+void SetStructureLockWait(TStructureLockWait wait) { g_lockWait = std::move(wait); }
 QString ShippedSchemaFile() { return g_shippedFile.isEmpty() ? Funcoes::ArqSis(QStringLiteral("GestaoBar.zqs")) : g_shippedFile; }
 void SetShippedSchemaChecksum(const QString &sha256Hex) { g_shippedChecksum = sha256Hex.toLower(); }
 
@@ -575,9 +610,69 @@ bool TSchemaSync::SubExecSQL(const QString &sql, ReportKind kind, const QString 
         DataBase::ExecSQL(sql, false);
         return true;
     } catch (const Exception &e) {
+        noteCause(e);
         reportFailure(kind, name, sql, e.message());
         return false;
     }
+}
+
+void TSchemaSync::noteCause(const Exception &e)
+{
+    const auto *databaseError = dynamic_cast<const EDatabaseError *>(&e);
+    if (databaseError && databaseError->kind() == EDatabaseError::Permissao) permissionDenied_ = true;
+}
+
+bool TSchemaSync::beginUnderStructureLock(TConnection &c)
+{
+    const qint64 start = lockClockMs();
+    const auto left = [&] { return g_lockWait.limitMs - (lockClockMs() - start); };
+    if (provider_ == prSQLite) {
+        // BEGIN IMMEDIATE waits the busy time-out for the writer lock; another station building
+        // a new database on a slow disk may hold it longer, so it is tried again until the
+        // wait runs out. Each try waits no longer than the wait has left.
+        const int busy = c.Select(QStringLiteral("PRAGMA busy_timeout")).rows.value(0).value(0).toInt();
+        struct RestoreBusy {
+            TConnection &c;
+            int busy;
+            ~RestoreBusy()
+            {
+                try {
+                    c.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(busy));
+                } catch (const Exception &) {
+                    // the connection is gone: nothing to restore
+                }
+            }
+        } restore{c, busy};
+        // The first try does not wait, so that the operator is told at once.
+        for (bool first = true;; first = false) {
+            c.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(first ? 0 : std::clamp<qint64>(left(), 0, busy)));
+            try {
+                c.BeginTransaction();
+                return true;
+            } catch (const EDatabaseError &e) {
+                if (!isSqliteBusy(e)) throw;
+            }
+            if (first) step(kWaitingForStructure);
+            else if (left() <= 0) return false;
+            lockSleepMs(int(std::clamp<qint64>(left(), 1, 500)));
+        }
+    }
+    c.BeginTransaction();
+    if (provider_ != prPostgreSQL) return true;
+    try {
+        if (!c.Select(QStringLiteral("SELECT pg_try_advisory_xact_lock(:Chave)"), {kStructureLockKey}).rows.value(0).value(0).toBool()) {
+            step(kWaitingForStructure);
+            // A lock_timeout of the server or the role would cut the wait short.
+            c.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, g_lockWait.limitMs)));
+            c.Select(QStringLiteral("SELECT pg_advisory_xact_lock(:Chave)"), {kStructureLockKey});
+            c.Execute(QStringLiteral("SET LOCAL lock_timeout = DEFAULT"));
+        }
+    } catch (const EDatabaseError &e) {
+        c.Rollback();
+        if (isPgLockTimeout(e)) return false;
+        throw;
+    }
+    return true;
 }
 
 // `wanted` when it is free, else base, base2, base3... A name is taken by an index of the
@@ -1007,6 +1102,7 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     provider_ = checkedProvider();
     report_.clear();
     statements_.clear();
+    permissionDenied_ = false;
     liveStale_ = true;
     TSyncResult result;
     result.createdFromEmpty = live().tables.rows.isEmpty();
@@ -1055,6 +1151,7 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     if (!report_.isEmpty()) report_.prepend(kReportTitle);
     result.report = report_;
     result.statements = statements_;
+    result.permissionDenied = permissionDenied_;
     return result;
 }
 
@@ -1077,54 +1174,70 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
         Funcoes::MyExcept_Sorry(QStringLiteral("a estrutura do banco de dados não pode ser completada dentro de uma transação."));
     report_.clear();
     statements_.clear();
+    permissionDenied_ = false;
     TSyncResult result;
     if (progress_.phase) progress_.phase(2);
     const UserNameSwap userName;
     loadFile(fileName);
 
-    c.BeginTransaction();   // SQLite: BEGIN IMMEDIATE, the writer lock
-    atomic_ = true;
+    // Another program may be building or completing the same structure: wait for it, then
+    // look again, so that what it did is not done twice.
+    bool locked = false;
     try {
-        // Another program may be building or completing the same structure: wait for it, then
-        // look again, so that what it did is not done twice.
-        if (provider_ == prPostgreSQL) c.Select(QStringLiteral("SELECT pg_advisory_xact_lock(:Chave)"), {kStructureLockKey});
-        liveStale_ = true;
-        const TAInfoTable before = GetInfoTables(live().tables);
-        result.createdFromEmpty = before.isEmpty();
-
-        const TAInfoTable tables = GetInfoTables(file_.tables);
-        if (progress_.phase) progress_.phase(4);
-        for (int i = 0; i < tables.size(); ++i) {
-            row(i + 1, int(tables.size()));
-            step(QStringLiteral("Verificando a estrutura de ") + tables[i].name);
-            completeTable(tables[i].name, result.leftForFullSync);
+        locked = beginUnderStructureLock(c);
+        if (!locked) {
+            result.lockTimedOut = true;
+            reportFailure(ReportKind::Table, kStructureName,
+                          {}, QStringLiteral("Outra estação está criando ou atualizando a estrutura do banco de dados e não "
+                                             "terminou em %1.").arg(waitLength(g_lockWait.limitMs)));
         }
-        if (!statements_.isEmpty()) EnsureServerFunctions(c);
-        // Upgrade scripts change what a database in use holds: on an empty one they run now
-        // (nothing to change, and they are then recorded as run); otherwise an administrator
-        // runs them with the full synchronisation.
-        if (result.createdFromEmpty) RunScripts(false);
-        // The foreign keys of new tables (SQLite has them from CREATE TABLE). A new table has
-        // no rows, so its keys cannot fail on old data; keys of existing tables wait.
-        if (progress_.phase) progress_.phase(5);
-        if (provider_ == prPostgreSQL)
-            for (const TInfoTable &t : tables)
-                if (!FindInfoTable(before, t.name)) SynchronizeForeignKeys(t.name);
-        RunScripts(true);
-        atomic_ = false;
-        c.Commit();
-    } catch (const AtomicStop &) {
-        atomic_ = false;
-        if (c.InTransaction()) c.Rollback();
     } catch (const Exception &e) {
-        atomic_ = false;
-        if (c.InTransaction()) c.Rollback();
+        noteCause(e);
         reportFailure(ReportKind::Table, kStructureName, {}, e.message());
+    }
+    if (locked) {
+        atomic_ = true;
+        try {
+            liveStale_ = true;
+            const TAInfoTable before = GetInfoTables(live().tables);
+            result.createdFromEmpty = before.isEmpty();
+
+            const TAInfoTable tables = GetInfoTables(file_.tables);
+            if (progress_.phase) progress_.phase(4);
+            for (int i = 0; i < tables.size(); ++i) {
+                row(i + 1, int(tables.size()));
+                step(QStringLiteral("Verificando a estrutura de ") + tables[i].name);
+                completeTable(tables[i].name, result.leftForFullSync);
+            }
+            if (!statements_.isEmpty()) EnsureServerFunctions(c);
+            // Upgrade scripts change what a database in use holds: on an empty one they run now
+            // (nothing to change, and they are then recorded as run); otherwise an administrator
+            // runs them with the full synchronisation.
+            if (result.createdFromEmpty) RunScripts(false);
+            // The foreign keys of new tables (SQLite has them from CREATE TABLE). A new table has
+            // no rows, so its keys cannot fail on old data; keys of existing tables wait.
+            if (progress_.phase) progress_.phase(5);
+            if (provider_ == prPostgreSQL)
+                for (const TInfoTable &t : tables)
+                    if (!FindInfoTable(before, t.name)) SynchronizeForeignKeys(t.name);
+            RunScripts(true);
+            atomic_ = false;
+            c.Commit();
+        } catch (const AtomicStop &) {
+            atomic_ = false;
+            if (c.InTransaction()) c.Rollback();
+        } catch (const Exception &e) {
+            atomic_ = false;
+            if (c.InTransaction()) c.Rollback();
+            noteCause(e);
+            reportFailure(ReportKind::Table, kStructureName, {}, e.message());
+        }
     }
     liveStale_ = true;
     if (!report_.isEmpty()) report_.prepend(kReportTitle);
     result.report = report_;
     result.statements = statements_;
+    result.permissionDenied = permissionDenied_;
     return result;
 }
 
@@ -1138,31 +1251,51 @@ QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
     if (!file.open(QIODevice::ReadOnly)) Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não foi encontrado."));
     const QByteArray text = file.readAll();
 
-    // The live names in one statement, a row per table (with its columns), view and index.
-    // Both engines take unquoted names without regard to ASCII case, and only that.
+    // The live names in one statement, a row per table (with its columns), view and index
+    // (with its table and columns in key order; the primary key among them, as the completion
+    // counts it). Both engines take unquoted names without regard to ASCII case, and only that.
     const bool postgres = c.Provider() == prPostgreSQL;
     const TSqlRows live = postgres
         ? c.Select(QStringLiteral(
-              "SELECT CASE WHEN k.relkind IN ('r', 'p') THEN 'table' WHEN k.relkind = 'v' THEN 'view' ELSE 'index' END,"
+              "SELECT CASE WHEN k.relkind = 'v' THEN 'view' ELSE 'table' END,"
               " k.relname, CASE WHEN k.relkind IN ('r', 'p') THEN (SELECT string_agg(a.attname, ',') FROM pg_attribute a"
               " WHERE a.attrelid = k.oid AND a.attnum > 0 AND NOT a.attisdropped) END"
               " FROM pg_class k"
               " WHERE k.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"
-              " AND k.relkind IN ('r', 'p', 'v', 'i')"))
+              " AND k.relkind IN ('r', 'p', 'v')"
+              " UNION ALL"
+              " SELECT 'index', t.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.ord)"
+              " FROM unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY k(attnum, ord)"
+              " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum)"
+              " FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid"
+              " WHERE t.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"))
         : c.Select(QStringLiteral(
               "SELECT m.type, m.name,"
               " CASE WHEN m.type = 'table' THEN (SELECT group_concat(p.name, ',') FROM pragma_table_info(m.name) p) END"
               " FROM sqlite_master m"
-              " WHERE m.type IN ('table', 'view', 'index') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+              " WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+              " UNION ALL"
+              " SELECT 'index', m.name,"
+              " (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i)"
+              " FROM sqlite_master m JOIN pragma_index_list(m.name) l"
+              " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+              " UNION ALL"
+              " SELECT 'index', m.name,"
+              " (SELECT group_concat(k.name, ',') FROM (SELECT name FROM pragma_table_info(m.name) WHERE pk > 0 ORDER BY pk) k)"
+              " FROM sqlite_master m"
+              " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     QSet<QByteArray> tables, views, indexes, columns;
     for (const auto &r : live.rows) {
         const QString kind = r[0].toString();
         const QByteArray name = r[1].toString().toUtf8().toLower();
+        const QByteArray list = r[2].toString().toUtf8().toLower();
         if (kind == u"table") {
             tables << name;
-            for (const QByteArray &column : r[2].toString().toUtf8().toLower().split(',')) columns << name + '.' + column;
-        } else {
-            (kind == u"view" ? views : indexes) << name;
+            for (const QByteArray &column : list.split(',')) columns << name + '.' + column;
+        } else if (kind == u"view") {
+            views << name;
+        } else if (!list.isEmpty()) {
+            indexes << name + '.' + list;   // "table.a,b"
         }
     }
     if (emptyDatabase) *emptyDatabase = tables.isEmpty();
@@ -1177,10 +1310,29 @@ QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
     for (const auto &r : sectionAttributes(text, SchemaFile::kColumns, {"TABLE_NAME", "COLUMN_NAME"}))
         if (tables.contains(key(r[0])) && !columns.contains(key(r[0]) + '.' + key(r[1])))
             missing << QString::fromUtf8(r[0] + '.' + r[1]);
-    for (const auto &r : sectionAttributes(text, SchemaFile::kIndexes, {"TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY"})) {
-        const QString entry = QString::fromUtf8(r[0] + ' ' + r[1]);
-        const bool primary = r[2] == "1" || r[2].toLower() == "true";
-        if (!primary && tables.contains(key(r[0])) && !indexes.contains(key(r[1])) && !missing.contains(entry)) missing << entry;
+    // The file's indexes, a row per column: their columns in key order, the indexes in the
+    // file's order.
+    struct FileIndex {
+        QByteArray table, name;
+        bool primary = false;
+        QMap<int, QByteArray> columns;   // by ordinal
+    };
+    QList<FileIndex> fileIndexes;
+    QHash<QByteArray, qsizetype> indexAt;
+    for (const auto &r : sectionAttributes(text, SchemaFile::kIndexes,
+                                           {"TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY", "ORDINAL_POSITION", "COLUMN_NAME"})) {
+        const QByteArray id = r[0].toLower() + ' ' + r[1].toLower();
+        auto at = indexAt.constFind(id);
+        if (at == indexAt.constEnd()) {
+            at = indexAt.insert(id, fileIndexes.size());
+            fileIndexes << FileIndex{r[0], r[1], r[2] == "1" || r[2].toLower() == "true", {}};
+        }
+        fileIndexes[*at].columns.insert(r[3].toInt(), key(r[4]));
+    }
+    for (const FileIndex &ix : fileIndexes) {
+        if (ix.primary || !tables.contains(key(ix.table))) continue;
+        if (!indexes.contains(key(ix.table) + '.' + QList<QByteArray>(ix.columns.values()).join(',')))
+            missing << QString::fromUtf8(ix.table + ' ' + ix.name);
     }
     return missing;
 }

@@ -24,9 +24,12 @@
 // one: its SHA-256 must equal the shipped file's.
 //
 // The additive completion is one transaction (all or nothing) that first takes the database's
-// structure lock (SQLite: the writer lock, BEGIN IMMEDIATE, waiting through the busy time-out;
-// PostgreSQL: a transaction-level advisory lock), then reads the structure again: of two
-// programs starting at once on a new database, the second waits and finds nothing to do.
+// structure lock (SQLite: the writer lock, BEGIN IMMEDIATE, retried while the database is
+// locked; PostgreSQL: a transaction-level advisory lock), then reads the structure again: of
+// two programs starting at once on a new database, the second waits and finds nothing to do.
+// A first build on a slow disk outlasts the busy time-out, so the wait is bounded by
+// TStructureLockWait (5 minutes) instead; a lock that never comes ends the completion with
+// lockTimedOut set, nothing changed.
 
 #include "Conexao.h"
 #include "FieldTypes.h"
@@ -165,11 +168,31 @@ struct TSyncResult {
     // RunAdditive: what only a full synchronisation can do (a SQLite column that needs the
     // table rebuilt), as "table.column"; these stay missing.
     QStringList leftForFullSync;
+    // RunAdditive: another program held the structure lock for longer than the wait allows.
+    bool lockTimedOut = false;
+    // A failure was the engine's refusal for want of a right (EDatabaseError::Permissao).
+    bool permissionDenied = false;
 };
 
-// What of the file's structure the live database lacks, compared cheaply by name (start-up
-// calls it every time): tables, their columns, views and indexes other than primary keys, as
-// "table", "table.column", "view" or "table index". `emptyDatabase`, when given, tells
+// How long the additive completion waits for another program's structure lock, and the clock
+// and pause of that wait (tests give their own so they need not wait). Empty functions: the
+// steady clock and a real sleep. SetStructureLockWait({}) restores the defaults.
+struct TStructureLockWait {
+    int limitMs = 5 * 60 * 1000;
+    std::function<qint64()> clockMs;
+    std::function<void(int ms)> sleepMs;
+};
+void SetStructureLockWait(TStructureLockWait wait);
+// The key of the PostgreSQL advisory lock that serialises changes of the structure ("GBES").
+constexpr qint64 kStructureLockKey = 0x47424553;
+const QString kWaitingForStructure =
+    QStringLiteral("Aguardando outra estação terminar de criar a estrutura do banco de dados...");
+
+// What of the file's structure the live database lacks, compared cheaply (start-up calls it
+// every time): tables, their columns and views by name, and indexes other than primary keys
+// by their columns, as the completion compares them (an index of the same columns under
+// another name, or the primary key's, is there); as "table", "table.column", "view" or
+// "table index". `emptyDatabase`, when given, tells
 // whether the database has no table at all.
 QStringList MissingStructure(const QString &fileName, bool *emptyDatabase = nullptr);
 
@@ -230,6 +253,10 @@ private:
                             ReportKind kind, const QString &reportName);
     bool scriptRanBefore(const SchemaFile::TSchemaScript &script);
     void recordScriptRun(const SchemaFile::TSchemaScript &script, int reportLinesBefore);
+    // Begins the completion's transaction once no other program holds the structure lock;
+    // false when the wait ran out.
+    bool beginUnderStructureLock(TConnection &c);
+    void noteCause(const Exception &e);
     void step(const QString &text) const;
     void row(int position, int count) const;
 
@@ -242,6 +269,7 @@ private:
     bool liveStale_ = true;
     bool liveSchemaStale_ = true;
     bool atomic_ = false;            // a failure ends the run (the additive completion)
+    bool permissionDenied_ = false;
     QStringList report_;
     QStringList statements_;
 };

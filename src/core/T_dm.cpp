@@ -255,6 +255,20 @@ QString T_dm::SemPermissaoParaCriar(const QString &role, const QString &database
         .arg(role, database, pgIdentifier(database), pgIdentifier(role));
 }
 
+QString T_dm::semPermissaoParaCriar(TConnection &c)
+{
+    QString role = StrParamValue(c.ConnectionString(), QStringLiteral("User ID"));
+    QString database = c.Catalog();
+    try {
+        const TSqlRows who = c.Select(QStringLiteral("SELECT current_user, current_database()"));
+        role = who.rows.value(0).value(0).toString();
+        database = who.rows.value(0).value(1).toString();
+    } catch (const Exception &) {
+        // the names of the connection string serve
+    }
+    return SemPermissaoParaCriar(role, database);
+}
+
 void T_dm::verificaPermissaoDeCriar()
 {
     // The first start builds the tables. A role that may not create objects in the database
@@ -326,16 +340,39 @@ void T_dm::depoisDeConectar()
     if (faltando) {
         status(vazio ? QStringLiteral("Criando a estrutura do banco de dados...")
                      : QStringLiteral("Atualizando a estrutura do banco de dados..."));
-        QStringList falhas;
+        DataBaseCompare::TSyncProgress progresso;
+        progresso.step = [](const QString &text) {
+            // Only the wait for another station is news for the operator; the tables go by too fast.
+            if (text == DataBaseCompare::kWaitingForStructure) status(text);
+        };
+        DataBaseCompare::TSyncResult resultado;
         try {
-            falhas = DataBaseCompare::TSchemaSync().RunAdditive(shipped).report;
+            resultado = DataBaseCompare::TSchemaSync(progresso).RunAdditive(shipped);
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &e) {
-            falhas << e.message();
+            resultado.report << e.message();
+            const auto *databaseError = dynamic_cast<const EDatabaseError *>(&e);
+            resultado.permissionDenied = databaseError && databaseError->kind() == EDatabaseError::Permissao;
         }
-        if (!EstruturaBasica()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
-        if (!falhas.isEmpty()) avisaEstruturaIncompleta(shipped, falhas);
+        // What the operator can do about a known cause.
+        QString causa;
+        if (resultado.lockTimedOut)
+            causa = QStringLiteral("Outra estação está criando ou atualizando a estrutura do banco de dados e ainda não "
+                                   "terminou. Aguarde alguns minutos e abra o sistema novamente.");
+        else if (resultado.permissionDenied && cnDefault->Provider() == prPostgreSQL)
+            causa = semPermissaoParaCriar(*cnDefault);
+        if (!EstruturaBasica()) {
+            for (const QString &line : resultado.report) qWarning("%s", qPrintable(line));
+            if (causa.isEmpty()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
+            // Nothing is wrong with the structure itself: say what keeps it from being made.
+            MyApplicationTerminate(resultado.lockTimedOut
+                                       ? QStringLiteral("Desculpe, a estrutura do banco de dados ainda não está pronta.\n\n") + causa
+                                       : causa);
+        }
+        // Also without a failure: what only a full synchronisation adds stays missing, and
+        // would be looked for again at every start.
+        avisaEstruturaIncompleta(shipped, resultado.report, causa);
     }
     if (!EstruturaBasica()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
     const int unit = UnidadeExclusiva ? UnidadeExclusiva() : 0;
@@ -361,7 +398,7 @@ void T_dm::depoisDeConectar()
     registraConexao();
 }
 
-void T_dm::avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas)
+void T_dm::avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas, const QString &causa)
 {
     // The base is there, so the program can go on; what is missing is named for the operator,
     // and the statements with the driver's words go to the log only.
@@ -371,12 +408,15 @@ void T_dm::avisaEstruturaIncompleta(const QString &shipped, const QStringList &f
         faltam = DataBaseCompare::MissingStructure(shipped);
     } catch (const Exception &) {
     }
+    if (falhas.isEmpty() && faltam.isEmpty()) return;
     QString lista = faltam.mid(0, 10).join(QStringLiteral(", "));
     if (faltam.size() > 10) lista += QStringLiteral(" e mais %1").arg(faltam.size() - 10);
     Alerta(QStringLiteral("A estrutura do banco de dados não pôde ser atualizada")
            + (lista.isEmpty() ? QStringLiteral(".") : QStringLiteral("; continuam faltando: ") + lista + u'.')
-           + QStringLiteral("\n\nO sistema continua, mas o que depende disso pode falhar. Peça a um administrador "
-                            "que entre no sistema e sincronize as estruturas."));
+           + (causa.isEmpty() ? QString() : QStringLiteral("\n\n") + causa)
+           + QStringLiteral("\n\nO sistema continua, mas o que depende disso pode falhar.")
+           + (causa.isEmpty() ? QStringLiteral(" Peça a um administrador que entre no sistema e sincronize as estruturas.")
+                              : QString()));
 }
 
 QString T_dm::DescricaoDoComputador(const QString &networkName, int unit, int publication)

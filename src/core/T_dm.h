@@ -102,7 +102,9 @@ private:
     void restauraIdentidades();
     void antesDeConectar();
     void depoisDeConectar();
-    void avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas);
+    void avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas, const QString &causa);
+    // SemPermissaoParaCriar for the role and database the connection is using.
+    static QString semPermissaoParaCriar(TConnection &c);
     void registraComputador();
     void registraConexao();
     static void status(const QString &text);

@@ -607,6 +607,89 @@ TEST_P(SchemaSyncDb, AdditiveCompletionIsAllOrNothing)
               q("Desculpe, o arquivo de sincronização não é o fornecido com o programa."));
 }
 
+// The start-up compares indexes as the completion does, by their columns: an index of the
+// same columns under another name (or the primary key) is there, and once the completion ran
+// nothing is left to look for at the next start.
+TEST_P(SchemaSyncDb, StartUpComparisonFindsIndexesByTheirColumns)
+{
+    populateVersion1();
+    admin_ = false;
+    conn().Execute(q("CREATE INDEX IX_Outro_Nome ON Clientes (Nome)"));
+    conn().Execute(q("CREATE INDEX IX_Outro_GrupoNome ON Clientes (Grupo, Nome)"));
+    const QString path = shipped("indices.zqs", QString(kVersion1).replace(
+        q("  Grupo      varchar(10)\n  primary key (Código)\nend\n"),
+        q("  Grupo      varchar(10)\n  primary key (Código)\n"
+          "  index IX_Clientes_Nome (Nome)\n"            // IX_Outro_Nome
+          "  index IX_Clientes_Codigo (Código)\n"        // the primary key
+          "  index IX_Clientes_NomeGrupo (Nome, Grupo)\n" // other order: missing
+          "  index IX_Clientes_Grupo (Grupo)\n"          // missing
+          "end\n")));
+    EXPECT_EQ(MissingStructure(path), (QStringList{q("Clientes IX_Clientes_NomeGrupo"), q("Clientes IX_Clientes_Grupo")}));
+
+    const TSyncResult result = TSchemaSync().RunAdditive(path);
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    EXPECT_EQ(result.statements.size(), 2) << result.statements.join(u'\n').toStdString();
+    EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
+}
+
+// Another station holds the structure lock (building a new database on a slow disk): the
+// completion waits longer than the busy time-out, telling the operator, and ends with the
+// cause known and nothing changed when the lock never comes.
+TEST_P(SchemaSyncDb, CompletionWaitsForAnotherStationsStructureLock)
+{
+    admin_ = false;
+    const QString path = shipped("v1.zqs", kVersion1);
+    auto other = db().connect();
+    const auto takeLock = [&] {
+        if (isPostgres()) other->Select(q("SELECT pg_advisory_lock(:K)"), {kStructureLockKey});
+        else other->BeginTransaction();   // BEGIN IMMEDIATE: the writer lock
+    };
+    struct RestoreWait {
+        ~RestoreWait() { SetStructureLockWait({}); }
+    } restoreWait;
+    QStringList steps;
+    TSyncProgress progress;
+    progress.step = [&](const QString &text) { steps << text; };
+
+    takeLock();
+    SetStructureLockWait({300, {}, {}});
+    TSyncResult result = TSchemaSync(progress).RunAdditive(path);
+    EXPECT_TRUE(result.lockTimedOut);
+    EXPECT_TRUE(result.statements.isEmpty());
+    EXPECT_TRUE(result.report.join(QString()).contains(q("Outra estação está criando ou atualizando a estrutura do banco de dados e não "
+                                         "terminou em 1 segundo.")))
+        << result.report.join(u'\n').toStdString();
+    EXPECT_TRUE(steps.contains(kWaitingForStructure)) << steps.join(u'|').toStdString();
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_TRUE(SchemaModel::LiveTableNames(conn()).isEmpty());
+
+    if (isPostgres()) {
+        other->Select(q("SELECT pg_advisory_unlock(:K)"), {kStructureLockKey});
+        return;   // the wait that ends when the other program commits: TwoProcessesCompleting...
+    }
+    // SQLite: the lock outlasts several busy time-outs, then the other station finishes Grupos
+    // and lets go; the completion looks again and leaves Grupos alone.
+    conn().Execute(q("PRAGMA busy_timeout = 50"));
+    qint64 clock = 0;
+    int sleeps = 0;
+    SetStructureLockWait({5 * 60 * 1000, [&] { return clock; }, [&](int ms) {
+                              clock += ms;
+                              if (++sleeps == 3) {
+                                  other->Execute(q("CREATE TABLE Grupos (Código VARCHAR(10) NOT NULL PRIMARY KEY, Descrição VARCHAR(40))"));
+                                  other->Commit();
+                              }
+                          }});
+    steps.clear();
+    result = TSchemaSync(progress).RunAdditive(path);
+    conn().Execute(q("PRAGMA busy_timeout = 10000"));
+    EXPECT_FALSE(result.lockTimedOut);
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    EXPECT_EQ(sleeps, 3);
+    EXPECT_TRUE(steps.contains(kWaitingForStructure));
+    EXPECT_FALSE(result.statements.join(u'\n').contains(q("CREATE TABLE Grupos"))) << result.statements.join(u'\n').toStdString();
+    EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
+}
+
 // Two programs completing a new database at once: the second waits for the first, looks
 // again and finds nothing to do; neither fails.
 TEST_P(SchemaSyncDb, TwoProcessesCompletingAtOnceBuildTheStructureOnce)

@@ -574,6 +574,125 @@ TEST_P(T_dmStartup, PostgreSQLRoleThatMayNotCreateTheTablesIsToldToOwnTheDatabas
     EXPECT_GT(run(), 0);
 }
 
+// The same right missing for the completion of a database in use: the role may read and write
+// the tables but does not own them. With the base there the start goes on and says so; with a
+// base column missing it ends with the same words, not with "incompatible structure".
+TEST_P(T_dmStartup, PostgreSQLRoleThatMayNotCompleteTheTablesIsToldToOwnTheDatabase)
+{
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no roles: an unwritable file is refused before it opens (T_dmArquivos)";
+    ASSERT_GT(run(), 0);   // built by the owner
+    const QString role = q("gb_sem_dono_%1").arg(QCoreApplication::applicationPid());
+    const QString database = conn().Catalog();
+    conn().Execute(q("CREATE ROLE ") + role + q(" LOGIN"));
+    struct DropRole {
+        TConnection &c;
+        QString role;
+        ~DropRole()
+        {
+            try {
+                c.Execute(q("REASSIGN OWNED BY ") + role + q(" TO CURRENT_USER"));
+                c.Execute(q("DROP OWNED BY ") + role);
+                c.Execute(q("DROP ROLE ") + role);
+            } catch (const Exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    } dropRole{conn(), role};
+    // Everything a station does with the data, and (for the fatal case) room to create its own
+    // objects, so that only the ownership of the existing tables is lacking.
+    conn().Execute(q("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + role);
+    conn().Execute(q("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO ") + role);
+    conn().Execute(q("GRANT CREATE ON SCHEMA public TO ") + role);
+    ini_ = writeIni(q("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;User ID=%3")
+                        .arg(conn().DataSource(), database, role));
+    const QString semPermissao = T_dm::SemPermissaoParaCriar(role, database);
+
+    conn().Execute(q("ALTER TABLE Grupos DROP COLUMN Favorito"));
+    boxes_->clear();
+    ASSERT_GT(run(), 0) << "the base is there: the start goes on";
+    ASSERT_EQ(boxes_->shown().size(), 1) << boxes_->texts().join(u'|').toStdString();
+    QString text = boxes_->shown()[0].text;
+    EXPECT_TRUE(text.contains(q("continuam faltando: Grupos.Favorito"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(semPermissao)) << text.toStdString();
+    EXPECT_FALSE(text.contains(q("sincronize as estruturas"))) << "an administrator's synchronisation would fail the same way";
+    EXPECT_FALSE(text.contains(q("must be owner"))) << "the driver's words are not the operator's";
+
+    conn().Execute(q("ALTER TABLE Conexões DROP COLUMN S_Usuário"));
+    boxes_->clear();
+    SetApplicationTag(0);
+    InfoSessao().Logado = false;
+    {
+        T_dm dm(ini_);
+        EXPECT_FALSE(dm.DMCreate());
+        EXPECT_EQ(dm.ExitStatus(), 1);
+    }
+    ASSERT_EQ(boxes_->shown().size(), 1) << boxes_->texts().join(u'|').toStdString();
+    text = boxes_->shown()[0].text;
+    EXPECT_TRUE(text.startsWith(semPermissao)) << text.toStdString();
+    EXPECT_FALSE(InfoSessao().Logado);
+}
+
+// A second program on a new database while another builds it: it waits for the structure
+// lock past the busy time-out, shows that it waits, and when the lock never comes it names
+// the other station instead of an incompatible structure. Once the other lets go, it starts.
+TEST_P(T_dmStartup, StructureLockThatNeverComesNamesTheOtherStation)
+{
+    auto other = db().connect();
+    if (isPostgres()) other->Select(q("SELECT pg_advisory_lock(:K)"), {DataBaseCompare::kStructureLockKey});
+    else other->BeginTransaction();   // BEGIN IMMEDIATE: the writer lock
+    struct RestoreWait {
+        ~RestoreWait() { DataBaseCompare::SetStructureLockWait({}); }
+    } restoreWait;
+    DataBaseCompare::SetStructureLockWait({300, {}, {}});
+    {
+        T_dm dm(ini_);
+        EXPECT_FALSE(dm.DMCreate());
+        EXPECT_EQ(dm.ExitStatus(), 1);
+    }
+    ASSERT_EQ(boxes_->shown().size(), 1) << boxes_->texts().join(u'|').toStdString();
+    const QString text = boxes_->shown()[0].text;
+    EXPECT_TRUE(text.startsWith(q("Desculpe, a estrutura do banco de dados ainda não está pronta.\n\nOutra estação está "
+                                  "criando ou atualizando a estrutura do banco de dados")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(q("incompatível"))) << text.toStdString();
+    EXPECT_TRUE(status_.contains(DataBaseCompare::kWaitingForStructure)) << status_.join(u'|').toStdString();
+
+    if (isPostgres()) other->Select(q("SELECT pg_advisory_unlock(:K)"), {DataBaseCompare::kStructureLockKey});
+    else other->Rollback();
+    boxes_->clear();
+    SetApplicationTag(0);
+    EXPECT_GT(run(), 0);
+    EXPECT_TRUE(boxes_->shown().isEmpty()) << boxes_->texts().join(u'|').toStdString();
+}
+
+// What the completion leaves missing without failing is not looked for again in silence at
+// every start: an index under another name is found by its columns (nothing to do, no
+// warning); a column only a rebuild adds (SQLite) is named to the operator.
+TEST_P(T_dmStartup, WhatTheCompletionCannotAddIsNamedAndARenamedIndexIsNoGap)
+{
+    buildFrom([](SchemaModel::TSchema &s) {
+        for (SchemaModel::TSchemaIndex &i : s.table(q("Históricos"))->indexes)
+            if (i.name == q("UQ_Históricos_Sigla")) i.name = q("UQ_Outro_Nome");
+    });
+    EXPECT_TRUE(missing().isEmpty()) << missing().join(u'|').toStdString();
+    ASSERT_GT(run(), 0);
+    EXPECT_FALSE(status_.contains(kAtualizando)) << status_.join(u'|').toStdString();
+    EXPECT_TRUE(boxes_->shown().isEmpty()) << boxes_->texts().join(u'|').toStdString();
+
+    if (isPostgres()) return;   // PostgreSQL adds any column in place
+    // Grupos.Descrição is NOT NULL without a default: SQLite adds it only by rebuilding Grupos.
+    conn().Execute(q("DROP TABLE Grupos"));
+    conn().Execute(q("CREATE TABLE Grupos (Código VARCHAR(10) NOT NULL PRIMARY KEY, Favorito BIT DEFAULT 0, "
+                     "DataDaInclusão DATETIME, DataDeEdição DATETIME, Status SMALLINT DEFAULT 0)"));
+    ASSERT_EQ(missing(), QStringList{q("Grupos.Descrição")});
+    status_.clear();
+    ASSERT_GT(run(), 0) << "the start goes on";
+    EXPECT_TRUE(status_.contains(kAtualizando));
+    ASSERT_EQ(boxes_->shown().size(), 1) << boxes_->texts().join(u'|').toStdString();
+    EXPECT_TRUE(boxes_->shown()[0].text.contains(q("continuam faltando: Grupos.Descrição.")))
+        << boxes_->shown()[0].text.toStdString();
+}
+
 TEST_P(T_dmStartup, LowDiskWarnsAndTheStartGoesOn)
 {
     T_dm::EspacoEmDisco = [] { return T_dm::TEspacoEmDisco{q("/dados"), 150, 1000}; };
