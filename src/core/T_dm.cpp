@@ -255,7 +255,15 @@ QString T_dm::SemPermissaoParaCriar(const QString &role, const QString &database
         .arg(role, database, pgIdentifier(database), pgIdentifier(role));
 }
 
-QString T_dm::semPermissaoParaCriar(TConnection &c)
+QString T_dm::SemPermissaoParaAlterar(const QString &role, const QString &database)
+{
+    return QStringLiteral("Desculpe, o usuário '%1' do PostgreSQL não tem permissão para alterar as tabelas do banco '%2'. "
+                          "As tabelas precisam pertencer a esse usuário: peça a quem é o dono delas que as transfira "
+                          "(REASSIGN OWNED BY <dono> TO %3) ou abra o sistema uma vez com esse dono.")
+        .arg(role, database, pgIdentifier(role));
+}
+
+QString T_dm::semPermissaoParaCriar(TConnection &c, bool vazio)
 {
     QString role = StrParamValue(c.ConnectionString(), QStringLiteral("User ID"));
     QString database = c.Catalog();
@@ -266,7 +274,7 @@ QString T_dm::semPermissaoParaCriar(TConnection &c)
     } catch (const Exception &) {
         // the names of the connection string serve
     }
-    return SemPermissaoParaCriar(role, database);
+    return vazio ? SemPermissaoParaCriar(role, database) : SemPermissaoParaAlterar(role, database);
 }
 
 void T_dm::verificaPermissaoDeCriar()
@@ -361,7 +369,7 @@ void T_dm::depoisDeConectar()
             causa = QStringLiteral("Outra estação está criando ou atualizando a estrutura do banco de dados e ainda não "
                                    "terminou. Aguarde alguns minutos e abra o sistema novamente.");
         else if (resultado.permissionDenied && cnDefault->Provider() == prPostgreSQL)
-            causa = semPermissaoParaCriar(*cnDefault);
+            causa = semPermissaoParaCriar(*cnDefault, vazio);
         if (!EstruturaBasica()) {
             for (const QString &line : resultado.report) qWarning("%s", qPrintable(line));
             if (causa.isEmpty()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));

@@ -85,6 +85,9 @@ public:
     static bool EstruturaBasica();
     // What a PostgreSQL role that may not create the tables is told.
     static QString SemPermissaoParaCriar(const QString &role, const QString &database);
+    // The same for tables that exist already: owning the database does not give them to the
+    // role, their owner must hand them over.
+    static QString SemPermissaoParaAlterar(const QString &role, const QString &database);
     // The description a new Computadores row gets: for a branch (unit > 0) the unit in two
     // digits, the publication's last digit and "_", then the network name; followed by ".2",
     // ".3", ... while another row already has it.
@@ -104,7 +107,7 @@ private:
     void depoisDeConectar();
     void avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas, const QString &causa);
     // SemPermissaoParaCriar for the role and database the connection is using.
-    static QString semPermissaoParaCriar(TConnection &c);
+    static QString semPermissaoParaCriar(TConnection &c, bool vazio = true);
     void registraComputador();
     void registraConexao();
     static void status(const QString &text);

@@ -605,7 +605,7 @@ TEST_P(T_dmStartup, PostgreSQLRoleThatMayNotCompleteTheTablesIsToldToOwnTheDatab
     conn().Execute(q("GRANT CREATE ON SCHEMA public TO ") + role);
     ini_ = writeIni(q("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;User ID=%3")
                         .arg(conn().DataSource(), database, role));
-    const QString semPermissao = T_dm::SemPermissaoParaCriar(role, database);
+    const QString semPermissao = T_dm::SemPermissaoParaAlterar(role, database);
 
     conn().Execute(q("ALTER TABLE Grupos DROP COLUMN Favorito"));
     boxes_->clear();
