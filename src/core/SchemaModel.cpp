@@ -580,7 +580,11 @@ const TSchemaTable *TSchema::table(const QString &name) const
 
 TSchemaTable *TSchema::table(const QString &name)
 {
-    return const_cast<TSchemaTable *>(std::as_const(*this).table(name));
+    // Walked as non-const, so the list is detached first: a copy of a schema may be changed
+    // through the table returned without changing the schema it was copied from.
+    for (TSchemaTable &t : tables)
+        if (sameName(t.name, name)) return &t;
+    return nullptr;
 }
 
 const TSchemaView *TSchema::view(const QString &name) const

@@ -161,6 +161,17 @@ TEST(SchemaModel, ParsesEveryItemOfTheSource)
     EXPECT_TRUE(s.names().contains(QStringLiteral("UnidadesAtivas")));
 }
 
+// A copy changed through table() leaves the schema it was copied from as it was.
+TEST(SchemaModel, ACopyChangedThroughItsTablesLeavesTheOriginal)
+{
+    const TSchema original = FixtureSchema();
+    TSchema copy = original;
+    const qsizetype columns = original.table(QStringLiteral("Lançamentos"))->columns.size();
+    copy.table(QStringLiteral("Lançamentos"))->columns.removeLast();
+    EXPECT_EQ(copy.table(QStringLiteral("Lançamentos"))->columns.size(), columns - 1);
+    EXPECT_EQ(original.table(QStringLiteral("Lançamentos"))->columns.size(), columns);
+}
+
 TEST(SchemaModel, RefusesBadSourceNamingFileAndLine)
 {
     struct Case {
