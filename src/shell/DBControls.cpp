@@ -1326,7 +1326,11 @@ bool TDBCtrlGrid::eventFilter(QObject *watched, QEvent *event)
 bool TDBCtrlGrid::ChildKey(QObject *receiver, QKeyEvent *event)
 {
     g_offeredKey = event;
-    return childKey(receiver, event);
+    const bool handled = childKey(receiver, event);
+    // A key the grid took never reaches the control, whose filter would clear the mark: left
+    // set, it would let the next, unoffered key slip past the grid.
+    if (handled) g_offeredKey = nullptr;
+    return handled;
 }
 
 bool TDBCtrlGrid::childKey(QObject *receiver, QKeyEvent *event)

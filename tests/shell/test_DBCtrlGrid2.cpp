@@ -244,7 +244,10 @@ TEST_F(DBCtrlGrid2Test, KeysOfferedByAFormPreviewReachTheGridOnce)
     QTest::keyClicks(quantidade, QStringLiteral("4"));
     QTest::keyClick(quantidade, Qt::Key_Down);
     qApp->removeEventFilter(&preview);
-    EXPECT_EQ(seen, QStringList({"A", "B", "Return", "4", "Down"}));
+    // Without the preview, the next key still reaches the grid: the last key the grid took
+    // from the preview left no mark behind.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(seen, QStringList({"A", "B", "Return", "4", "Down", "F5"}));
     EXPECT_EQ(field("Produto")->AsString(), QStringLiteral("AB"));
     EXPECT_EQ(field("Quantidade")->AsInteger(), 4);
     EXPECT_EQ(itens->State(), dsBrowse);
