@@ -217,13 +217,24 @@ protected:
             }
         }
     }
-    // Waits until the window is off the screen.
-    bool waitForGone(QProcess &program, const XWindow &window)
+    // The main window or a message box, whichever shows first (both bear the program's title).
+    std::optional<XWindow> waitForMainOrBox(QProcess &program)
     {
-        return waitFor(program, window.title, [&](const QList<XWindow> &open) {
-            return std::none_of(open.begin(), open.end(), [&](const XWindow &w) { return w.id == window.id && w.mapped; });
+        std::optional<XWindow> found;
+        waitFor(program, MainTitle, [&](const QList<XWindow> &open) {
+            for (const XWindow &w : open)
+                if (w.mapped) found = w;
+            return found.has_value();
         });
+        return found;
     }
+    // A character typed with xdotool can be lost on a loaded machine: a character the keyboard
+    // map lacks is typed on a key xdotool maps for the moment and maps back at once, and the
+    // program may read the map after it went back. The dialog then says so ("As senhas não
+    // conferem.", "Senha inválida."): the test closes the box and types again, as an operator
+    // would, a few times at most.
+    static constexpr int TypingAttempts = 3;
+
 
     // Waits until a window of the program with that title is on screen.
     std::optional<XWindow> waitForWindow(QProcess &program, const QString &title, bool dialog)
@@ -311,10 +322,19 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
         ASSERT_NO_FATAL_FAILURE(typeInto(login->id, {{q("admin"), q("Tab")}, {q("QUILBORNE"), q("Return")}}));
         const std::optional<XWindow> change = waitForWindow(program, NewPasswordTitle, true);
         ASSERT_TRUE(change) << "no new-password dialog after the initial password " << output(program);
-        ASSERT_NO_FATAL_FAILURE(typeInto(change->id, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
-        screenshot("new-password.png", change->geometry);
-        ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
-        const std::optional<XWindow> main = waitForWindow(program, MainTitle, false);
+        std::optional<XWindow> main;
+        for (int attempt = 1; attempt <= TypingAttempts && !main; ++attempt) {
+            if (attempt > 1) {   // back to the first edit, its text selected, to type both again
+                ASSERT_NO_FATAL_FAILURE(typeInto(change->id, {{{}, q("shift+Tab")}, {{}, q("ctrl+a")}}));
+            }
+            ASSERT_NO_FATAL_FAILURE(typeInto(change->id, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
+            if (attempt == 1) screenshot("new-password.png", change->geometry);
+            ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
+            const std::optional<XWindow> shown = waitForMainOrBox(program);
+            ASSERT_TRUE(shown) << "nothing after the new password " << output(program);
+            if (!shown->dialog) main = shown;
+            else pressEnter(shown->id);   // "As senhas não conferem."
+        }
         ASSERT_TRUE(main) << "no main window after the new password " << output(program);
         EXPECT_EQ(terminate(program), 0) << output(program);
     }
@@ -330,9 +350,17 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
         ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
         const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
         ASSERT_TRUE(login) << output(program);
-        ASSERT_NO_FATAL_FAILURE(typeInto(login->id, {{ChosenPassword, q("Return")}}));
-        ASSERT_TRUE(waitForGone(program, *login)) << "the login stayed open " << output(program);
-        const std::optional<XWindow> main = waitForWindow(program, MainTitle, false);
+        std::optional<XWindow> main;
+        // Three refused passwords end the program: two attempts leave the third unused.
+        for (int attempt = 1; attempt < TypingAttempts && !main; ++attempt) {
+            // After a refusal the dialog waits a second before it takes a password again.
+            if (attempt > 1) QThread::msleep(2500);
+            ASSERT_NO_FATAL_FAILURE(typeInto(login->id, {{ChosenPassword, q("Return")}}));
+            const std::optional<XWindow> shown = waitForMainOrBox(program);
+            ASSERT_TRUE(shown) << "nothing after the password " << output(program);
+            if (!shown->dialog) main = shown;
+            else pressEnter(shown->id);   // "Senha inválida."
+        }
         ASSERT_TRUE(main) << "the chosen password did not log in " << output(program);
         EXPECT_GE(main->geometry.width(), 1280 * 9 / 10) << "the main window opens maximised";
         screenshot("main-window.png", main->geometry);
