@@ -152,8 +152,11 @@ protected:
     }
 
     // Starts the program in the test's home folder and display, input on its standard input.
+    // A low-disk warning, when due, is answered before this returns.
     void start(QProcess &program, const QStringList &args, const QByteArray &input = {})
     {
+        // Read just before the program reads it.
+        const bool warning = diskWarningDue();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(q("HOME"), home_.path());
         env.insert(q("XDG_CONFIG_HOME"), path(".config"));
@@ -168,6 +171,7 @@ protected:
         ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
         if (!input.isEmpty()) program.write(input);
         program.closeWriteChannel();
+        ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
     }
     static std::string output(QProcess &program) { return program.readAll().toStdString(); }
 
@@ -313,9 +317,7 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
     // the passwords as typed.
     {
         QProcess program;
-        const bool warning = diskWarningDue();
         ASSERT_NO_FATAL_FAILURE(start(program, {}));
-        ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
         const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
         ASSERT_TRUE(login) << output(program);
         screenshot("login-first-run.png", login->geometry);
@@ -345,9 +347,7 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
     // chosen.
     {
         QProcess program;
-        const bool warning = diskWarningDue();
         ASSERT_NO_FATAL_FAILURE(start(program, {}));
-        ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
         const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
         ASSERT_TRUE(login) << output(program);
         std::optional<XWindow> main;
@@ -371,9 +371,7 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
     // window manager here to close it, as at a desktop logout.
     {
         QProcess program;
-        const bool warning = diskWarningDue();
         ASSERT_NO_FATAL_FAILURE(start(program, {q("/U:admin"), q("/S:-")}, ChosenPassword.toUtf8() + "\n"));
-        ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
         ASSERT_TRUE(waitForWindow(program, MainTitle, false)) << output(program);
         EXPECT_EQ(terminate(program), 0) << output(program);
     }
@@ -401,9 +399,7 @@ TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
     ini.close();
 
     QProcess program;
-    const bool warning = diskWarningDue();
     ASSERT_NO_FATAL_FAILURE(start(program, {}));
-    ASSERT_NO_FATAL_FAILURE(answerDiskWarning(program, warning));
     const std::optional<XWindow> box = waitForWindow(program, MainTitle, true);
     ASSERT_TRUE(box) << output(program);
     screenshot("fatal-message.png", box->geometry);

@@ -529,26 +529,33 @@ TEST_P(T_dmStartup, BranchStartBringsTheNumberingIntoItsRange)
     EXPECT_TRUE(boxes_->shown().isEmpty()) << boxes_->texts().join(u'|').toStdString();
 }
 
+// A PostgreSQL login role made for one test; what it came to own goes back to the test's
+// user, and the role is dropped, when the test ends.
+struct TemporaryRole {
+    TConnection &c;
+    QString role;
+    TemporaryRole(TConnection &connection, const QString &name) : c(connection), role(name)
+    {
+        c.Execute(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
+    }
+    ~TemporaryRole()
+    {
+        try {
+            c.Execute(QStringLiteral("REASSIGN OWNED BY ") + role + QStringLiteral(" TO CURRENT_USER"));
+            c.Execute(QStringLiteral("DROP OWNED BY ") + role);
+            c.Execute(QStringLiteral("DROP ROLE ") + role);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+};
+
 TEST_P(T_dmStartup, PostgreSQLRoleThatMayNotCreateTheTablesIsToldToOwnTheDatabase)
 {
     if (!isPostgres()) GTEST_SKIP() << "SQLite has no roles: an unwritable file is refused before it opens (T_dmArquivos)";
     const QString role = q("gb_sem_criar_%1").arg(QCoreApplication::applicationPid());
     const QString database = conn().Catalog();
-    conn().Execute(q("CREATE ROLE ") + role + q(" LOGIN"));
-    struct DropRole {
-        TConnection &c;
-        QString role;
-        ~DropRole()
-        {
-            try {
-                c.Execute(q("REASSIGN OWNED BY ") + role + q(" TO CURRENT_USER"));
-                c.Execute(q("DROP OWNED BY ") + role);
-                c.Execute(q("DROP ROLE ") + role);
-            } catch (const Exception &e) {
-                ADD_FAILURE() << e.what();
-            }
-        }
-    } dropRole{conn(), role};
+    const TemporaryRole dropRole(conn(), role);
 
     ini_ = writeIni(q("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;User ID=%3")
                         .arg(conn().DataSource(), database, role));
@@ -583,21 +590,7 @@ TEST_P(T_dmStartup, PostgreSQLRoleThatMayNotCompleteTheTablesIsToldToOwnTheDatab
     ASSERT_GT(run(), 0);   // built by the owner
     const QString role = q("gb_sem_dono_%1").arg(QCoreApplication::applicationPid());
     const QString database = conn().Catalog();
-    conn().Execute(q("CREATE ROLE ") + role + q(" LOGIN"));
-    struct DropRole {
-        TConnection &c;
-        QString role;
-        ~DropRole()
-        {
-            try {
-                c.Execute(q("REASSIGN OWNED BY ") + role + q(" TO CURRENT_USER"));
-                c.Execute(q("DROP OWNED BY ") + role);
-                c.Execute(q("DROP ROLE ") + role);
-            } catch (const Exception &e) {
-                ADD_FAILURE() << e.what();
-            }
-        }
-    } dropRole{conn(), role};
+    const TemporaryRole dropRole(conn(), role);
     // Everything a station does with the data, and (for the fatal case) room to create its own
     // objects, so that only the ownership of the existing tables is lacking.
     conn().Execute(q("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + role);
