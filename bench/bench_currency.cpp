@@ -1,5 +1,5 @@
 // Rounding runs for every sale line and every total: keep it cheap.
-#include "Currency.h"
+#include "core/values/Currency.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,16 +4,16 @@
 // orders and every line), beside the engine's bare one-row insert transaction (BEGIN, one
 // INSERT, COMMIT) as the yardstick. SQLite on a temporary file; PostgreSQL only when PGHOST
 // names a server (PGPORT, PGUSER as for the tests).
-#include "Constantes.h"
-#include "DataBase.h"
-#include "DataBaseTransacoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesGrava.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesInfo.h"
-#include "FuncoesServidor.h"
-#include "SchemaModel.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/db/FuncoesServidor.h"
+#include "core/schema/SchemaModel.h"
+#include "core/values/Constantes.h"
+#include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -5,10 +5,10 @@
 // installed), and so are the writing of System.ini, the new folder and the module's end.
 // Fresh: an empty database each iteration, the first start of an installation. Existing: the
 // same database again, every later start.
-#include "FuncoesConfig.h"
-#include "FuncoesReplicacao.h"
-#include "SchemaSync.h"
-#include "T_dm.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/schema/SchemaSync.h"
+#include "security/FuncoesReplicacao.h"
+#include "shell/T_dm.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>

@@ -1,7 +1,7 @@
 // The benchmarks' main: an application object on the offscreen platform (the start-up code
 // needs one) and private settings and data folders, so that no run touches the user's own.
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>

@@ -1,10 +1,11 @@
 # gestaobar_library(NAME DEPS...)
-# A subsystem library: every .cpp/.h of the calling folder, precompiled Qt headers,
-# and the folder itself on the include path of whoever links it.
+# A subsystem library: every .cpp/.h of the calling folder and its subfolders, precompiled Qt
+# headers, and src/ on the include path of whoever links it: includes name their folder
+# ("core/db/DataBase.h").
 function(gestaobar_library name)
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${_sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
 endfunction()

@@ -2,7 +2,7 @@
 // The file's DateTime (and the views' script time) is the latest change among the sources,
 // so an unchanged source gives the same file.
 
-#include "SchemaFile.h"
+#include "core/schema/SchemaFile.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

@@ -1,7 +1,8 @@
-#include "TerminationSignals.h"
+#include "app/TerminationSignals.h"
 
-#include "Funcoes.h"
-#include "fmPR.h"
+#include "core/values/Funcoes.h"
+#include "shell/QtMessageBoxPresenter.h"
+#include "shell/fmPR.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>

@@ -4,16 +4,16 @@
 // cancelled. A termination signal closes the main window (TerminationSignals.h): the run then
 // ends as after "Sair", with status 0. What is set up around the data module and the main
 // window lives in Programa.h, which the tests call.
-#include "FuncoesArquivos.h"
-#include "FuncoesFinanceiras.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesInfo.h"
-#include "FuncoesMensagens.h"
-#include "Programa.h"
-#include "T_dm.h"
-#include "TerminationSignals.h"
-#include "fmPR.h"
-#include "fmSplash.h"
+#include "app/Programa.h"
+#include "app/TerminationSignals.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesMensagens.h"
+#include "records/FuncoesFinanceiras.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
+#include "shell/T_dm.h"
+#include "shell/fmPR.h"
+#include "shell/fmSplash.h"
 
 #include <QtWidgets/QApplication>
 #include <memory>

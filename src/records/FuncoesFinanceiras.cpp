@@ -1,9 +1,9 @@
-#include "FuncoesFinanceiras.h"
+#include "records/FuncoesFinanceiras.h"
 
-#include "Currency.h"
-#include "DataBase.h"
-#include "FuncoesInfo.h"
-#include "FuncoesVariantes.h"
+#include "core/db/DataBase.h"
+#include "core/values/Currency.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesInfo.h"
 
 #include <QtCore/QStringList>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "FuncoesGravaComum.h"
+#include "records/FuncoesGravaComum.h"
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "DataBaseTransacoes.h"
-#include "DataSetSQL.h"
-#include "Funcoes.h"
-#include "FuncoesConfigCache.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QHash>
 #include <vector>

@@ -6,8 +6,8 @@
 //
 // Writers open no transaction: the caller's transaction decides what survives a failure.
 
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

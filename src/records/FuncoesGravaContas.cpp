@@ -1,12 +1,12 @@
-#include "FuncoesGravaContas.h"
+#include "records/FuncoesGravaContas.h"
 
-#include "DataBase.h"
-#include "DataBaseTransacoes.h"
-#include "DataSetSQL.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesFinanceiras.h"
-#include "FuncoesGravaComum.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Funcoes.h"
+#include "records/FuncoesFinanceiras.h"
+#include "records/FuncoesGravaComum.h"
 
 namespace FuncoesGrava {
 

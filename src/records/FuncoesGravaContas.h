@@ -2,8 +2,8 @@
 // Payables and receivables: one row of Contas per instalment of a launch, with the cheque
 // (Contas_CH) or card (Contas_CC) detail of its payment.
 
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -1,13 +1,13 @@
-#include "FuncoesGravaLancamentos.h"
+#include "records/FuncoesGravaLancamentos.h"
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "DataSetSQL.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesFinanceiras.h"
-#include "FuncoesGravaComum.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
+#include "records/FuncoesFinanceiras.h"
+#include "records/FuncoesGravaComum.h"
 
 namespace FuncoesGrava {
 

@@ -7,8 +7,8 @@
 // by setting ConexaoDaEmissao to its own connection; from then on the only-while-open updates of
 // every other station touch no row and fail with "Lançamento modificado por outra conexão".
 
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>

@@ -1,15 +1,15 @@
-#include "FuncoesGravaPedidos.h"
+#include "records/FuncoesGravaPedidos.h"
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "DataBaseTransacoes.h"
-#include "DataSetSQL.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesInfo.h"
-#include "FuncoesVariantes.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
 
 namespace FuncoesGrava {
 

@@ -3,8 +3,8 @@
 // (Pedido, Item, SubItem): SubItem 0 is the line the operator entered, SubItems above 0 are the
 // component lines generated from the product's composition so that the components leave stock.
 
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QChar>
 #include <QtCore/QList>

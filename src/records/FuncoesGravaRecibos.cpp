@@ -1,9 +1,9 @@
-#include "FuncoesGravaRecibos.h"
+#include "records/FuncoesGravaRecibos.h"
 
-#include "DataBase.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesGravaComum.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
+#include "core/values/Funcoes.h"
+#include "records/FuncoesGravaComum.h"
 
 namespace FuncoesGrava {
 

@@ -3,8 +3,8 @@
 // (`Recibos_Contas`). The caller checks the connection, opens a transaction, writes the receipt
 // and one link per account, and commits.
 
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>

@@ -1,10 +1,10 @@
-#include "FuncoesInfo.h"
+#include "records/FuncoesInfo.h"
 
-#include "DataBase.h"
-#include "DataSetSQL.h"
-#include "Funcoes.h"
-#include "FuncoesInfoComum.h"
-#include "FuncoesMensagens.h"
+#include "core/config/FuncoesMensagens.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Funcoes.h"
+#include "records/FuncoesInfoComum.h"
 
 using namespace Qt::StringLiterals;
 

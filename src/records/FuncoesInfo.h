@@ -11,8 +11,8 @@
 //
 // Everything runs on the user-interface thread; nothing is locked.
 
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -2,9 +2,9 @@
 // What the files of FuncoesInfo share: reading a row's columns, running a look-up in a pool
 // slot, the kept queries and the steps every cache follows. Not for other modules.
 
-#include "Currency.h"
-#include "FuncoesGravaComum.h"
-#include "TDateTime.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
+#include "records/FuncoesGravaComum.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

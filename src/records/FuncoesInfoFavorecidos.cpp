@@ -1,11 +1,11 @@
 // FuncoesInfo: customers, suppliers and collecting agents.
 
-#include "FuncoesInfo.h"
+#include "records/FuncoesInfo.h"
 
-#include "DataBase.h"
-#include "DataSetSQL.h"
-#include "FuncoesInfoComum.h"
-#include "FuncoesVariantes.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesInfoComum.h"
 
 using namespace Qt::StringLiterals;
 

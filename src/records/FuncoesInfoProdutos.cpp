@@ -1,16 +1,16 @@
 // FuncoesInfo: products, where they are produced, service numbers and service-kind settings.
 
-#include "FuncoesInfo.h"
+#include "records/FuncoesInfo.h"
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "DataSetSQL.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfig.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesInfoComum.h"
-#include "FuncoesVariantes.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesInfoComum.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "FuncoesCripto.h"
+#include "security/FuncoesCripto.h"
 
-#include "Codec.h"
-#include "Funcoes.h"
-#include "FuncoesTexto.h"
+#include "core/values/Codec.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "FuncoesReplicacao.h"
+#include "security/FuncoesReplicacao.h"
 
-#include "DataBase.h"
-#include "Funcoes.h"
-#include "FuncoesVariantes.h"
+#include "core/db/DataBase.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
 
 #include <optional>
 

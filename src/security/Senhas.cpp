@@ -1,7 +1,7 @@
-#include "Senhas.h"
+#include "security/Senhas.h"
 
-#include "Funcoes.h"
-#include "FuncoesCripto.h"
+#include "core/values/Funcoes.h"
+#include "security/FuncoesCripto.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QStringList>

@@ -25,8 +25,8 @@
 // CONFIGURAÇÕES\SenhaInicial ("QUILBORNE" by default) and the membership in group 1. Whoever
 // logs in with that initial password is asked for a new one before the login completes.
 
-#include "T_dm.h"
-#include "dl.h"
+#include "shell/T_dm.h"
+#include "shell/dl.h"
 
 #include <QtCore/QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "dlNovaSenha.h"
+#include "security/dlNovaSenha.h"
 
-#include "Funcoes.h"
+#include "core/values/Funcoes.h"
 
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>

@@ -3,7 +3,7 @@
 // someone enters with the installation's initial password, which everybody knows: the login
 // completes only once it is replaced.
 
-#include "dl.h"
+#include "shell/dl.h"
 
 class QLineEdit;
 

@@ -1,7 +1,7 @@
-#include "DBControls.h"
-#include "DataSetFilter.h"
-#include "FuncoesForm.h"
-#include "fm.h"
+#include "shell/DBControls.h"
+#include "core/db/DataSetFilter.h"
+#include "shell/FuncoesForm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QAction>

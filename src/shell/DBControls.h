@@ -14,7 +14,7 @@
 // routines below. Keys inside an item grid's panel go to the grid first: a form-level key
 // preview offers them to TDBCtrlGrid::ChildKey before acting on them.
 
-#include "DataSet.h"
+#include "core/db/DataSet.h"
 
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QPointer>

@@ -1,4 +1,4 @@
-#include "DBCtrlGrid2.h"
+#include "shell/DBCtrlGrid2.h"
 
 #include <QtGui/QGuiApplication>
 

@@ -7,7 +7,7 @@
 // The constructor sets the grid's OnKeyDown and OnEnter to Grid2KeyDown and Grid2Enter; a form
 // that needs handlers of its own assigns them afterwards and calls these from them.
 
-#include "DBControls.h"
+#include "shell/DBControls.h"
 
 class TDBCtrlGrid2 : public TDBCtrlGrid {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "FuncoesForm.h"
+#include "shell/FuncoesForm.h"
 
-#include "DBControls.h"
-#include "DataBase.h"
-#include "DataSetSQL.h"
-#include "FuncoesConfig.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
+#include "shell/DBControls.h"
 
 #include <QtCore/QCollator>
 #include <QtGui/QPainter>

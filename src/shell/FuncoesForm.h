@@ -10,8 +10,8 @@
 // enabled by the default rule; a form that sets Tag -1 while it is built is not shown by
 // CreateModalForm.
 
-#include "Funcoes.h"
-#include "fm.h"
+#include "core/values/Funcoes.h"
+#include "shell/fm.h"
 
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>

@@ -1,5 +1,5 @@
-#include "WaitWindows.h"
-#include "FuncoesForm.h"
+#include "shell/WaitWindows.h"
+#include "shell/FuncoesForm.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QCloseEvent>

@@ -7,7 +7,7 @@
 // computer's date or time neither freezes a window nor ends a wait early. Tests install a
 // clock of their own.
 
-#include "fm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>

@@ -1,7 +1,7 @@
-#include "dl.h"
+#include "shell/dl.h"
 
-#include "DBControls.h"
-#include "FuncoesForm.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>

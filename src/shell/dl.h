@@ -8,7 +8,7 @@
 // Descendants put their fields in pnCampos, their own checks first in buOKClick and call the
 // inherited handler last: an exception in the checks keeps the dialog open and unconfirmed.
 
-#include "fm.h"
+#include "shell/fm.h"
 
 #include <QtGui/QColor>
 

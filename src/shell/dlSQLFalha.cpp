@@ -1,6 +1,6 @@
-#include "dlSQLFalha.h"
+#include "shell/dlSQLFalha.h"
 
-#include "fmSplash.h"
+#include "shell/fmSplash.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>

@@ -3,7 +3,7 @@
 // with the driver's text after a blank line, to copy for whoever looks into it. Operators
 // never see it: the access layer calls it only when its viewer policy allows.
 
-#include "dl.h"
+#include "shell/dl.h"
 
 class QPlainTextEdit;
 

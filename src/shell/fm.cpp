@@ -1,8 +1,8 @@
-#include "fm.h"
+#include "shell/fm.h"
 
-#include "DBControls.h"
-#include "FuncoesConfig.h"
-#include "FuncoesForm.h"
+#include "core/config/FuncoesConfig.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>

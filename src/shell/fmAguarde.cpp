@@ -1,7 +1,7 @@
-#include "fmAguarde.h"
+#include "shell/fmAguarde.h"
 
-#include "Funcoes.h"
-#include "FuncoesForm.h"
+#include "core/values/Funcoes.h"
+#include "shell/FuncoesForm.h"
 
 #include <QtCore/QBasicTimer>
 #include <QtCore/QTimerEvent>

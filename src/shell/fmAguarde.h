@@ -5,7 +5,7 @@
 // and refreshes at most once a second. While it shows, the application's other windows are
 // disabled. User-interface thread only.
 
-#include "WaitWindows.h"
+#include "shell/WaitWindows.h"
 
 class QLabel;
 

@@ -1,6 +1,6 @@
-#include "fmAguardeResposta.h"
+#include "shell/fmAguardeResposta.h"
 
-#include "Funcoes.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QGridLayout>

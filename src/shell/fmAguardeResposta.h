@@ -5,7 +5,7 @@
 // false once the time is up or the user pressed "Cancelar". While it shows, the
 // application's other windows are disabled. User-interface thread only.
 
-#include "WaitWindows.h"
+#include "shell/WaitWindows.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "fmDL.h"
+#include "shell/fmDL.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>

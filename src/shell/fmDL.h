@@ -2,7 +2,7 @@
 // fmDL: the dialog with its OK and Cancel buttons in a column at the right and no gradient;
 // the twin of T_dl (module dl), with the same switches, keys and OK and Cancel handlers.
 
-#include "dl.h"
+#include "shell/dl.h"
 
 namespace fmDL {
 using dl::CheckLists;

@@ -1,11 +1,11 @@
-#include "fmPR.h"
+#include "shell/fmPR.h"
 
-#include "Conexao.h"
-#include "DataBaseTransacoes.h"
-#include "FuncoesConfig.h"
-#include "WaitWindows.h"
-#include "fmAguarde.h"
-#include "fmSplash.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/db/Conexao.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "shell/WaitWindows.h"
+#include "shell/fmAguarde.h"
+#include "shell/fmSplash.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QThread>

@@ -8,9 +8,9 @@
 // Every window of the system opens module windows through OpenChildForm and dialogs through
 // OpenModalForm; neither opens anything once the application is terminating.
 
-#include "Funcoes.h"
-#include "FuncoesForm.h"
-#include "fm.h"
+#include "core/values/Funcoes.h"
+#include "shell/FuncoesForm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QMetaObject>
 #include <QtWidgets/QMainWindow>

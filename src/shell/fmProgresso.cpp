@@ -1,6 +1,6 @@
-#include "fmProgresso.h"
+#include "shell/fmProgresso.h"
 
-#include "Funcoes.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QFrame>

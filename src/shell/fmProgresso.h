@@ -6,7 +6,7 @@
 // closed with Progresso()). While it shows, the application's other windows are disabled.
 // User-interface thread only.
 
-#include "WaitWindows.h"
+#include "shell/WaitWindows.h"
 
 class QFrame;
 class QLabel;

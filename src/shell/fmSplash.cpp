@@ -1,7 +1,7 @@
-#include "fmSplash.h"
+#include "shell/fmSplash.h"
 
-#include "Conexao.h"
-#include "Funcoes.h"
+#include "core/db/Conexao.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>

@@ -10,7 +10,7 @@
 // No event loop runs while the program starts: the window is painted by hand when it is
 // shown and at each status text, letting the window system map and expose it first.
 
-#include "fm.h"
+#include "shell/fm.h"
 
 #include <functional>
 

@@ -3,23 +3,23 @@
 // group, never the name "ADMIN"; the session's code formats come from the shared settings once
 // the login is done; Qt's own texts read in Portuguese.
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "SchemaSync.h"
-#include "DataBaseTemp.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfig.h"
-#include "FuncoesConfigCache.h"
-#include "Programa.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
-#include "Senhas.h"
-#include "T_dm.h"
 #include "TestHelpers.h"
-#include "dlLogin.h"
-#include "dlSQLFalha.h"
-#include "fm.h"
-#include "fmSplash.h"
+#include "app/Programa.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTemp.h"
+#include "core/schema/SchemaSync.h"
+#include "core/values/Constantes.h"
+#include "security/Senhas.h"
+#include "security/dlLogin.h"
+#include "shell/T_dm.h"
+#include "shell/dlSQLFalha.h"
+#include "shell/fm.h"
+#include "shell/fmSplash.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>

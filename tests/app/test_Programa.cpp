@@ -6,9 +6,9 @@
 // logout ends it, still stamps the session's exit time. Without Xvfb, xwininfo or xdotool the
 // tests are skipped, except under CI (CI=true), where that is a failure.
 
-#include "Conexao.h"
-#include "Funcoes.h"
-#include "T_dm.h"
+#include "core/db/Conexao.h"
+#include "core/values/Funcoes.h"
+#include "shell/T_dm.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "Conexao.h"
-#include "Currency.h"
-#include "FuncoesServidor.h"
-#include "TDateTime.h"
 #include "TestDatabase.h"
+#include "core/db/Conexao.h"
+#include "core/db/FuncoesServidor.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

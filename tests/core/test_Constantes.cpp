@@ -1,9 +1,9 @@
 // The vocabulary tables, the branch's identifier range, the code formats of customers and
 // suppliers and the environments of a branch.
 
-#include "Constantes.h"
-#include "FuncoesConfig.h"
 #include "TestDatabase.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/values/Constantes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Query helpers: statement texts, one-row reads, writes, the rows-affected counter, the pool,
 // counted opening and the dataset utilities.
 
-#include "DataBase.h"
-#include "DataSet.h"
-#include "DataSetSQL.h"
-#include "Funcoes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "DataBase.h"
-#include "DataSet.h"
-#include "DataSetSQL.h"
 #include "TestDatabase.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
 
 
 using namespace DataBase;

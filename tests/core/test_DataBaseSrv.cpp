@@ -1,9 +1,9 @@
 // The SQL dialect builders: the classic forms as text, ours through the engines.
 
-#include "DataBase.h"
-#include "Funcoes.h"
-#include "FuncoesServidor.h"
 #include "TestDatabase.h"
+#include "core/db/DataBase.h"
+#include "core/db/FuncoesServidor.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 

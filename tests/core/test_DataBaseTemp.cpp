@@ -1,7 +1,7 @@
-#include "DataBase.h"
-#include "FuncoesArquivos.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -1,10 +1,10 @@
 // Identifier claims, the clock check and the nested transactions of the default connection,
 // on both engines; two processes claiming from one range at once.
 
-#include "DataBase.h"
-#include "Funcoes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "core/db/DataBase.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The dataset layer in memory: states and events, fields, filters, Locate, ordering, bookmarks,
 // data sources.
 
-#include "DataSet.h"
 #include "TestHelpers.h"
+#include "core/db/DataSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Currency.h"
-#include "DataSetSQL.h"
 #include "TestDatabase.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Currency.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,10 @@
 // Message boxes, exceptions, the orderly fatal end, the input guard and the hourglass.
 
-#include "Funcoes.h"
 #include "ScriptedMessageBoxes.h"
+#include "core/values/Funcoes.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QVBoxLayout>
-#include <QtWidgets/QWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -91,26 +89,6 @@ TEST_F(MessageBoxes, SplashStepsAsideWhileABoxIsOpen)
     Questao(QStringLiteral("z"));
     EXPECT_EQ(visibleDuringBox, (QList<bool>{false, false, false}));
     EXPECT_TRUE(splashVisible);
-}
-
-TEST_F(MessageBoxes, FocusGoesBackToTheControlThatHadIt)
-{
-    QWidget form;
-    auto *layout = new QVBoxLayout(&form);
-    auto *first = new QLineEdit(&form);
-    auto *second = new QLineEdit(&form);
-    layout->addWidget(first);
-    layout->addWidget(second);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    second->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    // The box (like a real one) takes the focus away while it is open.
-    boxes->onShow = [&](const ShownBox &) { first->setFocus(); };
-    Mensagem(QStringLiteral("x"));
-    EXPECT_EQ(QApplication::focusWidget(), second);
-    Confirma(QStringLiteral("y"));
-    EXPECT_EQ(QApplication::focusWidget(), second);
 }
 
 TEST(Exceptions, RefusalsAndRequestsCarryTheirPrefix)

@@ -2,10 +2,10 @@
 // names, texts shown in the desktop's viewer, the logo path, the session record and the
 // module's end.
 
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfig.h"
 #include "TestDatabase.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>

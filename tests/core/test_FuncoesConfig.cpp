@@ -1,10 +1,10 @@
 // Local settings (the ini file per server and database) and the shared settings store in
 // Computadores_Configs.
 
-#include "Funcoes.h"
-#include "FuncoesConfig.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QCoreApplication>
 #include <cmath>

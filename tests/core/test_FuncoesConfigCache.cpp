@@ -1,10 +1,10 @@
 // The cached business settings: defaults, the cache and its reset, the getters that also write,
 // and the installation's place (branch and sector of this workstation).
 
-#include "Funcoes.h"
-#include "FuncoesConfig.h"
-#include "SchemaModel.h"
 #include "TestDatabase.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/schema/SchemaModel.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

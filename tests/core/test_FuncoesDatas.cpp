@@ -1,9 +1,9 @@
 // Dates: edit masks, period boundaries, business days with holidays, stamps, period titles,
 // typed-date completion and two-digit years. The test main sets the Brazilian locale.
 
-#include "Conexao.h"
-#include "Funcoes.h"
 #include "TestDatabase.h"
+#include "core/db/Conexao.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 

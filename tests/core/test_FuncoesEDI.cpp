@@ -1,7 +1,7 @@
 // Fixed-width fields: writers and readers.
 
-#include "Funcoes.h"
-#include "FuncoesEDI.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesEDI.h"
 
 #include <gtest/gtest.h>
 

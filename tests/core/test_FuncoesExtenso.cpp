@@ -1,6 +1,6 @@
 // Amounts in words and the modulus-11 check digit.
 
-#include "Funcoes.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Station messages: who receives a local message, and the line a broadcast hands to the
 // workstation messenger.
 
-#include "FuncoesArquivos.h"
-#include "FuncoesMensagens.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesMensagens.h"
 
 #include <QtCore/QObject>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Text and number routines: building, searching, filters, accents, padding, rounding,
 // formats, plural markup and configurable words.
 
-#include "Codec.h"
-#include "Funcoes.h"
+#include "core/values/Codec.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 #include <limits>

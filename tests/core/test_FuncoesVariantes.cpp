@@ -1,7 +1,7 @@
 // Variants, parameter strings, delimited lists, small sets and code tables.
 
-#include "Funcoes.h"
 #include "TestHelpers.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 

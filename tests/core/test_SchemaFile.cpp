@@ -1,7 +1,7 @@
 // The schema file: persisted recordsets, the header, the sections and the rowsets of a schema.
 
-#include "SchemaFile.h"
 #include "TestDatabase.h"
+#include "core/schema/SchemaFile.h"
 
 #include <QtCore/QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // The schema source parser, its checks, the DDL per engine and the live structure reader.
 
-#include "SchemaModel.h"
 #include "TestDatabase.h"
+#include "core/schema/SchemaModel.h"
 
 #include <gtest/gtest.h>
 

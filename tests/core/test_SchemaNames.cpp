@@ -2,9 +2,9 @@
 // schema. The names live in tests/fixtures/schema-names/*.txt, one "Table.Column" a line, so
 // that each new part of the system adds the names it uses.
 
-#include "DataBaseSchema.h"
-#include "SchemaModel.h"
 #include "TestDatabase.h"
+#include "core/db/DataBaseSchema.h"
+#include "core/schema/SchemaModel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -1,13 +1,13 @@
-#include "DataBase.h"
-#include "FuncoesConfig.h"
-#include "SchemaFile.h"
-#include "SchemaModel.h"
-#include "SchemaSync.h"
 #include "ScriptedMessageBoxes.h"
 #include "StationProcess.h"
 #include "TestDatabase.h"
+#include "SchemaSamples.h"
 #include "TestHelpers.h"
-#include "fmDLSyncSchema.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/db/DataBase.h"
+#include "core/schema/SchemaFile.h"
+#include "core/schema/SchemaModel.h"
+#include "core/schema/SchemaSync.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
@@ -25,70 +25,7 @@
 using namespace DataBaseCompare;
 using SchemaFile::TSchemaScript;
 
-namespace {
-
-QString q(const char *s) { return QString::fromUtf8(s); }
-
-QString sourceFolder() { return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema")); }
-
-QString readText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void writeText(const QString &path, const QString &text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-}
-
-// The table of script runs, as the program's schema declares it.
-QString scriptRunsSource() { return readText(QDir(sourceFolder()).filePath(QStringLiteral("sistema.schema"))); }
-
-// A schema file written from schema source text.
-void writeZqs(const QString &path, const QString &source, const QList<TSchemaScript> &scripts = {},
-              TDateTime made = TDateTime::encode(2024, 3, 1, 10, 0, 0))
-{
-    SchemaModel::TSchema schema;
-    SchemaModel::ParseSchema(schema, source, QStringLiteral("teste.schema"));
-    SchemaModel::ValidateSchema(schema);
-    SchemaFile::WriteSchemaFile(path, SchemaFile::ContentsFromSchema(schema, QStringLiteral("Teste"), made, scripts));
-}
-
-// The groups table, the same in both versions.
-const QString kGrupos = q(R"(
-table Grupos
-  Código     varchar(10) not null
-  Descrição  varchar(40)
-  primary key (Código)
-end
-)");
-
-const QString kVersion1 = kGrupos + q(R"(table Clientes
-  Código     int identity
-  Nome       varchar(20) not null
-  Grupo      varchar(10)
-  primary key (Código)
-end
-)");
-
-// Nome widened, two NOT NULL columns added (with and without a default), an index and a
-// foreign key added.
-const QString kVersion2 = kGrupos + q(R"(table Clientes
-  Código     int identity
-  Nome       varchar(60) not null
-  Grupo      varchar(10)
-  Ativo      bit not null default 1
-  Limite     money not null
-  primary key (Código)
-  index IX_Clientes_Nome (Nome)
-  foreign key FK_Clientes_Grupos (Grupo) references Grupos (Código)
-end
-)");
-
-} // namespace
+using namespace SchemaSamples;
 
 // =============================================================================================
 // Builders
@@ -303,11 +240,6 @@ TEST_P(SchemaSyncDb, EmptyDatabaseGetsTheWholeSchemaAndASecondRunChangesNothing)
     EXPECT_TRUE(second.statements.isEmpty()) << second.statements.join(u'\n').toStdString();
     EXPECT_TRUE(second.report.isEmpty()) << second.report.join(u'\n').toStdString();
     EXPECT_EQ(backups_, 1);
-    // Through the dialog, the run ends with the success message.
-    T_fmDLSyncSchema dialog;
-    dialog.edFileName->setText(zqs);
-    dialog.buOKClick();
-    EXPECT_EQ(boxes_->texts(), QStringList{kSuccessMessage});
 }
 
 TEST_P(SchemaSyncDb, PopulatedTableIsWidenedExtendedIndexedAndKeyedWithoutLosingRows)
@@ -464,48 +396,6 @@ TEST_P(SchemaSyncDb, RefusalsLeaveTheDatabaseAlone)
 
     EXPECT_EQ(backups_, 1);   // only the run that got past the checks backed up
     EXPECT_EQ(liveTable(q("Clientes")).column(q("Nome"))->size, 20);
-}
-
-TEST_P(SchemaSyncDb, DialogShowsTheFileAndEndsWithTheSuccessMessage)
-{
-    const QString path = shipped("v1.zqs", kVersion1);
-    {
-        T_fmDLSyncSchema dialog;
-        EXPECT_TRUE(dialog.edFileName->text().isEmpty());
-        dialog.edFileNameAfterDialog(dir_.filePath(q("nenhum.zqs")));   // hidden: nothing happens
-        dialog.edFileNameAfterDialog(path);
-        EXPECT_EQ(dialog.dtLayout->text(), q("1"));
-        EXPECT_EQ(dialog.dtSchema->text(), q("Teste"));
-        EXPECT_TRUE(dialog.dtData->text().startsWith(q("01/03/2024"))) << dialog.dtData->text().toStdString();
-        EXPECT_TRUE(dialog.dtData->font().bold());
-
-        dialog.edFileName->setText(QString());
-        EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Por favor, informe o nome do arquivo de sincronização."));
-        EXPECT_FALSE(dialog.Confirmed());
-        dialog.edFileName->setText(dir_.filePath(q("nenhum.zqs")));
-        EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Desculpe, o arquivo de sincronização não foi encontrado."));
-
-        QString shown;
-        dialog.ShowReport = [&](const QString &report) { shown = report; };
-        dialog.edFileName->setText(path);
-        dialog.buOKClick();
-        EXPECT_TRUE(dialog.Confirmed());
-        EXPECT_TRUE(shown.isEmpty());
-        EXPECT_EQ(boxes_->texts().value(boxes_->texts().size() - 1), kSuccessMessage);
-        EXPECT_EQ(dialog.lbProgresso->text(), q(">>"));
-    }
-    {
-        // The file chosen last is offered again; a file without DateTime shows "?".
-        T_fmDLSyncSchema dialog;
-        EXPECT_EQ(dialog.edFileName->text(), path);
-        EXPECT_EQ(dialog.dtSchema->text(), q("Teste"));
-        const QString undated = dir_.filePath(q("sem data.zqs"));
-        QStringList lines = readText(path).split(u'\n');
-        lines.removeIf([](const QString &l) { return l.startsWith(q("DateTime"), Qt::CaseInsensitive); });
-        writeText(undated, lines.join(u'\n'));
-        dialog.edFileNameAfterDialog(undated);
-        EXPECT_EQ(dialog.dtData->text(), q("?"));
-    }
 }
 
 // Before the login, with nobody's rights: only what adds to the database, and only from the

@@ -1,8 +1,8 @@
 // The value types: money, date-times and single-byte code pages.
 
-#include "Codec.h"
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/values/Codec.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // zero as a value, ranges, dates inside the system's range, Boolean display, connection
 // placeholders.
 
-#include "DataBase.h"
-#include "DataSet.h"
-#include "DataSetSQL.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
-#include "dm.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
+#include "core/db/dm.h"
 
 #include <QtCore/QDate>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Species and payment terms, the account value expressions inside a real query on both engines
 // (the server functions' rules, with and without the functions) and the Price table factor.
 
-#include "DataBase.h"
-#include "FuncoesFinanceiras.h"
-#include "FuncoesInfo.h"
-#include "Funcoes.h"
 #include "SchemaDatabase.h"
+#include "core/db/DataBase.h"
+#include "core/values/Funcoes.h"
+#include "records/FuncoesFinanceiras.h"
+#include "records/FuncoesInfo.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,13 +1,13 @@
 // The statement shapes every record writer shares, and the kept statements and key claims
 // on a real database.
 
-#include "DataBase.h"
-#include "FuncoesConfig.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesGravaComum.h"
-#include "Funcoes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/values/Funcoes.h"
+#include "records/FuncoesGravaComum.h"
 
 #include <gtest/gtest.h>
 

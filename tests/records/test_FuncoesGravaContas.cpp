@@ -2,15 +2,15 @@
 // cheque or card detail, the amount paid on the spot, the details an update keeps or replaces,
 // the neutral accounts a launch leaves out, the key the insert itself created, and the delete.
 
-#include "DataBase.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesGravaContas.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesInfo.h"
-#include "FuncoesVariantes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesGravaContas.h"
+#include "records/FuncoesInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // its payment split and inventory header, the open-launch guard between two stations, and the
 // card data that must never be stored in the clear.
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesGrava.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesInfo.h"
-#include "FuncoesVariantes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
 
 #include <gtest/gtest.h>
 

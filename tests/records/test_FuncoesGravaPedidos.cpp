@@ -3,18 +3,18 @@
 // client filters, the line writers with the Null prices of component lines, and the order
 // writer's key, launch guard and delete.
 
-#include "DataBase.h"
-#include "Funcoes.h"
-#include "FuncoesConfig.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesGravaLancamentos.h"
-#include "FuncoesGravaPedidos.h"
-#include "FuncoesInfo.h"
-#include "FuncoesVariantes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesGravaLancamentos.h"
+#include "records/FuncoesGravaPedidos.h"
+#include "records/FuncoesInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Receipts and their account links on a real database: the Null rules, the key the insert
 // returns, numbering without an identity, the delete, and the links' nested transaction.
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesGrava.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesVariantes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
 
 #include <gtest/gtest.h>
 

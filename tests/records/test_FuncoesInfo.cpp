@@ -2,16 +2,16 @@
 // reset orders and size limits of the caches, the defaults and fallbacks of the records, the
 // failures, and Reload with its station message.
 
-#include "DataBase.h"
-#include "DataSetSQL.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfig.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesInfo.h"
-#include "FuncoesMensagens.h"
-#include "Funcoes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/config/FuncoesMensagens.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Funcoes.h"
+#include "records/FuncoesInfo.h"
 
 #include <QtCore/QObject>
 #include <gtest/gtest.h>

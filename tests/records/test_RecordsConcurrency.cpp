@@ -1,18 +1,18 @@
 // Workstations writing to one tab at the same moment, each a process of its own with its own
 // connection and login, as in a restaurant where several waiters add rounds to one table.
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "DataBaseTransacoes.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesGrava.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesInfo.h"
-#include "FuncoesVariantes.h"
 #include "SchemaDatabase.h"
 #include "StationProcess.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMap>

@@ -2,18 +2,18 @@
 // composed product is expanded into its component lines, the tab found again by its service
 // number and its value recomputed, everything read back.
 
-#include "Constantes.h"
-#include "DataBase.h"
-#include "DataBaseTransacoes.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfigCache.h"
-#include "FuncoesGrava.h"
-#include "FuncoesGravaComum.h"
-#include "FuncoesInfo.h"
-#include "FuncoesVariantes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Codec.h"
-#include "FuncoesCripto.h"
 #include "TestHelpers.h"
+#include "core/values/Codec.h"
+#include "security/FuncoesCripto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "DataBase.h"
-#include "FuncoesReplicacao.h"
-#include "SchemaModel.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "core/db/DataBase.h"
+#include "core/schema/SchemaModel.h"
+#include "security/FuncoesReplicacao.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

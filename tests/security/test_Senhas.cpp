@@ -1,5 +1,5 @@
-#include "FuncoesCripto.h"
-#include "Senhas.h"
+#include "security/FuncoesCripto.h"
+#include "security/Senhas.h"
 
 #include <gtest/gtest.h>
 

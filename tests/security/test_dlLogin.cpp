@@ -2,21 +2,21 @@
 // three attempts with their growing waits, the first administrator and the change of the
 // initial password, and the workstation profile.
 
-#include "DataBase.h"
-#include "DataBaseTransacoes.h"
-#include "Funcoes.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfig.h"
-#include "FuncoesCripto.h"
-#include "FuncoesReplicacao.h"
-#include "SchemaModel.h"
 #include "ScriptedMessageBoxes.h"
-#include "Senhas.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
-#include "WaitWindows.h"
-#include "dlLogin.h"
-#include "dlNovaSenha.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/schema/SchemaModel.h"
+#include "core/values/Funcoes.h"
+#include "security/FuncoesCripto.h"
+#include "security/FuncoesReplicacao.h"
+#include "security/Senhas.h"
+#include "security/dlLogin.h"
+#include "security/dlNovaSenha.h"
+#include "shell/WaitWindows.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

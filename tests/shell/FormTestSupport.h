@@ -2,11 +2,11 @@
 // Shared by the base-form, dialog and form-helper tests: a private local-settings folder with
 // a default connection that names it, and key presses sent where the operator's go.
 
-#include "Conexao.h"
-#include "FuncoesConfig.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
-#include "fm.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/db/Conexao.h"
+#include "shell/fm.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>

@@ -1,9 +1,9 @@
 // Data-aware widgets driven offscreen: loading, typing, writing, masks, Esc and Space, the
 // combos and the grid over a memory table.
 
-#include "DBControls.h"
-#include "FuncoesForm.h"
 #include "ScriptedMessageBoxes.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>

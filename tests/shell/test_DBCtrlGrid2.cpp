@@ -1,8 +1,8 @@
 // The item grid driven from the keyboard: entering an empty grid, Enter as Tab inside the
 // row's panel, Up and Down ending the row being typed before they move.
 
-#include "DBCtrlGrid2.h"
 #include "ScriptedMessageBoxes.h"
+#include "shell/DBCtrlGrid2.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>

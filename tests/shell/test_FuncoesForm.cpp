@@ -1,10 +1,10 @@
 // Form helper routines: enabling controls by state and rights, the field behind a control,
 // validation that brings the focus to the culprit, remembered combo items, the modal opener.
 
-#include "DBControls.h"
 #include "FormTestSupport.h"
-#include "FuncoesForm.h"
 #include "TestHelpers.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QTabWidget>

@@ -3,7 +3,7 @@
 // nothing, or boxes, and says nothing). Not a pixel comparison: any font will do.
 // With GESTAOBAR_SCREENSHOTS naming a folder the image is kept there.
 
-#include "fmProgresso.h"
+#include "shell/fmProgresso.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QFontDatabase>

@@ -1,9 +1,9 @@
 // The wait, progress and answer windows: nesting, refresh limits on an injected clock,
 // cancel marks, texts, placement and the disabling of the other windows.
 
-#include "fmAguarde.h"
-#include "fmAguardeResposta.h"
-#include "fmProgresso.h"
+#include "shell/fmAguarde.h"
+#include "shell/fmAguardeResposta.h"
+#include "shell/fmProgresso.h"
 
 #include <QtGui/QScreen>
 #include <QtTest/QTest>

@@ -1,11 +1,11 @@
 // The dialog bases on both layouts (buttons along the bottom, buttons at the right), shown
 // modally and driven by the keyboard: F12, Enter in the last field, Esc, and OK's checks.
 
-#include "DBControls.h"
 #include "FormTestSupport.h"
-#include "FuncoesForm.h"
-#include "dl.h"
-#include "fmDL.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
+#include "shell/dl.h"
+#include "shell/fmDL.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QFrame>

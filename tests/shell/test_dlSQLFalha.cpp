@@ -2,11 +2,11 @@
 // font, "Copiar" puts them on the clipboard, Esc and "Fechar" close it, and the splash window
 // steps out of its way while it is open.
 
-#include "Conexao.h"
 #include "FormTestSupport.h"
 #include "TestHelpers.h"
-#include "dlSQLFalha.h"
-#include "fmSplash.h"
+#include "core/db/Conexao.h"
+#include "shell/dlSQLFalha.h"
+#include "shell/fmSplash.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>

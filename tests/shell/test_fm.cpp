@@ -1,11 +1,11 @@
 // The base form driven offscreen: Enter and Tab, the required-field question, Esc in a data
 // edit, Space in a date field, the typing rules, remembered geometry and control values.
 
-#include "DBControls.h"
 #include "FormTestSupport.h"
-#include "FuncoesForm.h"
 #include "TestHelpers.h"
-#include "fm.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>

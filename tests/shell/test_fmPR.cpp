@@ -3,10 +3,10 @@
 // status line's hint and banner, and closing after the parallel work ends.
 
 #include "FormTestSupport.h"
-#include "Funcoes.h"
-#include "WaitWindows.h"
-#include "fmPR.h"
-#include "fmSplash.h"
+#include "core/values/Funcoes.h"
+#include "shell/WaitWindows.h"
+#include "shell/fmPR.h"
+#include "shell/fmSplash.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>

@@ -2,9 +2,9 @@
 // start sound once the connection is open, the business name once it is known, out of the way
 // of message boxes, and silent once released.
 
-#include "Conexao.h"
 #include "ScriptedMessageBoxes.h"
-#include "fmSplash.h"
+#include "core/db/Conexao.h"
+#include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

@@ -1,11 +1,11 @@
 #include "SchemaDatabase.h"
 
-#include "FuncoesArquivos.h"
-#include "FuncoesConfig.h"
-#include "FuncoesConfigCache.h"
-#include "DataBase.h"
-#include "FuncoesServidor.h"
-#include "SchemaModel.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/FuncoesServidor.h"
+#include "core/schema/SchemaModel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -2,7 +2,7 @@
 // Message boxes that tests answer from a script: queued answers, recorded captions, texts
 // and flags. No test ever blocks on a modal box.
 
-#include "Funcoes.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

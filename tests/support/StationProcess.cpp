@@ -1,11 +1,11 @@
 #include "StationProcess.h"
 
-#include "DataBase.h"
-#include "FuncoesArquivos.h"
-#include "FuncoesConfig.h"
-#include "FuncoesConfigCache.h"
 #include "SchemaDatabase.h"
-#include "SchemaModel.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/schema/SchemaModel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>

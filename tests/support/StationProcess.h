@@ -19,7 +19,7 @@
 //         ... Station::Var("LANCAMENTO") ...
 //     }
 
-#include "Conexao.h"
+#include "core/db/Conexao.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QProcess>

@@ -3,7 +3,7 @@
 // PostgreSQL is reached through PGHOST/PGPORT/PGUSER; without PGHOST its cases are skipped,
 // except under CI (CI=true), where a missing server is a failure.
 
-#include "Conexao.h"
+#include "core/db/Conexao.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 // Small helpers shared by the test files.
 
-#include "Conexao.h"
-#include "Funcoes.h"
-#include "FuncoesConfig.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/db/Conexao.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>

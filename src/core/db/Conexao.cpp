@@ -1,0 +1,730 @@
+#include "core/db/Conexao.h"
+
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/FuncoesServidor.h"
+#include "core/values/Currency.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
+
+#include <QtCore/QAtomicInt>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlField>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+#include <QtSql/QSqlResult>
+
+#include <sqlite3.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace Funcoes;
+
+namespace {
+
+// The connection layer's messages.
+const QString kUnknownProvider = QStringLiteral("Desculpe, o provedor '%1' não é reconhecido pelo sistema.");
+const QString kUnreachableServer = QStringLiteral("Desculpe, não foi possível conectar ao servidor '%1': %2");
+// A SQLite file: each names the file in full and says what to do; the driver's words go to
+// the log and the administrator (EDatabaseError::driverText).
+const QString kMissingFolder = QStringLiteral("Desculpe, a pasta '%1' do banco de dados '%2' não existe.\n"
+                                              "Crie a pasta ou corrija o caminho do banco de dados no arquivo System.ini.");
+const QString kNotAFile = QStringLiteral("Desculpe, '%1' é uma pasta, não um arquivo de banco de dados.\n"
+                                         "Corrija o caminho do banco de dados no arquivo System.ini.");
+const QString kReadOnlyFile = QStringLiteral("Desculpe, o arquivo do banco de dados '%1' não pode ser gravado pelo usuário "
+                                             "'%2' do sistema.\nDê a esse usuário permissão de leitura e gravação no arquivo "
+                                             "ou entre no computador com o usuário dono dele.");
+const QString kReadOnlyFolder = QStringLiteral("Desculpe, a pasta '%1' do banco de dados '%2' não pode ser gravada pelo usuário "
+                                               "'%3' do sistema.\nO banco de dados cria nela os seus arquivos de trabalho: dê a "
+                                               "esse usuário permissão de gravação na pasta.");
+const QString kCannotCreateFile = QStringLiteral("Desculpe, não foi possível criar o arquivo do banco de dados '%1'.\n"
+                                                 "Verifique se há espaço no disco e se o usuário '%2' do sistema pode gravar "
+                                                 "na pasta.");
+const QString kCannotOpenFile = QStringLiteral("Desculpe, não foi possível abrir o banco de dados '%1'.\n"
+                                               "Verifique se o arquivo existe e se o usuário '%2' do sistema pode lê-lo e "
+                                               "gravá-lo.");
+const QString kNotADatabase = QStringLiteral("Desculpe, o arquivo '%1' não é um banco de dados deste sistema ou está "
+                                             "danificado.\nCorrija o caminho do banco de dados no arquivo System.ini ou "
+                                             "restaure uma cópia de segurança do banco.");
+const QString kNotConnected = QStringLiteral("Desculpe, a conexão com o banco de dados não está aberta.");
+
+TConnection *g_default = nullptr;
+std::function<void(const QString &)> g_statementTrace;
+
+// ---------------------------------------------------------------------------------------------
+// `:Name` parameters → positional `?`. Quoted text, comments, PostgreSQL dollar quotes and
+// `::` casts are copied untouched. Names are compared without case.
+
+struct ParsedSql {
+    QString text;
+    QStringList names;    // in order of first appearance
+    QList<int> order;     // for each `?`, the index of its name
+};
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// SQLite reads ISNULL as its postfix null test, so on SQLite a call ISNULL( becomes IFNULL(,
+// which is the same function under SQLite's name.
+ParsedSql parseSql(const QString &sql, bool sqlite = false)
+{
+    ParsedSql p;
+    const int n = int(sql.size());
+    p.text.reserve(n);
+    int i = 0;
+    auto copyTo = [&](int end) { p.text += QStringView(sql).mid(i, end - i); i = end; };
+    while (i < n) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if (c == u'\'' || c == u'"') {
+            const int close = int(sql.indexOf(c, i + 1));   // a doubled quote reopens at once
+            copyTo(close < 0 ? n : close + 1);
+        } else if (c == u'-' && next == u'-') {
+            const int eol = int(sql.indexOf(u'\n', i));
+            copyTo(eol < 0 ? n : eol);
+        } else if (c == u'/' && next == u'*') {
+            const int close = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            copyTo(close < 0 ? n : close + 2);
+        } else if (c == u'$' && !next.isDigit()) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            if (j < n && sql[j] == u'$') {
+                const QString tag = sql.mid(i, j - i + 1);
+                const int close = int(sql.indexOf(tag, j + 1));
+                copyTo(close < 0 ? n : close + int(tag.size()));
+            } else {
+                copyTo(i + 1);
+            }
+        } else if (isNameChar(c)) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            int k = j;
+            while (k < n && sql[k].isSpace()) ++k;
+            if (sqlite && k < n && sql[k] == u'(' && QStringView(sql).mid(i, j - i).compare(u"ISNULL", Qt::CaseInsensitive) == 0) {
+                p.text += QStringLiteral("IFNULL");
+                i = j;
+            } else {
+                copyTo(j);
+            }
+        } else if (c == u':' && next == u':') {
+            copyTo(i + 2);
+        } else if (c == u':' && (next.isLetter() || next == u'_')) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            int index = 0;
+            while (index < p.names.size() && p.names[index].compare(name, Qt::CaseInsensitive) != 0) ++index;
+            if (index == p.names.size()) {
+                index = int(p.names.size());
+                p.names << name;
+            }
+            p.order << index;
+            p.text += u'?';
+            i = j;
+        } else {
+            copyTo(i + 1);
+        }
+    }
+    return p;
+}
+
+// A program value as the drivers take it.
+QVariant bindValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) return QVariant(QMetaType::fromType<QString>());
+    const int type = v.metaType().id();
+    if (type == qMetaTypeId<Currency>()) return v.value<Currency>().toString();
+    if (type == qMetaTypeId<TDateTime>()) return SqlDateTimeText(v.value<TDateTime>());
+    switch (type) {
+    case QMetaType::Bool: return int(v.toBool());
+    case QMetaType::QDateTime: return SqlDateTimeText(TDateTime::fromQDateTime(v.toDateTime()));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    default: return v;
+    }
+}
+
+// SQLite's result code without its extended part; -1 for a PostgreSQL SQLSTATE (five
+// characters) or no code.
+int sqlitePrimaryCode(const QString &code)
+{
+    bool numeric = false;
+    const int n = code.toInt(&numeric);
+    return numeric && code.size() < 5 ? (n & 0xff) : -1;
+}
+
+EDatabaseError::Kind classify(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    const QString text = e.databaseText();
+    // insufficient_privilege; SQLite: a read-only database (SQLITE_READONLY) or access refused (SQLITE_PERM)
+    if (code == u"42501" || sqlitePrimaryCode(code) == SQLITE_READONLY || sqlitePrimaryCode(code) == SQLITE_PERM)
+        return EDatabaseError::Permissao;
+    if (code == u"23505" || code == u"2067" || code == u"1555" || text.contains(u"UNIQUE constraint failed"))
+        return EDatabaseError::UniqueViolation;
+    if (code == u"23503" || code == u"787" || text.contains(u"FOREIGN KEY constraint failed"))
+        return EDatabaseError::ForeignKeyViolation;
+    if (code == u"23502" || code == u"1299" || text.contains(u"NOT NULL constraint failed"))
+        return EDatabaseError::NotNullViolation;
+    if (code.startsWith(u"08") || e.type() == QSqlError::ConnectionError)
+        return EDatabaseError::ConnectionFailure;
+    return EDatabaseError::Other;
+}
+
+[[noreturn]] void raise(const QSqlError &e, const QString &sql)
+{
+    QString message = e.databaseText().trimmed();
+    if (message.isEmpty()) message = e.text().trimmed();
+    throw EDatabaseError(message, classify(e), sql, e.nativeErrorCode(), message);
+}
+
+QSqlDatabase database(const TConnection &c)
+{
+    QSqlDatabase db = QSqlDatabase::database(c.QtConnectionName(), false);
+    if (!db.isOpen()) throw EDatabaseError(kNotConnected, EDatabaseError::ConnectionFailure);
+    return db;
+}
+
+void run(QSqlQuery &q, const QString &sql, const QVariantList &params, bool sqlite)
+{
+    const ParsedSql p = parseSql(sql, sqlite);
+    if (p.order.isEmpty()) {
+        if (!q.exec(p.text)) raise(q.lastError(), sql);
+        return;
+    }
+    if (!q.prepare(p.text)) raise(q.lastError(), sql);
+    for (int index : p.order) q.addBindValue(bindValue(index < params.size() ? params[index] : VarNull()));
+    if (!q.exec()) raise(q.lastError(), sql);
+}
+
+// PostgreSQL gives up a whole transaction when one of its statements fails, where SQLite (and
+// the server the system was written for) undo only that statement: the statements before it
+// and the caller's retry would be lost, and the COMMIT would silently roll everything back.
+// Inside a transaction each statement therefore runs under a savepoint of its own there.
+// Declared after the statement's QSqlQuery, so that a failed statement is undone before the
+// query frees its prepared form, which an aborted transaction refuses.
+class StatementSavepoint {
+public:
+    StatementSavepoint(const QSqlDatabase &db, bool wanted, const QString &sql) : db_(db), active_(wanted)
+    {
+        // the caller's own transaction control (savepoints included) runs as it is
+        static const QRegularExpression control(QStringLiteral(R"(^\s*(BEGIN|START|COMMIT|END|ROLLBACK|ABORT|SAVEPOINT|RELEASE)\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (active_ && control.match(sql).hasMatch()) active_ = false;
+        if (active_) exec("SAVEPOINT gb_statement", true);
+    }
+    ~StatementSavepoint()
+    {
+        if (!active_) return;
+        exec("ROLLBACK TO SAVEPOINT gb_statement", false);
+        exec("RELEASE SAVEPOINT gb_statement", false);
+    }
+    void release()
+    {
+        if (!active_) return;
+        active_ = false;
+        exec("RELEASE SAVEPOINT gb_statement", true);
+    }
+
+private:
+    void exec(const char *sql, bool raising)
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(QLatin1String(sql)) && raising) raise(q.lastError(), QLatin1String(sql));
+    }
+    QSqlDatabase db_;
+    bool active_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Column types and values read back.
+
+TFieldType typeFromPostgres(int oid)
+{
+    switch (oid) {
+    case 16: return TFieldType::Boolean;
+    case 20: return TFieldType::LargeInt;
+    case 21: return TFieldType::Smallint;
+    case 23: return TFieldType::Integer;
+    case 25: return TFieldType::Memo;
+    case 1042:
+    case 1043: return TFieldType::String;
+    case 700:
+    case 701: return TFieldType::Float;
+    case 1700: return TFieldType::Currency;
+    case 1082: return TFieldType::Date;
+    case 1083: return TFieldType::Time;
+    case 1114:
+    case 1184: return TFieldType::DateTime;
+    case 17: return TFieldType::Blob;
+    case 2950: return TFieldType::Guid;
+    default: return TFieldType::String;
+    }
+}
+
+// The type of a SQLite expression column, from the storage class of its first value.
+TFieldType typeFromValue(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const qint64 n = v.toLongLong();
+        return n == qint64(int(n)) ? TFieldType::Integer : TFieldType::LargeInt;
+    }
+    case QMetaType::Double: return TFieldType::Float;
+    case QMetaType::QByteArray: return TFieldType::Blob;
+    default: {
+        // GETDATE(), MAX(Data) and the like: text in the stored date-time form is a date-time
+        static const QRegularExpression stored(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)"));
+        return stored.match(v.toString()).hasMatch() ? TFieldType::DateTime : TFieldType::String;
+    }
+    }
+}
+
+// The type that holds values of both number types without loss; Variant (each value kept as
+// it is) when one of them is not a number.
+TFieldType widerNumber(TFieldType a, TFieldType b)
+{
+    auto rank = [](TFieldType t) {
+        switch (t) {
+        case TFieldType::Integer: return 1;
+        case TFieldType::LargeInt: return 2;
+        case TFieldType::Float: return 3;
+        default: return 0;
+        }
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra == 0 || rb == 0) return TFieldType::Variant;
+    return ra > rb ? a : b;
+}
+
+bool isText(const QVariant &v) { return v.metaType().id() == QMetaType::QString; }
+
+QVariant toProgram(const QVariant &v, TFieldType type)
+{
+    if (!v.isValid() || v.isNull()) return VarNull();
+    switch (type) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+    case TFieldType::Guid: return v.toString();
+    case TFieldType::Smallint:
+    case TFieldType::Integer:
+    case TFieldType::Word:
+    case TFieldType::AutoInc: return isText(v) ? int(v.toString().toDouble()) : v.toInt();
+    case TFieldType::LargeInt: {
+        if (!isText(v)) return v.toLongLong();
+        const qint64 n = v.toString().toLongLong();
+        return n == qint64(int(n)) ? QVariant(int(n)) : QVariant(n);
+    }
+    case TFieldType::Boolean:
+        if (isText(v)) return v.toString() == u"1" || v.toString().compare(u"true", Qt::CaseInsensitive) == 0 || v.toString() == u"t";
+        return v.toBool();
+    case TFieldType::Float: return isText(v) ? v.toString().toDouble() : v.toDouble();
+    case TFieldType::Currency:
+    case TFieldType::BCD:
+        switch (v.metaType().id()) {
+        case QMetaType::Double: return QVariant::fromValue(Currency::fromDouble(v.toDouble()));
+        case QMetaType::LongLong:
+        case QMetaType::Int: return QVariant::fromValue(Currency::fromUnits(v.toLongLong()));
+        default: {
+            bool ok = false;
+            const Currency c = Currency::fromString(v.toString(), &ok);
+            return ok ? QVariant::fromValue(c) : v;
+        }
+        }
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        switch (v.metaType().id()) {
+        case QMetaType::QDateTime: return QVariant::fromValue(TDateTime::fromQDateTime(v.toDateTime()));
+        case QMetaType::QDate: return QVariant::fromValue(TDateTime::fromDate(v.toDate()));
+        case QMetaType::QTime: return QVariant::fromValue(TDateTime::fromTime(v.toTime()));
+        case QMetaType::Double:
+        case QMetaType::LongLong:
+        case QMetaType::Int: return QVariant::fromValue(TDateTime(v.toDouble()));
+        default: {
+            TDateTime d;
+            if (SqlDateTimeFromText(v.toString(), &d)) return QVariant::fromValue(d);
+            const QTime t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
+            return t.isValid() ? QVariant::fromValue(TDateTime::fromTime(t)) : v;
+        }
+        }
+    case TFieldType::Bytes:
+    case TFieldType::Blob: return v.toByteArray();
+    default:
+        if (v.metaType().id() == QMetaType::LongLong) {
+            const qint64 n = v.toLongLong();
+            return n == qint64(int(n)) ? QVariant(int(n)) : v;
+        }
+        return v;
+    }
+}
+
+QString systemUserName()
+{
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// What SQLite needs before a file is opened: the folder exists and this user may write in it
+// (the -wal and -shm files live beside the database), the file, when it exists, is a file
+// this user may read and write, and so are its working files left by an earlier run. Checked
+// before opening, since an attempt that fails half-way leaves working files behind. A file
+// that does not exist yet is created empty (SQLite makes a new database of it), readable by
+// its owner only: it will hold password hashes and business data.
+void checkSqliteFile(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const QString user = systemUserName();
+    const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    if (!QFileInfo(folder).isDir())
+        throw EDatabaseError(kMissingFolder.arg(native(folder), native(file)), EDatabaseError::ConnectionFailure);
+    if (info.exists() && !info.isFile())
+        throw EDatabaseError(kNotAFile.arg(native(file)), EDatabaseError::ConnectionFailure);
+    for (const QString &path : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                                file + QStringLiteral("-journal")}) {
+        const QFileInfo f(path);
+        if (f.exists() && (!f.isReadable() || !f.isWritable()))
+            throw EDatabaseError(kReadOnlyFile.arg(native(path), user), EDatabaseError::Permissao);
+    }
+    if (!QFileInfo(folder).isWritable())
+        throw EDatabaseError(kReadOnlyFolder.arg(native(folder), native(file), user), EDatabaseError::Permissao);
+    if (info.exists()) return;
+    QFile created(file);
+    if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        created.close();
+        Funcoes::TornaPrivado(file);
+    } else if (!QFileInfo::exists(file)) {   // not another program that made it meanwhile
+        throw EDatabaseError(kCannotCreateFile.arg(native(file), user), EDatabaseError::ConnectionFailure, {}, {},
+                             created.errorString());
+    }
+}
+
+// A failure of the first statements on a SQLite file, in words about the file.
+[[noreturn]] void refuseSqliteFile(const EDatabaseError &e, const QString &file)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    QString message;
+    EDatabaseError::Kind kind = EDatabaseError::ConnectionFailure;
+    switch (sqlitePrimaryCode(e.nativeCode())) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: message = kNotADatabase.arg(path); break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        message = kReadOnlyFile.arg(path, systemUserName());
+        kind = EDatabaseError::Permissao;
+        break;
+    default: message = kCannotOpenFile.arg(path, systemUserName()); break;
+    }
+    throw EDatabaseError(message, kind, e.sql(), e.nativeCode(), e.driverText().isEmpty() ? e.message() : e.driverText());
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(h.data());
+}
+
+sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(h.data());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TProvider ProviderOf(const QString &connectionString)
+{
+    const QString name = (connectionString.contains(u'=')
+                              ? StrParamValue(connectionString, QStringLiteral("Provider"))
+                              : connectionString).trimmed();
+    auto is = [&](const char *s) { return name.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
+    auto startsWith = [&](const char *s) { return name.startsWith(QLatin1String(s), Qt::CaseInsensitive); };
+    if (is("SQLite") || is("QSQLITE")) return prSQLite;
+    if (is("PostgreSQL") || is("QPSQL")) return prPostgreSQL;
+    if (startsWith("Microsoft.Jet.OLEDB")) return prJet;
+    if (startsWith("SQLOLEDB")) return prSqlServer;
+    return prOther;
+}
+
+int TSqlRows::indexOf(const QString &column) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(column, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+TConnection::TConnection(const QString &connectionString, QObject *parent)
+    : QObject(parent), connectionString_(connectionString)
+{
+    static QAtomicInt counter;
+    qtName_ = QStringLiteral("gestaobar-%1").arg(counter.fetchAndAddOrdered(1));
+}
+
+TConnection::~TConnection()
+{
+    Close();
+    if (g_default == this) g_default = nullptr;
+}
+
+TConnection *TConnection::Default() { return g_default; }
+void TConnection::SetDefault(TConnection *connection) { g_default = connection; }
+
+void TConnection::SetConnectionString(const QString &connectionString)
+{
+    Close();
+    connectionString_ = connectionString;
+}
+
+TProvider TConnection::Provider() const { return ProviderOf(connectionString_); }
+QString TConnection::DataSource() const { return StrParamValue(connectionString_, QStringLiteral("Data Source")); }
+QString TConnection::Catalog() const { return StrParamValue(connectionString_, QStringLiteral("Initial Catalog")); }
+
+void TConnection::Open()
+{
+    if (Connected()) return;
+    const TProvider provider = Provider();
+    if (provider == prSQLite) {
+        // ":memory:" (and an empty name, a private temporary database) is no file of ours
+        const QString source = DataSource().trimmed();
+        const bool inMemory = source.isEmpty() || source == u":memory:";
+        const QString file = inMemory ? source : QFileInfo(source).absoluteFilePath();
+        if (!inMemory) checkSqliteFile(file);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName_);
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            if (!db.open()) {
+                const QString text = db.lastError().text();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(qtName_);
+                throw EDatabaseError(kCannotOpenFile.arg(QDir::toNativeSeparators(file), systemUserName()),
+                                     EDatabaseError::ConnectionFailure, {}, {}, text);
+            }
+            RegisterServerFunctions(sqliteHandle(db));
+        }
+        try {
+            Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            Execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
+            Select(QStringLiteral("PRAGMA journal_mode = WAL"));
+        } catch (const EDatabaseError &e) {
+            Close();
+            refuseSqliteFile(e, file);
+        } catch (...) {
+            Close();
+            throw;
+        }
+        return;
+    }
+    if (provider == prPostgreSQL) {
+        const QString source = DataSource();
+        QString host = source;
+        int port = 5432;
+        const int colon = int(source.lastIndexOf(u':'));
+        bool ok = false;
+        if (colon > 0) {
+            const int p = source.mid(colon + 1).toInt(&ok);
+            if (ok) {
+                host = source.left(colon);
+                port = p;
+            }
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), qtName_);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(Catalog());
+        db.setUserName(StrParamValue(connectionString_, QStringLiteral("User ID")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!db.open()) {
+            const QString text = db.lastError().databaseText().trimmed();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(qtName_);
+            throw EDatabaseError(kUnreachableServer.arg(source, text), EDatabaseError::ConnectionFailure, {}, {}, text);
+        }
+        try {
+            if (commandTimeout_ > 0) applyCommandTimeout();
+        } catch (...) {
+            Close();
+            throw;
+        }
+        return;
+    }
+    const QString name = connectionString_.contains(u'=') ? StrParamValue(connectionString_, QStringLiteral("Provider"))
+                                                         : connectionString_;
+    throw EDatabaseError(kUnknownProvider.arg(name), EDatabaseError::ConnectionFailure);
+}
+
+void TConnection::Close()
+{
+    inTransaction_ = false;
+    if (!QSqlDatabase::contains(qtName_)) return;
+    QSqlDatabase::database(qtName_, false).close();
+    QSqlDatabase::removeDatabase(qtName_);
+}
+
+bool TConnection::Connected() const
+{
+    return QSqlDatabase::contains(qtName_) && QSqlDatabase::database(qtName_, false).isOpen();
+}
+
+void TConnection::SetCommandTimeout(int seconds)
+{
+    commandTimeout_ = qMax(0, seconds);
+    if (Connected()) applyCommandTimeout();
+}
+
+void TConnection::applyCommandTimeout()
+{
+    // SQLite has no statement time-out (see the header).
+    if (Provider() != prPostgreSQL) return;
+    Execute(QStringLiteral("SET SESSION statement_timeout = %1").arg(qint64(commandTimeout_) * 1000));
+}
+
+void TConnection::SetStatementTrace(std::function<void(const QString &)> trace) { g_statementTrace = std::move(trace); }
+
+int TConnection::Execute(const QString &sql, const QVariantList &params)
+{
+    if (g_statementTrace && g_default == this) g_statementTrace(sql);
+    const QSqlDatabase db = database(*this);
+    QSqlQuery q(db);
+    StatementSavepoint savepoint(db, inTransaction_ && Provider() == prPostgreSQL, sql);
+    run(q, sql, params, Provider() == prSQLite);
+    savepoint.release();
+    return qMax(0, q.numRowsAffected());
+}
+
+namespace {
+
+QHash<QString, QString> &canonicalNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+} // namespace
+
+void RegisterCanonicalNames(const QStringList &names)
+{
+    for (const QString &n : names) canonicalNames().insert(n.toCaseFolded(), n);
+}
+
+QString CanonicalName(const QString &name, const QString &sql)
+{
+    const QString folded = name.toCaseFolded();
+    // The statement's own spelling: identifiers outside quoted text.
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            ++i;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            ++i;
+        } else if (isNameChar(c)) {
+            qsizetype j = i;
+            while (j < sql.size() && isNameChar(sql.at(j))) ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            if (word.size() == name.size() && word.toString().toCaseFolded() == folded) return word.toString();
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return canonicalNames().value(folded, name);
+}
+
+TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
+{
+    if (g_statementTrace && g_default == this) g_statementTrace(sql);
+    const QSqlDatabase db = database(*this);
+    const bool postgres = Provider() == prPostgreSQL;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (postgres) q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    StatementSavepoint savepoint(db, inTransaction_ && postgres, sql);
+    run(q, sql, params, !postgres);
+
+    TSqlRows r;
+    const QSqlRecord record = q.record();
+    sqlite3_stmt *stmt = postgres ? nullptr : sqliteStatement(q);
+    QList<bool> fromValue;   // SQLite expression columns typed by their values
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        TColumnInfo c;
+        c.name = postgres ? CanonicalName(f.name(), sql) : f.name();
+        bool byValue = false;
+        if (postgres) {
+            c.type = typeFromPostgres(f.typeID());
+            if (c.type == TFieldType::String) c.size = qMax(0, f.length());
+            c.table = f.tableName();
+        } else if (stmt) {
+            const char *declared = sqlite3_column_decltype(stmt, i);
+            if (declared) c.type = FieldTypeFromDeclared(QString::fromUtf8(declared), &c.size);
+            else byValue = true;
+            if (const char *table = sqlite3_column_table_name(stmt, i)) c.table = QString::fromUtf8(table);
+        }
+        r.columns << c;
+        fromValue << byValue;
+    }
+    while (q.next()) {
+        QVector<QVariant> row(record.count());
+        for (int i = 0; i < row.size(); ++i) row[i] = q.value(i);
+        r.rows << row;
+    }
+    // a row that failed while being read ends the loop as the last row would
+    if (q.lastError().isValid()) raise(q.lastError(), sql);
+    savepoint.release();
+    for (int i = 0; i < r.columns.size(); ++i) {
+        TColumnInfo &c = r.columns[i];
+        if (fromValue[i]) {
+            // Every value counts, not only the first: an amount column whose first row is
+            // whole would otherwise read 10.25 as 10 further down.
+            c.type = TFieldType::Variant;
+            for (const auto &row : r.rows) {
+                if (row[i].isNull()) continue;
+                const TFieldType t = typeFromValue(row[i]);
+                if (c.type == TFieldType::Variant || c.type == t) c.type = t;
+                else c.type = widerNumber(c.type, t);
+                if (c.type == TFieldType::Variant) break;
+            }
+        }
+        for (auto &row : r.rows) row[i] = toProgram(row[i], c.type);
+    }
+    return r;
+}
+
+QStringList TConnection::ParameterNames(const QString &sql) { return parseSql(sql).names; }
+
+void TConnection::BeginTransaction()
+{
+    // IMMEDIATE takes the write lock at once, so two SQLite writers wait for each other
+    // (busy timeout) instead of one failing when it first writes.
+    Execute(Provider() == prSQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    inTransaction_ = true;
+}
+
+void TConnection::Commit()
+{
+    inTransaction_ = false;
+    Execute(QStringLiteral("COMMIT"));
+}
+
+void TConnection::Rollback()
+{
+    inTransaction_ = false;
+    Execute(QStringLiteral("ROLLBACK"));
+}
+
+bool TConnection::InTransaction() const { return inTransaction_; }

@@ -1,0 +1,142 @@
+#pragma once
+// The one owner of database connections. Nothing outside the access layer touches Qt SQL.
+//
+// Connection strings (System.ini [ADOConnection] ConnectionString):
+//   Provider=SQLite;Data Source=<file>
+//   Provider=PostgreSQL;Data Source=<host[:port]>;Initial Catalog=<db>;User ID=<role>
+// Passwords never live here: PostgreSQL reads them from its password file or environment.
+
+#include "core/db/FieldTypes.h"
+#include "core/values/Funcoes.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVector>
+#include <functional>
+
+// Provider identifiers: the classic two keep theirs; ours are 3 and 4.
+enum TProvider : int {
+    prNone = 0,        // no default connection
+    prJet = 1,
+    prSqlServer = 2,
+    prSQLite = 3,
+    prPostgreSQL = 4,
+    prOther = -1,
+};
+
+// The provider of a connection string (its Provider item) or of a bare provider name:
+// "SQLite"/"QSQLITE" 3, "PostgreSQL"/"QPSQL" 4 (compared without case), names beginning with
+// "Microsoft.Jet.OLEDB" 1 or "SQLOLEDB" 2, anything else prOther.
+TProvider ProviderOf(const QString &connectionString);
+
+// A database failure. `kind` lets callers recognise a key or reference violation on any engine.
+// Permissao: the engine refused for want of a right (PostgreSQL's insufficient privilege, a
+// SQLite file or folder this user cannot write).
+// driverText: the driver's own words, for the log and the administrator's SQL viewer; where
+// the message is a sentence of ours (opening a connection) it is not repeated there.
+class EDatabaseError : public Exception {
+public:
+    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao };
+    EDatabaseError(const QString &message, Kind kind = Other, QString sql = {}, QString nativeCode = {},
+                   QString driverText = {})
+        : Exception(message), kind_(kind), sql_(std::move(sql)), nativeCode_(std::move(nativeCode)),
+          driverText_(std::move(driverText)) {}
+    Kind kind() const { return kind_; }
+    bool isIntegrityViolation() const { return kind_ == UniqueViolation || kind_ == ForeignKeyViolation || kind_ == NotNullViolation; }
+    const QString &sql() const { return sql_; }
+    const QString &nativeCode() const { return nativeCode_; }
+    const QString &driverText() const { return driverText_; }
+
+private:
+    Kind kind_;
+    QString sql_;
+    QString nativeCode_;
+    QString driverText_;
+};
+
+struct TColumnInfo {
+    QString name;          // as the engine returns it (PostgreSQL: folded to lower case)
+    TFieldType type = TFieldType::Unknown;
+    int size = 0;          // declared length of texts
+    QString table;         // base table when the engine knows it
+};
+
+// Rows read by a SELECT, values already in the program's types: QString, int/qint64,
+// Currency (money and exact decimals), double, TDateTime, bool, QByteArray; Null is Funcoes::VarNull().
+struct TSqlRows {
+    QList<TColumnInfo> columns;
+    QList<QVector<QVariant>> rows;
+    int indexOf(const QString &column) const;   // case-insensitive, -1 when absent
+};
+
+// PostgreSQL folds unquoted names to lower case, so "Preço" comes back as "preço". Column
+// names read from it take the spelling the statement itself wrote or, for names the statement
+// does not spell out (SELECT *), the spelling registered here by the schema.
+void RegisterCanonicalNames(const QStringList &names);
+QString CanonicalName(const QString &name, const QString &sql = {});
+
+class TConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TConnection(const QString &connectionString = {}, QObject *parent = nullptr);
+    ~TConnection() override;
+
+    // The program's default connection (none until the data module sets it).
+    static TConnection *Default();
+    static void SetDefault(TConnection *connection);
+
+    QString ConnectionString() const { return connectionString_; }
+    void SetConnectionString(const QString &connectionString);   // closes an open connection
+    TProvider Provider() const;
+    // Data Source and Initial Catalog of the connection string.
+    QString DataSource() const;
+    QString Catalog() const;
+
+    // Opens (raising EDatabaseError with a Portuguese message on failure) or closes.
+    // SQLite: the file and its folder are checked before anything is opened, so a refused
+    // attempt leaves no -wal or -shm file behind; a new database file is created readable
+    // and writable by its owner only (its -wal and -shm take the file's permissions).
+    void Open();
+    void Close();
+    bool Connected() const;
+
+    // Open-request counter kept by DataBase::ConnectDataBase.
+    int Tag = 0;
+
+    // The longest a statement may run, in seconds (0: no limit), applied at each open and at
+    // once when open. PostgreSQL cancels a statement that runs longer (statement_timeout);
+    // SQLite has no statement time-out: there the value is kept and nothing else happens
+    // (its busy time-out only bounds the wait for another writer's lock).
+    int CommandTimeout() const { return commandTimeout_; }
+    void SetCommandTimeout(int seconds);
+
+    // Runs a statement; `:Name` parameters are bound from params in order of first
+    // appearance (a name used twice takes one value). Returns the rows touched.
+    int Execute(const QString &sql, const QVariantList &params = {});
+    TSqlRows Select(const QString &sql, const QVariantList &params = {});
+    // Names of the parameters of a statement in order of first appearance.
+    static QStringList ParameterNames(const QString &sql);
+
+    // Plain transactions of the engine; nesting belongs to the transaction routines above this.
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Called with the text of each statement the default connection is about to run (the
+    // SQL trace); never with parameter values. An empty function removes it.
+    static void SetStatementTrace(std::function<void(const QString &sql)> trace);
+
+    // Name of the underlying Qt connection (for the access layer only).
+    QString QtConnectionName() const { return qtName_; }
+
+private:
+    void applyCommandTimeout();
+
+    QString connectionString_;
+    QString qtName_;
+    bool inTransaction_ = false;
+    int commandTimeout_ = 0;
+};

@@ -1,0 +1,251 @@
+#pragma once
+// DataBase: the one door through which the system runs SQL on the default connection.
+//
+// - Query helpers: the shared query and command, one-row reads (LookupQuery, ResultQuery,
+//   QueryServer, KeyExists), the UPDATE/INSERT/DELETE builders, the rows-affected counter,
+//   a pool of 255 reusable queries and commands for loops, counted opening of datasets and
+//   small dataset utilities.
+// - SQL dialect builders (Srv...): fragments that are right for the provider of the default
+//   connection. Jet (1) and SQL Server (2) keep their classic forms; SQLite (3) and
+//   PostgreSQL (4) get forms with the results the SQL Server form gives there. Without a
+//   default connection (0) or with an unknown provider (-1) the SQL Server form is written.
+//
+// SQL is text; values from outside enter as `:Name` parameters or through SrvQuotedStr.
+// Field lists are names separated by ";"; a QVariant holds one value for one name or a
+// QVariantList (indexed from 0) for several.
+
+#include "core/db/Conexao.h"
+#include "core/db/FieldTypes.h"
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <functional>
+#include <initializer_list>
+
+class TDataSet;
+class TDataSource;
+class TField;
+class TQuery;
+class TCommand;
+
+namespace DataBase {
+
+// =============================================================================================
+// Provider
+
+// The provider of a provider name or of a whole connection string (its Provider item).
+int ProviderID(const QString &text);
+// The provider of the default connection; 0 when there is none.
+int ProviderID();
+
+// Makes ProviderID() answer `provider` while the object lives (nests). For writing the
+// dialect of another provider as text, without a connection to it.
+class ScopedProvider {
+public:
+    explicit ScopedProvider(int provider);
+    ~ScopedProvider();
+    ScopedProvider(const ScopedProvider &) = delete;
+    ScopedProvider &operator=(const ScopedProvider &) = delete;
+
+private:
+    int previous_;
+};
+
+// =============================================================================================
+// Session state (filled by the login) and the failing-SQL viewer
+
+void SetUserName(const QString &name);
+QString UserName();
+void SetGroupSet(quint32 groups);   // bit n: the user belongs to rule n
+quint32 GroupSet();
+// The user belongs to the administrators' rule (code 1).
+bool Grupo_Administradores();
+
+// The text of a failing statement is shown only when the policy answers true (an
+// authenticated administrator); without a policy nobody sees SQL.
+void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin);
+// What shows the text (a text viewer window); without one nothing is shown. It gets one
+// text: the failing statement and, after a blank line, the driver's own words.
+void SetSqlViewer(std::function<void(const QString &sql)> viewer);
+// A failure the program tells the operator in words of its own (a connection refused at
+// start-up): the driver's words, with the statement when there is one, go to the program's
+// log and to the SQL viewer as above, never into the operator's message.
+void RegistraFalha(const EDatabaseError &e);
+
+// =============================================================================================
+// Query helpers
+
+// Text builders (no database involved).
+QString QueryKey(const QString &keyFields);   // "(A = :A) AND (B = :B)"
+QString SelectStr(const QString &fields, const QString &table, const QString &condition = {},
+                  const QString &order = {});
+QString LookupQueryText(const QString &table, const QString &keyFields, const QString &fields,
+                        const QString &condition = {}, const QString &order = {});
+// The UPDATE text; params receives the values of its parameters in order of appearance.
+QString UpdateQueryText(const QString &table, const QString &keyFields, const QVariant &keyValues,
+                        const QString &fields, const QVariant &values, const QString &condition,
+                        QVariantList &params);
+QString InsertQueryText(const QString &table, const QString &fields);
+QString DeleteQueryText(const QString &table, const QString &keyFields, const QString &condition = {});
+// The values of `count` parameters: none; the whole value for one; the elements for several.
+QVariantList ParameterValues(int count, const QVariant &values);
+
+// The shared read-only query and the shared command on the default connection.
+TQuery *QueryObject();
+TCommand *CheckADOCommand();
+// Fills the parameters of a query or command by the rule of ParameterValues.
+void SetParameters(TQuery *query, const QVariant &values);
+void SetParameters(TCommand *command, const QVariant &values);
+
+// The first row: one value for one field, a QVariantList for several, Nulls when no row.
+QVariant LookupQuery(const QString &table, const QString &keyFields, const QVariant &keyValues,
+                     const QString &fields, const QString &condition = {}, const QString &order = {});
+QVariant LookupQuery(const QString &table, const QString &fields, const QString &condition = {},
+                     const QString &order = {});
+QVariant QueryServer(const QString &expression);   // "SELECT " + expression
+QVariant ResultQuery(const QString &sql, const QVariant &params = {});
+bool KeyExists(const QString &table, const QString &keyFields, const QVariant &keyValues,
+               const QString &condition = {});
+bool KeyExists(const QString &table, const QString &condition);
+
+void UpdateQuery(const QString &table, const QString &keyFields, const QVariant &keyValues,
+                 const QString &fields, const QVariant &values, const QString &condition = {});
+void InsertQuery(const QString &table, const QString &fields, const QVariant &values);
+void DeleteQuery(const QString &table, const QString &keyFields, const QVariant &keyValues,
+                 const QString &condition = {});
+void SQLExec(const QString &sql, const QVariant &params = {});
+void ExecSQL(const QString &sql, bool showOnError = false);
+// A value of -1 or more is stored first; below -1 only reads. Returns the counter.
+int MyRowsAffected(int value = -2);
+
+// Runs an INSERT and returns the key the same statement generated (INSERT ... RETURNING).
+// The way to learn a new row's identity on our engines (see SrvLastID).
+qint64 InsertReturningID(const QString &insertSql, const QVariant &params, const QString &keyColumn);
+
+// =============================================================================================
+// The pool of 255 reusable queries and commands (slots 1 to 255)
+
+constexpr int PoolSize = 255;
+enum TPoolKind : int { pkFree = 0, pkSelect = 1, pkQuery = 2, pkCommand = 3 };
+// Lock and cursor types of the data-access layer.
+enum TPoolLockType : int { pltReadOnly = 1, pltPessimistic = 2, pltOptimistic = 3, pltBatchOptimistic = 4 };
+enum TPoolCursorType : int { pctForwardOnly = 1, pctKeyset = 2, pctDynamic = 3, pctStatic = 4 };
+
+// Slot below 1: takes the lowest free slot for `sql` and stores its number in slot. Then runs
+// it with params: returns the query (kinds 1, 2) or nullptr (a command, or a free slot).
+TQuery *RecursiveQuery(int &slot, const QVariant &params, const QString &sql,
+                       int lockType = pltReadOnly, int cursorType = pctStatic, bool prepared = false);
+// A new slot, opened without parameters; free it with RecursiveQueryFree(query->Tag).
+TQuery *RecursiveQuery(const QString &sql, int lockType = pltReadOnly, int cursorType = pctStatic);
+// The query of a slot; nullptr below 1; raises beyond 255 or for a slot without a query.
+TQuery *RecursiveQuery(int slot);
+QVariant RecursiveQueryValues(int slot);
+void RecursiveQueryFree(int slot);
+
+// A query opened in a fresh slot for one read, its slot given back when the holder goes,
+// errors included.
+class TConsultaAvulsa {
+public:
+    explicit TConsultaAvulsa(const QString &sql) : query_(RecursiveQuery(sql)) {}
+    ~TConsultaAvulsa();
+    TConsultaAvulsa(const TConsultaAvulsa &) = delete;
+    TConsultaAvulsa &operator=(const TConsultaAvulsa &) = delete;
+    TQuery *operator->() const { return query_; }
+    TQuery *get() const { return query_; }
+
+private:
+    TQuery *query_;
+};
+int LocateIndex();                                  // the lowest free slot; 0 when none
+int CreateQuery(const QString &sql, int lockType, int cursorType, bool prepared);
+int PoolKind(int slot);                             // for tests and diagnostics
+
+// =============================================================================================
+// Datasets and connections
+
+void AbreDataSet(TDataSet *dataSet);
+void FechaDataSet(TDataSet *dataSet);
+void OpenDataSets(std::initializer_list<TDataSet *> dataSets);
+void CloseDataSets(std::initializer_list<TDataSet *> dataSets);
+void ConnectDataBase(TConnection *connection);
+void DisConnectDataBase(TConnection *connection);
+
+QString FieldNames(TDataSet *dataSet);
+QString GetDataFieldNames(TDataSet *query, const QString &separator);
+QString GetDisplayLabels(TDataSet *dataSet, const QString &fieldList);
+void MyClearFields(TDataSet *dataSet, const QString &fieldList);
+int RecordsInDataSource(TDataSource *dataSource);
+void CheckRequiredFields(std::initializer_list<TField *> fields, bool all);
+void CheckRequiredFields(TDataSet *dataSet);
+void MyCheckRange(TField *field, double minimum, double maximum);
+void MyCheckRange(TField *field, double value, double minimum, double maximum);
+void CheckEmptyQuery(std::initializer_list<TQuery *> queries);
+QString DataSetToStr(const QString &sql, const QVariant &params, const QString &lineSeparator,
+                     const QString &fieldSeparator, bool withHeader);
+QString DataSetToStr(TDataSet *dataSet, const QString &lineSeparator, const QString &fieldSeparator,
+                     bool withHeader);
+[[noreturn]] void ImpossivelGravar2(const QString &detail);
+
+// =============================================================================================
+// SQL dialect builders
+
+QString SrvQuotedStr(const QString &text);   // 'O''Brien'
+QString SrvQuoted(const QString &text);
+QString SrvBool(bool value);
+QString SrvTrue();
+QString SrvFalse();
+QString SrvNumber(double value);             // 1.5 whatever the local decimal separator
+QString SrvFloat(double value);              // 0 gives NULL
+QString SrvCur(Currency value, bool nullIfZero = false);
+// A date-time literal; 0 is today. Jet and SQL Server round to their precision (.997);
+// SQLite and PostgreSQL keep the exact milliseconds.
+QString SrvFDateTime(TDateTime value);
+// A parameter value as a literal of the field type.
+QString SrvParamValueToStr(const QVariant &value, TFieldType type);
+QString SrvNeverCond();
+QString SrvEverCond();
+QChar SrvWildCard(QChar c);
+
+QString SrvIIf(const QString &condition, const QString &thenExpr, const QString &elseExpr);
+QString SrvIsNull(const QString &expression, const QString &defaultExpr);
+QString SrvNullIf(const QString &expression, const QString &value);
+QString SrvForceDate(const QString &expression);   // the day, at midnight; Null is day 0
+QString SrvDate();
+QString SrvNow();
+QString SrvDatePart(const QString &part, const QString &expression);
+QString SrvCast(const QString &expression, int varType, int size = 0);
+QString SrvTruncate(const QString &expression, qint16 decimals);
+QString SrvRound(const QString &expression, qint16 decimals);
+QString SrvCeil(const QString &expression);
+QString SrvStatment(const QString &op);
+
+QString SrvBwAnd();
+QString SrvBwOr();
+// The exclusive-or operator. SQLite has none: there only the two-argument form works.
+QString SrvBwXor();
+QString SrvBwXor(const QString &a, const QString &b);
+QString SrvByteInByteSet(int mask, const QString &expression, bool all);
+
+bool SrvObjectExists(const QString &name);
+bool SrvIsSequenced(const QString &table);
+// SQL Server only: the table's current identity (or the session's last one). Our engines
+// answer 0: a table-wide or session-wide last identity can be another workstation's row;
+// the key of a new row comes from the INSERT itself (InsertReturningID, TQuery posts).
+qint64 SrvLastID(const QString &table, bool needsTransaction);
+qint64 SrvLastID();
+QString SrvWithIndex2(const QString &table, const QString &columns);
+QString SrvExclusiveFieldValue(const QString &table, const QString &field, const QString &base);
+
+TDateTime SrvEncodeDate(TDateTime date, TDateTime time);
+TDateTime SrvPredDateTime(TDateTime value);
+
+} // namespace DataBase
+
+// Identifier claims and transactions, the temporary database and SQL trace, and the schema
+// questions live in files of their own in the same namespace; DataBase.h is the module's one
+// header.
+#include "core/db/DataBaseSchema.h"
+#include "core/db/DataBaseTemp.h"
+#include "core/db/DataBaseTransacoes.h"

@@ -1,0 +1,26 @@
+#pragma once
+// Internal to the dataset layer: filter expressions and the comparison of values.
+
+#include "core/db/DataSet.h"
+
+namespace DataSetDetail {
+// Orders two values of the program's types: Null first, numbers (Currency, TDateTime, bool
+// included) by value, text with or without case. Values that cannot be ordered compare equal.
+int CompareValues(const QVariant &a, const QVariant &b, bool caseInsensitive);
+bool IsTextType(TFieldType type);
+} // namespace DataSetDetail
+
+// A filter compiled once: [Name] or Name, = <> < > <= >=, AND OR NOT, ( ), LIKE with % and _,
+// = NULL, <> NULL, IS [NOT] NULL, numbers with '.', 'text' with '' for a quote; a text
+// compared with a date field is read as a date ('dd/mm/yyyy').
+class TDataSet::FilterExpr {
+public:
+    struct Node;
+    // Raises EDatabaseError naming the expression when it cannot be read.
+    static std::shared_ptr<FilterExpr> Compile(const QString &text);
+    // Resolves the names against the dataset's fields (raises for a missing one).
+    void Bind(const TDataSet *dataSet);
+    bool Eval(const QVector<QVariant> &values, TFilterOptions options) const;
+
+    std::shared_ptr<Node> root;
+};

@@ -1,0 +1,1340 @@
+// DataBaseCompare: the comparison of the schema file with the live database and the
+// statements that bring the database in step.
+
+#include "core/schema/SchemaSync.h"
+
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
+#include "core/db/FuncoesServidor.h"
+#include "core/values/Funcoes.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace DataBaseCompare {
+
+using SchemaModel::TSchemaColumn;
+using SchemaModel::TSchemaForeignKey;
+using SchemaModel::TSchemaIndex;
+using SchemaModel::TSchemaTable;
+
+namespace {
+
+std::function<bool()> g_syncPolicy;
+std::function<void()> g_backup;
+QString g_shippedFile;
+QString g_shippedChecksum;
+
+TStructureLockWait g_lockWait;
+
+// Ends the additive completion at its first failure (already in the report): it is all or
+// nothing, and PostgreSQL refuses every later statement of a failed transaction anyway.
+struct AtomicStop {};
+
+// Where a failure of the additive completion outside any one table is reported.
+const QString kStructureName = QStringLiteral("ESTRUTURA DO BANCO DE DADOS");
+
+// Another connection holds the SQLite database's lock: SQLITE_BUSY or SQLITE_LOCKED.
+bool isSqliteBusy(const EDatabaseError &e)
+{
+    bool numeric = false;
+    const int code = e.nativeCode().toInt(&numeric);
+    if (numeric) return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    return e.message().contains(u"database is locked", Qt::CaseInsensitive);
+}
+
+// PostgreSQL gave up waiting for a lock: lock_not_available (lock_timeout) or query_canceled
+// (statement_timeout).
+bool isPgLockTimeout(const EDatabaseError &e) { return e.nativeCode() == u"55P03" || e.nativeCode() == u"57014"; }
+
+qint64 lockClockMs()
+{
+    if (g_lockWait.clockMs) return g_lockWait.clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void lockSleepMs(int ms)
+{
+    if (g_lockWait.sleepMs) g_lockWait.sleepMs(ms);
+    else QThread::msleep(ulong(ms));
+}
+
+QString waitLength(int ms)
+{
+    if (ms >= 60000) return ms / 60000 == 1 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(ms / 60000);
+    const int seconds = qMax(1, (ms + 999) / 1000);
+    return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
+}
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool isNow(const QString &defaultValue) { return defaultValue.compare(u"now", Qt::CaseInsensitive) == 0; }
+
+TConnection &defaultConnection()
+{
+    TConnection *c = TConnection::Default();
+    if (!c) Funcoes::MyExcept_Sorry(QStringLiteral("a aplicação não está conectada ao banco de dados."));
+    return *c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rowset access
+
+struct Rowset {
+    const TSqlRows &rows;
+    int at(const char *column) const { return rows.indexOf(QLatin1String(column)); }
+    static QString text(const QVector<QVariant> &row, int i)
+    {
+        return i < 0 || Funcoes::VarIsNull(row[i]) ? QString() : Funcoes::VarAsString(row[i]);
+    }
+    static int number(const QVector<QVariant> &row, int i) { return i < 0 || Funcoes::VarIsNull(row[i]) ? 0 : row[i].toInt(); }
+    static bool flag(const QVector<QVariant> &row, int i)
+    {
+        if (i < 0 || Funcoes::VarIsNull(row[i])) return false;
+        const QString s = row[i].toString();
+        return sameName(s, QStringLiteral("true")) || s.toInt() != 0;
+    }
+    // The rows whose `column` names the table, in the order of the sort keys.
+    QList<QVector<QVariant>> of(const char *column, const QString &table,
+                                std::function<bool(const QVector<QVariant> &, const QVector<QVariant> &)> less) const
+    {
+        const int t = at(column);
+        QList<QVector<QVariant>> list;
+        for (const auto &r : rows.rows)
+            if (t >= 0 && sameName(text(r, t), table)) list << r;
+        std::stable_sort(list.begin(), list.end(), less);
+        return list;
+    }
+};
+
+// Consecutive rows of one name form one record; a row of the same name whose ordinal is 1 or
+// below after columns were collected starts a new one.
+template <typename Record, typename Fill>
+QList<Record> grouped(const QList<QVector<QVariant>> &rows, int nameAt, int ordinalAt, Fill fill)
+{
+    QList<Record> list;
+    QString current;
+    bool open = false;
+    for (const auto &r : rows) {
+        const QString name = Rowset::text(r, nameAt);
+        if (!open || name != current || Rowset::number(r, ordinalAt) <= 1) {
+            list << Record{};
+            current = name;
+            open = true;
+            fill(list.last(), r, true);
+        } else {
+            fill(list.last(), r, false);
+        }
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reporting
+
+QStringList cut80(const QString &message)
+{
+    QStringList lines;
+    for (const QString &line : message.split(u'\n')) {
+        if (line.isEmpty()) lines << QString();
+        for (qsizetype i = 0; i < line.size(); i += 80) lines << line.mid(i, 80);
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQLite statements of a script batch: the engine runs one statement per call.
+
+bool hasSqlText(const QString &sql)
+{
+    QString s = sql;
+    static const QRegularExpression comments(QStringLiteral(R"(--[^\n]*|/\*.*?\*/)"), QRegularExpression::DotMatchesEverythingOption);
+    return !s.remove(comments).trimmed().isEmpty() && s.trimmed() != u";";
+}
+
+QStringList sqliteStatements(const QString &batch)
+{
+    const QByteArray utf8 = batch.toUtf8();
+    QStringList list;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != ';') continue;
+        const QByteArray piece = utf8.mid(start, i - start + 1);
+        if (!sqlite3_complete(piece.constData())) continue;   // inside text, a comment or a trigger body
+        const QString statement = QString::fromUtf8(piece).trimmed();
+        if (hasSqlText(statement)) list << statement;
+        start = i + 1;
+    }
+    const QString rest = QString::fromUtf8(utf8.mid(start)).trimmed();
+    if (hasSqlText(rest)) list << rest;
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Models
+
+TSchemaColumn modelColumn(const TInfoColumn &c)
+{
+    TSchemaColumn m = SchemaFile::ColumnFromRowset(c.dataType, c.size, c.precision, c.scale, c.flags);
+    m.name = c.column;
+    m.notNull = c.notNull || m.identity;
+    m.defaultValue = c.defaultValue;
+    return m;
+}
+
+// A table holding one column, so that the column's definition can be written alone.
+TSchemaTable tableOf(const QString &table, const TSchemaColumn &column)
+{
+    TSchemaTable t;
+    t.name = table;
+    t.columns << column;
+    if (column.identity) t.indexes << TSchemaIndex{QStringLiteral("PK_") + table, {column.name}, true, true};
+    return t;
+}
+
+QString keyText(const QStringList &columns) { return columns.join(u';'); }
+
+// PostgreSQL keeps the first 63 bytes of a name.
+QString engineName(const QString &name, TProvider provider)
+{
+    if (provider != prPostgreSQL) return name;
+    QString s = name;
+    while (s.toUtf8().size() > 63) s.chop(1);
+    return s;
+}
+
+QString sha256Of(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The session's user name is "." during the run, so that no failing statement shows its SQL.
+class UserNameSwap {
+public:
+    UserNameSwap() : saved_(DataBase::UserName()) { DataBase::SetUserName(QStringLiteral(".")); }
+    ~UserNameSwap() { DataBase::SetUserName(saved_); }
+
+private:
+    QString saved_;
+};
+
+
+// The values of some attributes of every row of one section of a schema file, read straight
+// from its text (one row per line): start-up compares names at every start and needs nothing
+// else of the file, so it does without the whole reader.
+QList<QList<QByteArray>> sectionAttributes(const QByteArray &text, const QString &marker, std::initializer_list<const char *> names)
+{
+    const QByteArray begin = '\n' + marker.toUtf8(), end = "\n[/" + marker.toUtf8().mid(1);
+    const qsizetype from = text.indexOf(begin);
+    const qsizetype to = from < 0 ? -1 : text.indexOf(end, from + 1);
+    if (from < 0 || to < 0) Funcoes::MyExcept_Sorry(QStringLiteral("arquivo inválido, sessão %1 não encontrada.").arg(marker));
+    QList<QList<QByteArray>> rows;
+    for (qsizetype at = text.indexOf("<z:row ", from); at >= 0 && at < to; at = text.indexOf("<z:row ", at + 1)) {
+        const qsizetype lineEnd = text.indexOf('\n', at);
+        const QByteArrayView line = QByteArrayView(text).sliced(at, (lineEnd < 0 ? text.size() : lineEnd) - at);
+        QList<QByteArray> row;
+        for (const char *name : names) {
+            QByteArray value;
+            for (const char quote : {'\'', '"'}) {
+                const QByteArray key = ' ' + QByteArray(name) + '=' + quote;
+                const qsizetype start = line.indexOf(key);
+                if (start < 0) continue;
+                const qsizetype stop = line.indexOf(quote, start + key.size());
+                value = line.sliced(start + key.size(), (stop < 0 ? line.size() : stop) - start - key.size()).toByteArray();
+                break;
+            }
+            if (value.contains('&'))
+                value.replace("&apos;", "'").replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+            row << value;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+// =============================================================================================
+// Readers
+
+TAInfoTable GetInfoTables(const TSqlRows &tables)
+{
+    const Rowset rs{tables};
+    const int name = rs.at("TABLE_NAME"), type = rs.at("TABLE_TYPE");
+    TAInfoTable list;
+    for (const auto &r : tables.rows)
+        if (Rowset::text(r, type) == u"TABLE") list << TInfoTable{Rowset::text(r, name), 1};
+    return list;
+}
+
+TAInfoColumn GetInfoColumns(const TSqlRows &columns, const QString &table)
+{
+    const Rowset rs{columns};
+    const int ordinal = rs.at("ORDINAL_POSITION");
+    const int name = rs.at("COLUMN_NAME"), def = rs.at("COLUMN_DEFAULT"), nullable = rs.at("IS_NULLABLE"),
+              type = rs.at("DATA_TYPE"), size = rs.at("CHARACTER_MAXIMUM_LENGTH"), precision = rs.at("NUMERIC_PRECISION"),
+              scale = rs.at("NUMERIC_SCALE"), flags = rs.at("COLUMN_FLAGS");
+    TAInfoColumn list;
+    const auto rows = rs.of("TABLE_NAME", table, [&](const auto &a, const auto &b) {
+        return Rowset::number(a, ordinal) < Rowset::number(b, ordinal);
+    });
+    for (const auto &r : rows)
+        list << TInfoColumn{table,
+                            Rowset::text(r, name),
+                            !Rowset::flag(r, nullable),
+                            Rowset::text(r, def),
+                            Rowset::number(r, type),
+                            Rowset::number(r, size),
+                            Rowset::number(r, precision),
+                            Rowset::number(r, scale),
+                            Rowset::number(r, flags)};
+    return list;
+}
+
+TAInfoIndex GetInfoIndexes(const TSqlRows &indexes, const QString &table)
+{
+    const Rowset rs{indexes};
+    const int name = rs.at("INDEX_NAME"), ordinal = rs.at("ORDINAL_POSITION"), primary = rs.at("PRIMARY_KEY"),
+              unique = rs.at("UNIQUE"), column = rs.at("COLUMN_NAME");
+    const auto rows = rs.of("TABLE_NAME", table, [&](const auto &a, const auto &b) {
+        const bool pa = Rowset::flag(a, primary), pb = Rowset::flag(b, primary);
+        if (pa != pb) return pa;
+        const int byName = Rowset::text(a, name).compare(Rowset::text(b, name));
+        if (byName != 0) return byName < 0;
+        return Rowset::number(a, ordinal) < Rowset::number(b, ordinal);
+    });
+    return grouped<TInfoIndex>(rows, name, ordinal, [&](TInfoIndex &ix, const QVector<QVariant> &r, bool first) {
+        if (first) ix = TInfoIndex{table, Rowset::text(r, name), {}, Rowset::flag(r, primary), Rowset::flag(r, unique)};
+        else ix.columns += u';';
+        ix.columns += Rowset::text(r, column);
+    });
+}
+
+TAInfoRelationship GetInfoRelationships(const TSqlRows &foreignKeys, const QString &table)
+{
+    const Rowset rs{foreignKeys};
+    const int name = rs.at("FK_NAME"), ordinal = rs.at("ORDINAL"), column = rs.at("FK_COLUMN_NAME"),
+              referenced = rs.at("PK_TABLE_NAME"), referencedColumn = rs.at("PK_COLUMN_NAME");
+    // By name, then ordinal: sorted by ordinal alone, the columns of two keys would interleave.
+    const auto rows = rs.of("FK_TABLE_NAME", table, [&](const auto &a, const auto &b) {
+        const int byName = Rowset::text(a, name).compare(Rowset::text(b, name));
+        if (byName != 0) return byName < 0;
+        return Rowset::number(a, ordinal) < Rowset::number(b, ordinal);
+    });
+    return grouped<TInfoRelationship>(rows, name, ordinal, [&](TInfoRelationship &fk, const QVector<QVariant> &r, bool first) {
+        if (first) {
+            fk = TInfoRelationship{table, Rowset::text(r, name), {}, Rowset::text(r, referenced), {}};
+        } else {
+            fk.columns += u';';
+            fk.referencedColumns += u';';
+        }
+        fk.columns += Rowset::text(r, column);
+        fk.referencedColumns += Rowset::text(r, referencedColumn);
+    });
+}
+
+TAInfoTable GetInfoTables() { return GetInfoTables(SchemaFile::LiveRowsets(defaultConnection()).tables); }
+TAInfoColumn GetInfoColumns(const QString &table) { return GetInfoColumns(SchemaFile::LiveRowsets(defaultConnection()).columns, table); }
+TAInfoIndex GetInfoIndexes(const QString &table) { return GetInfoIndexes(SchemaFile::LiveRowsets(defaultConnection()).indexes, table); }
+TAInfoRelationship GetInfoRelationships(const QString &table)
+{
+    return GetInfoRelationships(SchemaFile::LiveRowsets(defaultConnection()).foreignKeys, table);
+}
+
+// =============================================================================================
+// Searches
+
+bool FindInfoTable(const TAInfoTable &list, const QString &name, TInfoTable *found)
+{
+    for (const TInfoTable &t : list)
+        if (sameName(t.name, name)) {
+            if (found) *found = t;
+            return true;
+        }
+    return false;
+}
+
+bool FindInfoColumn(const TAInfoColumn &list, const QString &table, const QString &column, TInfoColumn *found)
+{
+    for (const TInfoColumn &c : list)
+        if (sameName(c.table, table) && sameName(c.column, column)) {
+            if (found) *found = c;
+            return true;
+        }
+    return false;
+}
+
+bool FindInfoIndex(const TAInfoIndex &list, const QString &table, const QString &columns, TInfoIndex *found)
+{
+    for (const TInfoIndex &ix : list)
+        if (sameName(ix.table, table) && sameName(ix.columns, columns)) {
+            if (found) *found = ix;
+            return true;
+        }
+    return false;
+}
+
+bool FindIndex(const TAInfoIndex &list, const QString &name)
+{
+    return std::any_of(list.begin(), list.end(), [&](const TInfoIndex &ix) { return sameName(ix.name, name); });
+}
+
+bool FindInfoRelationship(const TAInfoRelationship &list, const QString &table, const QString &columns,
+                          const QString &referencedTable, TInfoRelationship *found)
+{
+    for (const TInfoRelationship &fk : list)
+        if (sameName(fk.table, table) && sameName(fk.columns, columns) && sameName(fk.referencedTable, referencedTable)) {
+            if (found) *found = fk;
+            return true;
+        }
+    return false;
+}
+
+bool FindRelationship(const TAInfoRelationship &list, const QString &name)
+{
+    return std::any_of(list.begin(), list.end(), [&](const TInfoRelationship &fk) { return sameName(fk.name, name); });
+}
+
+// =============================================================================================
+// Builders
+
+TFieldType ADOTypeToFieldType(int adoType, int provider)
+{
+    switch (adoType) {
+    case 2: case 16: return TFieldType::Smallint;
+    case 3: case 10: case 19: return TFieldType::Integer;
+    case 17: case 18: return TFieldType::Word;
+    case 4: case 5: return TFieldType::Float;
+    case 20: case 21: return provider == prJet ? TFieldType::Float : TFieldType::LargeInt;
+    case 6: case 14: case 131: case 139: return TFieldType::BCD;
+    case 7: case 64: case 133: case 134: case 135: case 137: return TFieldType::DateTime;
+    case 8: case 129: case 130: case 200: case 202: return TFieldType::String;
+    case 201: case 203: return TFieldType::Memo;
+    case 11: return TFieldType::Boolean;
+    case 12: case 138: return TFieldType::Variant;
+    case 72: return TFieldType::Guid;
+    case 128: case 204: return TFieldType::Bytes;
+    case 205: return TFieldType::Blob;
+    default: return TFieldType::Unknown;   // interfaces and nested datasets never reach a column
+    }
+}
+
+QString SubColumnDef(int provider, bool sameProvider, const TInfoColumn &column, bool inlineDefault, bool withConstraints)
+{
+    if (provider == prSQLite || provider == prPostgreSQL) {
+        const TSchemaColumn c = modelColumn(column);
+        return SchemaModel::ColumnDefinitionSql(tableOf(column.table, c), c, TProvider(provider), withConstraints);
+    }
+    const bool jet = provider == prJet;
+    const int size = column.size;
+    QString type;
+    switch (column.dataType) {
+    case 2: case 18: type = QStringLiteral("SMALLINT"); break;
+    case 3:
+        type = QStringLiteral("INTEGER");
+        if (!jet && column.flags == SchemaFile::flIsFixedLength) type += QStringLiteral(" IDENTITY (1, 1)");
+        break;
+    case 4: type = QStringLiteral("REAL"); break;
+    case 5: type = QStringLiteral("FLOAT"); break;
+    case 6: type = QStringLiteral("MONEY"); break;
+    case 7: case 133: case 134: case 135: type = QStringLiteral("DATETIME"); break;
+    case 11: type = QStringLiteral("BIT"); break;
+    case 17: type = QStringLiteral("TINYINT"); break;
+    case 20: type = jet ? QStringLiteral("FLOAT") : QStringLiteral("BIGINT"); break;
+    case 72: type = QStringLiteral("UNIQUEIDENTIFIER"); break;
+    case 128: type = QStringLiteral("IMAGE"); break;
+    case 129: case 200:
+        type = size > 255 ? QStringLiteral("TEXT") : (jet ? QStringLiteral("CHAR(%1)") : QStringLiteral("VARCHAR(%1)")).arg(size);
+        break;
+    case 130:
+        type = size > 255 ? (jet ? QStringLiteral("TEXT") : QStringLiteral("NTEXT"))
+                          : (jet ? QStringLiteral("CHAR(%1)") : QStringLiteral("NVARCHAR(%1)")).arg(size);
+        break;
+    case 131: type = QStringLiteral("DECIMAL(%1, %2)").arg(column.precision).arg(column.scale); break;
+    default: break;
+    }
+    QString s = column.column + u' ' + type;
+    if (withConstraints && column.notNull) s += QStringLiteral(" NOT NULL");
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    if (!column.defaultValue.isEmpty() && provider == prSqlServer && withConstraints
+        && (sameProvider || digits.match(column.defaultValue).hasMatch())) {
+        const QString name = QStringLiteral("DF_%1_%2").arg(column.table, column.column);
+        if (inlineDefault) {
+            s += QStringLiteral(" CONSTRAINT %1 DEFAULT %2").arg(name, column.defaultValue);
+        } else {
+            if (DataBase::SrvObjectExists(name)) s += QStringLiteral("\nALTER TABLE %1 DROP CONSTRAINT %2").arg(column.table, name);
+            s += QStringLiteral("\nALTER TABLE %1 ADD CONSTRAINT %2 DEFAULT %3 FOR %4").arg(column.table, name, column.defaultValue, column.column);
+        }
+    }
+    return s;
+}
+
+QString SubColumnDefault(int provider, const TInfoColumn &column)
+{
+    switch (column.dataType) {
+    case 2: case 3: case 4: case 5: case 6: case 11: case 17: case 18: case 20: case 131: return QStringLiteral("0");
+    case 7: case 133: case 134: case 135:
+        if (provider == prJet) return QStringLiteral("NOW()");
+        if (provider == prSqlServer) return QStringLiteral("GETDATE()");
+        return SchemaModel::DefaultSql(QStringLiteral("now"), TProvider(provider));
+    case 72: return provider == prSqlServer ? QStringLiteral("NEWID()") : QString();
+    case 129: case 130: case 200: case 202: return QStringLiteral("'*'");
+    default: return {};
+    }
+}
+
+QStringList ScriptBatches(const QString &script)
+{
+    QString text = script;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(u'\r');
+    QStringList batches, lines;
+    auto flush = [&] {
+        const QString batch = lines.join(u'\n');
+        if (!batch.trimmed().isEmpty()) batches << batch;
+        lines.clear();
+    };
+    for (const QString &line : text.split(u'\n')) {
+        if (line.trimmed().compare(u"GO", Qt::CaseInsensitive) == 0) flush();
+        else lines << line;
+    }
+    flush();
+    return batches;
+}
+
+// =============================================================================================
+// Who may synchronise
+
+void SetSchemaSyncPolicy(std::function<bool()> isAuthenticatedAdmin) { g_syncPolicy = std::move(isAuthenticatedAdmin); }
+void SetShippedSchemaFile(const QString &fileName) { g_shippedFile = fileName; }
+void SetStructureLockWait(TStructureLockWait wait) { g_lockWait = std::move(wait); }
+QString ShippedSchemaFile() { return g_shippedFile.isEmpty() ? Funcoes::ArqSis(QStringLiteral("GestaoBar.zqs")) : g_shippedFile; }
+void SetShippedSchemaChecksum(const QString &sha256Hex) { g_shippedChecksum = sha256Hex.toLower(); }
+
+bool IsShippedSchemaFile(const QString &fileName)
+{
+    const QString known = g_shippedChecksum.isEmpty() ? sha256Of(ShippedSchemaFile()) : g_shippedChecksum;
+    const QString mine = sha256Of(fileName);
+    return !known.isEmpty() && mine == known;
+}
+
+void CheckSyncAllowed(const QString &fileName, bool emptyDatabase)
+{
+    if (!emptyDatabase && !(g_syncPolicy && g_syncPolicy()))
+        Funcoes::MyExcept_Sorry(QStringLiteral(
+            "somente um administrador autenticado pode sincronizar as estruturas de um banco de dados que já tem tabelas."));
+    if (!IsShippedSchemaFile(fileName))
+        Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não é o fornecido com o programa."));
+}
+
+void SetBackupRoutine(std::function<void()> backup) { g_backup = std::move(backup); }
+
+void DoBackup()
+{
+    if (g_backup) {
+        g_backup();
+        return;
+    }
+    TConnection &c = defaultConnection();
+    if (c.Provider() != prSQLite)
+        Funcoes::MyExcept_Sorry(QStringLiteral("não há rotina de cópia de segurança para este banco de dados."));
+    const QFileInfo db(c.DataSource());
+    const QString target = db.absolutePath() + QStringLiteral("/zzq_")
+                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + u'.' + db.fileName()
+                           + QStringLiteral(".bak");
+    c.Execute(QStringLiteral("VACUUM INTO ") + DataBase::SrvQuotedStr(target));
+}
+
+// =============================================================================================
+// The run
+
+TSchemaSync::TSchemaSync(TSyncProgress progress) : progress_(std::move(progress)) {}
+
+void TSchemaSync::step(const QString &text) const
+{
+    if (progress_.step) progress_.step(text);
+}
+
+void TSchemaSync::row(int position, int count) const
+{
+    if (progress_.row) progress_.row(position, count);
+}
+
+const SchemaFile::TLiveRowsets &TSchemaSync::live()
+{
+    if (liveStale_) {
+        live_ = SchemaFile::LiveRowsets(defaultConnection());
+        liveStale_ = false;
+        liveSchemaStale_ = true;
+    }
+    return live_;
+}
+
+const SchemaModel::TSchema &TSchemaSync::liveSchema()
+{
+    live();
+    if (liveSchemaStale_) {
+        liveSchema_ = SchemaFile::SchemaFromRowsets(live_.tables, live_.columns, live_.indexes, live_.foreignKeys);
+        liveSchemaStale_ = false;
+    }
+    return liveSchema_;
+}
+
+void TSchemaSync::reportFailure(ReportKind kind, const QString &name, const QString &sql, const QString &message)
+{
+    report_ << QString(80, u'-') << name;
+    if (kind == ReportKind::Command)
+        report_ << QStringLiteral("COMANDO:") << QString() << sql << QString() << QStringLiteral("ERRO:") << QString();
+    report_ << cut80(message);
+    if (atomic_) throw AtomicStop{};
+}
+
+bool TSchemaSync::SubExecSQL(const QString &sql, ReportKind kind, const QString &name)
+{
+    liveStale_ = true;
+    statements_ << sql;
+    try {
+        DataBase::ExecSQL(sql, false);
+        return true;
+    } catch (const Exception &e) {
+        noteCause(e);
+        reportFailure(kind, name, sql, e.message());
+        return false;
+    }
+}
+
+void TSchemaSync::noteCause(const Exception &e)
+{
+    const auto *databaseError = dynamic_cast<const EDatabaseError *>(&e);
+    if (databaseError && databaseError->kind() == EDatabaseError::Permissao) permissionDenied_ = true;
+}
+
+bool TSchemaSync::beginUnderStructureLock(TConnection &c)
+{
+    const qint64 start = lockClockMs();
+    const auto left = [&] { return g_lockWait.limitMs - (lockClockMs() - start); };
+    if (provider_ == prSQLite) {
+        // BEGIN IMMEDIATE waits the busy time-out for the writer lock; another station building
+        // a new database on a slow disk may hold it longer, so it is tried again until the
+        // wait runs out. Each try waits no longer than the wait has left.
+        const int busy = c.Select(QStringLiteral("PRAGMA busy_timeout")).rows.value(0).value(0).toInt();
+        struct RestoreBusy {
+            TConnection &c;
+            int busy;
+            ~RestoreBusy()
+            {
+                try {
+                    c.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(busy));
+                } catch (const Exception &) {
+                    // the connection is gone: nothing to restore
+                }
+            }
+        } restore{c, busy};
+        // The first try does not wait, so that the operator is told at once.
+        for (bool first = true;; first = false) {
+            c.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(first ? 0 : std::clamp<qint64>(left(), 0, busy)));
+            try {
+                c.BeginTransaction();
+                return true;
+            } catch (const EDatabaseError &e) {
+                if (!isSqliteBusy(e)) throw;
+            }
+            if (first) step(kWaitingForStructure);
+            else if (left() <= 0) return false;
+            lockSleepMs(int(std::clamp<qint64>(left(), 1, 500)));
+        }
+    }
+    c.BeginTransaction();
+    if (provider_ != prPostgreSQL) return true;
+    try {
+        if (!c.Select(QStringLiteral("SELECT pg_try_advisory_xact_lock(:Chave)"), {kStructureLockKey}).rows.value(0).value(0).toBool()) {
+            step(kWaitingForStructure);
+            // A lock_timeout of the server or the role would cut the wait short.
+            c.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, g_lockWait.limitMs)));
+            c.Select(QStringLiteral("SELECT pg_advisory_xact_lock(:Chave)"), {kStructureLockKey});
+            c.Execute(QStringLiteral("SET LOCAL lock_timeout = DEFAULT"));
+        }
+    } catch (const EDatabaseError &e) {
+        c.Rollback();
+        if (isPgLockTimeout(e)) return false;
+        throw;
+    }
+    return true;
+}
+
+// `wanted` when it is free, else base, base2, base3... A name is taken by an index of the
+// table (still listed even when the engine has not made it) or by any object of the database.
+QString TSchemaSync::freeName(const QString &wanted, const QString &base, const QStringList &taken)
+{
+    auto isFree = [&](const QString &name) {
+        return !taken.contains(name, Qt::CaseInsensitive) && !DataBase::SrvObjectExists(name);
+    };
+    if (!wanted.isEmpty() && isFree(engineName(wanted, provider_))) return engineName(wanted, provider_);
+    QString name = engineName(base, provider_);
+    for (int n = 2; !isFree(name); ++n) {
+        const QString suffix = QString::number(n);
+        name = engineName(base, provider_);
+        while (provider_ == prPostgreSQL && (name + suffix).toUtf8().size() > 63) name.chop(1);
+        name += suffix;
+    }
+    return name;
+}
+
+// The engines whose structure this module knows how to change.
+TProvider TSchemaSync::checkedProvider()
+{
+    const TProvider provider = defaultConnection().Provider();
+    if (provider != prSQLite && provider != prPostgreSQL)
+        Funcoes::MyExcept_Sorry(QStringLiteral("a sincronização de estruturas não está disponível para este banco de dados."));
+    return provider;
+}
+
+void TSchemaSync::Load(const SchemaFile::TSchemaFileContents &contents)
+{
+    provider_ = checkedProvider();
+    file_ = contents;
+    fileSchema_ = SchemaFile::SchemaFromRowsets(file_.tables, file_.columns, file_.indexes, file_.foreignKeys);
+    SchemaModel::RegisterSchemaNames(fileSchema_);
+    liveStale_ = true;
+}
+
+QString TSchemaSync::fillOf(const TInfoColumn &fileColumn, const TSchemaColumn &target) const
+{
+    return target.defaultValue.isEmpty() ? SubColumnDefault(provider_, fileColumn) : SchemaModel::DefaultSql(target.defaultValue, provider_);
+}
+
+void TSchemaSync::createTable(const QString &table)
+{
+    const TSchemaTable *fileTable = fileSchema_.table(table);
+    TSchemaTable create = *fileTable;
+    // SQLite takes foreign keys only here: those whose table exists or comes with the file.
+    // PostgreSQL gets them with the other tables' keys.
+    create.foreignKeys.clear();
+    if (provider_ == prSQLite) {
+        const TAInfoTable liveTables = GetInfoTables(live().tables), fileTables = GetInfoTables(file_.tables);
+        for (const TSchemaForeignKey &fk : fileTable->foreignKeys)
+            if (FindInfoTable(liveTables, fk.referencedTable) || FindInfoTable(fileTables, fk.referencedTable))
+                create.foreignKeys << fk;
+    }
+    if (SubExecSQL(SchemaModel::CreateTableSql(create, provider_), ReportKind::Table, table))
+        if (const QString seed = SchemaModel::IdentitySeedSql(create, provider_); !seed.isEmpty())
+            SubExecSQL(seed, ReportKind::Table, table);
+}
+
+QStringList TSchemaSync::addColumnSql(const QString &table, const TSchemaTable &fileTable, const TSchemaColumn &target,
+                                      const QString &fill) const
+{
+    if (provider_ == prSQLite) {
+        // SQLite adds in place only a column whose rows can all take one constant value.
+        const bool constantDefault = !target.defaultValue.isEmpty() && !isNow(target.defaultValue);
+        const bool plain = !target.identity && (target.notNull ? constantDefault : !isNow(target.defaultValue));
+        if (!plain) return {};
+        return {QStringLiteral("ALTER TABLE %1\nADD COLUMN %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_))};
+    }
+    // A default fills the rows already there as the column is added.
+    const bool withDefault = !target.defaultValue.isEmpty() || target.identity;
+    QStringList sql{QStringLiteral("ALTER TABLE %1\nADD %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_, withDefault))};
+    if (target.notNull && !withDefault) {
+        sql << QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill);
+        sql << QStringLiteral("ALTER TABLE %1\nALTER COLUMN %2 SET NOT NULL").arg(table, target.name);
+    }
+    return sql;
+}
+
+void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSync)
+{
+    const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
+    const TSchemaTable *fileTable = fileSchema_.table(table);
+    if (fileColumns.isEmpty() || !fileTable) return;
+    QStringList missing;   // columns this completion cannot add
+    if (!FindInfoTable(GetInfoTables(live().tables), table)) {
+        createTable(table);
+    } else {
+        const TAInfoColumn liveColumns = GetInfoColumns(live().columns, table);
+        QStringList statements;
+        for (const TInfoColumn &fc : fileColumns) {
+            if (FindInfoColumn(liveColumns, table, fc.column)) continue;
+            const TSchemaColumn target = *fileTable->column(fc.column);
+            const QStringList add = addColumnSql(table, *fileTable, target, fillOf(fc, target));
+            if (add.isEmpty()) {
+                missing << target.name;
+                leftForFullSync << table + u'.' + target.name;
+            }
+            statements << add;
+        }
+        for (const QString &sql : statements) SubExecSQL(sql, ReportKind::Table, table);
+    }
+    // The key of an existing table is the full synchronisation's; so is an index over a column
+    // still missing.
+    TAInfoIndex liveIndexes = GetInfoIndexes(live().indexes, table);
+    for (const TInfoIndex &ix : GetInfoIndexes(file_.indexes, table)) {
+        if (ix.primary || FindInfoIndex(liveIndexes, table, ix.columns)) continue;
+        const QStringList columns = ix.columns.split(u';');
+        if (std::any_of(columns.begin(), columns.end(), [&](const QString &c) { return missing.contains(c, Qt::CaseInsensitive); }))
+            continue;
+        createIndex(table, ix, liveIndexes);
+    }
+}
+
+void TSchemaSync::SynchronizeTable(const QString &table)
+{
+    const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
+    const TSchemaTable *fileTable = fileSchema_.table(table);
+    if (fileColumns.isEmpty() || !fileTable) return;
+    const bool sqlite = provider_ == prSQLite;
+
+    if (!FindInfoTable(GetInfoTables(live().tables), table)) {
+        createTable(table);
+    } else {
+        const TAInfoColumn liveColumns = GetInfoColumns(live().columns, table);
+        const TSchemaTable liveTable = *liveSchema().table(table);
+        TSchemaTable desired = liveTable;            // SQLite: the table as rebuilt
+        QHash<QString, QString> copy;                // SQLite: new column <- expression on the old row
+        for (const TSchemaColumn &c : liveTable.columns) copy.insert(c.name.toCaseFolded(), c.name);
+        bool rebuild = false;
+        QStringList statements;                      // run in order when no rebuild is needed
+
+        for (const TInfoColumn &fc : fileColumns) {
+            const TSchemaColumn target = *fileTable->column(fc.column);
+            const QString fill = fillOf(fc, target);
+            TInfoColumn lc;
+            if (!FindInfoColumn(liveColumns, table, fc.column, &lc)) {
+                const QStringList add = addColumnSql(table, *fileTable, target, fill);
+                if (sqlite) {
+                    if (add.isEmpty()) rebuild = true;
+                    desired.columns << target;
+                    if (target.notNull && target.defaultValue.isEmpty()) copy.insert(target.name.toCaseFolded(), fill);
+                }
+                statements << add;
+                continue;
+            }
+            const bool sameType = ADOTypeToFieldType(lc.dataType, provider_) == ADOTypeToFieldType(fc.dataType, provider_)
+                                  && (lc.size <= 0 || fc.size <= lc.size);
+            const bool nullsAgree = lc.notNull == fc.notNull || ADOTypeToFieldType(lc.dataType, provider_) == TFieldType::Boolean;
+            if (sameType && nullsAgree) continue;
+            const bool needsFill = fc.notNull && !lc.notNull;
+            if (sqlite) {
+                rebuild = true;
+                for (TSchemaColumn &d : desired.columns)
+                    if (sameName(d.name, target.name)) d = target;
+                if (needsFill) copy.insert(target.name.toCaseFolded(), QStringLiteral("COALESCE(%1, %2)").arg(lc.column, fill));
+                continue;
+            }
+            QStringList changes;
+            if (!sameType) {
+                const QString type = SchemaModel::ColumnTypeSql(target, provider_);
+                changes << QStringLiteral("ALTER COLUMN %1 TYPE %2 USING CAST(%1 AS %2)").arg(target.name, type);
+            }
+            if (!fc.notNull && lc.notNull) changes << QStringLiteral("ALTER COLUMN %1 DROP NOT NULL").arg(target.name);
+            if (!changes.isEmpty()) statements << QStringLiteral("ALTER TABLE %1\n").arg(table) + changes.join(QStringLiteral(",\n"));
+            if (needsFill) {
+                statements << QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill);
+                QString notNull = QStringLiteral("ALTER TABLE %1\nALTER COLUMN %2 SET NOT NULL").arg(table, target.name);
+                if (!target.defaultValue.isEmpty())
+                    notNull += QStringLiteral(",\nALTER COLUMN %1 SET DEFAULT %2").arg(target.name, SchemaModel::DefaultSql(target.defaultValue, provider_));
+                statements << notNull;
+            }
+        }
+
+        // SQLite's primary key is part of the table: a different one means a rebuild.
+        if (sqlite) {
+            const TSchemaIndex *filePk = fileTable->primaryKey();
+            const TSchemaIndex *livePk = liveTable.primaryKey();
+            const QString fileKey = filePk ? keyText(filePk->columns) : QString();
+            if (!sameName(fileKey, livePk ? keyText(livePk->columns) : QString())) {
+                rebuild = true;
+                desired.indexes.removeIf([](const TSchemaIndex &ix) { return ix.primary; });
+                if (filePk) desired.indexes.prepend(TSchemaIndex{QStringLiteral("PK_") + table, filePk->columns, true, true});
+            }
+        }
+
+        if (rebuild) {
+            // Only the lone key column can be SQLite's numbered row id.
+            const TSchemaIndex *pk = desired.primaryKey();
+            for (TSchemaColumn &d : desired.columns)
+                if (d.identity && !(pk && pk->columns.size() == 1 && sameName(pk->columns.first(), d.name))) d.identity = false;
+            rebuildSqliteTable(desired, copy, ReportKind::Table, table);
+        } else {
+            for (const QString &sql : statements) SubExecSQL(sql, ReportKind::Table, table);
+        }
+    }
+    synchronizeIndexes(table);
+}
+
+void TSchemaSync::synchronizeIndexes(const QString &table)
+{
+    const bool sqlite = provider_ == prSQLite;
+    const TAInfoIndex fileIndexes = GetInfoIndexes(file_.indexes, table);
+    TAInfoIndex liveIndexes = GetInfoIndexes(live().indexes, table);
+    // SQLite's primary key changes with the table (rebuild), never as an index.
+    for (const TInfoIndex &ix : TAInfoIndex(liveIndexes)) {
+        if ((sqlite && ix.primary) || FindInfoIndex(fileIndexes, table, ix.columns)) continue;
+        if (ix.primary) SubExecSQL(QStringLiteral("ALTER TABLE %1\nDROP CONSTRAINT %2").arg(table, ix.name), ReportKind::Table, table);
+        else SubExecSQL(QStringLiteral("DROP INDEX ") + ix.name, ReportKind::Table, table);
+        liveIndexes.removeIf([&](const TInfoIndex &l) { return l.name == ix.name; });
+    }
+    for (const TInfoIndex &ix : fileIndexes)
+        if (!(sqlite && ix.primary) && !FindInfoIndex(liveIndexes, table, ix.columns)) createIndex(table, ix, liveIndexes);
+}
+
+void TSchemaSync::createIndex(const QString &table, const TInfoIndex &ix, TAInfoIndex &liveIndexes)
+{
+    QStringList taken;
+    for (const TInfoIndex &l : liveIndexes) taken << l.name;
+    const QStringList columns = ix.columns.split(u';');
+    TSchemaIndex index{{}, columns, ix.primary, ix.unique || ix.primary};
+    if (ix.primary) {
+        index.name = freeName({}, QStringLiteral("PK_") + table, taken);
+        SubExecSQL(SchemaModel::AddPrimaryKeySql(table, index, provider_), ReportKind::Table, table);
+    } else {
+        // The file's own name, unless another object has it.
+        index.name = freeName(ix.name, QStringLiteral("IX_%1_%2").arg(table, columns.join(u'_')), taken);
+        SubExecSQL(SchemaModel::CreateIndexSql(table, index, provider_), ReportKind::Table, table);
+    }
+    liveIndexes << TInfoIndex{table, index.name, ix.columns, ix.primary, ix.unique};
+}
+
+void TSchemaSync::SynchronizeForeignKeys(const QString &table)
+{
+    const TAInfoTable liveTables = GetInfoTables(live().tables);
+    const TSchemaTable *fileTable = fileSchema_.table(table);
+    if (!fileTable || !FindInfoTable(liveTables, table)) return;   // its creation failed and was reported
+    const TAInfoRelationship fileKeys = GetInfoRelationships(file_.foreignKeys, table);
+    TAInfoRelationship liveKeys = GetInfoRelationships(live().foreignKeys, table);
+    TSchemaTable desired = provider_ == prSQLite ? *liveSchema().table(table) : TSchemaTable{};
+    bool rebuild = false;
+    for (const TInfoRelationship &fk : fileKeys) {
+        if (FindInfoRelationship(liveKeys, table, fk.columns, fk.referencedTable) || !FindInfoTable(liveTables, fk.referencedTable))
+            continue;
+        TSchemaForeignKey key{{}, fk.columns.split(u';'), fk.referencedTable, fk.referencedColumns.split(u';'), false};
+        for (const TSchemaForeignKey &m : fileTable->foreignKeys)
+            if (m.name == fk.name) key.cascadeDelete = m.cascadeDelete;
+        QStringList taken;
+        for (const TInfoRelationship &l : liveKeys) taken << l.name;
+        key.name = freeName(fk.name, QStringLiteral("FK_%1_%2").arg(table, fk.referencedTable), taken);
+        if (provider_ == prSQLite) {
+            desired.foreignKeys << key;
+            rebuild = true;
+        } else {
+            SubExecSQL(SchemaModel::AddForeignKeySql(table, key, provider_), ReportKind::Command, table);
+        }
+        liveKeys << TInfoRelationship{table, key.name, fk.columns, fk.referencedTable, fk.referencedColumns};
+    }
+    if (rebuild) {
+        QHash<QString, QString> copy;
+        for (const TSchemaColumn &c : desired.columns) copy.insert(c.name.toCaseFolded(), c.name);
+        rebuildSqliteTable(desired, copy, ReportKind::Command, table);
+    }
+}
+
+bool TSchemaSync::rebuildSqliteTable(const TSchemaTable &desired, const QHash<QString, QString> &copy, ReportKind kind,
+                                     const QString &reportName)
+{
+    TConnection &c = defaultConnection();
+    const QString table = desired.name;
+    liveStale_ = true;
+    QString current;
+    if (c.InTransaction()) {
+        reportFailure(kind, reportName, {}, QStringLiteral("Desculpe, a tabela não pode ser reconstruída dentro de uma transação."));
+        return false;
+    }
+    // The table goes away for a moment: its references must not act on that (cascades) nor
+    // be checked before the new one is in place.
+    const bool foreignKeysOn = c.Select(QStringLiteral("PRAGMA foreign_keys")).rows.value(0).value(0).toInt() != 0;
+    c.Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Renaming must not check the views that read the table while it is missing.
+    c.Execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    bool ok = true;
+    try {
+        c.BeginTransaction();
+        auto exec = [&](const QString &sql, const QVariantList &params = {}) {
+            current = sql;
+            statements_ << sql;
+            c.Execute(sql, params);
+        };
+        auto count = [&] { return c.Select(QStringLiteral("SELECT COUNT(*) FROM ") + table).rows.value(0).value(0).toLongLong(); };
+        const qint64 rowsBefore = count();
+        // The counter of a numbered table, which SQLite keeps only once such a table exists.
+        const bool counters = !c.Select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")).rows.isEmpty();
+        const TSqlRows sequence = counters ? c.Select(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = :T COLLATE NOCASE"), {table})
+                                           : TSqlRows{};
+        const TSqlRows triggers = c.Select(QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = :T COLLATE NOCASE"), {table});
+
+        TSchemaTable fresh = desired;
+        fresh.name = QStringLiteral("zq_novo_") + table;
+        exec(SchemaModel::CreateTableSql(fresh, prSQLite));
+        QStringList targets, sources;
+        for (const TSchemaColumn &col : desired.columns)
+            if (copy.contains(col.name.toCaseFolded())) {
+                targets << col.name;
+                sources << copy.value(col.name.toCaseFolded());
+            }
+        exec(QStringLiteral("INSERT INTO %1 (%2)\nSELECT %3 FROM %4").arg(fresh.name, targets.join(u", "), sources.join(u", "), table));
+        exec(QStringLiteral("DROP TABLE ") + table);
+        exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(fresh.name, table));
+        for (const TSchemaIndex &ix : desired.indexes)
+            if (!ix.primary) exec(SchemaModel::CreateIndexSql(table, ix, prSQLite));
+        for (const auto &t : triggers.rows) exec(t[0].toString());
+        // Numbers of removed rows stay used.
+        if (!sequence.rows.isEmpty())
+            exec(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, :Seq) WHERE name = :T COLLATE NOCASE"),
+                 {sequence.rows[0][0], table});
+        current.clear();
+        if (count() != rowsBefore)
+            Funcoes::MyExcept_Sorry(QStringLiteral("a reconstrução da tabela %1 perderia registros.").arg(table));
+        const TSqlRows orphans = c.Select(QStringLiteral("SELECT COUNT(*) FROM pragma_foreign_key_check(:T)"), {table});
+        if (orphans.rows.value(0).value(0).toLongLong() > 0)
+            Funcoes::MyExcept_Sorry(QStringLiteral("a tabela %1 tem %2 registro(s) sem correspondente na tabela referenciada.")
+                                        .arg(table)
+                                        .arg(orphans.rows[0][0].toLongLong()));
+        c.Commit();
+    } catch (const Exception &e) {
+        if (c.InTransaction()) c.Rollback();
+        reportFailure(kind, reportName, current, e.message());
+        ok = false;
+    }
+    c.Execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    if (foreignKeysOn) c.Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    return ok;
+}
+
+void TSchemaSync::SynchronizeScript(const QString &name, const QString &script)
+{
+    for (const QString &batch : ScriptBatches(script)) {
+        if (provider_ == prSQLite)
+            for (const QString &statement : sqliteStatements(batch)) SubExecSQL(statement, ReportKind::Command, name);
+        else
+            SubExecSQL(batch, ReportKind::Command, name);
+    }
+}
+
+bool TSchemaSync::scriptRanBefore(const SchemaFile::TSchemaScript &script)
+{
+    const TSqlRows done = defaultConnection().Select(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Script = :Script AND Sucesso = 1 AND Modificação >= :Modificação").arg(kScriptRunsTable),
+        {script.name, QVariant::fromValue(script.modified)});
+    return done.rows.value(0).value(0).toLongLong() > 0;
+}
+
+void TSchemaSync::recordScriptRun(const SchemaFile::TSchemaScript &script, int reportLinesBefore)
+{
+    const bool ok = report_.size() == reportLinesBefore;
+    const QVariant failures = ok ? Funcoes::VarNull() : QVariant(report_.mid(reportLinesBefore).join(u'\n'));
+    try {
+        defaultConnection().Execute(
+            QStringLiteral("INSERT INTO %1 (Script, Modificação, Sucesso, Falhas) VALUES (:Script, :Modificação, :Sucesso, :Falhas)")
+                .arg(kScriptRunsTable),
+            {script.name, QVariant::fromValue(script.modified), ok ? 1 : 0, failures});
+    } catch (const Exception &e) {
+        reportFailure(ReportKind::Table, kScriptRunsTable, {}, e.message());
+    }
+}
+
+void TSchemaSync::RunScripts(bool views)
+{
+    QList<SchemaFile::TSchemaScript> scripts;
+    for (const auto &s : SchemaFile::ScriptsFromRowset(file_.scripts))
+        if (s.name.startsWith(SchemaFile::kViewScriptPrefix, Qt::CaseInsensitive) == views) scripts << s;
+    if (scripts.isEmpty()) return;
+    if (!FindInfoTable(GetInfoTables(live().tables), kScriptRunsTable)) {
+        // Without the record a script would run again at every synchronisation.
+        reportFailure(ReportKind::Table, kScriptRunsTable, {},
+                      QStringLiteral("A tabela %1 não existe: os scripts não foram executados.").arg(kScriptRunsTable));
+        return;
+    }
+    for (int i = 0; i < scripts.size(); ++i) {
+        const SchemaFile::TSchemaScript &s = scripts[i];
+        row(i + 1, int(scripts.size()));
+        step(QStringLiteral("Verificando o script ") + s.name);
+        if (!s.systems.isEmpty() && !s.systems.contains(u'*')) continue;
+        const int before = int(report_.size());
+        try {
+            // A view the database lacks is made again, whatever the record says.
+            const bool viewMissing = views && !liveSchema().view(s.name.mid(SchemaFile::kViewScriptPrefix.size()).trimmed());
+            if (!viewMissing && scriptRanBefore(s)) continue;
+            if (!s.constraint.trimmed().isEmpty()
+                && Funcoes::VarAsString(DataBase::ResultQuery(s.constraint)) != u"1")
+                continue;
+        } catch (const Exception &e) {
+            reportFailure(ReportKind::Command, s.name, s.constraint, e.message());
+            continue;
+        }
+        SynchronizeScript(s.name, s.command);
+        recordScriptRun(s, before);
+    }
+}
+
+void TSchemaSync::loadFile(const QString &fileName)
+{
+    const QStringList lines = SchemaFile::ReadLines(fileName);
+    if (!SchemaFile::ProviderIsValid(SchemaFile::HeaderValue(lines, QStringLiteral("Provider"))))
+        Funcoes::MyExcept_Sorry(QStringLiteral("arquivo de sincronização inválido."));
+    step(QStringLiteral("Lendo o esquema de estruturas."));
+    SchemaFile::TSchemaFileContents contents;
+    contents.scripts = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kScripts);
+    contents.tables = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kTables);
+    contents.columns = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kColumns);
+    contents.indexes = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kIndexes);
+    contents.foreignKeys = SchemaFile::SubReadSectionInfo(lines, SchemaFile::kForeignKeys);
+    Load(contents);
+}
+
+TSyncResult TSchemaSync::Run(const QString &fileName)
+{
+    if (fileName.trimmed().isEmpty())
+        Funcoes::MyExcept_Please(QStringLiteral("informe o nome do arquivo de sincronização."));
+    if (!QFileInfo(fileName).isFile())
+        Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não foi encontrado."));
+    provider_ = checkedProvider();
+    report_.clear();
+    statements_.clear();
+    permissionDenied_ = false;
+    liveStale_ = true;
+    TSyncResult result;
+    result.createdFromEmpty = live().tables.rows.isEmpty();
+    CheckSyncAllowed(fileName, result.createdFromEmpty);
+    // An empty database is built all at once: an interrupted build leaves nothing behind.
+    if (result.createdFromEmpty) return runAdditive(fileName);
+
+    if (progress_.phase) progress_.phase(1);
+    step(QStringLiteral("Efetuando um backup."));
+    DoBackup();
+
+    if (progress_.phase) progress_.phase(2);
+    const UserNameSwap userName;
+    loadFile(fileName);
+
+    // What the start-up writes right after the synchronisation, and the record of script runs,
+    // come before any script.
+    if (progress_.phase) progress_.phase(3);
+    for (const char *table : {"Computadores", "Computadores_Configs", "Conexões"}) SynchronizeTable(QString::fromUtf8(table));
+    SynchronizeTable(kScriptRunsTable);
+    // The server functions that statements, scripts and views call (created or replaced as
+    // they are, on every run: nothing to compare).
+    try {
+        EnsureServerFunctions(*TConnection::Default());
+    } catch (const Exception &e) {
+        reportFailure(ReportKind::Command, QStringLiteral("FUNÇÕES DO SERVIDOR"), QString(), e.message());
+    }
+    RunScripts(false);
+
+    const TAInfoTable tables = GetInfoTables(file_.tables);
+    if (progress_.phase) progress_.phase(4);
+    for (int i = 0; i < tables.size(); ++i) {
+        row(i + 1, int(tables.size()));
+        step(QStringLiteral("Verificando a estrutura de ") + tables[i].name);
+        SynchronizeTable(tables[i].name);
+    }
+    if (progress_.phase) progress_.phase(5);
+    for (int i = 0; i < tables.size(); ++i) {
+        row(i + 1, int(tables.size()));
+        step(QStringLiteral("Verificando a estrutura de ") + tables[i].name);
+        SynchronizeForeignKeys(tables[i].name);
+    }
+    // Views read the tables: they come once every table and key is in place.
+    RunScripts(true);
+
+    if (!report_.isEmpty()) report_.prepend(kReportTitle);
+    result.report = report_;
+    result.statements = statements_;
+    result.permissionDenied = permissionDenied_;
+    return result;
+}
+
+TSyncResult TSchemaSync::RunAdditive(const QString &fileName)
+{
+    if (fileName.trimmed().isEmpty())
+        Funcoes::MyExcept_Please(QStringLiteral("informe o nome do arquivo de sincronização."));
+    if (!QFileInfo(fileName).isFile())
+        Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não foi encontrado."));
+    provider_ = checkedProvider();
+    if (!IsShippedSchemaFile(fileName))
+        Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não é o fornecido com o programa."));
+    return runAdditive(fileName);
+}
+
+TSyncResult TSchemaSync::runAdditive(const QString &fileName)
+{
+    TConnection &c = defaultConnection();
+    if (c.InTransaction())
+        Funcoes::MyExcept_Sorry(QStringLiteral("a estrutura do banco de dados não pode ser completada dentro de uma transação."));
+    report_.clear();
+    statements_.clear();
+    permissionDenied_ = false;
+    TSyncResult result;
+    if (progress_.phase) progress_.phase(2);
+    const UserNameSwap userName;
+    loadFile(fileName);
+
+    // Another program may be building or completing the same structure: wait for it, then
+    // look again, so that what it did is not done twice.
+    bool locked = false;
+    try {
+        locked = beginUnderStructureLock(c);
+        if (!locked) {
+            result.lockTimedOut = true;
+            reportFailure(ReportKind::Table, kStructureName,
+                          {}, QStringLiteral("Outra estação está criando ou atualizando a estrutura do banco de dados e não "
+                                             "terminou em %1.").arg(waitLength(g_lockWait.limitMs)));
+        }
+    } catch (const Exception &e) {
+        noteCause(e);
+        reportFailure(ReportKind::Table, kStructureName, {}, e.message());
+    }
+    if (locked) {
+        atomic_ = true;
+        try {
+            liveStale_ = true;
+            const TAInfoTable before = GetInfoTables(live().tables);
+            result.createdFromEmpty = before.isEmpty();
+
+            const TAInfoTable tables = GetInfoTables(file_.tables);
+            if (progress_.phase) progress_.phase(4);
+            for (int i = 0; i < tables.size(); ++i) {
+                row(i + 1, int(tables.size()));
+                step(QStringLiteral("Verificando a estrutura de ") + tables[i].name);
+                completeTable(tables[i].name, result.leftForFullSync);
+            }
+            if (!statements_.isEmpty()) EnsureServerFunctions(c);
+            // Upgrade scripts change what a database in use holds: on an empty one they run now
+            // (nothing to change, and they are then recorded as run); otherwise an administrator
+            // runs them with the full synchronisation.
+            if (result.createdFromEmpty) RunScripts(false);
+            // The foreign keys of new tables (SQLite has them from CREATE TABLE). A new table has
+            // no rows, so its keys cannot fail on old data; keys of existing tables wait.
+            if (progress_.phase) progress_.phase(5);
+            if (provider_ == prPostgreSQL)
+                for (const TInfoTable &t : tables)
+                    if (!FindInfoTable(before, t.name)) SynchronizeForeignKeys(t.name);
+            RunScripts(true);
+            atomic_ = false;
+            c.Commit();
+        } catch (const AtomicStop &) {
+            atomic_ = false;
+            if (c.InTransaction()) c.Rollback();
+        } catch (const Exception &e) {
+            atomic_ = false;
+            if (c.InTransaction()) c.Rollback();
+            noteCause(e);
+            reportFailure(ReportKind::Table, kStructureName, {}, e.message());
+        }
+    }
+    liveStale_ = true;
+    if (!report_.isEmpty()) report_.prepend(kReportTitle);
+    result.report = report_;
+    result.statements = statements_;
+    result.permissionDenied = permissionDenied_;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cheap comparison of start-up
+
+QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
+{
+    TConnection &c = defaultConnection();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não foi encontrado."));
+    const QByteArray text = file.readAll();
+
+    // The live names in one statement, a row per table (with its columns), view and index
+    // (with its table and columns in key order; the primary key among them, as the completion
+    // counts it). Both engines take unquoted names without regard to ASCII case, and only that.
+    const bool postgres = c.Provider() == prPostgreSQL;
+    const TSqlRows live = postgres
+        ? c.Select(QStringLiteral(
+              "SELECT CASE WHEN k.relkind = 'v' THEN 'view' ELSE 'table' END,"
+              " k.relname, CASE WHEN k.relkind IN ('r', 'p') THEN (SELECT string_agg(a.attname, ',') FROM pg_attribute a"
+              " WHERE a.attrelid = k.oid AND a.attnum > 0 AND NOT a.attisdropped) END"
+              " FROM pg_class k"
+              " WHERE k.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"
+              " AND k.relkind IN ('r', 'p', 'v')"
+              " UNION ALL"
+              " SELECT 'index', t.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.ord)"
+              " FROM unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY k(attnum, ord)"
+              " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum)"
+              " FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid"
+              " WHERE t.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"))
+        : c.Select(QStringLiteral(
+              "SELECT m.type, m.name,"
+              " CASE WHEN m.type = 'table' THEN (SELECT group_concat(p.name, ',') FROM pragma_table_info(m.name) p) END"
+              " FROM sqlite_master m"
+              " WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+              " UNION ALL"
+              " SELECT 'index', m.name,"
+              " (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i)"
+              " FROM sqlite_master m JOIN pragma_index_list(m.name) l"
+              " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+              " UNION ALL"
+              " SELECT 'index', m.name,"
+              " (SELECT group_concat(k.name, ',') FROM (SELECT name FROM pragma_table_info(m.name) WHERE pk > 0 ORDER BY pk) k)"
+              " FROM sqlite_master m"
+              " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    QSet<QByteArray> tables, views, indexes, columns;
+    for (const auto &r : live.rows) {
+        const QString kind = r[0].toString();
+        const QByteArray name = r[1].toString().toUtf8().toLower();
+        const QByteArray list = r[2].toString().toUtf8().toLower();
+        if (kind == u"table") {
+            tables << name;
+            for (const QByteArray &column : list.split(',')) columns << name + '.' + column;
+        } else if (kind == u"view") {
+            views << name;
+        } else if (!list.isEmpty()) {
+            indexes << name + '.' + list;   // "table.a,b"
+        }
+    }
+    if (emptyDatabase) *emptyDatabase = tables.isEmpty();
+    // PostgreSQL keeps the first 63 bytes of a name.
+    const auto key = [&](const QByteArray &name) {
+        return (postgres && name.size() > 63 ? engineName(QString::fromUtf8(name), prPostgreSQL).toUtf8() : name).toLower();
+    };
+
+    QStringList missing;
+    for (const auto &r : sectionAttributes(text, SchemaFile::kTables, {"TABLE_NAME", "TABLE_TYPE"}))
+        if (!(r[1] == "TABLE" ? tables : views).contains(key(r[0]))) missing << QString::fromUtf8(r[0]);
+    for (const auto &r : sectionAttributes(text, SchemaFile::kColumns, {"TABLE_NAME", "COLUMN_NAME"}))
+        if (tables.contains(key(r[0])) && !columns.contains(key(r[0]) + '.' + key(r[1])))
+            missing << QString::fromUtf8(r[0] + '.' + r[1]);
+    // The file's indexes, a row per column: their columns in key order, the indexes in the
+    // file's order.
+    struct FileIndex {
+        QByteArray table, name;
+        bool primary = false;
+        QMap<int, QByteArray> columns;   // by ordinal
+    };
+    QList<FileIndex> fileIndexes;
+    QHash<QByteArray, qsizetype> indexAt;
+    for (const auto &r : sectionAttributes(text, SchemaFile::kIndexes,
+                                           {"TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY", "ORDINAL_POSITION", "COLUMN_NAME"})) {
+        const QByteArray id = r[0].toLower() + ' ' + r[1].toLower();
+        auto at = indexAt.constFind(id);
+        if (at == indexAt.constEnd()) {
+            at = indexAt.insert(id, fileIndexes.size());
+            fileIndexes << FileIndex{r[0], r[1], r[2] == "1" || r[2].toLower() == "true", {}};
+        }
+        fileIndexes[*at].columns.insert(r[3].toInt(), key(r[4]));
+    }
+    for (const FileIndex &ix : fileIndexes) {
+        if (ix.primary || !tables.contains(key(ix.table))) continue;
+        if (!indexes.contains(key(ix.table) + '.' + QList<QByteArray>(ix.columns.values()).join(',')))
+            missing << QString::fromUtf8(ix.table + ' ' + ix.name);
+    }
+    return missing;
+}
+
+} // namespace DataBaseCompare

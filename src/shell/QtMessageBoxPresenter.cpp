@@ -1,0 +1,93 @@
+#include "shell/QtMessageBoxPresenter.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+namespace Funcoes {
+
+namespace {
+
+void giveFocusBack(QWidget *window, QWidget *control)
+{
+    try {
+        if (window) {
+            window->show();
+            window->activateWindow();
+        }
+        if (control) control->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+        // The form may be on its way out; the caller still gets its answer.
+    }
+}
+
+int exec(const QString &caption, const QString &text, unsigned flags)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    QList<QPushButton *> buttons;
+    QPushButton *escapeButton = nullptr;
+    switch (flags & 0x0F) {
+    case MB_YESNO:
+        buttons << box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole)
+                << box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+        escapeButton = buttons[1];
+        break;
+    case MB_YESNOCANCEL:
+        buttons << box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole)
+                << box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole)
+                << box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        escapeButton = buttons[2];
+        break;
+    default:
+        buttons << box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        escapeButton = buttons[0];
+        break;
+    }
+    int defaultIndex = 0;
+    if (flags & MB_DEFBUTTON2) defaultIndex = 1;
+    if (flags & MB_DEFBUTTON3) defaultIndex = 2;
+    box.setDefaultButton(buttons.value(defaultIndex, buttons.first()));
+    box.setEscapeButton(escapeButton);
+    box.exec();
+    const auto *clicked = box.clickedButton();
+    const int index = buttons.indexOf(static_cast<QPushButton *>(const_cast<QAbstractButton *>(clicked)));
+    switch (flags & 0x0F) {
+    case MB_YESNO: return index == 0 ? IDYES : IDNO;
+    case MB_YESNOCANCEL: return index == 0 ? IDYES : index == 1 ? IDNO : IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+} // namespace
+
+int QtMessageBoxPresenter::show(const QString &caption, const QString &text, unsigned flags)
+{
+    const bool isQuestion = (flags & 0x0F) != MB_OK;
+    QPointer<QWidget> window = QApplication::activeWindow();
+    QPointer<QWidget> control = window ? window->focusWidget() : nullptr;
+    const int answer = exec(caption, text, flags);
+    if (isQuestion) {
+        if (window) giveFocusBack(window, control);
+    } else if (control) {
+        giveFocusBack(control->window(), control);
+    }
+    return answer;
+}
+
+void QtMessageBoxPresenter::beep(unsigned)
+{
+    QApplication::beep();
+}
+
+} // namespace Funcoes

@@ -1,0 +1,99 @@
+#include "SchemaSamples.h"
+#include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
+#include "TestHelpers.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/schema/SchemaSync.h"
+#include "shell/fmDLSyncSchema.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+using namespace DataBaseCompare;
+using namespace SchemaSamples;
+
+namespace {
+
+class SyncSchemaDialog : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(dir_.isValid());
+        // The dialog remembers its file in the local settings: a folder of the test's own.
+        configHome_.Set(dir_.filePath(q("config")));
+        Funcoes::CloseConfigIniFile();
+        boxes_ = &ScriptedMessageBoxes::install();
+        SetBackupRoutine([] {});
+        SetSchemaSyncPolicy([] { return true; });
+    }
+    void TearDown() override
+    {
+        SetSchemaSyncPolicy({});
+        SetBackupRoutine({});
+        SetShippedSchemaFile({});
+        Funcoes::CloseConfigIniFile();
+        configHome_.Restore();
+        DatabaseTest::TearDown();
+    }
+
+    QString shipped(const char *name, const QString &source)
+    {
+        const QString path = dir_.filePath(q(name));
+        writeZqs(path, source + scriptRunsSource());
+        SetShippedSchemaFile(path);
+        return path;
+    }
+
+    QTemporaryDir dir_;
+    ScopedEnv configHome_{"XDG_CONFIG_HOME"};
+    ScriptedMessageBoxes *boxes_ = nullptr;
+};
+
+} // namespace
+
+TEST_P(SyncSchemaDialog, DialogShowsTheFileAndEndsWithTheSuccessMessage)
+{
+    const QString path = shipped("v1.zqs", kVersion1);
+    {
+        T_fmDLSyncSchema dialog;
+        EXPECT_TRUE(dialog.edFileName->text().isEmpty());
+        dialog.edFileNameAfterDialog(dir_.filePath(q("nenhum.zqs")));   // hidden: nothing happens
+        dialog.edFileNameAfterDialog(path);
+        EXPECT_EQ(dialog.dtLayout->text(), q("1"));
+        EXPECT_EQ(dialog.dtSchema->text(), q("Teste"));
+        EXPECT_TRUE(dialog.dtData->text().startsWith(q("01/03/2024"))) << dialog.dtData->text().toStdString();
+        EXPECT_TRUE(dialog.dtData->font().bold());
+
+        dialog.edFileName->setText(QString());
+        EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Por favor, informe o nome do arquivo de sincronização."));
+        EXPECT_FALSE(dialog.Confirmed());
+        dialog.edFileName->setText(dir_.filePath(q("nenhum.zqs")));
+        EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Desculpe, o arquivo de sincronização não foi encontrado."));
+
+        QString shown;
+        dialog.ShowReport = [&](const QString &report) { shown = report; };
+        dialog.edFileName->setText(path);
+        dialog.buOKClick();
+        EXPECT_TRUE(dialog.Confirmed());
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_EQ(boxes_->texts().value(boxes_->texts().size() - 1), kSuccessMessage);
+        EXPECT_EQ(dialog.lbProgresso->text(), q(">>"));
+    }
+    {
+        // The file chosen last is offered again; a file without DateTime shows "?".
+        T_fmDLSyncSchema dialog;
+        EXPECT_EQ(dialog.edFileName->text(), path);
+        EXPECT_EQ(dialog.dtSchema->text(), q("Teste"));
+        const QString undated = dir_.filePath(q("sem data.zqs"));
+        QStringList lines = readText(path).split(u'\n');
+        lines.removeIf([](const QString &l) { return l.startsWith(q("DateTime"), Qt::CaseInsensitive); });
+        writeText(undated, lines.join(u'\n'));
+        dialog.edFileNameAfterDialog(undated);
+        EXPECT_EQ(dialog.dtData->text(), q("?"));
+    }
+}
+
+INSTANTIATE_ENGINES(SyncSchemaDialog);
