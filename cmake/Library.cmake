@@ -1,13 +1,23 @@
+# Precompiled headers: one for the libraries and one for the test programs, each built once
+# and reused by every target of its kind. GCC takes a precompiled header when the compile
+# options match; the definitions a target adds do not touch these headers.
+add_library(gestaobar_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(gestaobar_pch PRIVATE Qt6::Core)
+target_precompile_headers(gestaobar_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+
+# Test programs are built lighter: -O1 and line tables only, enough for a failure's backtrace.
+set(GESTAOBAR_TEST_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+
 # gestaobar_library(NAME DEPS...)
-# A subsystem library: every .cpp/.h of the calling folder and its subfolders, precompiled Qt
-# headers, and src/ on the include path of whoever links it: includes name their folder
-# ("core/db/DataBase.h").
+# A subsystem library: every .cpp/.h of the calling folder and its subfolders, the shared
+# precompiled Qt headers, and src/ on the include path of whoever links it: includes name their
+# folder ("core/db/DataBase.h").
 function(gestaobar_library name)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  target_precompile_headers(${name} REUSE_FROM gestaobar_pch)
 endfunction()
 
 # gestaobar_tests(NAME DEPS...)
@@ -16,8 +26,8 @@ function(gestaobar_tests name)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE testsupport ${ARGN})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <gtest/gtest.h>
-                            ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+  target_compile_options(${name} PRIVATE ${GESTAOBAR_TEST_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM gestaobar_test_pch)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

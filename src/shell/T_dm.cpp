@@ -12,6 +12,7 @@
 #include "core/schema/SchemaSync.h"
 #include "core/values/Constantes.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesVariantes.h"
 
 #include <QtCore/QCoreApplication>
@@ -75,7 +76,10 @@ T_dm::~T_dm()
 {
     DMDestroy();
     if (TConnection::Default() == cnDefault) TConnection::SetDefault(nullptr);
-    if (g_dm == this) g_dm = nullptr;
+    if (g_dm == this) {
+        g_dm = nullptr;
+        Funcoes::SetHolidayReader({});
+    }
 }
 
 T_dm *T_dm::dm() { return g_dm; }
@@ -92,6 +96,8 @@ bool T_dm::DMCreate()
 {
     TConnection::SetDefault(cnDefault);
     g_dm = this;
+    // Business days count the holidays of the database this module opens.
+    Funcoes::SetHolidayReader(DataBase::Feriados);
     verificaDisco();
     leVersao();
     status(QStringLiteral("Iniciando o sistema..."));

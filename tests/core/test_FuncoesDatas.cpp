@@ -3,6 +3,7 @@
 
 #include "TestDatabase.h"
 #include "core/db/Conexao.h"
+#include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
@@ -88,11 +89,11 @@ protected:
     {
         DatabaseTest::SetUp();
         if (IsSkipped()) return;
-        ResetFeriados();
+        SetHolidayReader(DataBase::Feriados);
     }
     void TearDown() override
     {
-        ResetFeriados();
+        SetHolidayReader({});
         DatabaseTest::TearDown();
     }
     void createFeriados()

@@ -16,6 +16,7 @@
 #include "core/schema/SchemaModel.h"
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
 #include "shell/fmDLSyncSchema.h"
 
 #include <QtCore/QCoreApplication>
@@ -275,7 +276,16 @@ protected:
 
 TEST_P(T_dmStartup, FreshStartBuildsTheSchemaAndRecordsTheSession)
 {
+    // Business days count the holidays of the database the module opened.
+    TDateTime afterHoliday;
+    T_dm::DoLogin = [&] {
+        DataBase::SQLExec(q("INSERT INTO Feriados (Código, Descrição, Funcional, Bancário) VALUES (:D, 'Tiradentes', 1, 1)"),
+                          QVariantList{QVariant::fromValue(TDateTime::encode(2025, 4, 21))});
+        afterHoliday = Funcoes::DiaUtil(TDateTime::encode(2025, 4, 19));   // a Saturday
+        return TResultadoLogin::Entrou;
+    };
     const int session = run();
+    EXPECT_EQ(afterHoliday, TDateTime::encode(2025, 4, 22));
     ASSERT_GT(session, 0);
     TConnection::SetDefault(&conn());
     EXPECT_TRUE(T_dm::EstruturaBasica());

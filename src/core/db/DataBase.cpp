@@ -736,4 +736,15 @@ void ImpossivelGravar2(const QString &detail)
                                      "tente de novo."));
 }
 
+std::vector<TDateTime> Feriados()
+{
+    const TSqlRows rows = ResolveConnection(nullptr, {})->Select(
+        QStringLiteral("SELECT Código FROM Feriados WHERE (Funcional = %1) OR (Bancário = %1) ORDER BY Código")
+            .arg(SrvTrue()));
+    std::vector<TDateTime> days;
+    for (const QVector<QVariant> &row : rows.rows)
+        if (!Funcoes::VarIsNull(row.at(0))) days.push_back(Funcoes::VarAsDateTime(row.at(0)));
+    return days;
+}
+
 } // namespace DataBase

@@ -23,6 +23,7 @@
 #include <QtCore/QVariant>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class TDataSet;
 class TDataSource;
@@ -240,6 +241,10 @@ QString SrvExclusiveFieldValue(const QString &table, const QString &field, const
 
 TDateTime SrvEncodeDate(TDateTime date, TDateTime time);
 TDateTime SrvPredDateTime(TDateTime value);
+
+// The official and banking holidays of `Feriados` on the default connection: the reader of
+// business days (Funcoes::SetHolidayReader) that the data module installs.
+std::vector<TDateTime> Feriados();
 
 } // namespace DataBase
 

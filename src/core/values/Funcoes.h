@@ -2,8 +2,7 @@
 // Funcoes: the routines every part of the system leans on: message boxes and exceptions,
 // text and number routines, variants, parameter strings and delimited lists, amounts in words.
 
-#include "core/values/Currency.h"
-#include "core/values/TDateTime.h"
+#include "core/values/Exception.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -11,40 +10,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-
-// ---------------------------------------------------------------------------------------------
-// Exceptions. Refusals and requests are raised with a Portuguese text; the application's
-// exception handler shows it once in an error box.
-
-class Exception : public std::exception {
-public:
-    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
-    const QString &message() const noexcept { return message_; }
-    void setMessage(const QString &message) { message_ = message; utf8_ = message.toUtf8(); }
-    const char *what() const noexcept override { return utf8_.constData(); }
-
-private:
-    QString message_;
-    QByteArray utf8_;
-};
-
-// The silent abort: unwinds the current event without any message.
-class EAbort : public Exception {
-public:
-    EAbort() : Exception(QStringLiteral("Operação interrompida.")) {}
-};
-
-// A state no valid path reaches (Funcoes::Nunca).
-class EAssertionFailed : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// A text that does not convert to the number, date or type asked for.
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
 
 namespace Funcoes {
 

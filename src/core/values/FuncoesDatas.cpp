@@ -1,7 +1,5 @@
 #include "core/values/FuncoesDatas.h"
 
-#include "core/db/DataBase.h"
-#include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 
 #include <QtCore/QLocale>
@@ -85,6 +83,7 @@ const MaskState &masks()
 struct HolidayState {
     bool loaded = false;
     std::vector<double> days;
+    HolidayReader reader;
 };
 
 HolidayState &holidays()
@@ -98,12 +97,8 @@ void loadHolidays()
     HolidayState &h = holidays();
     h.loaded = false;   // a failed read leaves no stale list behind
     h.days.clear();
-    const QString sql = QStringLiteral("SELECT Código FROM Feriados WHERE (Funcional = %1) OR (Bancário = %1) "
-                                       "ORDER BY Código")
-                            .arg(DataBase::SrvTrue());
-    const TSqlRows rows = ResolveConnection(nullptr, {})->Select(sql);
-    for (const QVector<QVariant> &row : rows.rows)
-        if (!VarIsNull(row.at(0))) h.days.push_back(VarAsDateTime(row.at(0)).value());
+    if (h.reader)
+        for (TDateTime day : h.reader()) h.days.push_back(day.value());
     std::sort(h.days.begin(), h.days.end());
     h.loaded = true;
 }
@@ -224,6 +219,12 @@ void ResetFeriados()
 {
     holidays().loaded = false;
     holidays().days.clear();
+}
+
+void SetHolidayReader(HolidayReader reader)
+{
+    holidays().reader = std::move(reader);
+    ResetFeriados();
 }
 
 // =============================================================================================

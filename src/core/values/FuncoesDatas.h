@@ -1,9 +1,9 @@
 #pragma once
 // Funcoes: the date vocabulary of forms and reports: edit masks for typed dates and times,
-// the boundaries of days, weeks, months and years, business days (holidays of `Feriados`),
+// the boundaries of days, weeks, months and years, business days (weekends and holidays),
 // short stamps for tickets and lists, the Portuguese titles of report periods and the
 // completion of a partly typed date. Month names and separators are the default locale's
-// (Brazilian Portuguese: "jan", "fev" ...). Included through Funcoes.h.
+// (Brazilian Portuguese: "jan", "fev" ...).
 //
 // A date argument D of 0 means today at 00:00 unless said otherwise. Period ends are at
 // 23:59:59.500, the half second keeping them inside the day on every engine's rounding.
@@ -12,6 +12,8 @@
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QString>
+#include <functional>
+#include <vector>
 
 namespace Funcoes {
 
@@ -49,13 +51,18 @@ TDateTime CutSeconds(TDateTime D = {});    // seconds and milliseconds dropped
 // Business days
 
 // D, or the first later day that is neither Saturday, Sunday nor an official or banking
-// holiday of `Feriados`. Holidays are whole dates: a D with a time part matches none. The
-// holiday list is read from the default connection on the first question and kept; D = 0
-// re-reads it when it was read before (call it after changing `Feriados`) and returns 0.
-// Database errors reach the caller.
+// holiday. Holidays are whole dates: a D with a time part matches none. The holiday list comes
+// from the installed reader on the first question and is kept; D = 0 re-reads it when it was
+// read before (call it after changing the holidays) and returns 0. The reader's errors reach
+// the caller.
 TDateTime DiaUtil(TDateTime D);
 // Forgets the holiday list: the next question reads it again (tests, a change of database).
 void ResetFeriados();
+// Where the holidays come from. This module reads no database: the data module installs the
+// reader of table `Feriados` (DataBase::Feriados) when it opens the database. Without a
+// reader only Saturdays and Sundays are skipped. Installing a reader forgets the list.
+using HolidayReader = std::function<std::vector<TDateTime>()>;
+void SetHolidayReader(HolidayReader reader);
 
 // ---------------------------------------------------------------------------------------------
 // Stamps and titles
