@@ -15,7 +15,8 @@ namespace FuncoesGrava {
 namespace {
 
 QHash<QString, bool> g_sequenced;
-// Every kept statement and query that claimed a slot, to give them back at the end.
+// Every kept statement text, to forget at the end, and every query that claimed a slot, to
+// give it back.
 std::vector<TComandoGuardado *> g_comandos;
 std::vector<TConsultaGuardada *> g_consultas;
 
@@ -92,33 +93,32 @@ QString TextoUpdate(const QString &updateSet, const TColunas &colunas, const QSt
 // ---------------------------------------------------------------------------------------------
 // Kept statements and queries
 
-void TComandoGuardado::Executa(const std::function<QString()> &monta, const QVariantList &valores)
+int Executa(const QString &texto, const QVariantList &valores)
 {
-    if (texto_.isEmpty()) texto_ = monta();
-    const bool novo = slot_ < 1;
-    // The slot is claimed before the statement runs: registered even when the first run fails.
-    const auto registra = [&] {
-        if (novo && slot_ >= 1) g_comandos.push_back(this);
-    };
-    try {
-        DataBase::RecursiveQuery(slot_, valores, texto_, DataBase::pltReadOnly, DataBase::pctStatic, true);
-    } catch (...) {
-        registra();
-        throw;
+    DataBase::SQLExec(texto, valores);
+    return DataBase::MyRowsAffected();
+}
+
+const QString &TComandoGuardado::texto(const std::function<QString()> &monta)
+{
+    // Registered with its text so that the finalisation forgets the text: the next database
+    // may number the table differently and need another column list.
+    if (texto_.isEmpty()) {
+        texto_ = monta();
+        g_comandos.push_back(this);
     }
-    registra();
+    return texto_;
+}
+
+int TComandoGuardado::Executa(const std::function<QString()> &monta, const QVariantList &valores)
+{
+    return FuncoesGrava::Executa(texto(monta), valores);
 }
 
 qint64 TComandoGuardado::ExecutaRetornando(const std::function<QString()> &monta, const QVariantList &valores,
                                            const QString &chave)
 {
-    // Registered with its text so that the finalisation forgets the text too: the next
-    // database may number the table differently and need another column list.
-    if (texto_.isEmpty()) {
-        texto_ = monta();
-        if (slot_ < 1) g_comandos.push_back(this);
-    }
-    return DataBase::InsertReturningID(texto_, valores, chave);
+    return DataBase::InsertReturningID(texto(monta), valores, chave);
 }
 
 TQuery *TConsultaGuardada::Abre(const QVariant &params)
@@ -141,11 +141,7 @@ TQuery *TConsultaGuardada::Consulta() const { return slot_ < 1 ? nullptr : DataB
 
 void FinalizaFuncoesGrava()
 {
-    for (TComandoGuardado *c : g_comandos) {
-        if (c->slot_ >= 1) DataBase::RecursiveQueryFree(c->slot_);
-        c->slot_ = -1;
-        c->texto_.clear();
-    }
+    for (TComandoGuardado *c : g_comandos) c->texto_.clear();
     for (TConsultaGuardada *q : g_consultas) {
         if (q->slot_ >= 1) DataBase::RecursiveQueryFree(q->slot_);
         q->slot_ = -1;

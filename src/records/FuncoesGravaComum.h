@@ -1,8 +1,14 @@
 #pragma once
 // What the record writers of launches, accounts, orders and receipts share: the column list
-// with its values, the insert and update texts built from it, the statements kept for the
-// program's life with their pool slots, the question whether a table numbers its rows itself,
-// and the claim of a new key within the local branch's range.
+// with its values, the insert and update texts built from it, the one way their statements
+// reach the database, the question whether a table numbers its rows itself, and the claim of
+// a new key within the local branch's range.
+//
+// Every insert, update and delete of a record runs through Executa (or, for an insert that
+// must learn its new key, TComandoGuardado::ExecutaRetornando): the text holds column names,
+// `:Name` parameters and dialect fragments only, never a value, integers included, so one
+// text serves every row and the statement trace never carries a key; a failure reaches the
+// SQL viewer and the rows touched reach MyRowsAffected the same way whatever the statement.
 //
 // Writers open no transaction: the caller's transaction decides what survives a failure.
 
@@ -53,12 +59,17 @@ QString TextoInsert(const QString &insertInto, const TColunas &colunas, const QS
 // updateSet is the literal "UPDATE Tabela SET "; where is the table's WHERE literal.
 QString TextoUpdate(const QString &updateSet, const TColunas &colunas, const QString &where);
 
-// A statement whose text is built on its first use and then kept, with its pool slot, until
-// FinalizaFuncoesGrava.
+// Runs one write statement of a record with its values bound in the order of the parameters'
+// first appearance; returns the rows it touched (also in DataBase::MyRowsAffected).
+int Executa(const QString &texto, const QVariantList &valores);
+
+// A write statement whose text is built on its first use and then kept until
+// FinalizaFuncoesGrava (the next database may need another dialect or column list). monta
+// must write no value into the text: a value pasted there would be kept for every later row.
 class TComandoGuardado {
 public:
-    // Runs the kept insert with these values; the text comes from monta on the first call.
-    void Executa(const std::function<QString()> &monta, const QVariantList &valores);
+    // Runs the kept statement through Executa; the text comes from monta on the first call.
+    int Executa(const std::function<QString()> &monta, const QVariantList &valores);
     // Runs it as INSERT ... RETURNING chave and gives the key this very statement created,
     // never a session-wide or table-wide last identity that may be another station's row.
     qint64 ExecutaRetornando(const std::function<QString()> &monta, const QVariantList &valores,
@@ -67,8 +78,8 @@ public:
 
 private:
     friend void FinalizaFuncoesGrava();
+    const QString &texto(const std::function<QString()> &monta);
     QString texto_;
-    int slot_ = -1;
 };
 
 // A query kept in its pool slot for the program's life: the first call claims the slot.

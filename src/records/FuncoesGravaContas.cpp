@@ -17,8 +17,12 @@ TConsultaGuardada g_contas(QStringLiteral("SELECT * FROM Contas WHERE (Lançamen
 TConsultaGuardada g_contasCH(QStringLiteral("SELECT * FROM Contas_CH WHERE Conta = :C"));
 TConsultaGuardada g_contasCC(QStringLiteral("SELECT * FROM Contas_CC WHERE Conta = :C"));
 TComandoGuardado g_insereConta;
+TComandoGuardado g_atualizaConta;
 TComandoGuardado g_insereCH;
 TComandoGuardado g_insereCC;
+
+void apagaCheque(qint32 Conta) { Executa(QStringLiteral("DELETE FROM Contas_CH WHERE Conta = :Conta"), {Conta}); }
+void apagaCartao(qint32 Conta) { Executa(QStringLiteral("DELETE FROM Contas_CC WHERE Conta = :Conta"), {Conta}); }
 
 bool EspecieDeCheque(quint8 especie) { return especie == 2 || especie == 12; }
 bool EspecieDeCartao(quint8 especie) { return especie == 3; }
@@ -86,8 +90,7 @@ void LeConta(TDataSet *ds, TInfoConta &Info)
 void GravaCheque(quint8 Procedimento, const TInfoConta &Info)
 {
     const TInfoConta::TCheque &ch = Info.CH;
-    const QString codigo = QString::number(Info.Codigo);
-    if (Procedimento != 1) DataBase::DeleteQuery(QStringLiteral("Contas_CH"), {}, {}, QStringLiteral("Conta = ") + codigo);
+    if (Procedimento != 1) apagaCheque(Info.Codigo);
     TColunas c;
     c.Valor(QStringLiteral("Conta"), Info.Codigo)
         .Valor(QStringLiteral("Status"), ch.Status)
@@ -114,8 +117,7 @@ void GravaCheque(quint8 Procedimento, const TInfoConta &Info)
 void GravaCartao(quint8 Procedimento, const TInfoConta &Info)
 {
     const TInfoConta::TCartao &cc = Info.CC;
-    const QString codigo = QString::number(Info.Codigo);
-    if (Procedimento != 1) DataBase::DeleteQuery(QStringLiteral("Contas_CC"), {}, {}, QStringLiteral("Conta = ") + codigo);
+    if (Procedimento != 1) apagaCartao(Info.Codigo);
     TColunas c;
     c.Valor(QStringLiteral("Conta"), Info.Codigo)
         .Valor(QStringLiteral("Status"), cc.Status)
@@ -136,11 +138,10 @@ void GravaCartao(quint8 Procedimento, const TInfoConta &Info)
 void ApagaConta(qint32 Codigo)
 {
     DataBase::TTransacao t;
-    const QString condicao = QStringLiteral("Conta = ") + QString::number(Codigo);
-    DataBase::DeleteQuery(QStringLiteral("Contas_CH"), {}, {}, condicao);
-    DataBase::DeleteQuery(QStringLiteral("Contas_CC"), {}, {}, condicao);
-    DataBase::SQLExec(QStringLiteral("DELETE FROM Contas WHERE Código = :Conta"), Codigo);
-    if (DataBase::MyRowsAffected() != 1) Funcoes::MyExcept_Sorry(QStringLiteral("a conta %1 não foi encontrada.").arg(Codigo));
+    apagaCheque(Codigo);
+    apagaCartao(Codigo);
+    if (Executa(QStringLiteral("DELETE FROM Contas WHERE Código = :Conta"), {Codigo}) != 1)
+        Funcoes::MyExcept_Sorry(QStringLiteral("a conta %1 não foi encontrada.").arg(Codigo));
     t.Commit();
 }
 
@@ -228,8 +229,9 @@ void SetConta(quint8 Procedimento, TInfoConta &Info)
         else g_insereConta.Executa(texto, c.Valores());
     } else {
         c.Parametro(Info.Codigo);
-        DataBase::SQLExec(TextoUpdate(QStringLiteral("UPDATE Contas SET "), c, QStringLiteral(" WHERE (Código = :Conta)")),
-                          c.Valores());
+        g_atualizaConta.Executa(
+            [&] { return TextoUpdate(QStringLiteral("UPDATE Contas SET "), c, QStringLiteral(" WHERE (Código = :Conta)")); },
+            c.Valores());
     }
 
     // A detail without its identifying data is neither written nor deleted.

@@ -21,9 +21,13 @@ TConsultaGuardada g_porAtendimento(QStringLiteral(
     "SELECT * FROM Lançamentos WHERE (DataDeEmissão IS NULL) AND (Atendimento = :A) AND (Unidade = :U) "
     "ORDER BY Código"));
 TConsultaGuardada g_porCodigo(QStringLiteral("SELECT * FROM Lançamentos WHERE Código = :L"));
+TConsultaGuardada g_planos(QStringLiteral(
+    "SELECT * FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = :L) AND (SP < :SP) ORDER BY SP"));
+TConsultaGuardada g_inventario(QStringLiteral("SELECT * FROM Lançamentos_Inventários WHERE Lançamento = :L"));
 TComandoGuardado g_insertLancamento;
 TComandoGuardado g_insertPlano;
 TComandoGuardado g_insertInventario;
+TComandoGuardado g_atualizaInventario;
 
 // A text written "as it is" even when empty: an empty QString would be bound as Null.
 QVariant textoNaoNulo(const QString &texto) { return texto.isNull() ? QVariant(QStringLiteral("")) : QVariant(texto); }
@@ -43,17 +47,14 @@ QVariant codigoFavorecido(const QString &codigo, bool numerico)
 void lePlanos(TInfoLancamento &Info)
 {
     Info.Planos = {};
-    DataBase::TConsultaAvulsa q(QStringLiteral("SELECT * FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = %1) AND (SP < %2) "
-                                    "ORDER BY SP")
-                         .arg(Info.Codigo)
-                         .arg(PrimeiraPosicaoDeAdiantamento));
+    TQuery *q = g_planos.Abre(QVariantList{Info.Codigo, PrimeiraPosicaoDeAdiantamento});
     // Dropping a row would lose a payment the next save writes back incomplete: refuse instead.
     if (q->RecordCount() > int(Info.Planos.size()))
         Funcoes::MyExcept_Sorry(QStringLiteral("o lançamento %1 tem mais de %2 planos de pagamento.")
                                     .arg(Info.Codigo)
                                     .arg(Info.Planos.size()));
     for (q->First(); !q->Eof(); q->Next()) {
-        const qint64 sp = Inteiro(q.get(), QStringLiteral("SP"));
+        const qint64 sp = Inteiro(q, QStringLiteral("SP"));
         if (sp < 1 || sp > qint64(Info.Planos.size()))
             Funcoes::MyExcept_Sorry(QStringLiteral("o lançamento %1 tem um plano de pagamento na posição %2, "
                                                    "fora das posições de 1 a %3.")
@@ -61,19 +62,19 @@ void lePlanos(TInfoLancamento &Info)
                                         .arg(sp)
                                         .arg(Info.Planos.size()));
         TInfoLancamento_Plano &plano = Info.Planos[size_t(sp - 1)];
-        plano.Status = qint16(Inteiro(q.get(), QStringLiteral("Status")));
-        plano.PlanoDePagamento = qint16(Inteiro(q.get(), QStringLiteral("PlanoDePagamento")));
-        plano.ValorPago = Moeda(q.get(), QStringLiteral("ValorPago"));
+        plano.Status = qint16(Inteiro(q, QStringLiteral("Status")));
+        plano.PlanoDePagamento = qint16(Inteiro(q, QStringLiteral("PlanoDePagamento")));
+        plano.ValorPago = Moeda(q, QStringLiteral("ValorPago"));
     }
 }
 
 void leInventario(TInfoLancamento &Info)
 {
-    DataBase::TConsultaAvulsa q(QStringLiteral("SELECT * FROM Lançamentos_Inventários WHERE Lançamento = %1").arg(Info.Codigo));
+    TQuery *q = g_inventario.Abre(Info.Codigo);
     const bool tem = !q->IsEmpty();
-    Info.Inventario_Tipo = tem ? quint8(Inteiro(q.get(), QStringLiteral("Tipo"))) : 0;
-    Info.Inventario_Setor = tem ? qint16(Inteiro(q.get(), QStringLiteral("Setor"))) : 0;
-    Info.Inventario_DataDoEncerramento = tem ? Data(q.get(), QStringLiteral("DataDoEncerramento")) : TDateTime();
+    Info.Inventario_Tipo = tem ? quint8(Inteiro(q, QStringLiteral("Tipo"))) : 0;
+    Info.Inventario_Setor = tem ? qint16(Inteiro(q, QStringLiteral("Setor"))) : 0;
+    Info.Inventario_DataDoEncerramento = tem ? Data(q, QStringLiteral("DataDoEncerramento")) : TDateTime();
 }
 
 void leLancamento(TDataSet *q, TInfoLancamento &Info)
@@ -216,10 +217,8 @@ TColunas colunasDoLancamento(const TInfoLancamento &Info, bool comCodigo)
 void gravaPlanos(quint8 Procedimento, const TInfoLancamento &Info)
 {
     if (Procedimento == 2 && Info.RegravarPlanos)
-        DataBase::DeleteQuery(QStringLiteral("Lançamentos_PlanosDePagamento"), QString(), QVariant(),
-                              QStringLiteral("(Lançamento = %1) AND (SP < %2)")
-                                  .arg(Info.Codigo)
-                                  .arg(PrimeiraPosicaoDeAdiantamento));
+        Executa(QStringLiteral("DELETE FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = :L) AND (SP < :SP)"),
+                {Info.Codigo, PrimeiraPosicaoDeAdiantamento});
     for (size_t i = 0; i < Info.Planos.size() && Info.Planos[i].PlanoDePagamento > 0; ++i) {
         const TInfoLancamento_Plano &plano = Info.Planos[i];
         TColunas c;
@@ -253,10 +252,13 @@ void gravaInventario(quint8 Procedimento, const TInfoLancamento &Info)
             },
             c.Valores());
     } else {
-        const QString sql =
-            TextoUpdate(QStringLiteral("UPDATE Lançamentos_Inventários SET "), c, QStringLiteral(" WHERE (Lançamento = :L)"));
         c.Parametro(Info.Codigo);
-        DataBase::SQLExec(sql, c.Valores());
+        g_atualizaInventario.Executa(
+            [&c] {
+                return TextoUpdate(QStringLiteral("UPDATE Lançamentos_Inventários SET "), c,
+                                   QStringLiteral(" WHERE (Lançamento = :L)"));
+            },
+            c.Valores());
     }
 }
 
@@ -333,10 +335,10 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
         QString where = QStringLiteral(" WHERE (Código = :Lançamento)");
         if (SomenteAberto) where += QStringLiteral(" AND (DataDeEmissão IS NULL) AND (ConexãoDaEmissão IS NULL)");
         if (!CondicaoExtra.isEmpty()) where += QStringLiteral(" AND (") + CondicaoExtra + u')';
+        // The guards make the text vary, so it is built each time; still no value enters it.
         const QString sql = TextoUpdate(QStringLiteral("UPDATE Lançamentos SET "), c, where);
         c.Parametro(Info.Codigo);
-        DataBase::SQLExec(sql, c.Valores());
-        if (DataBase::MyRowsAffected() != 1) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
+        if (Executa(sql, c.Valores()) != 1) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
     }
     gravaPlanos(Procedimento, Info);
     gravaInventario(Procedimento, Info);

@@ -18,7 +18,9 @@ namespace {
 TConsultaGuardada g_pedido(QStringLiteral("SELECT * FROM Pedidos WHERE Código = :Código"));
 TConsultaGuardada g_linhas(QStringLiteral("SELECT * FROM Pedidos_Produtos WHERE Pedido = :Código"));
 TComandoGuardado g_inserePedido;
+TComandoGuardado g_atualizaPedido;
 TComandoGuardado g_insereLinha;
+TComandoGuardado g_atualizaLinha;
 
 // The orders of a launch, leaving out the neutral ones marked removed.
 TConsultaGuardada &ConsultaPedidos()
@@ -200,11 +202,9 @@ void SetPedido2(quint8 Procedimento, TInfoPedido &Info)
         // The lines first; neither they nor the order are touched when the order belongs to
         // another launch. All or nothing: an order still referenced elsewhere keeps its lines.
         DataBase::TTransacao t;
-        DataBase::SQLExec(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido IN (SELECT Código FROM Pedidos") +
-                              daOrdem + u')',
-                          chave);
-        DataBase::SQLExec(QStringLiteral("DELETE FROM Pedidos") + daOrdem, chave);
-        if (DataBase::MyRowsAffected() != 1)
+        Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido IN (SELECT Código FROM Pedidos") + daOrdem + u')',
+                chave);
+        if (Executa(QStringLiteral("DELETE FROM Pedidos") + daOrdem, chave) != 1)
             Funcoes::MyExcept_Sorry(QStringLiteral("o pedido %1 do lançamento %2 não foi encontrado.")
                                         .arg(Info.Codigo)
                                         .arg(Info.Lancamento));
@@ -231,17 +231,20 @@ void SetPedido2(quint8 Procedimento, TInfoPedido &Info)
         .NuloSeZero(QStringLiteral("Comissão2"), Info.Comissao2);
 
     if (insere) {
+        // The session is a value like any other: pasted into the kept text, it would stay the
+        // first writer's for every later order of the run.
+        c.Valor(QStringLiteral("Conexão"), Funcoes::InfoSessao().Sessao);
         const auto texto = [&] {
-            return TextoInsert(QStringLiteral("INSERT INTO Pedidos ("), c, QStringLiteral(",DataDaInclusão,DataDeEdição,Conexão"),
-                               u',' + DataBase::SrvNow() + u',' + DataBase::SrvNow() + u',' +
-                                   QString::number(Funcoes::InfoSessao().Sessao));
+            return TextoInsert(QStringLiteral("INSERT INTO Pedidos ("), c, QStringLiteral(",DataDaInclusão,DataDeEdição"),
+                               u',' + DataBase::SrvNow() + u',' + DataBase::SrvNow());
         };
         if (numeraSozinha) Info.Codigo = qint32(g_inserePedido.ExecutaRetornando(texto, c.Valores(), QStringLiteral("Código")));
         else g_inserePedido.Executa(texto, c.Valores());
     } else {
         // No row count: an order of another launch is simply not touched.
         c.Parametro(Info.Codigo).Parametro(Info.Lancamento);
-        DataBase::SQLExec(TextoUpdate(QStringLiteral("UPDATE Pedidos SET "), c, daOrdem), c.Valores());
+        g_atualizaPedido.Executa([&] { return TextoUpdate(QStringLiteral("UPDATE Pedidos SET "), c, daOrdem); },
+                                 c.Valores());
     }
 }
 
@@ -288,11 +291,8 @@ void SetPedido_Produto(quint8 Procedimento, const TInfoPedido_Produto &Info)
     if (Info.Pedido == 0 || Info.Item == 0)
         Funcoes::MyException(QStringLiteral("O pedido/item seqüencial não foi informado."));
     if (Procedimento == 3) {
-        DataBase::ExecSQL(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE (Pedido = %1) AND (Item = %2) AND (SubItem = %3)")
-                              .arg(Info.Pedido)
-                              .arg(Info.Item)
-                              .arg(Info.SubItem),
-                          true);
+        Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE (Pedido = :Pedido) AND (Item = :Item) AND (SubItem = :SubItem)"),
+                {Info.Pedido, Info.Item, Info.SubItem});
         return;
     }
 
@@ -326,9 +326,12 @@ void SetPedido_Produto(quint8 Procedimento, const TInfoPedido_Produto &Info)
         // A parameter name used twice takes one value: :Pedido and :Item of the WHERE are those
         // of the columns, so only :SubItem follows.
         c.Parametro(Info.SubItem);
-        DataBase::SQLExec(TextoUpdate(QStringLiteral("UPDATE Pedidos_Produtos SET "), c,
-                                      QStringLiteral(" WHERE (Pedido = :Pedido) AND (Item = :Item) AND (SubItem = :SubItem)")),
-                          c.Valores());
+        g_atualizaLinha.Executa(
+            [&c] {
+                return TextoUpdate(QStringLiteral("UPDATE Pedidos_Produtos SET "), c,
+                                   QStringLiteral(" WHERE (Pedido = :Pedido) AND (Item = :Item) AND (SubItem = :SubItem)"));
+            },
+            c.Valores());
     }
 }
 
@@ -336,9 +339,7 @@ void SetPedidos_Produtos(quint8 Procedimento, TAInfoPedido_Produto &Infos, bool 
 {
     if (Infos.isEmpty()) return;
     if (Procedimento == 2 && Substituir) {
-        DataBase::ExecSQL(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido = ") +
-                              QString::number(Infos.first().Pedido),
-                          true);
+        Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido = :Pedido"), {Infos.first().Pedido});
         Procedimento = 1;
     }
     for (const TInfoPedido_Produto &info : std::as_const(Infos)) SetPedido_Produto(Procedimento, info);

@@ -10,15 +10,16 @@ namespace FuncoesGrava {
 namespace {
 
 TComandoGuardado g_insertRecibo;
+TComandoGuardado g_atualizaRecibo;
 TComandoGuardado g_insertReciboConta;
 
 // A receipt goes with its links: both or neither, at a nested level of its own.
 void excluiRecibo(qint32 Codigo)
 {
     DataBase::TTransacao t;
-    DataBase::SQLExec(QStringLiteral("DELETE FROM Recibos_Contas WHERE Recibo = :Recibo"), Codigo);
-    DataBase::SQLExec(QStringLiteral("DELETE FROM Recibos WHERE Código = :Recibo"), Codigo);
-    if (DataBase::MyRowsAffected() != 1) Funcoes::MyExcept_Sorry(QStringLiteral("o recibo %1 não foi encontrado.").arg(Codigo));
+    Executa(QStringLiteral("DELETE FROM Recibos_Contas WHERE Recibo = :Recibo"), {Codigo});
+    if (Executa(QStringLiteral("DELETE FROM Recibos WHERE Código = :Recibo"), {Codigo}) != 1)
+        Funcoes::MyExcept_Sorry(QStringLiteral("o recibo %1 não foi encontrado.").arg(Codigo));
     t.Commit();
 }
 
@@ -61,9 +62,11 @@ void SetRecibo(quint8 Procedimento, TInfoRecibo &Info)
         else g_insertRecibo.Executa(monta, c.Valores());
         return;
     }
-    const QString sql = TextoUpdate(QStringLiteral("UPDATE Recibos SET "), c, QStringLiteral(" WHERE (Código = :Recibo)"));
+    const auto monta = [&c] {
+        return TextoUpdate(QStringLiteral("UPDATE Recibos SET "), c, QStringLiteral(" WHERE (Código = :Recibo)"));
+    };
     c.Parametro(Info.Codigo);
-    DataBase::SQLExec(sql, c.Valores());
+    g_atualizaRecibo.Executa(monta, c.Valores());
 }
 
 void SetRecibo_Conta(quint8 Procedimento, const TInfoRecibo_Conta &Info)

@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_P(FuncoesGravaComumDb, KeptInsertReturnsItsOwnKeyAndKeepsItsSlot)
+TEST_P(FuncoesGravaComumDb, KeptInsertReturnsItsOwnKeyAndBuildsItsTextOnce)
 {
     ASSERT_TRUE(Sequenced(QStringLiteral("Recibos")));
     TComandoGuardado insert;
@@ -68,20 +68,27 @@ TEST_P(FuncoesGravaComumDb, KeptInsertReturnsItsOwnKeyAndKeepsItsSlot)
     EXPECT_EQ(b, a + 1);
     EXPECT_EQ(builds, 1);
 
-    // The plain kept insert claims one slot for its life, given back at the end.
+    // The plain kept insert too: its text is built once and forgotten at the end; it holds no
+    // pool slot, as its values are bound on each run.
     TComandoGuardado plain;
-    const auto montaPlain = [] {
+    int plainBuilds = 0;
+    const auto montaPlain = [&plainBuilds] {
+        ++plainBuilds;
         return QStringLiteral("INSERT INTO Recibos (Natureza,Unidade,DataDaInclusão,Status) VALUES (:N,:U,") +
                DataBase::SrvNow() + QStringLiteral(",0)");
     };
     const int freeBefore = DataBase::LocateIndex();
-    plain.Executa(montaPlain, {1, 1});
-    EXPECT_NE(DataBase::PoolKind(freeBefore), DataBase::pkFree);
-    plain.Executa(montaPlain, {-1, 1});
-    EXPECT_EQ(DataBase::LocateIndex(), freeBefore + 1);
+    EXPECT_EQ(plain.Executa(montaPlain, {1, 1}), 1);
+    EXPECT_EQ(plain.Executa(montaPlain, {-1, 1}), 1);
+    EXPECT_EQ(plainBuilds, 1);
+    EXPECT_EQ(DataBase::LocateIndex(), freeBefore);
     EXPECT_EQ(Funcoes::VarAsInteger(DataBase::QueryServer(QStringLiteral("COUNT(*) FROM Recibos"))), 4);
     FinalizaFuncoesGrava();
-    EXPECT_EQ(DataBase::PoolKind(freeBefore), DataBase::pkFree);
+    EXPECT_TRUE(plain.Texto().isEmpty());
+    EXPECT_TRUE(insert.Texto().isEmpty());
+    plain.Executa(montaPlain, {1, 1});
+    EXPECT_EQ(plainBuilds, 2);
+    FinalizaFuncoesGrava();   // before the local statements go
 }
 
 TEST_P(FuncoesGravaComumDb, AKeptSlotWhoseFirstRunFailsIsStillGivenBack)
