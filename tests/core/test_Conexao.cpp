@@ -9,6 +9,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -287,6 +289,54 @@ TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItself)
     conn().Commit();
     EXPECT_EQ(other->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 2);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+// A connection serves the thread that opened it; another thread (a backup running beside the
+// windows) is refused in words, in release builds too, and works through a connection it
+// opened itself.
+TEST_P(ConexaoDb, AConnectionServesOnlyTheThreadThatOpenedIt)
+{
+    createTable();
+    const auto refusal = [](const std::function<void()> &use) {
+        try {
+            use();
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
+        return QStringLiteral("<aceito>");
+    };
+    QStringList refused;
+    std::thread foreign([&] {
+        refused << refusal([&] { conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")); })
+                << refusal([&] { conn().Execute(QStringLiteral("INSERT INTO Itens (Nome) VALUES ('x')")); })
+                << refusal([&] { conn().BeginTransaction(); })
+                << refusal([&] { conn().ReturnsRows(QStringLiteral("SELECT 1")); });
+    });
+    foreign.join();
+    const QString expected = QStringLiteral(
+        "Desculpe, esta conexão com o banco de dados foi aberta por outra linha de execução do programa "
+        "e só pode ser usada por ela.\nUma tarefa em segundo plano deve abrir uma conexão própria.");
+    EXPECT_EQ(refused, QStringList(4, expected));
+    EXPECT_FALSE(conn().InTransaction());
+
+    int counted = -1;
+    QString failure;
+    const QString connectionString = db().connectionString();
+    std::thread own([&] {
+        try {
+            TConnection c(connectionString);
+            c.Open();
+            c.Execute(QStringLiteral("INSERT INTO Itens (Nome) VALUES (:N)"), {QStringLiteral("da tarefa")});
+            counted = c.Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt();
+        } catch (const Exception &e) {
+            failure = e.message();
+        }
+    });
+    own.join();
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT Nome FROM Itens")).rows.value(0).value(0).toString(),
+              QStringLiteral("da tarefa")) << "the main thread still uses its own";
 }
 
 // A row that fails while the rows are being read fails the whole read: returning the rows

@@ -138,21 +138,37 @@ TEST_F(DataBaseDataSets, CountedOpenAndClose)
     FechaDataSet(nullptr);
     AbreDataSet(&table);
     AbreDataSet(&table);
-    EXPECT_EQ(table.Tag, 2);
+    EXPECT_EQ(table.OpenCount(), 2);
     FechaDataSet(&table);
     EXPECT_TRUE(table.Active());
     table.Edit();
     FechaDataSet(&table);   // the pending edit is cancelled, then the table closes
     EXPECT_FALSE(table.Active());
-    EXPECT_EQ(table.Tag, 0);
+    EXPECT_EQ(table.OpenCount(), 0);
     FechaDataSet(&table);
-    EXPECT_EQ(table.Tag, 0);
+    EXPECT_EQ(table.OpenCount(), 0);
 
     OpenDataSets({&table});
-    EXPECT_EQ(table.Tag, 1);
+    EXPECT_EQ(table.OpenCount(), 1);
     EXPECT_EQ(Funcoes::WaitDepth(), 0);
     CloseDataSets({&table});
     EXPECT_FALSE(table.Active());
+}
+
+// A window keeps its own marks in Tag, as such code always has: the count of opens lives
+// apart, so a Tag set between two opens neither closes the dataset early nor keeps it open.
+TEST_F(DataBaseDataSets, TagIsTheOwnersAndLeavesTheOpenCountAlone)
+{
+    AbreDataSet(&table);
+    AbreDataSet(&table);
+    table.Tag = 0;
+    FechaDataSet(&table);
+    EXPECT_TRUE(table.Active()) << "one holder still counts on it";
+    table.Tag = 5;
+    FechaDataSet(&table);
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(table.Tag, 5);
+    EXPECT_EQ(table.OpenCount(), 0);
 }
 
 TEST_F(DataBaseDataSets, LookupDatasetsOpenFirstAndCloseWithTheLastHolder)
@@ -169,10 +185,10 @@ TEST_F(DataBaseDataSets, LookupDatasetsOpenFirstAndCloseWithTheLastHolder)
 
     AbreDataSet(&kinds);       // another holder of the lookup table
     AbreDataSet(&table);
-    EXPECT_EQ(kinds.Tag, 2);
+    EXPECT_EQ(kinds.OpenCount(), 2);
     FechaDataSet(&table);
     FechaDataSet(&table);      // a close too many must not take the other holder's open
-    EXPECT_EQ(kinds.Tag, 1);
+    EXPECT_EQ(kinds.OpenCount(), 1);
     EXPECT_TRUE(kinds.Active());
 }
 
@@ -355,7 +371,7 @@ TEST_P(DataBaseDb, PoolQueriesAndCommandsReuseTheirStatement)
     TQuery *q = RecursiveQuery(query, 1, QStringLiteral("SELECT Código, Histórico FROM Contas WHERE Status = :S ORDER BY Código"));
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(PoolKind(query), pkSelect);
-    EXPECT_EQ(q->Tag, query);
+    EXPECT_EQ(RecursiveQuerySlot(q), query);
     EXPECT_EQ(MyRowsAffected(), 2);
     EXPECT_EQ(RecursiveQueryValues(query), QVariant(QVariantList{1, QStringLiteral("conta 1")}));
     EXPECT_EQ(RecursiveQuery(query, 0, QString()), q);   // same statement, new parameter
@@ -380,11 +396,98 @@ TEST_P(DataBaseDb, PoolQueriesAndCommandsReuseTheirStatement)
     EXPECT_EQ(VarAsInteger(RecursiveQueryValues(kind2)), 1);
 
     TQuery *own = RecursiveQuery(QStringLiteral("SELECT COUNT(*) FROM Contas"));
-    const int ownSlot = own->Tag;
+    const int ownSlot = RecursiveQuerySlot(own);
     EXPECT_EQ(VarAsInteger(RecursiveQueryValues(ownSlot)), 4);
 
     for (int slot : {query, command, kind2, ownSlot}) RecursiveQueryFree(slot);
     EXPECT_EQ(PoolKind(query), pkFree);
+}
+
+// The pool runs a statement as a query when the engine says it yields rows, whatever words
+// its text holds: the word SELECT inside a value or a subquery of a command does not make it
+// a query, nor does its absence (RETURNING) make a query a command.
+TEST_P(DataBaseDb, PoolKindComesFromWhatTheStatementYields)
+{
+    const struct { const char *sql; int kind; } cases[] = {
+        {"UPDATE Contas SET Histórico = 'SELECT' WHERE Código = 1", pkCommand},
+        {"UPDATE Contas SET Status = (SELECT MAX(Status) FROM Contas) + 10 WHERE Código = 2", pkCommand},
+        {"DELETE FROM Contas WHERE Código IN (SELECT Código FROM Contas WHERE Código = 4)", pkCommand},
+        {"WITH x AS (SELECT Código FROM Contas WHERE Código = 3) UPDATE Contas SET Status = 30 "
+         "WHERE Código IN (SELECT Código FROM x)", pkCommand},
+        {"select Código FROM Contas WHERE Código = 1", pkSelect},
+        {"WITH x AS (SELECT 1 AS n) SELECT n FROM x", pkQuery},
+        {"  with x as (select Código from Contas where Código = 3) select Código from x", pkQuery},
+        {"VALUES (1)", pkQuery},
+        {"INSERT INTO Contas (Código, Status) VALUES (5, 0) RETURNING Código", pkQuery},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        int slot = -1;
+        TQuery *query = RecursiveQuery(slot, QVariant(), QString::fromUtf8(c.sql));
+        EXPECT_EQ(PoolKind(slot), c.kind);
+        EXPECT_EQ(query != nullptr, c.kind != pkCommand);
+        if (query) EXPECT_EQ(query->RecordCount(), 1);
+        else EXPECT_EQ(MyRowsAffected(), 1);
+        RecursiveQueryFree(slot);
+    }
+    // each ran once
+    EXPECT_EQ(VarAsString(LookupQuery(QStringLiteral("Contas"), QStringLiteral("Código"), 1, QStringLiteral("Histórico"))),
+              QStringLiteral("SELECT"));
+    EXPECT_EQ(count(QStringLiteral("Código = 2 AND Status = 11")), 1);
+    EXPECT_EQ(count(QStringLiteral("Código = 3 AND Status = 30")), 1);
+    EXPECT_EQ(count(QStringLiteral("Código = 5")), 1);
+    EXPECT_EQ(count(QStringLiteral("Código = 4")), 0);
+
+    // a statement the engine refuses takes no slot and says why
+    int slot = -1;
+    EXPECT_THROW(RecursiveQuery(slot, QVariant(), QStringLiteral("UPDATE Nada SET X = 1")), EDatabaseError);
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(LocateIndex(), 1);
+}
+
+// Asking the engine what a statement yields runs nothing, and a refusal inside a transaction
+// leaves the transaction usable, as a refused statement does.
+TEST_P(DataBaseDb, AskingWhatAStatementYieldsRunsNothing)
+{
+    EXPECT_FALSE(conn().ReturnsRows(QStringLiteral("DELETE FROM Contas WHERE Código = :C")));
+    EXPECT_TRUE(conn().ReturnsRows(QStringLiteral("SELECT * FROM Contas WHERE Código = :C AND Status = :C")));
+    EXPECT_EQ(count(QStringLiteral("1 = 1")), 4);
+
+    conn().BeginTransaction();
+    conn().Execute(QStringLiteral("UPDATE Contas SET Status = 40 WHERE Código = 1"));
+    EXPECT_THROW(conn().ReturnsRows(QStringLiteral("SELEC Nada")), EDatabaseError);
+    conn().Execute(QStringLiteral("UPDATE Contas SET Status = 40 WHERE Código = 2"));
+    conn().Commit();
+    EXPECT_EQ(count(QStringLiteral("Status = 40")), 2);
+}
+
+// The slot of a pool query is the pool's: a window that sets the query's Tag does not make
+// TConsultaAvulsa give back another holder's slot.
+TEST_P(DataBaseDb, TagIsTheOwnersAndLeavesPoolSlotsAndConnectsAlone)
+{
+    int held = -1;
+    RecursiveQuery(held, QVariant(), QStringLiteral("SELECT Código FROM Contas"));
+    int own = 0;
+    {
+        TConsultaAvulsa q(QStringLiteral("SELECT COUNT(*) FROM Contas"));
+        own = RecursiveQuerySlot(q.get());
+        EXPECT_GT(own, held);
+        q->Tag = held;
+    }
+    EXPECT_EQ(PoolKind(held), pkSelect) << "another holder's slot";
+    EXPECT_EQ(PoolKind(own), pkFree);
+    RecursiveQueryFree(held);
+
+    TConnection connection(db().connectionString());
+    ConnectDataBase(&connection);
+    connection.Tag = 0;
+    ConnectDataBase(&connection);
+    DisConnectDataBase(&connection);
+    EXPECT_TRUE(connection.Connected()) << "one holder still counts on it";
+    connection.Tag = 3;
+    DisConnectDataBase(&connection);
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(connection.Tag, 3);
 }
 
 TEST_P(DataBaseDb, DataSetToStrAndEmptyQueryCheck)
@@ -415,7 +518,7 @@ TEST_P(DataBaseDb, CountedOpenOfQueriesAndConnections)
         ASSERT_EQ(spy.shown.size(), 1);
         EXPECT_TRUE(spy.shown[0].startsWith(bad.SQL())) << spy.shown[0].toStdString();
     }
-    EXPECT_EQ(bad.Tag, 0);
+    EXPECT_EQ(bad.OpenCount(), 0);
     TQuery other;
     other.setObjectName(QStringLiteral("qrOutra"));
     other.ConnectionString = QStringLiteral("outra");
@@ -436,7 +539,7 @@ TEST_P(DataBaseDb, CountedOpenOfQueriesAndConnections)
     DisConnectDataBase(&connection);
     EXPECT_FALSE(connection.Connected());
     DisConnectDataBase(&connection);
-    EXPECT_EQ(connection.Tag, 0);
+    EXPECT_EQ(connection.ConnectCount(), 0);
 }
 
 INSTANTIATE_ENGINES(DataBaseDb);

@@ -191,7 +191,7 @@ TEST_F(DataBaseSchemaTemp, TableFromFieldsSkipsCalculatedFieldsAndKeepsTheKey)
     TemporaryTable(&t, true);
     EXPECT_TRUE(t.TableName().startsWith(QStringLiteral("temp_")));
     EXPECT_EQ(t.TableName().size(), 14);
-    EXPECT_EQ(TemporaryConnection()->Tag, 1);
+    EXPECT_EQ(TemporaryConnection()->ConnectCount(), 1);
     t.Open();
     t.Append();
     t.FieldByName(QStringLiteral("Código"))->SetAsInteger(7);
@@ -213,7 +213,7 @@ TEST_F(DataBaseSchemaTemp, TableFromFieldsSkipsCalculatedFieldsAndKeepsTheKey)
 
     TemporaryTable(&t, false);
     EXPECT_FALSE(t.Active());
-    EXPECT_EQ(TemporaryConnection()->Tag, 0);
+    EXPECT_EQ(TemporaryConnection()->ConnectCount(), 0);
     EXPECT_FALSE(TemporaryConnection()->Connected());
 }
 
@@ -286,7 +286,7 @@ TEST_F(DataBaseSchemaTemp, NamedTableIsEmptiedNotRecreatedAndNewNamesDiffer)
     EXPECT_TRUE(temporaryTables().contains(a.TableName()));
     TemporaryTable(&b, false);
     TemporaryTable(&c, false);
-    EXPECT_EQ(TemporaryConnection()->Tag, 0);
+    EXPECT_EQ(TemporaryConnection()->ConnectCount(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -507,7 +507,7 @@ TEST_P(T_dmStartup, SettingsRowTimeOutAndBackupCheckHaveTheirPlaces)
         dm.tbParametros->AddField(q("Código"), TFieldType::Smallint, fkData);   // as a descendant declares it
         ASSERT_TRUE(dm.DMCreate());
         EXPECT_TRUE(dm.tbParametros->Active());
-        EXPECT_EQ(dm.tbParametros->Tag, 1) << "the counted open";
+        EXPECT_EQ(dm.tbParametros->OpenCount(), 1) << "the counted open";
         dm.DMDestroy();
         EXPECT_FALSE(dm.tbParametros->Active());
     }

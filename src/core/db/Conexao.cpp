@@ -18,6 +18,7 @@
 #include <QtSql/QSqlRecord>
 #include <QtSql/QSqlResult>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <pwd.h>
@@ -52,6 +53,9 @@ const QString kNotADatabase = QStringLiteral("Desculpe, o arquivo '%1' não é u
                                              "danificado.\nCorrija o caminho do banco de dados no arquivo System.ini ou "
                                              "restaure uma cópia de segurança do banco.");
 const QString kNotConnected = QStringLiteral("Desculpe, a conexão com o banco de dados não está aberta.");
+const QString kForeignThread = QStringLiteral(
+    "Desculpe, esta conexão com o banco de dados foi aberta por outra linha de execução do programa "
+    "e só pode ser usada por ela.\nUma tarefa em segundo plano deve abrir uma conexão própria.");
 
 TConnection *g_default = nullptr;
 std::function<void(const QString &)> g_statementTrace;
@@ -70,7 +74,8 @@ bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 // SQLite reads ISNULL as its postfix null test, so on SQLite a call ISNULL( becomes IFNULL(,
 // which is the same function under SQLite's name.
-ParsedSql parseSql(const QString &sql, bool sqlite = false)
+// numbered: `$1`, `$2`... in order of appearance (libpq's form) instead of `?`.
+ParsedSql parseSql(const QString &sql, bool sqlite = false, bool numbered = false)
 {
     ParsedSql p;
     const int n = int(sql.size());
@@ -123,7 +128,8 @@ ParsedSql parseSql(const QString &sql, bool sqlite = false)
                 p.names << name;
             }
             p.order << index;
-            p.text += u'?';
+            if (numbered) p.text += u'$' + QString::number(p.order.size());
+            else p.text += u'?';
             i = j;
         } else {
             copyTo(i + 1);
@@ -492,6 +498,7 @@ QString TConnection::Catalog() const { return StrParamValue(connectionString_, Q
 
 void TConnection::Open()
 {
+    if (QSqlDatabase::contains(qtName_)) checkThread();
     if (Connected()) return;
     const TProvider provider = Provider();
     if (provider == prSQLite) {
@@ -513,6 +520,7 @@ void TConnection::Open()
             }
             RegisterServerFunctions(sqliteHandle(db));
         }
+        owner_ = std::this_thread::get_id();
         try {
             Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
             Execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
@@ -552,6 +560,7 @@ void TConnection::Open()
             QSqlDatabase::removeDatabase(qtName_);
             throw EDatabaseError(kUnreachableServer.arg(source, text), EDatabaseError::ConnectionFailure, {}, {}, text);
         }
+        owner_ = std::this_thread::get_id();
         try {
             if (commandTimeout_ > 0) applyCommandTimeout();
         } catch (...) {
@@ -568,6 +577,7 @@ void TConnection::Open()
 void TConnection::Close()
 {
     inTransaction_ = false;
+    owner_ = {};
     if (!QSqlDatabase::contains(qtName_)) return;
     QSqlDatabase::database(qtName_, false).close();
     QSqlDatabase::removeDatabase(qtName_);
@@ -593,8 +603,17 @@ void TConnection::applyCommandTimeout()
 
 void TConnection::SetStatementTrace(std::function<void(const QString &)> trace) { g_statementTrace = std::move(trace); }
 
+// Qt's connections are tied to the thread that made them: from another thread the drivers
+// misbehave or answer "not open". Release builds must refuse it too, so this is no assertion.
+void TConnection::checkThread() const
+{
+    if (owner_ != std::thread::id() && owner_ != std::this_thread::get_id())
+        throw EDatabaseError(kForeignThread, EDatabaseError::Other);
+}
+
 int TConnection::Execute(const QString &sql, const QVariantList &params)
 {
+    checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
     const QSqlDatabase db = database(*this);
     QSqlQuery q(db);
@@ -647,6 +666,7 @@ QString CanonicalName(const QString &name, const QString &sql)
 
 TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
 {
+    checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
     const QSqlDatabase db = database(*this);
     const bool postgres = Provider() == prPostgreSQL;
@@ -706,6 +726,45 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
 }
 
 QStringList TConnection::ParameterNames(const QString &sql) { return parseSql(sql).names; }
+
+bool TConnection::ReturnsRows(const QString &sql)
+{
+    checkThread();
+    const QSqlDatabase db = database(*this);
+    if (Provider() != prPostgreSQL) {
+        // SQLite compiles the statement at prepare; its column count is the answer.
+        QSqlQuery q(db);
+        if (!q.prepare(parseSql(sql, true).text)) raise(q.lastError(), sql);
+        sqlite3_stmt *stmt = sqliteStatement(q);
+        return stmt && sqlite3_column_count(stmt) > 0;
+    }
+    // PostgreSQL: the unnamed statement of the extended protocol, parsed and described but
+    // never run. Qt's driver keeps no result pending between our statements (each is read to
+    // its end), so the connection is free for it. A refusal inside a transaction would abort
+    // it: the savepoint undoes it as for any statement.
+    const QVariant h = db.driver()->handle();
+    // the driver's handle is named after the struct behind libpq's typedef
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        throw EDatabaseError(kNotConnected, EDatabaseError::ConnectionFailure);
+    PGconn *pg = *static_cast<PGconn *const *>(h.data());
+    StatementSavepoint savepoint(db, inTransaction_, sql);
+    const auto fail = [&](PGresult *r) {
+        const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        QString text = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+        if (text.isEmpty()) text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        PQclear(r);
+        raise(QSqlError(text, text, QSqlError::StatementError, code), sql);
+    };
+    PGresult *r = PQprepare(pg, "", parseSql(sql, false, true).text.toUtf8().constData(), 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+    PQclear(r);
+    r = PQdescribePrepared(pg, "");
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+    const bool rows = PQnfields(r) > 0;
+    PQclear(r);
+    savepoint.release();
+    return rows;
+}
 
 void TConnection::BeginTransaction()
 {

@@ -5,6 +5,11 @@
 //   Provider=SQLite;Data Source=<file>
 //   Provider=PostgreSQL;Data Source=<host[:port]>;Initial Catalog=<db>;User ID=<role>
 // Passwords never live here: PostgreSQL reads them from its password file or environment.
+//
+// Threads: the program's connections and the datasets over them are used from the
+// user-interface thread only. A connection belongs to the thread that opened it; running a
+// statement on it from any other thread raises EDatabaseError. Work that runs in a thread of
+// its own (a backup) opens a TConnection of its own there.
 
 #include "core/db/FieldTypes.h"
 #include "core/values/Funcoes.h"
@@ -15,6 +20,7 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 #include <functional>
+#include <thread>
 
 // Provider identifiers: the classic two keep theirs; ours are 3 and 4.
 enum TProvider : int {
@@ -77,6 +83,12 @@ struct TSqlRows {
 void RegisterCanonicalNames(const QStringList &names);
 QString CanonicalName(const QString &name, const QString &sql = {});
 
+class TConnection;
+namespace DataBase {
+void ConnectDataBase(TConnection *connection);
+void DisConnectDataBase(TConnection *connection);
+}
+
 class TConnection : public QObject {
     Q_OBJECT
 public:
@@ -102,8 +114,10 @@ public:
     void Close();
     bool Connected() const;
 
-    // Open-request counter kept by DataBase::ConnectDataBase.
+    // Free for the code that owns the connection; the system keeps nothing of its own here.
     int Tag = 0;
+    // Opens counted by DataBase::ConnectDataBase and not yet given back.
+    int ConnectCount() const { return connectCount_; }
 
     // The longest a statement may run, in seconds (0: no limit), applied at each open and at
     // once when open. PostgreSQL cancels a statement that runs longer (statement_timeout);
@@ -118,6 +132,10 @@ public:
     TSqlRows Select(const QString &sql, const QVariantList &params = {});
     // Names of the parameters of a statement in order of first appearance.
     static QStringList ParameterNames(const QString &sql);
+    // Whether the statement yields rows (a SELECT in any case or form, WITH ... SELECT,
+    // VALUES, an answering PRAGMA, INSERT ... RETURNING), as the engine compiles it, without
+    // running it. Raises EDatabaseError when the engine refuses the statement.
+    bool ReturnsRows(const QString &sql);
 
     // Plain transactions of the engine; nesting belongs to the transaction routines above this.
     void BeginTransaction();
@@ -133,10 +151,16 @@ public:
     QString QtConnectionName() const { return qtName_; }
 
 private:
+    friend void DataBase::ConnectDataBase(TConnection *connection);
+    friend void DataBase::DisConnectDataBase(TConnection *connection);
     void applyCommandTimeout();
+    // Raises when the calling thread is not the one that opened the connection.
+    void checkThread() const;
 
     QString connectionString_;
     QString qtName_;
     bool inTransaction_ = false;
     int commandTimeout_ = 0;
+    int connectCount_ = 0;
+    std::thread::id owner_;          // the thread that opened it
 };

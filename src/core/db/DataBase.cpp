@@ -418,18 +418,27 @@ int LocateIndex()
 
 int PoolKind(int slot) { return slot >= 1 && slot <= PoolSize ? g_pool[slot].kind : pkFree; }
 
+int RecursiveQuerySlot(const TQuery *query)
+{
+    if (!query) return 0;
+    for (int slot = 1; slot <= PoolSize; ++slot)
+        if (g_pool[slot].query.get() == query) return slot;
+    return 0;
+}
+
 int CreateQuery(const QString &sql, int lockType, int cursorType, bool prepared)
 {
     const int slot = LocateIndex();
     if (slot == 0) Funcoes::MyExcept_Sorry(QStringLiteral("o limite de consultas recursivas foi estourado."));
+    // What the engine says the statement yields decides, not its words: an UPDATE whose text
+    // holds "SELECT" (a value, a subquery) is a command; WITH ... SELECT, VALUES and
+    // INSERT ... RETURNING give rows to read.
+    const bool returnsRows = ResolveConnection(nullptr, QString())->ReturnsRows(sql);
     PoolSlot &s = g_pool[slot];
-    // Without SELECT anywhere the text is a statement (compared ignoring case, so that a
-    // "select" in lower case is not run as a command whose rows nobody could read).
-    if (!sql.contains(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+    if (!returnsRows) {
         s.command = std::make_unique<TCommand>();
         s.command->Prepared = prepared;
         s.command->SetCommandText(sql);
-        s.command->Tag = slot;
         s.kind = pkCommand;
     } else {
         s.query = std::make_unique<TQuery>();
@@ -439,7 +448,6 @@ int CreateQuery(const QString &sql, int lockType, int cursorType, bool prepared)
         s.query->CursorType = TCursorType(cursorType);
         s.query->Prepared = prepared;
         s.query->SetSQL(sql);
-        s.query->Tag = slot;
         s.kind = sql.left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ? pkSelect : pkQuery;
     }
     return slot;
@@ -499,7 +507,7 @@ TQuery *RecursiveQuery(const QString &sql, int lockType, int cursorType)
 
 TConsultaAvulsa::~TConsultaAvulsa()
 {
-    if (query_) RecursiveQueryFree(query_->Tag);
+    if (query_) RecursiveQueryFree(RecursiveQuerySlot(query_));
 }
 
 TQuery *RecursiveQuery(int slot)
@@ -591,7 +599,7 @@ void AbreDataSet(TDataSet *dataSet)
             rethrowNamed(dataSet, e);
         }
     }
-    ++dataSet->Tag;
+    ++dataSet->openCount_;
 }
 
 void FechaDataSet(TDataSet *dataSet)
@@ -599,9 +607,9 @@ void FechaDataSet(TDataSet *dataSet)
     if (!dataSet) return;
     // Only the close that ends the count gives back the lookup datasets it opened: a
     // further close must not take opens that other holders still count on.
-    const bool counted = dataSet->Tag > 0;
-    if (counted) --dataSet->Tag;
-    if (dataSet->Tag > 0) return;
+    const bool counted = dataSet->openCount_ > 0;
+    if (counted) --dataSet->openCount_;
+    if (dataSet->openCount_ > 0) return;
     try {
         if (dataSet->isEditing()) dataSet->Cancel();
         if (counted) {
@@ -634,14 +642,14 @@ void CloseDataSets(std::initializer_list<TDataSet *> dataSets)
 
 void ConnectDataBase(TConnection *connection)
 {
-    if (connection->Tag == 0) connection->Open();
-    ++connection->Tag;
+    if (connection->connectCount_ == 0) connection->Open();
+    ++connection->connectCount_;
 }
 
 void DisConnectDataBase(TConnection *connection)
 {
-    if (connection->Tag <= 0) return;
-    if (--connection->Tag == 0) connection->Close();
+    if (connection->connectCount_ <= 0) return;
+    if (--connection->connectCount_ == 0) connection->Close();
 }
 
 QString FieldNames(TDataSet *dataSet)

@@ -13,6 +13,10 @@
 // SQL is text; values from outside enter as `:Name` parameters or through SrvQuotedStr.
 // Field lists are names separated by ";"; a QVariant holds one value for one name or a
 // QVariantList (indexed from 0) for several.
+//
+// Like the connections and datasets it works on (see Conexao.h), the module is used from the
+// user-interface thread only: its shared query, command and pool are not guarded. A thread of
+// its own (a backup) works on a TConnection it opened itself, not through this module.
 
 #include "core/db/Conexao.h"
 #include "core/db/FieldTypes.h"
@@ -134,16 +138,20 @@ enum TPoolKind : int { pkFree = 0, pkSelect = 1, pkQuery = 2, pkCommand = 3 };
 enum TPoolLockType : int { pltReadOnly = 1, pltPessimistic = 2, pltOptimistic = 3, pltBatchOptimistic = 4 };
 enum TPoolCursorType : int { pctForwardOnly = 1, pctKeyset = 2, pctDynamic = 3, pctStatic = 4 };
 
-// Slot below 1: takes the lowest free slot for `sql` and stores its number in slot. Then runs
-// it with params: returns the query (kinds 1, 2) or nullptr (a command, or a free slot).
+// Slot below 1: takes the lowest free slot for `sql` and stores its number in slot. The
+// statement is a query when the engine says it yields rows (kind 1 when its text begins with
+// SELECT, else 2), otherwise a command (3). Then runs it with params: returns the query or
+// nullptr (a command, or a free slot).
 TQuery *RecursiveQuery(int &slot, const QVariant &params, const QString &sql,
                        int lockType = pltReadOnly, int cursorType = pctStatic, bool prepared = false);
-// A new slot, opened without parameters; free it with RecursiveQueryFree(query->Tag).
+// A new slot, opened without parameters; free it with RecursiveQueryFree(RecursiveQuerySlot(query)).
 TQuery *RecursiveQuery(const QString &sql, int lockType = pltReadOnly, int cursorType = pctStatic);
 // The query of a slot; nullptr below 1; raises beyond 255 or for a slot without a query.
 TQuery *RecursiveQuery(int slot);
 QVariant RecursiveQueryValues(int slot);
 void RecursiveQueryFree(int slot);
+// The slot that holds a query of the pool; 0 for any other query.
+int RecursiveQuerySlot(const TQuery *query);
 
 // A query opened in a fresh slot for one read, its slot given back when the holder goes,
 // errors included.

@@ -13,6 +13,9 @@
 //
 // Text comparisons (filters, Locate with loCaseInsensitive, ordering) ignore case, as the
 // servers' collation does: foCaseInsensitive is part of the default FilterOptions.
+//
+// Datasets, like the connections under them, are used from the user-interface thread only
+// (see Conexao.h): a thread of its own opens a connection of its own and reads through it.
 
 #include "core/db/Conexao.h"
 #include "core/db/FieldTypes.h"
@@ -168,6 +171,12 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
+class TDataSet;
+namespace DataBase {
+void AbreDataSet(TDataSet *dataSet);
+void FechaDataSet(TDataSet *dataSet);
+}
+
 class TDataSet : public QObject {
     Q_OBJECT
 public:
@@ -175,7 +184,9 @@ public:
     ~TDataSet() override;
 
     QString Name() const { return objectName(); }
-    int Tag = 0;                     // reserved for the open count of DataBase::AbreDataSet
+    int Tag = 0;                     // free for the code that owns the dataset
+    // Opens counted by DataBase::AbreDataSet and not yet given back by FechaDataSet.
+    int OpenCount() const { return openCount_; }
 
     // Column definitions: read by Open from the backend; memory tables fill them in code.
     QList<TFieldDef> FieldDefs;
@@ -308,6 +319,9 @@ protected:
 private:
     friend class TField;
     friend class TDataSource;
+    friend void DataBase::AbreDataSet(TDataSet *dataSet);
+    friend void DataBase::FechaDataSet(TDataSet *dataSet);
+    int openCount_ = 0;
     struct Row {
         qint64 id;
         QVector<QVariant> values;
