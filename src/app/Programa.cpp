@@ -23,7 +23,7 @@ namespace Programa {
 
 bool AdministradorLogado()
 {
-    return Funcoes::InfoSessao().Logado && dlLogin::Usuario().Administrador;
+    return Funcoes::InfoSessao().Logado && Funcoes::InfoSessao().Administrador();
 }
 
 void InstalaGanchos()
@@ -33,15 +33,7 @@ void InstalaGanchos()
     T_dm::UnidadeExclusiva = [] { return Funcoes::Unidade_Exclusiva2(); };
     T_dm::Publicacao = [] { return int(Funcoes::Unidade_Replicacao().Publicacao); };
     T_dm::ReplicacaoAtiva = [] { return Funcoes::Unidade_Replicacao().Replicado; };
-    T_dm::DoLogin = [] {
-        const TResultadoLogin resultado = dlLogin::DoLogin();
-        if (resultado != TResultadoLogin::Entrou) return resultado;
-        const dlLogin::TUsuario &user = dlLogin::Usuario();
-        InfoSessao().CodigoDoUsuario = user.Codigo.left(20);
-        InfoSessao().NomeDoUsuario = user.Nome.left(60);
-        InfoSessao().Direitos = user.MascaraDeRegras;
-        return resultado;
-    };
+    T_dm::DoLogin = [] { return dlLogin::DoLogin(); };
     Funcoes::SetUnidadeExclusivaReader([] { return Funcoes::Unidade_Exclusiva2(); });
     FuncoesGrava::RequerNaReplicacao = Funcoes::RequerNaReplicacao;
     DataBaseCompare::SetSchemaSyncPolicy(AdministradorLogado);
@@ -69,8 +61,6 @@ QTranslator *InstalaTraducao()
 
 bool PreparaSessao()
 {
-    fm::CaixaAlta = Funcoes::InfoSessao().CaixaAlta;
-    fm::SemAcentuacao = Funcoes::InfoSessao().SemAcentuacao;
     try {
         try {
             Constantes::InitConstantes();

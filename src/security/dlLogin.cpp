@@ -31,8 +31,6 @@ namespace dlLogin {
 
 namespace {
 
-TUsuario usuario_;
-
 const QString LocalAuditoria = QStringLiteral("LOGIN");
 const QString ProcFalha = QStringLiteral("SENHA INVÁLIDA");
 const QString ProcEntrada = QStringLiteral("ENTRADA");
@@ -122,27 +120,19 @@ const QVector<QVariant> *ProcuraUsuario(const TSqlRows &r, const QString &user)
     return achada;
 }
 
-// Fills Usuario() and the session from the user's row (Código, Nome, Apelido, ...).
+// Fills the session's user from the user's row (Código, Nome, ...) and his groups.
 void CarregaUsuario(const QVector<QVariant> &row)
 {
     const QString codigo = row.at(0).toString();
-    TUsuario u;
-    u.Codigo = codigo.left(20);
-    u.Nome = row.at(1).toString().left(60);
-    u.Apelido = row.at(2).toString().left(20);
-    u.MascaraDeRegras = 1;
+    quint32 grupos = 1;
     const TSqlRows regras = Db().Select(QStringLiteral("SELECT Regra\nFROM Fornecedores_Regras\n"
                                                        "WHERE (Fornecedor = :C) AND ((COALESCE(Status, 0) & 1) = 0)"),
                                         {codigo.toInt()});
     for (const auto &g : regras.rows) {
         const int regra = g.at(0).toInt();
-        if (regra == 1) u.Administrador = true;
-        if (regra >= 1 && regra <= 30) u.MascaraDeRegras |= quint32(1) << regra;
+        if (regra >= 1 && regra <= 30) grupos |= quint32(1) << regra;
     }
-    usuario_ = u;
-    InfoSessao().NomeDoUsuario = u.Nome;
-    DataBase::SetUserName(u.Nome);
-    DataBase::SetGroupSet(u.MascaraDeRegras);
+    InfoSessao().TrocaUsuario(codigo, row.at(1).toString(), grupos);
 }
 
 // The profile this run works as: the session record (and so its Conexões row) and the local
@@ -186,7 +176,7 @@ void TrocaSenhaInicial(const QString &senha)
     if (senha != SenhaInicial()) return;
     const QString nova = PedeNovaSenha ? PedeNovaSenha() : QString();
     if (nova.isEmpty() || nova == senha) throw Exception(QStringLiteral("Desculpe, a senha inicial precisa ser trocada."));
-    GravaSenha(usuario_.Codigo, nova);
+    GravaSenha(InfoSessao().CodigoDoUsuario, nova);
 }
 
 void SplashVisible(bool visible)
@@ -198,15 +188,7 @@ void SplashVisible(bool visible)
 
 std::function<QString()> PedeNovaSenha = NovaSenhaPorDialogo;
 
-const TUsuario &Usuario() { return usuario_; }
-
-void LimpaUsuario()
-{
-    usuario_ = {};
-    InfoSessao().NomeDoUsuario.clear();
-    DataBase::SetUserName({});
-    DataBase::SetGroupSet(0);
-}
+void LimpaUsuario() { InfoSessao().TrocaUsuario({}, {}, 0); }
 
 QString SenhaInicial()
 {
@@ -260,9 +242,10 @@ void VerifyUser(bool &Ok, const QString &User, const QString &Password)
 void RecarregaUsuario()
 {
     // Only the user who proved his password in this run: nothing from outside names another.
-    if (usuario_.Codigo.isEmpty()) throw Exception(QStringLiteral("Desculpe, nenhum usuário entrou no sistema."));
-    const TSqlRows r = Usuarios(QStringLiteral(" AND (Código = :C)"), {usuario_.Codigo.toInt()});
-    if (r.rows.isEmpty()) throw Exception(QStringLiteral("Desculpe, '%1' não é um usuário do sistema.").arg(usuario_.Nome));
+    const TInfoSessao &s = InfoSessao();
+    if (s.CodigoDoUsuario.isEmpty()) throw Exception(QStringLiteral("Desculpe, nenhum usuário entrou no sistema."));
+    const TSqlRows r = Usuarios(QStringLiteral(" AND (Código = :C)"), {s.CodigoDoUsuario.toInt()});
+    if (r.rows.isEmpty()) throw Exception(QStringLiteral("Desculpe, '%1' não é um usuário do sistema.").arg(s.NomeDoUsuario));
     const QVector<QVariant> &row = r.rows.first();
     if (!row.at(3).toInt())
         throw Exception(QStringLiteral("Desculpe, o usuário '%1' está inativo.").arg(row.at(1).toString()));
@@ -466,7 +449,7 @@ void T_dlLogin::FormCreate()
         perfil_ > 0 ? QVariantList{} : QVariantList{InfoSessao().NomeDaRede});
     for (const auto &row : r.rows) cbPerfil->addItem(row.at(1).toString(), row.at(0).toInt());
     cbPerfil->setCurrentIndex(cbPerfil->findText(ReadFormConfig(QStringLiteral("cbPerfil"), QString()), Qt::MatchExactly));
-    if (dlLogin::Usuario().Nome.isEmpty()) edUsuario->setText(ReadFormConfig(QStringLiteral("edUsuario"), QString()));
+    if (InfoSessao().NomeDoUsuario.isEmpty()) edUsuario->setText(ReadFormConfig(QStringLiteral("edUsuario"), QString()));
 }
 
 void T_dlLogin::FormShow()

@@ -38,15 +38,8 @@ class QTimer;
 
 namespace dlLogin {
 
-// The logged-in user (empty before the login).
-struct TUsuario {
-    QString Codigo;             // Fornecedores.Código, as text
-    QString Nome;               // the login name
-    QString Apelido;
-    quint32 MascaraDeRegras = 0;   // bit 0 always; bit n for each enabled membership in group n (1..30)
-    bool Administrador = false;    // enabled membership in group 1
-};
-const TUsuario &Usuario();
+// The logged-in user is the user part of the session record (Funcoes::InfoSessao: code, name,
+// groups, administrators' role), which the login below writes whole and nothing else does.
 // Forgets the logged-in user (the session ends; the next login starts afresh).
 void LimpaUsuario();
 
@@ -63,7 +56,7 @@ TResultadoLogin DoLogin();
 TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado);
 
 // Looks the user up, checks him and his password (plain text, always compared) and fills
-// Usuario() and the session (user name, groups, administrator). Raises "Desculpe, '<User>'
+// the session record's user (code, name, groups). Raises "Desculpe, '<User>'
 // não é um usuário do sistema.", "Desculpe, o usuário '<User>' está inativo.", the wait still
 // due after failed passwords (nothing is checked then) or "Senha inválida."; Ok is set only
 // on success.

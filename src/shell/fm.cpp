@@ -1,5 +1,6 @@
 #include "shell/fm.h"
 
+#include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
@@ -27,8 +28,6 @@ using namespace FuncoesForm;
 
 namespace fm {
 
-bool CaixaAlta = true;
-bool SemAcentuacao = true;
 std::function<bool()> UserIsAdministrator;
 std::function<void(T_fm *)> PrepareDataSets;
 std::function<bool(T_fm *, QWidget *)> OpenLookupRecordForm;
@@ -52,11 +51,13 @@ QList<T_fm *> Forms() { return g_forms; }
 
 QString TypedText(const QString &text)
 {
-    const bool plain = SemAcentuacao && !(UserIsAdministrator && UserIsAdministrator());
+    const Funcoes::TInfoSessao &session = Funcoes::InfoSessao();
+    const bool caixaAlta = session.CaixaAlta;
+    const bool plain = session.SemAcentuacao && !(UserIsAdministrator && UserIsAdministrator());
     QString out = text;
     for (QChar &c : out) {
         const char16_t u = c.unicode();
-        if (CaixaAlta && ((u >= u'a' && u <= u'z') || (u >= 0xE0 && u <= 0xF6) || (u >= 0xF8 && u <= 0xFF)))
+        if (caixaAlta && ((u >= u'a' && u <= u'z') || (u >= 0xE0 && u <= 0xF6) || (u >= 0xF8 && u <= 0xFF)))
             c = c.toUpper();
         // Only letters lose their accents: symbols typed on purpose ("º", "€") stay.
         if (plain && u > 0x7F && c.isLetter()) {

@@ -31,10 +31,6 @@ using TCtrlEnabledRule = std::function<void(QWidget *Control, TField *Field, boo
 
 namespace fm {
 
-// Session-wide typing rules (shared settings "CaixaAlta" and "SemAcentuacao" of section
-// "CONFIGURAÇÕES", read after connect). Both on by default.
-extern bool CaixaAlta;
-extern bool SemAcentuacao;
 // Whether the logged-in user holds the administrators' role; administrators keep the accents
 // they type. The login installs it; without it nobody counts as administrator.
 extern std::function<bool()> UserIsAdministrator;
@@ -54,8 +50,10 @@ extern std::function<bool(T_fm *form, QWidget *lookup)> OpenLookupRecordForm;
 extern bool OpeningChild;
 
 // Text as the session's rules turn typed text: lower-case letters (a to z and the accented
-// letters of the Latin-1 range) to capitals when CaixaAlta; accented letters to their base
-// letters when SemAcentuacao, unless the user is an administrator. Other characters stay.
+// letters of the Latin-1 range) to capitals when the session record's CaixaAlta is on;
+// accented letters to their base letters when its SemAcentuacao is on, unless the user is an
+// administrator. Other characters stay. The record is read at each call, so a change of the
+// settings reaches open windows at once.
 QString TypedText(const QString &text);
 
 // What the framework does with an exception caught in an event handler (an exception must

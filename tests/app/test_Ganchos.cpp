@@ -170,19 +170,19 @@ TEST_P(Ganchos, TheSessionReadsItsFormatsAfterTheLogin)
 {
     Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("FormatoDoProduto"), QStringLiteral("#000000"));
     Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("FormatoDaMultiunidade"), QStringLiteral("#,##0"));
+    const bool caixaAlta = Funcoes::InfoSessao().CaixaAlta, semAcentuacao = Funcoes::InfoSessao().SemAcentuacao;
     Funcoes::InfoSessao().CaixaAlta = false;
     Funcoes::InfoSessao().SemAcentuacao = true;
     EXPECT_TRUE(Programa::PreparaSessao());
     EXPECT_EQ(Constantes::FormatoDoProduto, QStringLiteral("#000000"));
     EXPECT_EQ(Constantes::FormatoDaMultiunidade, QStringLiteral("#,##0"));
-    EXPECT_FALSE(fm::CaixaAlta);
-    EXPECT_TRUE(fm::SemAcentuacao);
+    EXPECT_EQ(fm::TypedText(u8("ação")), u8("acao")) << "the session's typing rules";
     EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty());
 
     Constantes::FormatoDoProduto = QStringLiteral("#0000");
     Constantes::FormatoDaMultiunidade = QStringLiteral("#,#00,000");
-    Funcoes::InfoSessao().CaixaAlta = true;
-    fm::CaixaAlta = true;
+    Funcoes::InfoSessao().CaixaAlta = caixaAlta;
+    Funcoes::InfoSessao().SemAcentuacao = semAcentuacao;
 }
 
 INSTANTIATE_ENGINES(Ganchos);

@@ -3,6 +3,7 @@
 
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
@@ -93,11 +94,14 @@ TEST(DataBaseText, UpdateParametersFollowItemPositions)
 
 TEST(DataBaseSession, GroupsAndWriteRefusal)
 {
-    SetGroupSet(1u << 1);
+    // The data layer answers from the session record the login fills.
+    const quint32 saved = Funcoes::InfoSessao().Direitos;
+    Funcoes::InfoSessao().Direitos = 1u | (1u << 1);
     EXPECT_TRUE(Grupo_Administradores());
-    SetGroupSet(1u);
+    EXPECT_EQ(GroupSet(), 1u | (1u << 1));
+    Funcoes::InfoSessao().Direitos = 1u;
     EXPECT_FALSE(Grupo_Administradores());
-    SetGroupSet(0);
+    Funcoes::InfoSessao().Direitos = saved;
 
     EXPECT_EQ(MessageOf([] { ImpossivelGravar2(QStringLiteral("conta 12")); }),
               QStringLiteral("Desculpe, no momento é impossível gravar:\r\n\r\n*conta 12\r\n\r\n"

@@ -30,6 +30,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace Funcoes;
 
@@ -106,8 +107,9 @@ protected:
         WaitWindows::SetClock([this] { return clock_; });
         pedeNovaSenhaPadrao_ = dlLogin::PedeNovaSenha;
         dlLogin::PedeNovaSenha = [] { return QStringLiteral("Nova#2026"); };
-        fm::CaixaAlta = true;
-        fm::SemAcentuacao = true;
+        savedTyping_ = {InfoSessao().CaixaAlta, InfoSessao().SemAcentuacao};
+        InfoSessao().CaixaAlta = true;
+        InfoSessao().SemAcentuacao = true;
         boxes().clear();
     }
     void TearDown() override
@@ -118,6 +120,8 @@ protected:
         DataBase::SetServerClock({});
         WaitWindows::SetClock({});
         fm::UserIsAdministrator = {};
+        InfoSessao().CaixaAlta = savedTyping_.first;
+        InfoSessao().SemAcentuacao = savedTyping_.second;
         CloseConfigIniFile();
         configHome_.Restore();
         SetComputadorLocal(0);
@@ -200,6 +204,7 @@ protected:
     TDateTime serverNow_;
     qint64 clock_ = 0;
     std::function<QString()> pedeNovaSenhaPadrao_;
+    std::pair<bool, bool> savedTyping_{true, true};   // the session's CaixaAlta, SemAcentuacao
 };
 
 TEST_P(LoginDb, VerifyUserChecksAndFillsTheUser)
@@ -223,12 +228,35 @@ TEST_P(LoginDb, VerifyUserChecksAndFillsTheUser)
         advance(60000);   // past the wait of an earlier failure
         EXPECT_EQ(verify(q(c.user), q(c.password)), q(c.error));
         if (*c.error) continue;
-        EXPECT_EQ(dlLogin::Usuario().Nome, q(c.user));
-        EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, c.mask);
-        EXPECT_EQ(dlLogin::Usuario().Administrador, c.admin);
-        EXPECT_EQ(Funcoes::InfoSessao().NomeDoUsuario, dlLogin::Usuario().Nome);
-        EXPECT_EQ(DataBase::GroupSet(), c.mask);
+        EXPECT_EQ(InfoSessao().NomeDoUsuario, q(c.user));
+        EXPECT_EQ(InfoSessao().Direitos, c.mask);
+        EXPECT_EQ(InfoSessao().Administrador(), c.admin);
     }
+}
+
+// Whoever logs in, every reader of the session answers him: a new login replaces the whole
+// user, and the logout leaves nobody.
+TEST_P(LoginDb, EachLoginReplacesTheWholeSessionUser)
+{
+    addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"), true, {{1, 0}, {3, 0}});
+    addUser(12, QStringLiteral("BETO"), QStringLiteral("SENHA2"), true, {{2, 0}});
+    // Code, name, group mask, the data layer's group set and its administrators' test.
+    const auto session = [] {
+        const TInfoSessao &s = InfoSessao();
+        return QStringList{s.CodigoDoUsuario, s.NomeDoUsuario, QString::number(s.Direitos),
+                           QString::number(DataBase::GroupSet()),
+                           DataBase::Grupo_Administradores() ? QStringLiteral("admin") : QStringLiteral("-")};
+    };
+
+    ASSERT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), QString());
+    EXPECT_EQ(session(), (QStringList{q("10"), q("ANA"), q("11"), q("11"), q("admin")}));
+
+    // Another operator logs in through the dialog, nobody having logged out.
+    ASSERT_TRUE(dialog([](T_dlLogin *d) { submit(d, QStringLiteral("beto"), QStringLiteral("SENHA2")); }));
+    EXPECT_EQ(session(), (QStringList{q("12"), q("BETO"), q("5"), q("5"), q("-")}));
+
+    dlLogin::LimpaUsuario();
+    EXPECT_EQ(session(), (QStringList{QString(), QString(), q("0"), q("0"), q("-")}));
 }
 
 TEST_P(LoginDb, EveryPasswordIsComparedAndOnlyTheLoggedInUserIsReloaded)
@@ -243,19 +271,19 @@ TEST_P(LoginDb, EveryPasswordIsComparedAndOnlyTheLoggedInUserIsReloaded)
     advance(60000);   // past the wait of the failure above
     EXPECT_EQ(MessageOf([&] { dlLogin::DoLogin({QStringLiteral("/U:ANA"), QStringLiteral("/S:") + arquivo}, false); }),
               q("Senha inválida."));
-    EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty());
+    EXPECT_TRUE(InfoSessao().NomeDoUsuario.isEmpty());
 
     // The logged-in user's groups change: his fields are read again, no password asked; only
     // his, and only once he proved his password.
     EXPECT_EQ(MessageOf([] { dlLogin::RecarregaUsuario(); }), q("Desculpe, nenhum usuário entrou no sistema."));
     advance(60000);
     ASSERT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), QString());
-    EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, 1u | 8u);
+    EXPECT_EQ(InfoSessao().Direitos, 1u | 8u);
     conn().Execute(QStringLiteral("INSERT INTO Fornecedores_Regras (Fornecedor, Regra, Status) VALUES (10, 1, 0)"));
     dlLogin::RecarregaUsuario();
-    EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, 1u | 2u | 8u);
-    EXPECT_TRUE(dlLogin::Usuario().Administrador);
-    EXPECT_EQ(DataBase::GroupSet(), 1u | 2u | 8u);
+    EXPECT_EQ(InfoSessao().Direitos, 1u | 2u | 8u);
+    EXPECT_TRUE(InfoSessao().Administrador());
+    EXPECT_TRUE(DataBase::Grupo_Administradores());
     conn().Execute(QStringLiteral("UPDATE Fornecedores SET Ativo = 0 WHERE Código = 10"));
     EXPECT_EQ(MessageOf([] { dlLogin::RecarregaUsuario(); }), q("Desculpe, o usuário 'ANA' está inativo."));
     EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 2);
@@ -314,7 +342,7 @@ TEST_P(LoginDb, CommandLine)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), q("Desculpe, a senha inicial precisa ser trocada: entre uma vez pelo diálogo."));
     }
-    EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty());
+    EXPECT_TRUE(InfoSessao().NomeDoUsuario.isEmpty());
 
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.args.join(' ').toStdString());
@@ -457,9 +485,9 @@ TEST_P(LoginDb, FirstAdministratorOnlyOnADatabaseWithoutUsers)
     addProfile(1, QStringLiteral("CAIXA"));
     EXPECT_TRUE(dialog([](T_dlLogin *d) { submit(d, QStringLiteral("admin"), QStringLiteral("QUILBORNE")); }))
         << boxes().texts().join('|').toStdString();
-    EXPECT_TRUE(dlLogin::Usuario().Administrador);
-    EXPECT_EQ(dlLogin::Usuario().MascaraDeRegras, 3u);
-    EXPECT_NE(dlLogin::Usuario().Codigo, QStringLiteral("500"));
+    EXPECT_TRUE(InfoSessao().Administrador());
+    EXPECT_EQ(InfoSessao().Direitos, 3u);
+    EXPECT_NE(InfoSessao().CodigoDoUsuario, QStringLiteral("500"));
     EXPECT_EQ(conn().Select(QStringLiteral("SELECT Descrição FROM Regras WHERE Código = 1")).rows.first().at(0).toString(),
               QStringLiteral("ADMINISTRADORES"));
     // The initial password was replaced at this first login.
@@ -487,10 +515,10 @@ TEST_P(LoginDb, FirstAdministratorOnlyOnADatabaseWithoutUsers)
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->Tentativas(), 0);
         EXPECT_TRUE(d->edSenha->text().isEmpty());
-        EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty()) << "nobody is logged in with the initial password";
+        EXPECT_TRUE(InfoSessao().NomeDoUsuario.isEmpty()) << "nobody is logged in with the initial password";
     }));
     EXPECT_EQ(boxes().texts(), QStringList(3, QStringLiteral("Desculpe, a senha inicial precisa ser trocada.")));
-    EXPECT_TRUE(dlLogin::Usuario().Nome.isEmpty());
+    EXPECT_TRUE(InfoSessao().NomeDoUsuario.isEmpty());
 }
 
 TEST_P(LoginDb, PasswordsKeepWhatIsTypedThroughTheFirstChange)

@@ -4,6 +4,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Conexao.h"
 #include "shell/fm.h"
@@ -13,22 +14,24 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
+#include <utility>
 
 class FormTestBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(settings_.Set());
-        fm::CaixaAlta = true;
-        fm::SemAcentuacao = true;
+        savedTyping_ = {Funcoes::InfoSessao().CaixaAlta, Funcoes::InfoSessao().SemAcentuacao};
+        Funcoes::InfoSessao().CaixaAlta = true;
+        Funcoes::InfoSessao().SemAcentuacao = true;
         fm::UserIsAdministrator = {};
         fm::SetMainForm(nullptr);
         boxes().clear();
     }
     void TearDown() override
     {
-        fm::CaixaAlta = true;
-        fm::SemAcentuacao = true;
+        Funcoes::InfoSessao().CaixaAlta = savedTyping_.first;
+        Funcoes::InfoSessao().SemAcentuacao = savedTyping_.second;
         fm::UserIsAdministrator = {};
         settings_.Restore();
     }
@@ -65,5 +68,6 @@ protected:
     }
 
 private:
+    std::pair<bool, bool> savedTyping_{true, true};   // the session's CaixaAlta, SemAcentuacao
     PrivateLocalSettings settings_{QStringLiteral("Provider=SQLite;Data Source=/tmp/formularios.db")};
 };

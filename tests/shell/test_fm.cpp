@@ -3,6 +3,7 @@
 
 #include "FormTestSupport.h"
 #include "TestHelpers.h"
+#include "core/config/FuncoesArquivos.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fm.h"
@@ -224,10 +225,12 @@ TEST_F(BaseForm, TypedLettersFollowTheUpperCaseAndAccentRules)
         {true, true, false, QStringLiteral("nº 1ª"), QStringLiteral("Nº 1a")},  // symbols stay
         {true, false, false, QStringLiteral("ÿß"), QStringLiteral("Ÿß")},
     };
+    // The form is open while the session's settings change (as the settings window changes
+    // them): typing follows the session at once.
     showActive(form);
     for (const auto &c : cases) {
-        fm::CaixaAlta = c.caixaAlta;
-        fm::SemAcentuacao = c.semAcentuacao;
+        Funcoes::InfoSessao().CaixaAlta = c.caixaAlta;
+        Funcoes::InfoSessao().SemAcentuacao = c.semAcentuacao;
         fm::UserIsAdministrator = [admin = c.admin] { return admin; };
         form->edBusca->clear();
         focus(form->edBusca);

@@ -8,13 +8,14 @@
 
 namespace Funcoes {
 
-// The session record: cleared and filled at module start with what the system tells; the
-// login fills the user's name.
+// The session record: the one place that says who works in this run, on which computer and
+// with which typing rules; everything that needs to know reads it here. Cleared and filled at
+// module start with what the system tells, then by the start-up data module; the login alone
+// writes the user's part, whole, through TrocaUsuario.
 struct TInfoSessao {
     QString NomeDaRede;        // this computer's network name; ".." when unknown
     QString UsuarioDoSistema;  // the logged-on system user; "." when unknown
     QString PastaInicial;      // the current folder at start (log-off returns to it)
-    QString NomeDoUsuario;     // the logged-in user of the system, empty before the login
     // Filled by the start-up data module.
     int Computador = 0;        // Código of this computer in Computadores
     int Sessao = 0;            // Código of this run's row in Conexões
@@ -29,15 +30,30 @@ struct TInfoSessao {
     QString ChaveDoRegistro;   // "\SOFTWARE\" + company + "\" + product + "\" + version (260)
     QString PastaDeTrabalho;   // System.ini [AppInfo] NetFileDir, with a trailing separator (260)
     QString CaminhoDoBanco;    // data source, "\", catalogue (260)
-    // Filled by the login.
-    QString CodigoDoUsuario;   // (20)
-    QString Senha;             // (16)
-    quint32 Direitos = 0;      // rights mask
-    bool Logado = false;       // the login succeeded; never goes back to false
+    // The logged-in user, empty before the login and after the logout.
+    QString CodigoDoUsuario;   // Fornecedores.Código, as text (20)
+    QString NomeDoUsuario;     // the login name (60)
+    QString Senha;             // (16) never kept: the login checks the password and forgets it
+    // Groups: bit 0 for every user, bit n for each enabled membership in group n (1..30).
+    quint32 Direitos = 0;
+    bool Logado = false;       // the start-up's login succeeded; never goes back to false
     // Session-wide typing flags (shared settings, section "CONFIGURAÇÕES"), read after connect.
+    // The base form's typing rule reads them as they are at each key.
     bool CaixaAlta = true;
     bool SemAcentuacao = true;
     bool Enter = true;
+
+    // The user belongs to the administrators' group (group 1).
+    bool Administrador() const { return (Direitos & (1u << 1)) != 0; }
+    // Replaces the whole user part: a new login leaves nothing of the one before; empty
+    // arguments leave nobody logged in.
+    void TrocaUsuario(const QString &Codigo, const QString &Nome, quint32 Grupos)
+    {
+        CodigoDoUsuario = Codigo.left(20);
+        NomeDoUsuario = Nome.left(60);
+        Senha.clear();
+        Direitos = Grupos;
+    }
 };
 TInfoSessao &InfoSessao();
 

@@ -4,6 +4,7 @@
 
 #include "core/db/DataBase.h"
 
+#include "core/config/FuncoesArquivos.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
@@ -19,8 +20,6 @@ namespace DataBase {
 namespace {
 
 // ---- module state
-QString g_userName;
-quint32 g_groupSet = 0;
 std::function<bool()> g_sqlViewerPolicy;
 std::function<void(const QString &)> g_sqlViewer;
 int g_rowsAffected = 0;
@@ -140,11 +139,8 @@ QVariantList bindValues(const QString &sql, const QVariant &params)
 // =============================================================================================
 // Session state
 
-void SetUserName(const QString &name) { g_userName = name.left(60); }
-QString UserName() { return g_userName; }
-void SetGroupSet(quint32 groups) { g_groupSet = groups; }
-quint32 GroupSet() { return g_groupSet; }
-bool Grupo_Administradores() { return (g_groupSet & (1u << 1)) != 0; }
+quint32 GroupSet() { return Funcoes::InfoSessao().Direitos; }
+bool Grupo_Administradores() { return Funcoes::InfoSessao().Administrador(); }
 
 void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin) { g_sqlViewerPolicy = std::move(isAuthenticatedAdmin); }
 void SetSqlViewer(std::function<void(const QString &)> viewer) { g_sqlViewer = std::move(viewer); }

@@ -59,12 +59,10 @@ private:
 };
 
 // =============================================================================================
-// Session state (filled by the login) and the failing-SQL viewer
+// The logged-in user's groups, read from the session record (Funcoes::InfoSessao), and the
+// failing-SQL viewer
 
-void SetUserName(const QString &name);
-QString UserName();
-void SetGroupSet(quint32 groups);   // bit n: the user belongs to rule n
-quint32 GroupSet();
+quint32 GroupSet();   // bit n: the user belongs to rule n
 // The user belongs to the administrators' rule (code 1).
 bool Grupo_Administradores();
 

@@ -222,16 +222,6 @@ QString sha256Of(const QString &fileName)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// The session's user name is "." during the run, so that no failing statement shows its SQL.
-class UserNameSwap {
-public:
-    UserNameSwap() : saved_(DataBase::UserName()) { DataBase::SetUserName(QStringLiteral(".")); }
-    ~UserNameSwap() { DataBase::SetUserName(saved_); }
-
-private:
-    QString saved_;
-};
-
 
 // The values of some attributes of every row of one section of a schema file, read straight
 // from its text (one row per line): start-up compares names at every start and needs nothing
@@ -1115,7 +1105,6 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     DoBackup();
 
     if (progress_.phase) progress_.phase(2);
-    const UserNameSwap userName;
     loadFile(fileName);
 
     // What the start-up writes right after the synchronisation, and the record of script runs,
@@ -1177,7 +1166,6 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
     permissionDenied_ = false;
     TSyncResult result;
     if (progress_.phase) progress_.phase(2);
-    const UserNameSwap userName;
     loadFile(fileName);
 
     // Another program may be building or completing the same structure: wait for it, then
