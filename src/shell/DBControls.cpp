@@ -1302,35 +1302,34 @@ void TDBCtrlGrid::watch(QObject *object)
     for (QObject *child : object->children()) watch(child);
 }
 
-namespace {
-// The key press a form-level preview offered to ChildKey. The control's own filter then lets
-// that key (or the text the form made of it and sent again) pass: each press reaches the
-// grid once.
-const QEvent *g_offeredKey = nullptr;
-} // namespace
-
 bool TDBCtrlGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ChildAdded) {
         watch(static_cast<QChildEvent *>(event)->child());
     } else if (event->type() == QEvent::KeyPress && watched != panel_ && watched == QApplication::focusWidget()) {
-        if (g_offeredKey) {
-            g_offeredKey = nullptr;
-            return false;
-        }
-        return childKey(watched, static_cast<QKeyEvent *>(event));
+        auto *key = static_cast<QKeyEvent *>(event);
+        // The press a form's preview offered (or the text the form made of it and sent again,
+        // which keeps its key and modifiers) has been to the grid already: it passes once.
+        const bool offered = offeredTo_ && offeredTo_ == watched && offeredKey_ == key->key() &&
+                             offeredModifiers_ == key->modifiers();
+        offeredTo_ = nullptr;
+        if (offered) return false;
+        return childKey(watched, key);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 bool TDBCtrlGrid::ChildKey(QObject *receiver, QKeyEvent *event)
 {
-    g_offeredKey = event;
-    const bool handled = childKey(receiver, event);
-    // A key the grid took never reaches the control, whose filter would clear the mark: left
-    // set, it would let the next, unoffered key slip past the grid.
-    if (handled) g_offeredKey = nullptr;
-    return handled;
+    offeredTo_ = nullptr;
+    if (childKey(receiver, event)) return true;
+    // A press the grid left to the form either goes on to the control, through the grid's own
+    // filter, or dies in the form: the mark lives on this grid and names the press, so a form
+    // that kept the key can at most let the same key of the same control pass here once more.
+    offeredTo_ = receiver;
+    offeredKey_ = event->key();
+    offeredModifiers_ = event->modifiers();
+    return false;
 }
 
 bool TDBCtrlGrid::childKey(QObject *receiver, QKeyEvent *event)

@@ -414,6 +414,10 @@ private:
     QRect slotRect(int slot) const;
 
     QPointer<TDataSource> source_;
+    // The last press offered through ChildKey that the grid did not take.
+    QPointer<QObject> offeredTo_;
+    int offeredKey_ = 0;
+    Qt::KeyboardModifiers offeredModifiers_;
     QWidget *panel_;
     QScrollBar *scrollBar_;
     int rowCount_ = 3;

@@ -15,11 +15,9 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
@@ -51,41 +49,36 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, bool bold 
 
 } // namespace
 
-T_fmDLSyncSchema::T_fmDLSyncSchema(QWidget *parent) : QDialog(parent)
+T_fmDLSyncSchema::T_fmDLSyncSchema(QWidget *parent) : T_dl(parent)
 {
     setObjectName(kSection);
     setWindowTitle(QStringLiteral("Sincronizar estruturas"));
 
-    lbFileName = label(this, "lbFileName", QStringLiteral("Esquema de estrutura:"));
-    edFileName = new QLineEdit(this);
+    QWidget *fields = pnCampos;
+    lbFileName = label(fields, "lbFileName", QStringLiteral("Esquema de estrutura:"));
+    edFileName = new QLineEdit(fields);
     edFileName->setObjectName(kFileKey);
     QAction *browseAction = edFileName->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     connect(browseAction, &QAction::triggered, this, &T_fmDLSyncSchema::browse);
     lbFileName->setBuddy(edFileName);
-    bvSep1 = separator(this, "bvSep1");
-    lbLayout = label(this, "lbLayout", QStringLiteral("Layout:"));
-    dtLayout = label(this, "dtLayout", {}, true);
-    lbData = label(this, "lbData", QStringLiteral("Data:"));
-    dtData = label(this, "dtData", {}, true);
-    lbSchema = label(this, "lbSchema", QStringLiteral("Esquema:"));
-    dtSchema = label(this, "dtSchema", {}, true);
-    bvSep2 = separator(this, "bvSep2");
-    lbProgresso = label(this, "lbProgresso", QStringLiteral(">>"));
-    pbProgresso = new QProgressBar(this);
+    bvSep1 = separator(fields, "bvSep1");
+    lbLayout = label(fields, "lbLayout", QStringLiteral("Layout:"));
+    dtLayout = label(fields, "dtLayout", {}, true);
+    lbData = label(fields, "lbData", QStringLiteral("Data:"));
+    dtData = label(fields, "dtData", {}, true);
+    lbSchema = label(fields, "lbSchema", QStringLiteral("Esquema:"));
+    dtSchema = label(fields, "dtSchema", {}, true);
+    bvSep2 = separator(fields, "bvSep2");
+    lbProgresso = label(fields, "lbProgresso", QStringLiteral(">>"));
+    pbProgresso = new QProgressBar(fields);
     pbProgresso->setObjectName(QStringLiteral("pbProgresso"));
-    pbProgresso2 = new QProgressBar(this);
+    pbProgresso2 = new QProgressBar(fields);
     pbProgresso2->setObjectName(QStringLiteral("pbProgresso2"));
     pbProgresso2->setRange(0, 5);
     for (QProgressBar *bar : {pbProgresso, pbProgresso2}) {
         bar->setValue(0);
         bar->setTextVisible(false);
     }
-    buOK = new QPushButton(QStringLiteral("OK"), this);
-    buOK->setObjectName(QStringLiteral("buOK"));
-    buOK->setDefault(true);
-    buCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    buCancelar->setObjectName(QStringLiteral("buCancelar"));
-
     auto *values = new QGridLayout;
     values->addWidget(lbLayout, 0, 0);
     values->addWidget(dtLayout, 0, 1);
@@ -94,11 +87,7 @@ T_fmDLSyncSchema::T_fmDLSyncSchema(QWidget *parent) : QDialog(parent)
     values->addWidget(lbSchema, 2, 0);
     values->addWidget(dtSchema, 2, 1);
     values->setColumnStretch(1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(buOK);
-    buttons->addWidget(buCancelar);
-    auto *main = new QVBoxLayout(this);
+    auto *main = new QVBoxLayout(fields);
     main->addWidget(lbFileName);
     main->addWidget(edFileName);
     main->addWidget(bvSep1);
@@ -107,23 +96,13 @@ T_fmDLSyncSchema::T_fmDLSyncSchema(QWidget *parent) : QDialog(parent)
     main->addWidget(lbProgresso);
     main->addWidget(pbProgresso);
     main->addWidget(pbProgresso2);
-    main->addLayout(buttons);
     resize(420, minimumSizeHint().height());
 
-    connect(buOK, &QPushButton::clicked, this, [this] {
-        try {
-            buOKClick();
-        } catch (const EAbort &) {
-        } catch (const Exception &e) {
-            Funcoes::Erro(e.message());
-        }
-    });
-    connect(buCancelar, &QPushButton::clicked, this, &QDialog::reject);
     ShowReport = [](const QString &report) { Funcoes::EditText(report, false); };
-    FormCreate();
+    openLastFile();
 }
 
-void T_fmDLSyncSchema::FormCreate()
+void T_fmDLSyncSchema::openLastFile()
 {
     // Without a connection yet (the start-up found no database), the one of System.ini. It
     // outlives the dialog: it is the program's default connection from now on.
@@ -188,7 +167,7 @@ void T_fmDLSyncSchema::buOKClick()
     const QString fileName = edFileName->text().trimmed();
     if (fileName.isEmpty()) refuse(QStringLiteral("Por favor, informe o nome do arquivo de sincronização."));
     if (!QFileInfo(fileName).isFile()) refuse(QStringLiteral("Desculpe, o arquivo de sincronização não foi encontrado."));
-    confirmed_ = true;
+    Confirmed = true;
     Funcoes::WriteLocalConfig(kSection, kFileKey, fileName);
 
     DataBaseCompare::TSyncProgress progress;
@@ -214,7 +193,7 @@ void T_fmDLSyncSchema::buOKClick()
     if (!result.report.isEmpty()) ShowReport(result.report.join(u'\n'));
     else Funcoes::Mensagem(DataBaseCompare::kSuccessMessage);
     resetProgress();
-    accept();
+    T_dl::buOKClick();
 }
 
 namespace fmDLSyncSchema {
@@ -223,7 +202,7 @@ bool SyncSchema()
 {
     T_fmDLSyncSchema dialog(QApplication::activeWindow());
     dialog.exec();
-    return dialog.Confirmed();
+    return dialog.Confirmed;
 }
 
 } // namespace fmDLSyncSchema

@@ -418,4 +418,67 @@ TEST_F(BaseForm, AFailedOpeningOnAModalShowReachesTheCaller)
     EXPECT_EQ(WaitDepth(), 0);   // the hourglass is gone
 }
 
+namespace {
+// A control grid of one data edit over three records, inside parent.
+struct Grade {
+    Grade(QWidget *parent, const QString &name)
+    {
+        table = new TMemTable(parent);
+        table->AddFieldDef(QStringLiteral("Item"), TFieldType::String, 20);
+        table->CreateDataSet();
+        for (const char *item : {"CAFÉ", "CHÁ", "SUCO"}) {
+            table->Append();
+            table->FieldByName(QStringLiteral("Item"))->SetAsString(QString::fromUtf8(item));
+            table->Post();
+        }
+        table->First();
+        auto *source = new TDataSource(parent);
+        source->SetDataSet(table);
+        grid = new TDBCtrlGrid;
+        grid->setObjectName(QStringLiteral("gr") + name);
+        grid->SetDataSource(source);
+        grid->SetPanelHeight(30);
+        auto *row = new QVBoxLayout(grid->Panel());
+        for (const QString &edit : {QStringLiteral("ed%1Item").arg(name), QStringLiteral("ed%1Outro").arg(name)}) {
+            auto *ed = new TDBEdit;
+            ed->setObjectName(edit);
+            ed->SetDataSource(source);
+            ed->SetDataField(QStringLiteral("Item"));
+            row->addWidget(ed);
+            edits << ed;
+        }
+        auto *layout = new QVBoxLayout(parent);
+        layout->addWidget(grid);
+        parent->resize(300, 200);
+    }
+    TMemTable *table;
+    TDBCtrlGrid *grid;
+    QList<TDBEdit *> edits;
+};
+} // namespace
+
+TEST_F(BaseForm, AKeyTheFormKeptLeavesNoMarkOnAnotherWindowsGrid)
+{
+    // Enter in a grid of the form: the grid leaves it to the form, which moves on and keeps it.
+    T_fm other;
+    Grade onForm(&other, QStringLiteral("Form"));
+    showActive(&other);
+    focus(onForm.edits[0]);
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("edFormOutro"));
+    EXPECT_EQ(onForm.table->RecNo(), 1);
+
+    // A grid on a window without a base form: its own filter gives it every key.
+    QWidget plain;
+    Grade alone(&plain, QStringLiteral("Solta"));
+    showActive(&plain);
+    focus(alone.edits[0]);
+    press(Qt::Key_Down);
+    EXPECT_EQ(alone.table->RecNo(), 2);
+    EXPECT_EQ(alone.edits[0]->text(), QStringLiteral("CHÁ"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(alone.table->RecNo(), 3);
+    EXPECT_EQ(onForm.table->RecNo(), 1);
+}
+
 #include "test_fm.moc"

@@ -7,6 +7,7 @@
 #include "shell/fmDLSyncSchema.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -69,7 +70,7 @@ TEST_P(SyncSchemaDialog, DialogShowsTheFileAndEndsWithTheSuccessMessage)
 
         dialog.edFileName->setText(QString());
         EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Por favor, informe o nome do arquivo de sincronização."));
-        EXPECT_FALSE(dialog.Confirmed());
+        EXPECT_FALSE(dialog.Confirmed);
         dialog.edFileName->setText(dir_.filePath(q("nenhum.zqs")));
         EXPECT_EQ(MessageOf([&] { dialog.buOKClick(); }), q("Desculpe, o arquivo de sincronização não foi encontrado."));
 
@@ -77,7 +78,7 @@ TEST_P(SyncSchemaDialog, DialogShowsTheFileAndEndsWithTheSuccessMessage)
         dialog.ShowReport = [&](const QString &report) { shown = report; };
         dialog.edFileName->setText(path);
         dialog.buOKClick();
-        EXPECT_TRUE(dialog.Confirmed());
+        EXPECT_TRUE(dialog.Confirmed);
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_EQ(boxes_->texts().value(boxes_->texts().size() - 1), kSuccessMessage);
         EXPECT_EQ(dialog.lbProgresso->text(), q(">>"));
@@ -94,6 +95,26 @@ TEST_P(SyncSchemaDialog, DialogShowsTheFileAndEndsWithTheSuccessMessage)
         dialog.edFileNameAfterDialog(undated);
         EXPECT_EQ(dialog.dtData->text(), q("?"));
     }
+}
+
+TEST_P(SyncSchemaDialog, F12RunsTheChecksOfOkAndEscCancels)
+{
+    T_fmDLSyncSchema dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(dialog.edFileName->parentWidget(), dialog.pnCampos);
+    dialog.edFileName->setFocus();
+    QTest::keyClick(dialog.edFileName, Qt::Key_F12);
+    EXPECT_EQ(boxes_->texts(), QStringList{q("Por favor, informe o nome do arquivo de sincronização.")});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Confirmed);
+    EXPECT_TRUE(dialog.edFileName->hasFocus());
+
+    QTest::keyClick(dialog.edFileName, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(boxes_->shown().size(), 1);
 }
 
 INSTANTIATE_ENGINES(SyncSchemaDialog);

@@ -85,6 +85,7 @@ protected:
         T_fmPR::RunningBackups = {};
         WaitWindows::SetClock({});
         Funcoes::SetApplicationTag(0);
+        Funcoes::SetApplicationTitle({});
         FormTestBase::TearDown();
     }
     int subWindows() const { return int(main_->mdiArea->subWindowList().size()); }

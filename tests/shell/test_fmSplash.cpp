@@ -51,6 +51,8 @@ protected:
         T_fmSplash::PlayStartSound = {};
         fm::UserIsAdministrator = {};
         ScriptedMessageBoxes::current().onShow = {};
+        Funcoes::SetApplicationTitle({});
+        QCoreApplication::setApplicationVersion(version);
     }
     T_fmSplash *create()
     {
@@ -61,6 +63,7 @@ protected:
 
     TConnection connection{QStringLiteral("Provider=SQLite;Data Source=:memory:")};
     TConnection *previous = nullptr;
+    const QString version = QCoreApplication::applicationVersion();
     QPointer<T_fmSplash> splash;
     int sounds = 0;
 };

@@ -14,7 +14,8 @@ ScriptedMessageBoxes &ScriptedMessageBoxes::install()
 
 ScriptedMessageBoxes &ScriptedMessageBoxes::current()
 {
-    if (!g_current) return install();
+    // Another presenter put in its place freed it: a new one, never the freed one.
+    if (!g_current || &Funcoes::CurrentMessageBoxPresenter() != g_current) return install();
     return *g_current;
 }
 

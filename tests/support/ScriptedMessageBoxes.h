@@ -18,7 +18,8 @@ struct ShownBox {
 class ScriptedMessageBoxes : public Funcoes::MessageBoxPresenter {
 public:
     // Installs a fresh scripted presenter into the message-box layer and returns it
-    // (the layer owns it; it lives until the next install).
+    // (the layer owns it; it lives until the next install). Every test starts with a fresh one
+    // (TestMain installs it as the test starts), so a fixture may ask for it in SetUp.
     static ScriptedMessageBoxes &install();
     static ScriptedMessageBoxes &current();
 

@@ -51,6 +51,12 @@ void usePrivateFolders()
     }
 }
 
+// Every test starts with a fresh scripted presenter: no queued answer, recorded box or onShow
+// callback (which may hold a finished test's locals) of another test reaches it.
+class FreshMessageBoxes : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { ScriptedMessageBoxes::install(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,5 +74,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("GestãoBar"));
     ScriptedMessageBoxes::install();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshMessageBoxes);
     return RUN_ALL_TESTS();
 }
