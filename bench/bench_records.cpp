@@ -11,6 +11,7 @@
 #include "core/db/FuncoesServidor.h"
 #include "core/schema/SchemaModel.h"
 #include "core/values/Constantes.h"
+#include "core/values/Currency.h"
 #include "records/FuncoesGrava.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"

@@ -3,6 +3,8 @@
 // so an unchanged source gives the same file.
 
 #include "core/schema/SchemaFile.h"
+#include "core/values/Exception.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

@@ -7,6 +7,7 @@
 #include "core/db/dm.h"
 #include "core/schema/SchemaSync.h"
 #include "core/values/Constantes.h"
+#include "core/values/Funcoes.h"
 #include "records/FuncoesGravaComum.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlLogin.h"

@@ -8,6 +8,7 @@
 #include "app/TerminationSignals.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesMensagens.h"
+#include "core/values/Funcoes.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"

@@ -3,6 +3,7 @@
 #include "core/db/DataBase.h"
 #include "core/values/Currency.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "records/FuncoesInfo.h"
 
 #include <QtCore/QStringList>

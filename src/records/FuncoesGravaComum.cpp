@@ -5,7 +5,10 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Constantes.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QHash>
 #include <vector>

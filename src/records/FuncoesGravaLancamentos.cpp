@@ -6,6 +6,8 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Constantes.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
 

@@ -6,6 +6,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Constantes.h"
+#include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesGravaComum.h"

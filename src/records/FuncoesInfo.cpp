@@ -4,6 +4,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
 #include "records/FuncoesInfoComum.h"
 
 using namespace Qt::StringLiterals;

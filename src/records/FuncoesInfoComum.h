@@ -3,6 +3,7 @@
 // slot, the kept queries and the steps every cache follows. Not for other modules.
 
 #include "core/values/Currency.h"
+#include "core/values/FuncoesTexto.h"
 #include "core/values/TDateTime.h"
 #include "records/FuncoesGravaComum.h"
 

@@ -7,6 +7,8 @@
 #include "core/schema/SchemaSync.h"
 #include "core/values/Constantes.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/Senhas.h"
 #include "security/dlNovaSenha.h"

@@ -1,5 +1,9 @@
 #include "shell/DBControls.h"
 #include "core/db/DataSetFilter.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fm.h"
 

@@ -3,6 +3,8 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
 #include "shell/DBControls.h"
 
 #include <QtCore/QCollator>

@@ -11,6 +11,7 @@
 // CreateModalForm.
 
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
 #include "shell/fm.h"
 
 #include <QtGui/QColor>

@@ -1,5 +1,7 @@
 #include "shell/QtMessageBoxPresenter.h"
 
+#include "core/values/Funcoes.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>

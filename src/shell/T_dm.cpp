@@ -14,6 +14,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -8,6 +8,7 @@
 // splash window, the replication state); without them start-up still runs: no login hook
 // means no login, which abandons the start-up.
 #include "core/db/Conexao.h"
+#include "core/values/Exception.h"
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <functional>

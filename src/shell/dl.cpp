@@ -52,20 +52,8 @@ TOkCancelDialog::TOkCancelDialog(QWidget *parent) : T_fm(parent)
     for (QPushButton *b : {buOK, buCancelar}) b->setMinimumSize(75, 25);
     SetBorderStyle(bsDialog);
 
-    connect(buOK, &QPushButton::clicked, this, [this] {
-        try {
-            buOKClick();
-        } catch (...) {
-            fm::HandleException();
-        }
-    });
-    connect(buCancelar, &QPushButton::clicked, this, [this] {
-        try {
-            buCancelarClick();
-        } catch (...) {
-            fm::HandleException();
-        }
-    });
+    fm::Handle(buOK, &QPushButton::clicked, this, [this] { buOKClick(); });
+    fm::Handle(buCancelar, &QPushButton::clicked, this, [this] { buCancelarClick(); });
 }
 
 void TOkCancelDialog::FormCreate()

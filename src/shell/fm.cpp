@@ -2,6 +2,10 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
+#include "core/values/Currency.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/TDateTime.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 

@@ -17,6 +17,7 @@
 #include <QtWidgets/QDialog>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 class QAbstractButton;
 class QAction;
@@ -60,6 +61,23 @@ QString TypedText(const QString &text);
 // never cross the event loop): EAbort ends quietly, any other is shown in an error box.
 // Call inside a catch block.
 void HandleException();
+
+// Connects a signal to a window's handler through the framework: an exception the handler
+// raises is caught here and shown once by HandleException, so it never crosses the event loop
+// and a handler simply raises. Handlers that must undo something on failure still catch for
+// that themselves. The handler may take the signal's arguments or none.
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection Handle(Sender *sender, Signal signal, QObject *context, Handler handler)
+{
+    return QObject::connect(sender, signal, context, [handler = std::move(handler)](const auto &...args) mutable {
+        try {
+            if constexpr (std::is_invocable_v<Handler &, decltype(args)...>) handler(args...);
+            else handler();
+        } catch (...) {
+            HandleException();
+        }
+    });
+}
 
 // Prepares the controls inside Container (the form's own at its creation; call it for
 // controls built later): grid titles bold in the form's font, editable data combos completing

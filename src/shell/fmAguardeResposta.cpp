@@ -1,6 +1,6 @@
 #include "shell/fmAguardeResposta.h"
 
-#include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QGridLayout>

@@ -59,7 +59,7 @@ T_fmDLSyncSchema::T_fmDLSyncSchema(QWidget *parent) : T_dl(parent)
     edFileName = new QLineEdit(fields);
     edFileName->setObjectName(kFileKey);
     QAction *browseAction = edFileName->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    connect(browseAction, &QAction::triggered, this, &T_fmDLSyncSchema::browse);
+    fm::Handle(browseAction, &QAction::triggered, this, [this] { browse(); });
     lbFileName->setBuddy(edFileName);
     bvSep1 = separator(fields, "bvSep1");
     lbLayout = label(fields, "lbLayout", QStringLiteral("Layout:"));
@@ -148,11 +148,7 @@ void T_fmDLSyncSchema::browse()
                                                         QStringLiteral("ZQ Sync Schema (*.zqs)"));
     if (chosen.isEmpty()) return;
     edFileName->setText(chosen);
-    try {
-        edFileNameAfterDialog(chosen);
-    } catch (const Exception &e) {
-        Funcoes::Erro(e.message());
-    }
+    edFileNameAfterDialog(chosen);
 }
 
 void T_fmDLSyncSchema::resetProgress()

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Conexao.h"
 #include "core/db/DataBaseTransacoes.h"
+#include "core/values/Funcoes.h"
 #include "shell/WaitWindows.h"
 #include "shell/fmAguarde.h"
 #include "shell/fmSplash.h"
@@ -105,10 +106,10 @@ T_fmPR::T_fmPR(QWidget *parent) : QMainWindow(parent)
 
     tmPrincipal = new QTimer(this);
     tmPrincipal->setInterval(1000);
-    connect(tmPrincipal, &QTimer::timeout, this, &T_fmPR::tmPrincipalTimer);
+    fm::Handle(tmPrincipal, &QTimer::timeout, this, [this] { tmPrincipalTimer(); });
 
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, &T_fmPR::ScreenActiveFormChange);
-    connect(qApp, &QApplication::focusChanged, this, &T_fmPR::ScreenActiveFormChange);
+    fm::Handle(mdiArea, &QMdiArea::subWindowActivated, this, [this] { ScreenActiveFormChange(); });
+    fm::Handle(qApp, &QApplication::focusChanged, this, [this] { ScreenActiveFormChange(); });
 
     const QString company = T_fmSplash::BusinessName ? T_fmSplash::BusinessName() : QString();
     setWindowTitle(company.isEmpty() ? Funcoes::ApplicationTitle()

@@ -133,7 +133,7 @@ T_fmSplash::T_fmSplash(QWidget *parent) : T_fm(parent)
     tmPrincipal = new QTimer(this);
     tmPrincipal->setObjectName(QStringLiteral("tmPrincipal"));
     tmPrincipal->setInterval(250);
-    connect(tmPrincipal, &QTimer::timeout, this, &T_fmSplash::tmPrincipalTimer);
+    fm::Handle(tmPrincipal, &QTimer::timeout, this, [this] { tmPrincipalTimer(); });
     tmPrincipal->start();
 }
 

@@ -7,7 +7,6 @@
 // tests are skipped, except under CI (CI=true), where that is a failure.
 
 #include "core/db/Conexao.h"
-#include "core/values/Funcoes.h"
 #include "shell/T_dm.h"
 
 #include <QtCore/QDir>

@@ -2,6 +2,8 @@
 #include "core/db/Conexao.h"
 #include "core/db/FuncoesServidor.h"
 #include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QCoreApplication>

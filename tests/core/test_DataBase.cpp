@@ -7,7 +7,9 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
 
 #include <gtest/gtest.h>
 

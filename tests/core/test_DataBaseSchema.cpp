@@ -2,6 +2,8 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
 
 
 using namespace DataBase;

@@ -3,7 +3,10 @@
 #include "TestDatabase.h"
 #include "core/db/DataBase.h"
 #include "core/db/FuncoesServidor.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "TestDatabase.h"
 #include "TestHelpers.h"
 #include "core/db/DataBase.h"
-#include "core/values/Funcoes.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,10 @@
 
 #include "TestHelpers.h"
 #include "core/db/DataSet.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

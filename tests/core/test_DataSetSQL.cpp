@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Currency.h"
+#include "core/values/Funcoes.h"
 
 #include <gtest/gtest.h>
 

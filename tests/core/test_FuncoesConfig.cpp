@@ -4,7 +4,10 @@
 #include "TestDatabase.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesConfig.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QCoreApplication>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "TestDatabase.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/schema/SchemaModel.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Exception.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

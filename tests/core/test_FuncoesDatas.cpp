@@ -4,7 +4,10 @@
 #include "TestDatabase.h"
 #include "core/db/Conexao.h"
 #include "core/db/DataBase.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 // Fixed-width fields: writers and readers.
 
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
 #include "core/values/FuncoesEDI.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // Amounts in words and the modulus-11 check digit.
 
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesExtenso.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,9 @@
 // formats, plural markup and configurable words.
 
 #include "core/values/Codec.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesTexto.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,7 +1,10 @@
 // Variants, parameter strings, delimited lists, small sets and code tables.
 
 #include "TestHelpers.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

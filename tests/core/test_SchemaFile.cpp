@@ -2,6 +2,9 @@
 
 #include "TestDatabase.h"
 #include "core/schema/SchemaFile.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QTemporaryDir>
 

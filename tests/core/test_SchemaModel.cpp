@@ -2,6 +2,8 @@
 
 #include "TestDatabase.h"
 #include "core/schema/SchemaModel.h"
+#include "core/values/Exception.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,15 @@
+#include "SchemaSamples.h"
 #include "ScriptedMessageBoxes.h"
 #include "StationProcess.h"
 #include "TestDatabase.h"
-#include "SchemaSamples.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
 #include "core/schema/SchemaFile.h"
 #include "core/schema/SchemaModel.h"
 #include "core/schema/SchemaSync.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>

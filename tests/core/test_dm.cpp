@@ -8,6 +8,10 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/db/dm.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QDate>
 #include <gtest/gtest.h>

@@ -3,7 +3,9 @@
 
 #include "SchemaDatabase.h"
 #include "core/db/DataBase.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesInfo.h"
 

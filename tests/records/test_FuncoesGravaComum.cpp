@@ -6,7 +6,9 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesGravaComum.h"
 
 #include <gtest/gtest.h>

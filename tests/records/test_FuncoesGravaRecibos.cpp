@@ -7,8 +7,10 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
 #include "core/values/Constantes.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "records/FuncoesGrava.h"
 #include "records/FuncoesGravaComum.h"
 

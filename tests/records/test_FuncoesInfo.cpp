@@ -10,7 +10,8 @@
 #include "core/config/FuncoesMensagens.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
 #include "records/FuncoesInfo.h"
 
 #include <QtCore/QObject>

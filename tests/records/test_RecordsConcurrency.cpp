@@ -8,6 +8,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Constantes.h"
+#include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesGrava.h"

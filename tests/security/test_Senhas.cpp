@@ -1,6 +1,7 @@
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 
+#include <QtCore/QStringList>
 #include <gtest/gtest.h>
 
 using namespace Senhas;

@@ -11,6 +11,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/schema/SchemaModel.h"
 #include "core/values/Funcoes.h"
+#include "core/values/TDateTime.h"
 #include "security/FuncoesCripto.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/Senhas.h"

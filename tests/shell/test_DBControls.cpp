@@ -2,6 +2,10 @@
 // combos and the grid over a memory table.
 
 #include "ScriptedMessageBoxes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 

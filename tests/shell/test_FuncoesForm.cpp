@@ -3,6 +3,9 @@
 
 #include "FormTestSupport.h"
 #include "TestHelpers.h"
+#include "core/values/Currency.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 

@@ -1,6 +1,7 @@
 // The program's message boxes: real QMessageBox dialogs, answered here with the keys an
 // operator presses.
 
+#include "core/values/Funcoes.h"
 #include "shell/QtMessageBoxPresenter.h"
 
 #include <QtCore/QTimer>

@@ -2,6 +2,8 @@
 // completed on an incomplete one, this computer's row, the session row and its exit time;
 // what a start refused for a file, a folder or a right tells the operator; the permissions
 // of the files it creates.
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 #include "shell/T_dm.h"
 
 #include "ScriptedMessageBoxes.h"

@@ -2,6 +2,7 @@
 // modally and driven by the keyboard: F12, Enter in the last field, Esc, and OK's checks.
 
 #include "FormTestSupport.h"
+#include "core/values/Funcoes.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/dl.h"

@@ -4,12 +4,17 @@
 #include "FormTestSupport.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
+#include "core/values/Currency.h"
+#include "core/values/Funcoes.h"
+#include "core/values/TDateTime.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fm.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -479,6 +484,49 @@ TEST_F(BaseForm, AKeyTheFormKeptLeavesNoMarkOnAnotherWindowsGrid)
     press(Qt::Key_Down);
     EXPECT_EQ(alone.table->RecNo(), 3);
     EXPECT_EQ(onForm.table->RecNo(), 1);
+}
+
+// Handlers connected through the framework simply raise: the message is shown once, an EAbort
+// shows nothing, and the window goes on answering.
+TEST(FormHandlers, WhatAHandlerRaisesIsShownOnceAndTheWindowGoesOn)
+{
+    ScriptedMessageBoxes &boxes = ScriptedMessageBoxes::install();
+    QWidget window;
+    auto *button = new QPushButton(&window);
+    auto *edit = new QLineEdit(&window);
+    std::function<void()> raise;
+    int clicks = 0;
+    QString typed;
+    fm::Handle(button, &QPushButton::clicked, &window, [&] {
+        ++clicks;
+        if (raise) raise();
+    });
+    fm::Handle(edit, &QLineEdit::textEdited, &window, [&](const QString &text) {
+        typed = text;
+        MyExcept_Sorry(QStringLiteral("o texto não serve."));
+    });
+
+    struct Case {
+        std::function<void()> raise;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {[] { MyExcept_Please(QStringLiteral("informe a mesa.")); }, {QStringLiteral("Por favor, informe a mesa.")}},
+        {[] { throw EAbort(); }, {}},
+        {nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        raise = c.raise;
+        button->click();
+        EXPECT_EQ(boxes.texts(), c.shown);
+    }
+    EXPECT_EQ(clicks, 3);
+
+    boxes.clear();
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    EXPECT_EQ(typed, QStringLiteral("x"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Desculpe, o texto não serve.")});
 }
 
 #include "test_fm.moc"

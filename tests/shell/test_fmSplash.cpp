@@ -4,6 +4,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "core/db/Conexao.h"
+#include "core/values/Funcoes.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>

@@ -4,6 +4,7 @@
 
 #include "core/schema/SchemaFile.h"
 #include "core/schema/SchemaModel.h"
+#include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
 

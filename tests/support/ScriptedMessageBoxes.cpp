@@ -1,4 +1,5 @@
 #include "ScriptedMessageBoxes.h"
+#include "core/values/Funcoes.h"
 
 namespace {
 ScriptedMessageBoxes *g_current = nullptr;

@@ -3,7 +3,7 @@
 
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Conexao.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Exception.h"
 
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>

@@ -2,6 +2,9 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

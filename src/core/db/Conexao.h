@@ -12,7 +12,7 @@
 // its own (a backup) opens a TConnection of its own there.
 
 #include "core/db/FieldTypes.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Exception.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>

@@ -8,6 +8,8 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QDebug>
 

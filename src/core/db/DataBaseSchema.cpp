@@ -5,6 +5,8 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTemp.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Currency.h"
+#include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 
 #include <QtCore/QRandomGenerator>

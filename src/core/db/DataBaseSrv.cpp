@@ -4,6 +4,9 @@
 // TIMESTAMP(3) on PostgreSQL, bit columns SMALLINT 0/1, money NUMERIC(19,4)).
 
 #include "core/db/DataBase.h"
+#include "core/values/Currency.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include "core/db/FuncoesServidor.h"
 #include "core/values/Funcoes.h"

@@ -2,6 +2,8 @@
 // the default connection.
 
 #include "core/db/DataBase.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include "core/values/Funcoes.h"
 

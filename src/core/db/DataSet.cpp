@@ -1,5 +1,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetFilter.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
 
 #include <QtCore/QStringList>
 #include <algorithm>

@@ -19,7 +19,10 @@
 
 #include "core/db/Conexao.h"
 #include "core/db/FieldTypes.h"
-#include "core/values/Funcoes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>

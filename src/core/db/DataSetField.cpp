@@ -1,5 +1,8 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetFilter.h"
+#include "core/values/Currency.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QLocale>
 #include <cmath>

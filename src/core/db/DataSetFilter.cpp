@@ -1,5 +1,10 @@
 #include "core/db/DataSetFilter.h"
 
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
+
 #include <QtCore/QRegularExpression>
 #include <cmath>
 

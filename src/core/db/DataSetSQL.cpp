@@ -1,5 +1,6 @@
 #include "core/db/DataSetSQL.h"
 
+#include "core/values/Exception.h"
 #include "core/values/FuncoesVariantes.h"
 
 using namespace Funcoes;

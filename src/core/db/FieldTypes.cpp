@@ -1,5 +1,7 @@
 #include "core/db/FieldTypes.h"
 
+#include "core/values/Currency.h"
+
 #include <QtCore/QRegularExpression>
 
 TFieldType FieldTypeFromDeclared(const QString &declared, int *size)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/values/Currency.h"
 // Column and field types shared by the connection, the datasets and the schema routines.
 
 #include <QtCore/QString>

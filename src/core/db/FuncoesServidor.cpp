@@ -1,6 +1,7 @@
 #include "core/db/FuncoesServidor.h"
 
 #include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QRegularExpression>
 

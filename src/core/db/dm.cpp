@@ -3,7 +3,9 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
 
 #include <QtCore/QLocale>
 #include <cmath>

@@ -2,7 +2,9 @@
 
 #include "core/schema/SchemaFile.h"
 
+#include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>

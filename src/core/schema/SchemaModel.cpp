@@ -2,6 +2,9 @@
 
 #include "core/schema/SchemaModel.h"
 
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>

@@ -7,6 +7,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/FuncoesServidor.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>

@@ -35,6 +35,7 @@
 #include "core/db/FieldTypes.h"
 #include "core/schema/SchemaFile.h"
 #include "core/schema/SchemaModel.h"
+#include "core/values/Exception.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

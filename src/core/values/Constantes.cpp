@@ -4,6 +4,7 @@
 #include "core/db/Conexao.h"
 #include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
 
 #include <limits>
 

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/values/TDateTime.h"
 // Money: a signed 64-bit count of ten-thousandths. Never use double for money.
 
 #include <QtCore/QMetaType>

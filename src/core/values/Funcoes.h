@@ -1,6 +1,9 @@
 #pragma once
-// Funcoes: the routines every part of the system leans on: message boxes and exceptions,
-// text and number routines, variants, parameter strings and delimited lists, amounts in words.
+// Funcoes: the routines every part of the system leans on: message boxes, raising, the orderly
+// fatal end, the input guard and the hourglass. The text and number routines, dates,
+// variants and amounts in words are modules of their own in the same namespace
+// (FuncoesTexto.h, FuncoesDatas.h, FuncoesVariantes.h, FuncoesExtenso.h), the exceptions are
+// in Exception.h: include the one you use.
 
 #include "core/values/Exception.h"
 
@@ -110,11 +113,3 @@ bool DebugMode();
 void SetDebugMode(bool on);
 
 } // namespace Funcoes
-
-// The text and number routines, variants and amounts in words live in files of their own
-// (FuncoesTexto, FuncoesVariantes, FuncoesExtenso) in the same namespace; Funcoes.h is the
-// module's one header.
-#include "core/values/FuncoesDatas.h"
-#include "core/values/FuncoesExtenso.h"
-#include "core/values/FuncoesTexto.h"
-#include "core/values/FuncoesVariantes.h"

@@ -1,6 +1,8 @@
 #include "core/values/FuncoesDatas.h"
 
-#include "core/values/Funcoes.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>

@@ -1,6 +1,10 @@
 #include "core/values/FuncoesEDI.h"
 
+#include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/TDateTime.h"
 
 namespace FuncoesEDI {
 

@@ -1,7 +1,6 @@
 #pragma once
 // Funcoes: amounts in Portuguese words for cheques, receipts and promissory texts
 // ("Cento e Vinte Reais e Cinquenta Centavos"), and the modulus-11 check digit of bank numbers.
-// Included through Funcoes.h.
 
 #include "core/values/Currency.h"
 

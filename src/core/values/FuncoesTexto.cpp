@@ -1,3 +1,5 @@
+#include "core/values/FuncoesTexto.h"
+#include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 
 #include "core/values/Codec.h"

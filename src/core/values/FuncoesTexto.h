@@ -1,7 +1,6 @@
 #pragma once
 // Funcoes: the small text and number routines every message, SQL statement, printed line and
 // fixed-width field is built with. Positions are 1-based, as in every caller.
-// Included through Funcoes.h.
 
 #include "core/values/Currency.h"
 

@@ -1,4 +1,8 @@
-#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/Currency.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/TDateTime.h"
 
 #include <QtCore/QLocale>
 #include <algorithm>

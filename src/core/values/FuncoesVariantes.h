@@ -2,7 +2,6 @@
 // Funcoes: variants (typed readers that treat Null and Empty as zero values, comparison and
 // search, variant arrays), parameter strings ("Name=value;Name2=value"), delimited lists,
 // small sets and the code-and-description records of the constant tables.
-// Included through Funcoes.h.
 //
 // Variants are QVariant: an invalid QVariant is Empty, a null one is Null. The one Null this
 // module makes is VarNull(); any QVariant::isNull() value (the typed nulls database drivers

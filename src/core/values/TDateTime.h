@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/values/Currency.h"
 // Date-times as days since 30 December 1899, the time of day as the fraction; 0 means no date.
 // For days before the epoch the fraction still counts forward from midnight (-1.25 is
 // 29/12/1899 06:00), as in the classic representation that stored values use.
