@@ -6,11 +6,11 @@
 // names a server (PGPORT, PGUSER as for the tests).
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/FuncoesServidor.h"
 #include "core/schema/SchemaModel.h"
-#include "core/values/Constantes.h"
 #include "core/values/Currency.h"
 #include "records/FuncoesGrava.h"
 #include "records/FuncoesGravaComum.h"

@@ -2,11 +2,11 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTemp.h"
 #include "core/db/dm.h"
 #include "core/schema/SchemaSync.h"
-#include "core/values/Constantes.h"
 #include "core/values/Funcoes.h"
 #include "records/FuncoesGravaComum.h"
 #include "security/FuncoesReplicacao.h"

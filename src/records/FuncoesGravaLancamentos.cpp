@@ -2,9 +2,9 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
-#include "core/values/Constantes.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"

@@ -2,10 +2,10 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
-#include "core/values/Constantes.h"
 #include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"

@@ -2,10 +2,10 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/schema/SchemaSync.h"
-#include "core/values/Constantes.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"

@@ -75,16 +75,20 @@ int exec(const QString &caption, const QString &text, unsigned flags)
 
 int QtMessageBoxPresenter::show(const QString &caption, const QString &text, unsigned flags)
 {
-    const bool isQuestion = (flags & 0x0F) != MB_OK;
-    QPointer<QWidget> window = QApplication::activeWindow();
-    QPointer<QWidget> control = window ? window->focusWidget() : nullptr;
-    const int answer = exec(caption, text, flags);
-    if (isQuestion) {
-        if (window) giveFocusBack(window, control);
-    } else if (control) {
-        giveFocusBack(control->window(), control);
+    QWidget *window = QApplication::activeWindow();
+    returns_.append({window, window ? window->focusWidget() : nullptr, (flags & 0x0F) != MB_OK});
+    return exec(caption, text, flags);
+}
+
+void QtMessageBoxPresenter::closed()
+{
+    if (returns_.isEmpty()) return;
+    const Return r = returns_.takeLast();
+    if (r.question) {
+        if (r.window) giveFocusBack(r.window, r.control);
+    } else if (r.control) {
+        giveFocusBack(r.control->window(), r.control);
     }
-    return answer;
 }
 
 void QtMessageBoxPresenter::beep(unsigned)

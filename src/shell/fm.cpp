@@ -81,6 +81,8 @@ void HandleException()
         Funcoes::Erro(e.message());
     } catch (const std::exception &e) {
         Funcoes::Erro(QString::fromUtf8(e.what()));
+    } catch (...) {
+        Funcoes::Erro(QStringLiteral("Erro inesperado. Anote o que estava fazendo e avise o suporte."));
     }
 }
 

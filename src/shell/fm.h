@@ -65,7 +65,8 @@ void HandleException();
 // Connects a signal to a window's handler through the framework: an exception the handler
 // raises is caught here and shown once by HandleException, so it never crosses the event loop
 // and a handler simply raises. Handlers that must undo something on failure still catch for
-// that themselves. The handler may take the signal's arguments or none.
+// that themselves. Windows connect their handlers through it; the handler may take the
+// signal's arguments or none.
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection Handle(Sender *sender, Signal signal, QObject *context, Handler handler)
 {

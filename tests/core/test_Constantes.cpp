@@ -3,7 +3,7 @@
 
 #include "TestDatabase.h"
 #include "core/config/FuncoesConfig.h"
-#include "core/values/Constantes.h"
+#include "core/db/Constantes.h"
 #include "core/values/FuncoesVariantes.h"
 
 #include <gtest/gtest.h>

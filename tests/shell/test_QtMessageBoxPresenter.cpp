@@ -73,11 +73,15 @@ TEST(QtMessageBoxPresenter, FocusGoesBackToTheControlThatHadIt)
     second->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 
-    QtMessageBoxPresenter presenter;
-    for (unsigned flags : {unsigned(MB_ICONINFORMATION), unsigned(MB_YESNO | MB_ICONQUESTION)}) {
+    // Through the message-box layer, as the program shows its boxes (the next test starts
+    // with a scripted presenter again).
+    SetMessageBoxPresenter(std::make_unique<QtMessageBoxPresenter>());
+    const std::function<void()> boxes[] = {[] { Mensagem(QStringLiteral("x")); },
+                                           [] { Confirma(QStringLiteral("y")); }};
+    for (int i = 0; i < 2; ++i) {
         pressInNextBox(Qt::Key_Escape);
-        presenter.show(QStringLiteral("Bar do Zé"), QStringLiteral("x"), flags);
+        boxes[i]();
         // The window comes back active as the window system gets to it.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == second; }, 2000)) << flags;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == second; }, 2000)) << i;
     }
 }

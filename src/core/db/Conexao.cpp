@@ -577,7 +577,7 @@ void TConnection::Open()
 void TConnection::Close()
 {
     inTransaction_ = false;
-    owner_ = {};
+    owner_ = std::thread::id();
     if (!QSqlDatabase::contains(qtName_)) return;
     QSqlDatabase::database(qtName_, false).close();
     QSqlDatabase::removeDatabase(qtName_);
@@ -607,7 +607,8 @@ void TConnection::SetStatementTrace(std::function<void(const QString &)> trace) 
 // misbehave or answer "not open". Release builds must refuse it too, so this is no assertion.
 void TConnection::checkThread() const
 {
-    if (owner_ != std::thread::id() && owner_ != std::this_thread::get_id())
+    const std::thread::id owner = owner_.load();
+    if (owner != std::thread::id() && owner != std::this_thread::get_id())
         throw EDatabaseError(kForeignThread, EDatabaseError::Other);
 }
 

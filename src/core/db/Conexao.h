@@ -20,6 +20,7 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 #include <functional>
+#include <atomic>
 #include <thread>
 
 // Provider identifiers: the classic two keep theirs; ours are 3 and 4.
@@ -162,5 +163,6 @@ private:
     bool inTransaction_ = false;
     int commandTimeout_ = 0;
     int connectCount_ = 0;
-    std::thread::id owner_;          // the thread that opened it
+    // The thread that opened it; read by any thread that tries to use it.
+    std::atomic<std::thread::id> owner_{};
 };

@@ -431,7 +431,13 @@ int CreateQuery(const QString &sql, int lockType, int cursorType, bool prepared)
     // What the engine says the statement yields decides, not its words: an UPDATE whose text
     // holds "SELECT" (a value, a subquery) is a command; WITH ... SELECT, VALUES and
     // INSERT ... RETURNING give rows to read.
-    const bool returnsRows = ResolveConnection(nullptr, QString())->ReturnsRows(sql);
+    bool returnsRows = false;
+    try {
+        returnsRows = ResolveConnection(nullptr, QString())->ReturnsRows(sql);
+    } catch (...) {
+        showFailingSql(sql);   // the engine refused the text: the administrator sees it
+        throw;
+    }
     PoolSlot &s = g_pool[slot];
     if (!returnsRows) {
         s.command = std::make_unique<TCommand>();

@@ -100,8 +100,13 @@ namespace {
 
 int question(const QString &text, unsigned flags)
 {
-    SplashAside aside;
-    return CurrentMessageBoxPresenter().show(ApplicationTitle(), text, flags);
+    int answer;
+    {
+        SplashAside aside;
+        answer = CurrentMessageBoxPresenter().show(ApplicationTitle(), text, flags);
+    }
+    CurrentMessageBoxPresenter().closed();
+    return answer;
 }
 
 } // namespace
@@ -121,8 +126,11 @@ int Questao(const QString &text, unsigned extraFlags)
 void MyMessageBox(const QString &text, unsigned flags)
 {
     CurrentMessageBoxPresenter().beep(flags);
-    SplashAside aside;
-    CurrentMessageBoxPresenter().show(ApplicationTitle(), text, flags);
+    {
+        SplashAside aside;
+        CurrentMessageBoxPresenter().show(ApplicationTitle(), text, flags);
+    }
+    CurrentMessageBoxPresenter().closed();
 }
 
 void Mensagem(const QString &text) { MyMessageBox(text, MB_ICONINFORMATION); }

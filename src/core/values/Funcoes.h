@@ -41,6 +41,8 @@ public:
     virtual ~MessageBoxPresenter() = default;
     virtual int show(const QString &caption, const QString &text, unsigned flags) = 0;
     virtual void beep(unsigned flags) = 0;
+    // After each show, once the box is gone and the splash window is back.
+    virtual void closed() {}
 };
 
 // Installs the presenter (the layer keeps it). The program installs the Qt boxes at start;

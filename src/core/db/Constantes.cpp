@@ -1,4 +1,4 @@
-#include "core/values/Constantes.h"
+#include "core/db/Constantes.h"
 
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Conexao.h"
