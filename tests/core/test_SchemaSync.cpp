@@ -153,40 +153,8 @@ TEST(SchemaSync, OnlyTheShippedFileIsTrusted)
 // =============================================================================================
 // On both engines
 
-class SchemaSyncDb : public DatabaseTest {
+class SchemaSyncDb : public SchemaSyncTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_TRUE(dir_.isValid());
-        // The dialog remembers its file in the local settings: a folder of the test's own.
-        configHome_.Set(dir_.filePath(q("config")));
-        Funcoes::CloseConfigIniFile();
-        boxes_ = &ScriptedMessageBoxes::install();
-        // The SQLite default backup is tested on its own; here the backups are counted.
-        SetBackupRoutine([this] { ++backups_; });
-        SetSchemaSyncPolicy([this] { return admin_; });
-    }
-    void TearDown() override
-    {
-        SetSchemaSyncPolicy({});
-        SetBackupRoutine({});
-        SetShippedSchemaFile({});
-        Funcoes::CloseConfigIniFile();
-        configHome_.Restore();
-        DatabaseTest::TearDown();
-    }
-
-    // A schema file from source text plus the table of script runs, made the shipped one.
-    QString shipped(const char *name, const QString &source, const QList<TSchemaScript> &scripts = {},
-                    TDateTime made = TDateTime::encode(2024, 3, 1, 10, 0, 0))
-    {
-        const QString path = dir_.filePath(q(name));
-        writeZqs(path, source + scriptRunsSource(), scripts, made);
-        SetShippedSchemaFile(path);
-        return path;
-    }
     TSyncResult run(const QString &path) { return TSchemaSync().Run(path); }
     qint64 count(const QString &sql) { return conn().Select(sql).rows.value(0).value(0).toLongLong(); }
     SchemaModel::TSchemaTable liveTable(const QString &name) { return *SchemaModel::ReadLiveSchema(conn()).table(name); }
@@ -198,12 +166,6 @@ protected:
         for (const char *row : {"'Ana', 'A'", "'Bruno', 'B'", "'Carla', NULL"})   // numbered 1, 2, 3
             conn().Execute(q("INSERT INTO Clientes (Nome, Grupo) VALUES (%1)").arg(q(row)));
     }
-
-    QTemporaryDir dir_;
-    ScopedEnv configHome_{"XDG_CONFIG_HOME"};
-    ScriptedMessageBoxes *boxes_ = nullptr;
-    int backups_ = 0;
-    bool admin_ = true;
 };
 
 // The program's own schema, from the file the build wrote (or, before the build wrote it,

@@ -1,12 +1,8 @@
 #include "SchemaSamples.h"
-#include "ScriptedMessageBoxes.h"
-#include "TestDatabase.h"
 #include "TestHelpers.h"
-#include "core/config/FuncoesConfig.h"
 #include "core/schema/SchemaSync.h"
 #include "shell/fmDLSyncSchema.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -16,42 +12,8 @@ using namespace SchemaSamples;
 
 namespace {
 
-class SyncSchemaDialog : public DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_TRUE(dir_.isValid());
-        // The dialog remembers its file in the local settings: a folder of the test's own.
-        configHome_.Set(dir_.filePath(q("config")));
-        Funcoes::CloseConfigIniFile();
-        boxes_ = &ScriptedMessageBoxes::install();
-        SetBackupRoutine([] {});
-        SetSchemaSyncPolicy([] { return true; });
-    }
-    void TearDown() override
-    {
-        SetSchemaSyncPolicy({});
-        SetBackupRoutine({});
-        SetShippedSchemaFile({});
-        Funcoes::CloseConfigIniFile();
-        configHome_.Restore();
-        DatabaseTest::TearDown();
-    }
-
-    QString shipped(const char *name, const QString &source)
-    {
-        const QString path = dir_.filePath(q(name));
-        writeZqs(path, source + scriptRunsSource());
-        SetShippedSchemaFile(path);
-        return path;
-    }
-
-    QTemporaryDir dir_;
-    ScopedEnv configHome_{"XDG_CONFIG_HOME"};
-    ScriptedMessageBoxes *boxes_ = nullptr;
-};
+// The dialog over the synchronisation's fixture.
+class SyncSchemaDialog : public SchemaSyncTest {};
 
 } // namespace
 

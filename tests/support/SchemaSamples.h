@@ -1,9 +1,15 @@
 #pragma once
-// Small schema files for the synchronisation tests: two versions of a customers table and the
-// writer of a schema file from schema source text.
+// Small schema files for the synchronisation tests: two versions of a customers table, the
+// writer of a schema file from schema source text, and the fixture of the synchronisation and
+// its dialog.
 
+#include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
+#include "TestHelpers.h"
+#include "core/config/FuncoesConfig.h"
 #include "core/schema/SchemaFile.h"
 #include "core/schema/SchemaModel.h"
+#include "core/schema/SchemaSync.h"
 #include "core/values/TDateTime.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 
 namespace SchemaSamples {
 
@@ -75,5 +82,49 @@ inline const QString kVersion2 = kGrupos + q(R"(table Clientes
 end
 )");
 
+
+// A database test with the synchronisation's hooks set: backups counted, the administrator's
+// policy answered by admin_, the local settings (where the dialog remembers its file) in a
+// folder of the test's own, and scripted boxes. Everything is put back at the end.
+class SchemaSyncTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(dir_.isValid());
+        configHome_.Set(dir_.filePath(q("config")));
+        Funcoes::CloseConfigIniFile();
+        boxes_ = &ScriptedMessageBoxes::install();
+        // The SQLite default backup is tested on its own; here the backups are counted.
+        DataBaseCompare::SetBackupRoutine([this] { ++backups_; });
+        DataBaseCompare::SetSchemaSyncPolicy([this] { return admin_; });
+    }
+    void TearDown() override
+    {
+        DataBaseCompare::SetSchemaSyncPolicy({});
+        DataBaseCompare::SetBackupRoutine({});
+        DataBaseCompare::SetShippedSchemaFile({});
+        Funcoes::CloseConfigIniFile();
+        configHome_.Restore();
+        DatabaseTest::TearDown();
+    }
+
+    // A schema file from source text plus the table of script runs, made the shipped one.
+    QString shipped(const char *name, const QString &source, const QList<SchemaFile::TSchemaScript> &scripts = {},
+                    TDateTime made = TDateTime::encode(2024, 3, 1, 10, 0, 0))
+    {
+        const QString path = dir_.filePath(q(name));
+        writeZqs(path, source + scriptRunsSource(), scripts, made);
+        DataBaseCompare::SetShippedSchemaFile(path);
+        return path;
+    }
+
+    QTemporaryDir dir_;
+    ScopedEnv configHome_{"XDG_CONFIG_HOME"};
+    ScriptedMessageBoxes *boxes_ = nullptr;
+    int backups_ = 0;
+    bool admin_ = true;
+};
 
 } // namespace SchemaSamples

@@ -27,24 +27,10 @@ QStringList ScriptedMessageBoxes::texts() const
     return out;
 }
 
-int ScriptedMessageBoxes::defaultAnswer(unsigned flags)
-{
-    using namespace Funcoes;
-    switch (flags & 0x0F) {
-    case MB_YESNO:
-        return (flags & MB_DEFBUTTON2) ? IDNO : IDYES;
-    case MB_YESNOCANCEL:
-        if (flags & MB_DEFBUTTON3) return IDCANCEL;
-        return (flags & MB_DEFBUTTON2) ? IDNO : IDYES;
-    default:
-        return IDOK;
-    }
-}
-
 int ScriptedMessageBoxes::show(const QString &caption, const QString &text, unsigned flags)
 {
     ShownBox box{caption, text, flags, 0, queue_.isEmpty()};
-    box.answer = queue_.isEmpty() ? defaultAnswer(flags) : queue_.takeFirst();
+    box.answer = queue_.isEmpty() ? Funcoes::DefaultAnswer(flags) : queue_.takeFirst();
     if (onShow) onShow(box);
     shown_.append(box);
     return box.answer;

@@ -39,9 +39,6 @@ public:
     int show(const QString &caption, const QString &text, unsigned flags) override;
     void beep(unsigned) override { ++beeps_; }
 
-    // The answer a box gives when Enter is pressed: its default button.
-    static int defaultAnswer(unsigned flags);
-
 private:
     QList<int> queue_;
     QList<ShownBox> shown_;

@@ -62,18 +62,23 @@ public:
     int show(const QString &caption, const QString &text, unsigned flags) override
     {
         qWarning("%s: %s", qPrintable(caption), qPrintable(text));
-        switch (flags & 0x0F) {
-        case MB_YESNO: return (flags & MB_DEFBUTTON2) ? IDNO : IDYES;
-        case MB_YESNOCANCEL:
-            if (flags & MB_DEFBUTTON3) return IDCANCEL;
-            return (flags & MB_DEFBUTTON2) ? IDNO : IDYES;
-        default: return IDOK;
-        }
+        return DefaultAnswer(flags);
     }
     void beep(unsigned) override {}
 };
 
 } // namespace
+
+int DefaultAnswer(unsigned flags)
+{
+    switch (flags & 0x0F) {
+    case MB_YESNO: return (flags & MB_DEFBUTTON2) ? IDNO : IDYES;
+    case MB_YESNOCANCEL:
+        if (flags & MB_DEFBUTTON3) return IDCANCEL;
+        return (flags & MB_DEFBUTTON2) ? IDNO : IDYES;
+    default: return IDOK;
+    }
+}
 
 void SetMessageBoxPresenter(std::unique_ptr<MessageBoxPresenter> presenter)
 {

@@ -33,6 +33,8 @@ enum MessageBoxFlag : unsigned {
 };
 // Button identifiers a box answers.
 enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+// The answer of a box's default button: what Enter gives.
+int DefaultAnswer(unsigned flags);
 
 // What actually shows a box. The program installs Qt message boxes; tests install a
 // presenter that answers from a script.
