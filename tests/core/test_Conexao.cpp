@@ -256,9 +256,12 @@ TEST_P(ConexaoDb, RolledBackTransactionLeavesNothing)
 // loses to another workstation's key is retried in the same transaction, and what came before
 // it still commits. PostgreSQL would otherwise abort the whole transaction and turn the COMMIT
 // into a silent rollback.
-TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItself)
+// A caller who catches a failed statement and goes on asks for it: the failure then undoes
+// only that statement on both engines. Without it, PostgreSQL gives up the whole transaction,
+// and its commit says so instead of reporting a save that did not happen.
+TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItselfWhereTolerated)
 {
-    // the failed statement's prepared form is freed too ("Unable to free statement" otherwise)
+    // a kept statement's prepared form is freed without complaint, even after a failure
     static QStringList warnings;
     warnings.clear();
     struct Handler {
@@ -267,29 +270,58 @@ TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItself)
     } handler{qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; })};
     createTable();
     const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :N)");
+    const auto count = [&](TConnection &c) { return c.Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(); };
+    auto other = db().connect();
+
     conn().BeginTransaction();
     conn().Execute(insert, {1, QStringLiteral("a")});
-    try {
-        conn().Execute(insert, {1, QStringLiteral("b")});
-        ADD_FAILURE() << "duplicate key accepted";
-    } catch (const EDatabaseError &e) {
-        EXPECT_EQ(e.kind(), EDatabaseError::UniqueViolation);
+    {
+        TConnection::TToleratedFailures tolerated(conn());
+        try {
+            conn().Execute(insert, {1, QStringLiteral("b")});
+            ADD_FAILURE() << "duplicate key accepted";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.kind(), EDatabaseError::UniqueViolation);
+        }
+        EXPECT_THROW(conn().Select(QStringLiteral("SELECT Nada FROM Itens")), EDatabaseError);
     }
-    EXPECT_THROW(conn().Select(QStringLiteral("SELECT Nada FROM Itens")), EDatabaseError);
     EXPECT_TRUE(conn().InTransaction());
     conn().Execute(insert, {2, QStringLiteral("c")});
-    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 2);
+    EXPECT_EQ(count(conn()), 2);
     conn().Commit();
-    auto other = db().connect();
-    EXPECT_EQ(other->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 2);
+    EXPECT_EQ(count(*other), 2);
+
+    // not tolerated: the same failure
+    conn().BeginTransaction();
+    conn().Execute(insert, {3, QStringLiteral("d")});
+    EXPECT_THROW(conn().Execute(insert, {1, QStringLiteral("e")}), EDatabaseError);
+    if (GetParam() == prPostgreSQL) {
+        EXPECT_THROW(conn().Execute(insert, {4, QStringLiteral("f")}), EDatabaseError);
+        try {
+            conn().Commit();
+            ADD_FAILURE() << "a given-up transaction reported as saved";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi gravado"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(conn().InTransaction());
+        EXPECT_EQ(count(*other), 2);
+    } else {
+        conn().Commit();
+        EXPECT_EQ(count(*other), 3);
+    }
 
     // savepoints of the caller's own still work inside the transaction
     conn().BeginTransaction();
     conn().Execute(QStringLiteral("SAVEPOINT antes"));
-    conn().Execute(insert, {3, QStringLiteral("d")});
+    conn().Execute(insert, {5, QStringLiteral("g")});
     conn().Execute(QStringLiteral("ROLLBACK TO SAVEPOINT antes"));
     conn().Commit();
-    EXPECT_EQ(other->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 2);
+    EXPECT_EQ(count(*other), GetParam() == prPostgreSQL ? 2 : 3);
+
+    // a connection closed in a given-up transaction lets go of its statements quietly
+    conn().BeginTransaction();
+    EXPECT_THROW(conn().Execute(insert, {1, QStringLiteral("h")}), EDatabaseError);
+    conn().Close();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 

@@ -21,6 +21,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <exception>
+#include <list>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -52,6 +54,9 @@ const QString kCannotOpenFile = QStringLiteral("Desculpe, não foi possível abr
 const QString kNotADatabase = QStringLiteral("Desculpe, o arquivo '%1' não é um banco de dados deste sistema ou está "
                                              "danificado.\nCorrija o caminho do banco de dados no arquivo System.ini ou "
                                              "restaure uma cópia de segurança do banco.");
+const QString kFailedTransaction = QStringLiteral(
+    "Desculpe, a gravação não foi concluída: uma de suas instruções falhou e o banco de dados desfez todas as "
+    "outras.\nNada foi gravado: confira os dados e grave novamente.");
 const QString kNotConnected = QStringLiteral("Desculpe, a conexão com o banco de dados não está aberta.");
 const QString kForeignThread = QStringLiteral(
     "Desculpe, esta conexão com o banco de dados foi aberta por outra linha de execução do programa "
@@ -188,31 +193,66 @@ EDatabaseError::Kind classify(const QSqlError &e)
     throw EDatabaseError(message, classify(e), sql, e.nativeErrorCode(), message);
 }
 
-QSqlDatabase database(const TConnection &c)
+// The parsed form of a statement text, kept per thread (a background thread's connection
+// parses its own), so that a text run again is not scanned again.
+ParsedSql parsedSql(const QString &sql, bool sqlite, bool numbered = false)
 {
-    QSqlDatabase db = QSqlDatabase::database(c.QtConnectionName(), false);
-    if (!db.isOpen()) throw EDatabaseError(kNotConnected, EDatabaseError::ConnectionFailure);
-    return db;
+    thread_local QHash<QString, ParsedSql> kept[3];
+    QHash<QString, ParsedSql> &cache = kept[numbered ? 2 : sqlite ? 1 : 0];
+    const auto it = cache.constFind(sql);
+    if (it != cache.constEnd()) return *it;
+    if (cache.size() >= 2048) cache.clear();   // texts built with values in them never repeat
+    return *cache.insert(sql, parseSql(sql, sqlite, numbered));
 }
 
-void run(QSqlQuery &q, const QString &sql, const QVariantList &params, bool sqlite)
+// What a statement is, by its first word: a structure change (which outdates what was kept
+// about tables and statements), a statement worth keeping prepared, transaction control, or
+// anything else.
+enum class StatementKind { Other, Structure, Data, Control };
+
+StatementKind kindOf(const QString &text)
 {
-    const ParsedSql p = parseSql(sql, sqlite);
-    if (p.order.isEmpty()) {
-        if (!q.exec(p.text)) raise(q.lastError(), sql);
-        return;
+    int i = 0;
+    const int n = int(text.size());
+    for (;;) {
+        while (i < n && (text[i].isSpace() || text[i] == u'(')) ++i;
+        if (i + 1 < n && text[i] == u'-' && text[i + 1] == u'-') {
+            const int eol = int(text.indexOf(u'\n', i));
+            if (eol < 0) return StatementKind::Other;
+            i = eol;
+        } else if (i + 1 < n && text[i] == u'/' && text[i + 1] == u'*') {
+            const int close = int(text.indexOf(QStringLiteral("*/"), i + 2));
+            if (close < 0) return StatementKind::Other;
+            i = close + 2;
+        } else {
+            break;
+        }
     }
-    if (!q.prepare(p.text)) raise(q.lastError(), sql);
-    for (int index : p.order) q.addBindValue(bindValue(index < params.size() ? params[index] : VarNull()));
-    if (!q.exec()) raise(q.lastError(), sql);
+    int j = i;
+    while (j < n && text[j].isLetter()) ++j;
+    const QStringView word = QStringView(text).mid(i, j - i);
+    const auto is = [&](const char *w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+    if (is("SELECT") || is("INSERT") || is("UPDATE") || is("DELETE") || is("WITH") || is("VALUES") || is("REPLACE"))
+        return StatementKind::Data;
+    if (is("CREATE") || is("ALTER") || is("DROP")) return StatementKind::Structure;
+    if (is("BEGIN") || is("COMMIT") || is("END") || is("ROLLBACK") || is("SAVEPOINT") || is("RELEASE"))
+        return StatementKind::Control;
+    return StatementKind::Other;
 }
 
-// PostgreSQL gives up a whole transaction when one of its statements fails, where SQLite (and
-// the server the system was written for) undo only that statement: the statements before it
-// and the caller's retry would be lost, and the COMMIT would silently roll everything back.
-// Inside a transaction each statement therefore runs under a savepoint of its own there.
-// Declared after the statement's QSqlQuery, so that a failed statement is undone before the
-// query frees its prepared form, which an aborted transaction refuses.
+PGconn *pgConnection(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    // the driver's handle is named after the struct behind libpq's typedef
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        throw EDatabaseError(kNotConnected, EDatabaseError::ConnectionFailure);
+    return *static_cast<PGconn *const *>(h.data());
+}
+
+// A statement under a savepoint of its own, for callers who catch its failure and go on
+// (TConnection::TToleratedFailures): on PostgreSQL a failed statement gives up the whole
+// transaction, where SQLite undoes only that statement. Declared after the statement's query,
+// so that a failed statement is undone before that query is given back.
 class StatementSavepoint {
 public:
     StatementSavepoint(const QSqlDatabase &db, bool wanted, const QString &sql) : db_(db), active_(wanted)
@@ -448,6 +488,180 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// What an open connection keeps: its Qt handle, its prepared statements by text (most recent
+// first) and the catalogue rows read about its tables.
+
+// A statement that fails inside a PostgreSQL transaction without a savepoint of its own gives
+// the transaction up: the connection remembers it for the commit.
+struct TConnection::FailureWatch {
+    TConnection &c;
+    const bool watching;
+    const bool savepoint;
+    const int exceptions = std::uncaught_exceptions();
+    explicit FailureWatch(TConnection &connection)
+        : c(connection), watching(c.provider_ == prPostgreSQL && c.inTransaction_),
+          savepoint(watching && c.tolerated_ > 0)
+    {
+    }
+    ~FailureWatch()
+    {
+        if (watching && !savepoint && std::uncaught_exceptions() > exceptions) c.givenUp_ = true;
+    }
+};
+
+struct TConnection::TKept {
+    struct Statement {
+        QString sql;
+        ParsedSql parsed;
+        std::unique_ptr<QSqlQuery> query;
+        bool busy = false;   // running now: a statement run meanwhile (a nested call) gets its own query
+        // The columns of a query, worked out at its first run.
+        bool columnsKnown = false;
+        QList<TColumnInfo> columns;
+        QList<bool> byValue;   // SQLite expression columns, typed by their values at each run
+    };
+    static constexpr int kCapacity = 256;
+
+    QSqlDatabase db;
+    std::list<Statement> statements;
+    QHash<QString, std::list<Statement>::iterator> bySql;
+    QHash<QString, TSqlRows> catalogue;
+
+    void forgetStatements()
+    {
+        // a running statement stays until it ends; it is forgotten with the next change
+        for (auto it = statements.begin(); it != statements.end();) {
+            if (it->busy) {
+                ++it;
+                continue;
+            }
+            bySql.remove(it->sql);
+            it = statements.erase(it);
+        }
+    }
+};
+
+// The query one statement runs on: a kept one (given back at the end) or one of its own.
+struct TConnection::TLease {
+    TKept::Statement *kept = nullptr;
+    std::unique_ptr<QSqlQuery> own;
+    QSqlQuery *query = nullptr;
+    ParsedSql parsed;
+    TLease() = default;
+    TLease(const TLease &) = delete;
+    TLease &operator=(const TLease &) = delete;
+    ~TLease()
+    {
+        if (!kept) return;
+        // SQLite: the statement lets go of the database (its read lock) at once
+        kept->query->finish();
+        kept->busy = false;
+    }
+};
+
+TConnection::TKept &TConnection::kept() const
+{
+    if (!kept_ || !kept_->db.isOpen()) throw EDatabaseError(kNotConnected, EDatabaseError::ConnectionFailure);
+    return *kept_;
+}
+
+void TConnection::lease(TLease &l, const QString &sql, bool running)
+{
+    TKept &k = kept();
+    const bool sqlite = provider_ == prSQLite;
+    if (const auto found = k.bySql.constFind(sql); found != k.bySql.constEnd()) {
+        TKept::Statement &st = **found;
+        if (!st.busy) {
+            k.statements.splice(k.statements.begin(), k.statements, *found);
+            st.busy = true;
+            l.kept = &st;
+            l.query = st.query.get();
+            l.parsed = st.parsed;
+            return;
+        }
+    }
+    l.parsed = parsedSql(sql, sqlite);
+    const StatementKind kind = kindOf(l.parsed.text);
+    if (running && kind == StatementKind::Structure) {
+        k.catalogue.clear();
+        k.forgetStatements();
+    }
+    // PostgreSQL answers a statement without parameters in one round trip as it is, and its
+    // PREPARE takes only single data statements: only statements with parameters are kept
+    // there. SQLite compiles every statement: its data and transaction statements are kept.
+    const bool keep = !k.bySql.contains(sql) &&
+                      (sqlite ? kind == StatementKind::Data || kind == StatementKind::Control
+                              : kind == StatementKind::Data && !l.parsed.order.isEmpty());
+    auto query = std::make_unique<QSqlQuery>(k.db);
+    query->setForwardOnly(true);
+    if (!sqlite) query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!keep) {
+        l.own = std::move(query);
+        l.query = l.own.get();
+        return;
+    }
+    ++prepareCount_;
+    if (!query->prepare(l.parsed.text)) raise(query->lastError(), sql);
+    while (int(k.statements.size()) >= TKept::kCapacity) {
+        auto last = std::prev(k.statements.end());
+        while (last->busy && last != k.statements.begin()) --last;
+        if (last->busy) break;
+        k.bySql.remove(last->sql);
+        k.statements.erase(last);
+    }
+    k.statements.emplace_front();
+    TKept::Statement &st = k.statements.front();
+    st.sql = sql;
+    st.parsed = l.parsed;
+    st.query = std::move(query);
+    k.bySql.insert(sql, k.statements.begin());
+    st.busy = true;
+    l.kept = &st;
+    l.query = st.query.get();
+}
+
+void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &q = *l.query;
+    if (!l.kept && l.parsed.order.isEmpty()) {
+        ++prepareCount_;
+        if (!q.exec(l.parsed.text)) raise(q.lastError(), sql);
+        return;
+    }
+    if (!l.kept) {
+        ++prepareCount_;
+        if (!q.prepare(l.parsed.text)) raise(q.lastError(), sql);
+    }
+    for (int i = 0; i < l.parsed.order.size(); ++i) {
+        const int index = l.parsed.order[i];
+        q.bindValue(i, bindValue(index < params.size() ? params[index] : VarNull()));
+    }
+    if (!q.exec()) raise(q.lastError(), sql);
+}
+
+void TConnection::forgetStatements()
+{
+    if (kept_) {
+        kept_->catalogue.clear();
+        kept_->forgetStatements();
+    }
+}
+
+TSqlRows TConnection::Catalogue(const QString &key, const std::function<TSqlRows()> &read)
+{
+    const QString folded = key.toCaseFolded();
+    if (const auto it = kept().catalogue.constFind(folded); it != kept().catalogue.constEnd()) return *it;
+    TSqlRows rows = read();
+    kept().catalogue.insert(folded, rows);
+    return rows;
+}
+
+void TConnection::ForgetCatalogue()
+{
+    if (kept_) kept_->catalogue.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
 
 TProvider ProviderOf(const QString &connectionString)
 {
@@ -471,7 +685,7 @@ int TSqlRows::indexOf(const QString &column) const
 }
 
 TConnection::TConnection(const QString &connectionString, QObject *parent)
-    : QObject(parent), connectionString_(connectionString)
+    : QObject(parent), connectionString_(connectionString), provider_(ProviderOf(connectionString))
 {
     static QAtomicInt counter;
     qtName_ = QStringLiteral("gestaobar-%1").arg(counter.fetchAndAddOrdered(1));
@@ -490,9 +704,9 @@ void TConnection::SetConnectionString(const QString &connectionString)
 {
     Close();
     connectionString_ = connectionString;
+    provider_ = ProviderOf(connectionString);
 }
 
-TProvider TConnection::Provider() const { return ProviderOf(connectionString_); }
 QString TConnection::DataSource() const { return StrParamValue(connectionString_, QStringLiteral("Data Source")); }
 QString TConnection::Catalog() const { return StrParamValue(connectionString_, QStringLiteral("Initial Catalog")); }
 
@@ -519,6 +733,8 @@ void TConnection::Open()
                                      EDatabaseError::ConnectionFailure, {}, {}, text);
             }
             RegisterServerFunctions(sqliteHandle(db));
+            kept_ = std::make_unique<TKept>();
+            kept_->db = db;
         }
         owner_ = std::this_thread::get_id();
         try {
@@ -560,6 +776,8 @@ void TConnection::Open()
             QSqlDatabase::removeDatabase(qtName_);
             throw EDatabaseError(kUnreachableServer.arg(source, text), EDatabaseError::ConnectionFailure, {}, {}, text);
         }
+        kept_ = std::make_unique<TKept>();
+        kept_->db = db;
         owner_ = std::this_thread::get_id();
         try {
             if (commandTimeout_ > 0) applyCommandTimeout();
@@ -576,6 +794,19 @@ void TConnection::Open()
 
 void TConnection::Close()
 {
+    if (kept_) {
+        const std::thread::id owner = owner_.load();
+        if (kept_->db.isOpen() && (owner == std::thread::id() || owner == std::this_thread::get_id())) {
+            // An open transaction ends as closing would end it, but first: PostgreSQL frees
+            // the kept statements only outside a transaction it gave up.
+            if (inTransaction_ || (provider_ == prPostgreSQL && PQtransactionStatus(pgConnection(kept_->db)) != PQTRANS_IDLE))
+                QSqlQuery(kept_->db).exec(QStringLiteral("ROLLBACK"));
+            // SQLite keeps the planner's statistics up to date from what this connection ran.
+            if (provider_ == prSQLite) QSqlQuery(kept_->db).exec(QStringLiteral("PRAGMA optimize"));
+        }
+        // the kept queries go before their connection
+        kept_.reset();
+    }
     inTransaction_ = false;
     owner_ = std::thread::id();
     if (!QSqlDatabase::contains(qtName_)) return;
@@ -583,10 +814,7 @@ void TConnection::Close()
     QSqlDatabase::removeDatabase(qtName_);
 }
 
-bool TConnection::Connected() const
-{
-    return QSqlDatabase::contains(qtName_) && QSqlDatabase::database(qtName_, false).isOpen();
-}
+bool TConnection::Connected() const { return kept_ && kept_->db.isOpen(); }
 
 void TConnection::SetCommandTimeout(int seconds)
 {
@@ -616,12 +844,14 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
 {
     checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
-    const QSqlDatabase db = database(*this);
-    QSqlQuery q(db);
-    StatementSavepoint savepoint(db, inTransaction_ && Provider() == prPostgreSQL, sql);
-    run(q, sql, params, Provider() == prSQLite);
+    TKept &k = kept();
+    const FailureWatch watch(*this);
+    TLease l;
+    lease(l, sql, true);
+    StatementSavepoint savepoint(k.db, watch.savepoint, sql);
+    runLease(l, sql, params);
     savepoint.release();
-    return qMax(0, q.numRowsAffected());
+    return qMax(0, l.query->numRowsAffected());
 }
 
 namespace {
@@ -669,39 +899,57 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
 {
     checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
-    const QSqlDatabase db = database(*this);
-    const bool postgres = Provider() == prPostgreSQL;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (postgres) q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    StatementSavepoint savepoint(db, inTransaction_ && postgres, sql);
-    run(q, sql, params, !postgres);
+    TKept &k = kept();
+    const bool postgres = provider_ == prPostgreSQL;
+    const FailureWatch watch(*this);
+    TLease l;
+    lease(l, sql, true);
+    StatementSavepoint savepoint(k.db, watch.savepoint, sql);
+    runLease(l, sql, params);
+    QSqlQuery &q = *l.query;
+    sqlite3_stmt *stmt = postgres ? nullptr : sqliteStatement(q);
+
+    // The columns: worked out once for a kept statement (SQLite may compile it again after
+    // another connection changed the structure: its column count then tells).
+    const bool known = l.kept && l.kept->columnsKnown && (postgres || (stmt && sqlite3_column_count(stmt) == l.kept->columns.size()));
+    QList<TColumnInfo> columns;
+    QList<bool> fromValue;   // SQLite expression columns typed by their values
+    if (known) {
+        columns = l.kept->columns;
+        fromValue = l.kept->byValue;
+    } else {
+        const QSqlRecord record = q.record();
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField f = record.field(i);
+            TColumnInfo c;
+            c.name = postgres ? CanonicalName(f.name(), sql) : f.name();
+            bool byValue = false;
+            if (postgres) {
+                c.type = typeFromPostgres(f.typeID());
+                if (c.type == TFieldType::String) c.size = qMax(0, f.length());
+                c.table = f.tableName();
+            } else if (stmt) {
+                const char *declared = sqlite3_column_decltype(stmt, i);
+                if (declared) c.type = FieldTypeFromDeclared(QString::fromUtf8(declared), &c.size);
+                else byValue = true;
+                if (const char *table = sqlite3_column_table_name(stmt, i)) c.table = QString::fromUtf8(table);
+            }
+            columns << c;
+            fromValue << byValue;
+        }
+        if (l.kept) {
+            l.kept->columns = columns;
+            l.kept->byValue = fromValue;
+            l.kept->columnsKnown = true;
+        }
+    }
 
     TSqlRows r;
-    const QSqlRecord record = q.record();
-    sqlite3_stmt *stmt = postgres ? nullptr : sqliteStatement(q);
-    QList<bool> fromValue;   // SQLite expression columns typed by their values
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField f = record.field(i);
-        TColumnInfo c;
-        c.name = postgres ? CanonicalName(f.name(), sql) : f.name();
-        bool byValue = false;
-        if (postgres) {
-            c.type = typeFromPostgres(f.typeID());
-            if (c.type == TFieldType::String) c.size = qMax(0, f.length());
-            c.table = f.tableName();
-        } else if (stmt) {
-            const char *declared = sqlite3_column_decltype(stmt, i);
-            if (declared) c.type = FieldTypeFromDeclared(QString::fromUtf8(declared), &c.size);
-            else byValue = true;
-            if (const char *table = sqlite3_column_table_name(stmt, i)) c.table = QString::fromUtf8(table);
-        }
-        r.columns << c;
-        fromValue << byValue;
-    }
+    r.columns = columns;
+    const int count = int(columns.size());
     while (q.next()) {
-        QVector<QVariant> row(record.count());
-        for (int i = 0; i < row.size(); ++i) row[i] = q.value(i);
+        QVector<QVariant> row(count);
+        for (int i = 0; i < count; ++i) row[i] = q.value(i);
         r.rows << row;
     }
     // a row that failed while being read ends the loop as the last row would
@@ -726,29 +974,30 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     return r;
 }
 
-QStringList TConnection::ParameterNames(const QString &sql) { return parseSql(sql).names; }
+QStringList TConnection::ParameterNames(const QString &sql) { return parsedSql(sql, false).names; }
 
 bool TConnection::ReturnsRows(const QString &sql)
 {
     checkThread();
-    const QSqlDatabase db = database(*this);
-    if (Provider() != prPostgreSQL) {
-        // SQLite compiles the statement at prepare; its column count is the answer.
-        QSqlQuery q(db);
-        if (!q.prepare(parseSql(sql, true).text)) raise(q.lastError(), sql);
-        sqlite3_stmt *stmt = sqliteStatement(q);
+    TKept &k = kept();
+    if (provider_ != prPostgreSQL) {
+        // SQLite compiles the statement at prepare; its column count is the answer. A data
+        // statement stays prepared for the run that follows.
+        TLease l;
+        lease(l, sql, false);
+        if (!l.kept) {
+            ++prepareCount_;
+            if (!l.query->prepare(l.parsed.text)) raise(l.query->lastError(), sql);
+        }
+        sqlite3_stmt *stmt = sqliteStatement(*l.query);
         return stmt && sqlite3_column_count(stmt) > 0;
     }
     // PostgreSQL: the unnamed statement of the extended protocol, parsed and described but
     // never run. Qt's driver keeps no result pending between our statements (each is read to
-    // its end), so the connection is free for it. A refusal inside a transaction would abort
-    // it: the savepoint undoes it as for any statement.
-    const QVariant h = db.driver()->handle();
-    // the driver's handle is named after the struct behind libpq's typedef
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        throw EDatabaseError(kNotConnected, EDatabaseError::ConnectionFailure);
-    PGconn *pg = *static_cast<PGconn *const *>(h.data());
-    StatementSavepoint savepoint(db, inTransaction_, sql);
+    // its end), so the connection is free for it. Asking runs nothing: a refusal does not
+    // give up the caller's transaction either, so it is asked under a savepoint there.
+    PGconn *pg = pgConnection(k.db);
+    StatementSavepoint savepoint(k.db, inTransaction_, sql);
     const auto fail = [&](PGresult *r) {
         const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
         QString text = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
@@ -756,7 +1005,8 @@ bool TConnection::ReturnsRows(const QString &sql)
         PQclear(r);
         raise(QSqlError(text, text, QSqlError::StatementError, code), sql);
     };
-    PGresult *r = PQprepare(pg, "", parseSql(sql, false, true).text.toUtf8().constData(), 0, nullptr);
+    ++prepareCount_;
+    PGresult *r = PQprepare(pg, "", parsedSql(sql, false, true).text.toUtf8().constData(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
     PQclear(r);
     r = PQdescribePrepared(pg, "");
@@ -769,6 +1019,7 @@ bool TConnection::ReturnsRows(const QString &sql)
 
 void TConnection::BeginTransaction()
 {
+    givenUp_ = false;
     // IMMEDIATE takes the write lock at once, so two SQLite writers wait for each other
     // (busy timeout) instead of one failing when it first writes.
     Execute(Provider() == prSQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
@@ -777,12 +1028,19 @@ void TConnection::BeginTransaction()
 
 void TConnection::Commit()
 {
+    // PostgreSQL answers COMMIT of a transaction that a failed statement gave up with a
+    // rollback and no error: what the caller believes saved would be silently lost.
+    if (inTransaction_ && givenUp_) {
+        Rollback();
+        throw EDatabaseError(kFailedTransaction, EDatabaseError::Other, QStringLiteral("COMMIT"));
+    }
     inTransaction_ = false;
     Execute(QStringLiteral("COMMIT"));
 }
 
 void TConnection::Rollback()
 {
+    givenUp_ = false;
     inTransaction_ = false;
     Execute(QStringLiteral("ROLLBACK"));
 }

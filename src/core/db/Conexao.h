@@ -19,8 +19,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
-#include <functional>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 // Provider identifiers: the classic two keep theirs; ours are 3 and 4.
@@ -102,7 +103,7 @@ public:
 
     QString ConnectionString() const { return connectionString_; }
     void SetConnectionString(const QString &connectionString);   // closes an open connection
-    TProvider Provider() const;
+    TProvider Provider() const { return provider_; }
     // Data Source and Initial Catalog of the connection string.
     QString DataSource() const;
     QString Catalog() const;
@@ -139,10 +140,39 @@ public:
     bool ReturnsRows(const QString &sql);
 
     // Plain transactions of the engine; nesting belongs to the transaction routines above this.
+    // A PostgreSQL transaction one of whose statements failed can only be undone: Commit then
+    // rolls it back and raises instead of reporting success (see TToleratedFailures).
     void BeginTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const;
+
+    // PostgreSQL gives up a whole transaction when one of its statements fails, where SQLite
+    // undoes only that statement. While one of these lives, each statement the connection runs
+    // inside a transaction runs under a savepoint of its own on PostgreSQL, so that a caller
+    // who catches a failed statement and goes on keeps what the transaction did before it.
+    // It costs two round trips per statement: only code that catches and goes on asks for it.
+    class TToleratedFailures {
+    public:
+        explicit TToleratedFailures(TConnection &connection) : connection_(connection) { ++connection_.tolerated_; }
+        ~TToleratedFailures() { --connection_.tolerated_; }
+        TToleratedFailures(const TToleratedFailures &) = delete;
+        TToleratedFailures &operator=(const TToleratedFailures &) = delete;
+
+    private:
+        TConnection &connection_;
+    };
+
+    // Statements are kept prepared per connection, by their text, while it stays open (the
+    // most recent few hundred): a statement run again is only bound and executed. Each time
+    // the engine compiles a statement text this counts one (the access layer's trace).
+    int PrepareCount() const { return prepareCount_; }
+
+    // Rows read from the engine's catalogue about one table, kept per connection under `key`:
+    // `read` runs the first time only. Any statement that changes the structure (CREATE,
+    // ALTER, DROP) run on this connection forgets them all, as does ForgetCatalogue.
+    TSqlRows Catalogue(const QString &key, const std::function<TSqlRows()> &read);
+    void ForgetCatalogue();
 
     // Called with the text of each statement the default connection is about to run (the
     // SQL trace); never with parameter values. An empty function removes it.
@@ -154,12 +184,26 @@ public:
 private:
     friend void DataBase::ConnectDataBase(TConnection *connection);
     friend void DataBase::DisConnectDataBase(TConnection *connection);
+    struct TKept;
+    struct TLease;
+    struct FailureWatch;
     void applyCommandTimeout();
+    TKept &kept() const;
+    // Finds or prepares the query the statement runs on; `running`: it is about to run (a
+    // structure change then forgets what was kept).
+    void lease(TLease &lease, const QString &sql, bool running);
+    void runLease(TLease &lease, const QString &sql, const QVariantList &params);
+    void forgetStatements();
     // Raises when the calling thread is not the one that opened the connection.
     void checkThread() const;
 
     QString connectionString_;
+    TProvider provider_ = prOther;
     QString qtName_;
+    std::unique_ptr<TKept> kept_;   // while open
+    int prepareCount_ = 0;
+    int tolerated_ = 0;
+    bool givenUp_ = false;   // a statement failed in this PostgreSQL transaction
     bool inTransaction_ = false;
     int commandTimeout_ = 0;
     int connectCount_ = 0;

@@ -174,7 +174,8 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
     struct TableColumn { QString name; bool key, identity, required; };
     QList<TableColumn> tableColumns;
     if (c.Provider() == prPostgreSQL) {
-        const TSqlRows info = c.Select(QStringLiteral(
+        // read once per connection and table: every open of an editable query asks
+        const TSqlRows info = c.Catalogue(table_, [&] { return c.Select(QStringLiteral(
             "SELECT c.column_name, c.is_identity = 'YES' OR c.column_default LIKE 'nextval(%' AS ident, "
             "c.is_nullable = 'NO' AND c.column_default IS NULL AS req, "
             "EXISTS (SELECT 1 FROM information_schema.table_constraints t "
@@ -183,13 +184,13 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
             "WHERE t.constraint_type = 'PRIMARY KEY' AND t.table_schema = c.table_schema "
             "AND t.table_name = c.table_name AND k.column_name = c.column_name) AS pk "
             "FROM information_schema.columns c WHERE c.table_schema = current_schema() AND c.table_name = :T "
-            "ORDER BY c.ordinal_position"), {foldedName(table_)});
+            "ORDER BY c.ordinal_position"), {foldedName(table_)}); });
         for (const auto &row : info.rows)
             tableColumns << TableColumn{row[0].toString(), row[3].toBool(), row[1].toBool(), row[2].toBool() && !row[1].toBool()};
     } else {
         for (const QChar ch : table_)
             if (!isNameChar(ch)) return;   // only a plain name reaches the pragma
-        const TSqlRows info = c.Select(QStringLiteral("PRAGMA table_info(%1)").arg(table_));
+        const TSqlRows info = c.Catalogue(table_, [&] { return c.Select(QStringLiteral("PRAGMA table_info(%1)").arg(table_)); });
         const int name = info.indexOf(QStringLiteral("name")), type = info.indexOf(QStringLiteral("type"));
         const int pk = info.indexOf(QStringLiteral("pk")), notNull = info.indexOf(QStringLiteral("notnull"));
         const int dflt = info.indexOf(QStringLiteral("dflt_value"));
