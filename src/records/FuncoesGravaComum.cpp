@@ -22,6 +22,7 @@ QHash<QString, bool> g_sequenced;
 // give it back.
 std::vector<TComandoGuardado *> g_comandos;
 std::vector<TConsultaGuardada *> g_consultas;
+std::vector<TComandosGuardados *> g_textos;
 
 QVariant nulo() { return Funcoes::VarNull(); }
 
@@ -124,6 +125,31 @@ qint64 TComandoGuardado::ExecutaRetornando(const std::function<QString()> &monta
     return DataBase::InsertReturningID(texto(monta), valores, chave);
 }
 
+QString TComandosGuardados::Texto(const QString &chave, const std::function<QString()> &monta)
+{
+    if (const auto it = textos_.constFind(chave); it != textos_.constEnd()) return *it;
+    if (textos_.isEmpty()) g_textos.push_back(this);
+    if (textos_.size() >= 64) textos_.clear();   // keys that carry a caller's values never repeat
+    return *textos_.insert(chave, monta());
+}
+
+QString TextoInsertLinhas(const QString &insertInto, const TColunas &colunas, int linhas, const QString &maisColunas,
+                          const QString &maisValores)
+{
+    const QStringList nomes = colunas.Nomes().split(u',', Qt::SkipEmptyParts);
+    QString sql = insertInto + colunas.Nomes() + maisColunas + QStringLiteral(") VALUES ");
+    for (int n = 1; n <= linhas; ++n) {
+        if (n > 1) sql += u',';
+        sql += u'(';
+        for (int i = 0; i < nomes.size(); ++i) {
+            if (i > 0) sql += u',';
+            sql += u':' + nomes[i] + u'_' + QString::number(n);
+        }
+        sql += maisValores + u')';
+    }
+    return sql;
+}
+
 TQuery *TConsultaGuardada::Abre(const QVariant &params)
 {
     const bool novo = slot_ < 1;
@@ -145,6 +171,8 @@ TQuery *TConsultaGuardada::Consulta() const { return slot_ < 1 ? nullptr : DataB
 void FinalizaFuncoesGrava()
 {
     for (TComandoGuardado *c : g_comandos) c->texto_.clear();
+    for (TComandosGuardados *t : g_textos) t->textos_.clear();
+    g_textos.clear();
     for (TConsultaGuardada *q : g_consultas) {
         if (q->slot_ >= 1) DataBase::RecursiveQueryFree(q->slot_);
         q->slot_ = -1;

@@ -15,6 +15,7 @@
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -81,6 +82,22 @@ private:
     const QString &texto(const std::function<QString()> &monta);
     QString texto_;
 };
+
+// Write statements whose text varies with a few choices of the caller (its guards, a number of
+// rows): one text per key, each built on its first use and kept as TComandoGuardado keeps its.
+class TComandosGuardados {
+public:
+    QString Texto(const QString &chave, const std::function<QString()> &monta);
+
+private:
+    friend void FinalizaFuncoesGrava();
+    QHash<QString, QString> textos_;
+};
+
+// insertInto as for TextoInsert; rows of colunas' columns and maisValores, one per row, with
+// the parameters of row n named :Coluna_n, bound from the rows' values one row after another.
+QString TextoInsertLinhas(const QString &insertInto, const TColunas &colunas, int linhas, const QString &maisColunas = {},
+                          const QString &maisValores = {});
 
 // A query kept in its pool slot for the program's life: the first call claims the slot.
 class TConsultaGuardada {

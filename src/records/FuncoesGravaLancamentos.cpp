@@ -30,6 +30,7 @@ TComandoGuardado g_insertLancamento;
 TComandoGuardado g_insertPlano;
 TComandoGuardado g_insertInventario;
 TComandoGuardado g_atualizaInventario;
+TComandosGuardados g_atualizaLancamento;   // by the guards of its WHERE
 
 // A text written "as it is" even when empty: an empty QString would be bound as Null.
 QVariant textoNaoNulo(const QString &texto) { return texto.isNull() ? QVariant(QStringLiteral("")) : QVariant(texto); }
@@ -337,8 +338,10 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
         QString where = QStringLiteral(" WHERE (Código = :Lançamento)");
         if (SomenteAberto) where += QStringLiteral(" AND (DataDeEmissão IS NULL) AND (ConexãoDaEmissão IS NULL)");
         if (!CondicaoExtra.isEmpty()) where += QStringLiteral(" AND (") + CondicaoExtra + u')';
-        // The guards make the text vary, so it is built each time; still no value enters it.
-        const QString sql = TextoUpdate(QStringLiteral("UPDATE Lançamentos SET "), c, where);
+        // One text per set of guards; still no value enters it.
+        const QString sql = g_atualizaLancamento.Texto(where, [&] {
+            return TextoUpdate(QStringLiteral("UPDATE Lançamentos SET "), c, where);
+        });
         c.Parametro(Info.Codigo);
         if (Executa(sql, c.Valores()) != 1) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
     }

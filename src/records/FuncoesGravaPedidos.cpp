@@ -22,6 +22,7 @@ TComandoGuardado g_inserePedido;
 TComandoGuardado g_atualizaPedido;
 TComandoGuardado g_insereLinha;
 TComandoGuardado g_atualizaLinha;
+TComandosGuardados g_insereLinhas;   // by number of lines
 
 // The orders of a launch, leaving out the neutral ones marked removed.
 TConsultaGuardada &ConsultaPedidos()
@@ -285,19 +286,11 @@ bool GetPedido_Produto(qint32 Pedido, qint16 Item, qint16 SubItem, TAInfoPedido_
     return !Infos.isEmpty();
 }
 
-void SetPedido_Produto(quint8 Procedimento, const TInfoPedido_Produto &Info)
-{
-    if (Procedimento < 1 || Procedimento > 3)
-        Funcoes::Nunca(QStringLiteral("Procedimento não informado para pedidos produtos."));
-    if (Info.Pedido == 0 || Info.Item == 0)
-        Funcoes::MyException(QStringLiteral("O pedido/item seqüencial não foi informado."));
-    if (Procedimento == 3) {
-        Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE (Pedido = :Pedido) AND (Item = :Item) AND (SubItem = :SubItem)"),
-                {Info.Pedido, Info.Item, Info.SubItem});
-        return;
-    }
+namespace {
 
-    const bool insere = Procedimento == 1;
+// The columns of a line as it is written (its SubItem too on an insert).
+TColunas colunasDaLinha(bool insere, const TInfoPedido_Produto &Info)
+{
     // Component lines carry no price: the entered line is what was sold.
     const bool componente = Info.SubItem > 0;
     const QVariant nulo = Funcoes::VarNull();
@@ -315,7 +308,25 @@ void SetPedido_Produto(quint8 Procedimento, const TInfoPedido_Produto &Info)
         .NuloSeZero(QStringLiteral("ISS"), Info.ISS)
         .NuloSeZero(QStringLiteral("IPI"), Info.IPI)
         .NuloSeVazio(QStringLiteral("Observações"), Info.Observacoes.left(250));
+    return c;
+}
 
+} // namespace
+
+void SetPedido_Produto(quint8 Procedimento, const TInfoPedido_Produto &Info)
+{
+    if (Procedimento < 1 || Procedimento > 3)
+        Funcoes::Nunca(QStringLiteral("Procedimento não informado para pedidos produtos."));
+    if (Info.Pedido == 0 || Info.Item == 0)
+        Funcoes::MyException(QStringLiteral("O pedido/item seqüencial não foi informado."));
+    if (Procedimento == 3) {
+        Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE (Pedido = :Pedido) AND (Item = :Item) AND (SubItem = :SubItem)"),
+                {Info.Pedido, Info.Item, Info.SubItem});
+        return;
+    }
+
+    const bool insere = Procedimento == 1;
+    TColunas c = colunasDaLinha(insere, Info);
     if (insere) {
         g_insereLinha.Executa(
             [&] {
@@ -343,7 +354,42 @@ void SetPedidos_Produtos(quint8 Procedimento, TAInfoPedido_Produto &Infos, bool 
         Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido = :Pedido"), {Infos.first().Pedido});
         Procedimento = 1;
     }
-    for (const TInfoPedido_Produto &info : std::as_const(Infos)) SetPedido_Produto(Procedimento, info);
+    if (Procedimento != 1) {
+        for (const TInfoPedido_Produto &info : std::as_const(Infos)) SetPedido_Produto(Procedimento, info);
+        return;
+    }
+    // New lines go in one statement per few dozen: a round of a tab is one round trip to the
+    // server instead of one per line.
+    constexpr qsizetype kPorComando = 32;
+    for (qsizetype inicio = 0; inicio < Infos.size(); inicio += kPorComando) {
+        const qsizetype linhas = qMin(kPorComando, Infos.size() - inicio);
+        QVariantList valores;
+        TColunas primeira;
+        for (qsizetype i = inicio; i < inicio + linhas; ++i) {
+            const TInfoPedido_Produto &info = Infos.at(i);
+            if (info.Pedido == 0 || info.Item == 0)
+                Funcoes::MyException(QStringLiteral("O pedido/item seqüencial não foi informado."));
+            TColunas c = colunasDaLinha(true, info);
+            valores += c.Valores();
+            if (i == inicio) primeira = c;
+        }
+        if (linhas == 1) {
+            g_insereLinha.Executa(
+                [&] {
+                    return TextoInsert(QStringLiteral("INSERT INTO Pedidos_Produtos ("), primeira, QStringLiteral(",DataDeEdição"),
+                                       u',' + DataBase::SrvNow());
+                },
+                valores);
+            continue;
+        }
+        Executa(g_insereLinhas.Texto(QString::number(linhas),
+                                     [&] {
+                                         return TextoInsertLinhas(QStringLiteral("INSERT INTO Pedidos_Produtos ("), primeira,
+                                                                  int(linhas), QStringLiteral(",DataDeEdição"),
+                                                                  u',' + DataBase::SrvNow());
+                                     }),
+                valores);
+    }
 }
 
 void GetProdutos_Produtos(TAInfoPedido_Produto &Infos, bool ComProdutos, quint8 TipoDeLancamento, qint32 Atendimento,

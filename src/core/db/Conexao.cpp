@@ -799,8 +799,7 @@ void TConnection::Close()
         if (kept_->db.isOpen() && (owner == std::thread::id() || owner == std::this_thread::get_id())) {
             // An open transaction ends as closing would end it, but first: PostgreSQL frees
             // the kept statements only outside a transaction it gave up.
-            if (inTransaction_ || (provider_ == prPostgreSQL && PQtransactionStatus(pgConnection(kept_->db)) != PQTRANS_IDLE))
-                QSqlQuery(kept_->db).exec(QStringLiteral("ROLLBACK"));
+            if (inTransaction_) QSqlQuery(kept_->db).exec(QStringLiteral("ROLLBACK"));
             // SQLite keeps the planner's statistics up to date from what this connection ran.
             if (provider_ == prSQLite) QSqlQuery(kept_->db).exec(QStringLiteral("PRAGMA optimize"));
         }
