@@ -168,6 +168,8 @@ void BM_TabRoundOfTenLines(benchmark::State &state)
 {
     Banco banco(TProvider(state.range(0)));
     TInfoLancamento comanda = banco.NovaComanda(10);
+    // The evening's first round also asks once what the tables number themselves: not timed.
+    adicionaRodada(comanda, 10);
     // On a server that logs every statement, the rounds' statements are those between the marks.
     const bool marca = banco.motor() == prPostgreSQL;
     if (marca) banco.conexao().Select(QStringLiteral("SELECT 'gb-mark-start'"));

@@ -1,7 +1,7 @@
 // The benchmarks' main: an application object on the offscreen platform (the start-up code
 // needs one) and private settings and data folders, so that no run touches the user's own.
 // After the results, a table of the speed goals: each one a ratio of two benchmarks of this
-// very run, so that the machine's own speed cancels out.
+// very run, so that the machine's own speed cancels out (with repetitions, the medians).
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
 
@@ -42,15 +42,17 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+            // The repetitions' own times, or only their median when the display shows only
+            // the aggregates (--benchmark_display_aggregates_only).
+            const bool mediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type != Run::RT_Iteration && !mediana) || r.error_occurred || r.iterations == 0) continue;
             // "BM_X/engine:3", whatever the time suffix ("/real_time", "/process_time"...)
             std::string nome = r.run_name.function_name;
             if (!r.run_name.args.empty()) nome += '/' + r.run_name.args;
             const double porSegundo = benchmark::GetTimeUnitMultiplier(r.time_unit);
             Medida &m = medidas_[nome];
-            m.parede += r.GetAdjustedRealTime() / porSegundo;
-            m.cpu += r.GetAdjustedCPUTime() / porSegundo;
-            ++m.vezes;   // repetitions are averaged
+            (mediana ? m.medianaParede : m.parede).push_back(r.GetAdjustedRealTime() / porSegundo);
+            (mediana ? m.medianaCpu : m.cpu).push_back(r.GetAdjustedCPUTime() / porSegundo);
         }
         benchmark::ConsoleReporter::ReportRuns(runs);
     }
@@ -114,15 +116,22 @@ private:
         return texto;
     }
 
+    // One time per repetition: the table takes their median, which a moment of load on a
+    // shared machine (another build's disk writes) moves less than the mean.
     struct Medida {
-        double parede = 0, cpu = 0;
-        int vezes = 0;
+        std::vector<double> parede, cpu, medianaParede, medianaCpu;
     };
     std::optional<double> tempo(const char *nome, bool cpu) const
     {
         const auto i = medidas_.find(nome);
         if (i == medidas_.end()) return std::nullopt;
-        return (cpu ? i->second.cpu : i->second.parede) / i->second.vezes;
+        const Medida &m = i->second;
+        std::vector<double> v = cpu ? m.cpu : m.parede;
+        if (v.empty()) v = cpu ? m.medianaCpu : m.medianaParede;
+        if (v.empty()) return std::nullopt;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
     std::map<std::string, Medida> medidas_;
 };

@@ -30,8 +30,12 @@ trap stop_clusters EXIT
 eval "$(PG_DURABLE=1 bash tools/pg.sh start)"
 clusters+=("$GESTAOBAR_PGDIR")
 echo "Benchmarks em SQLite e no PostgreSQL durável de 127.0.0.1:$PGPORT:"
-# The script's iteration time comes first: one given after -- wins.
-build/bench/bench_all --benchmark_min_time=0.2 --benchmark_color=false "${args[@]}"
+# The script's defaults come first: one given after -- wins. Repetitions in a shuffled order
+# spread a moment of load on the machine over every benchmark instead of one; the table takes
+# each benchmark's median.
+build/bench/bench_all --benchmark_min_time=0.2 --benchmark_repetitions=3 \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+  --benchmark_color=false "${args[@]}"
 bash tools/pg.sh stop "$GESTAOBAR_PGDIR"
 clusters=()
 
@@ -39,8 +43,10 @@ eval "$(PG_LOG_STATEMENTS=1 bash tools/pg.sh start)"
 clusters+=("$GESTAOBAR_PGDIR")
 echo
 echo "Comandos por rodada de 10 linhas no PostgreSQL ($rounds rodadas, contados no log do servidor):"
+errors=$(mktemp)
 GESTAOBAR_BENCH_ROUNDS=$rounds build/bench/bench_all --benchmark_color=false \
-  --benchmark_filter='^BM_TabRoundOfTenLines/engine:4$' >/dev/null
+  --benchmark_filter='^BM_TabRoundOfTenLines/engine:4/' >/dev/null 2>"$errors" || { cat "$errors" >&2; exit 1; }
+rm -f "$errors"
 # Between the marks the benchmark's connection sends, every statement is one log line "LOG:
 # statement: ..." (simple protocol) or "LOG:  execute <name>: ..." (each bind and execute of
 # the extended protocol); the first word of the statement is its kind.
@@ -57,6 +63,7 @@ awk -v rounds="$rounds" '
   }
   END {
     if (!done) { print "  marcas não encontradas no log: a contagem não foi feita" > "/dev/stderr"; exit 1 }
-    printf "  total: %.1f por rodada\n", total / rounds
-    for (k in kinds) printf "  %-24s %.1f\n", k, kinds[k] / rounds
+    for (k in kinds) printf "  %-24s %6.1f\n", k, kinds[k] / rounds | "sort"
+    close("sort")
+    printf "  %-24s %6.1f\n", "total", total / rounds
   }' "$GESTAOBAR_PGLOG"
