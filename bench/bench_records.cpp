@@ -2,8 +2,11 @@
 // lines added to an open tab (the guarded launch update, the order and its ten lines in one
 // transaction) and a tab of five such rounds read back (the launch with its details, its
 // orders and every line), beside the engine's bare one-row insert transaction (BEGIN, one
-// INSERT, COMMIT) as the yardstick. SQLite on a temporary file; PostgreSQL only when PGHOST
-// names a server (PGPORT, PGUSER as for the tests).
+// INSERT, COMMIT) as the yardstick: once through our connection, once through the engine's own
+// C library on the same file or server (what the access layer adds to a commit). And the
+// client's CPU per write statement of the records layer beside a bare QSqlQuery prepared once.
+// SQLite on a temporary file, in WAL mode with synchronous FULL on every connection; PostgreSQL
+// only when PGHOST names a server (PGPORT, PGUSER as for the tests).
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
@@ -18,10 +21,17 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <memory>
+#include <sqlite3.h>
+#include <string>
 
 using namespace FuncoesGrava;
 
@@ -61,6 +71,10 @@ public:
     Banco(const Banco &) = delete;
     Banco &operator=(const Banco &) = delete;
     TConnection &conexao() { return *conexao_; }
+    TProvider motor() const { return catalogo_.isEmpty() ? prSQLite : prPostgreSQL; }
+    // The SQLite file, or the PostgreSQL database on the server PGHOST names.
+    QString arquivo() const { return pasta_.filePath(QStringLiteral("dados.db")); }
+    const QString &catalogo() const { return catalogo_; }
 
     // A new open tab of table `atendimento`.
     TInfoLancamento NovaComanda(int atendimento)
@@ -85,7 +99,7 @@ Banco::Banco(TProvider engine)
 {
     QString cs;
     if (engine == prSQLite) {
-        cs = QStringLiteral("Provider=SQLite;Data Source=") + pasta_.filePath(QStringLiteral("dados.db"));
+        cs = QStringLiteral("Provider=SQLite;Data Source=") + arquivo();
     } else {
         static int n = 0;
         catalogo_ = QStringLiteral("gb_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
@@ -96,6 +110,8 @@ Banco::Banco(TProvider engine)
     }
     conexao_ = std::make_unique<TConnection>(cs);
     conexao_->Open();
+    // Every commit waits for the disk, whatever the library's compiled default.
+    if (engine == prSQLite) conexao_->Execute(QStringLiteral("PRAGMA synchronous = FULL"));
     static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(
         QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../schema"))));
     for (const QString &sql : SchemaModel::CreateSchemaSql(schema, engine)) conexao_->Execute(sql);
@@ -152,7 +168,13 @@ void BM_TabRoundOfTenLines(benchmark::State &state)
 {
     Banco banco(TProvider(state.range(0)));
     TInfoLancamento comanda = banco.NovaComanda(10);
+    // The evening's first round also asks once what the tables number themselves: not timed.
+    adicionaRodada(comanda, 10);
+    // On a server that logs every statement, the rounds' statements are those between the marks.
+    const bool marca = banco.motor() == prPostgreSQL;
+    if (marca) banco.conexao().Select(QStringLiteral("SELECT 'gb-mark-start'"));
     for (auto _ : state) adicionaRodada(comanda, 10);
+    if (marca) banco.conexao().Select(QStringLiteral("SELECT 'gb-mark-end'"));
     state.SetItemsProcessed(state.iterations() * 10);
 }
 
@@ -190,6 +212,135 @@ void BM_BareOneRowInsertTransaction(benchmark::State &state)
     }
 }
 
+// The engine's own C library, on the file the program's connection uses and with its settings.
+void BM_BareSqliteCommit(benchmark::State &state)
+{
+    Banco banco(prSQLite);
+    sqlite3 *db = nullptr;
+    const auto falha = [&](const char *onde) {
+        state.SkipWithError((std::string(onde) + ": " + sqlite3_errmsg(db)).c_str());
+    };
+    if (sqlite3_open_v2(QFile::encodeName(banco.arquivo()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 10000; PRAGMA journal_mode = WAL;"
+                            " PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        falha("open");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt *begin = nullptr, *insert = nullptr, *commit = nullptr;
+    if (sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "INSERT INTO Marcas (Código, Texto) VALUES (?1, ?2)", -1, &insert, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
+        falha("prepare");
+    } else {
+        int n = 0;
+        for (auto _ : state) {
+            sqlite3_bind_int(insert, 1, ++n);
+            sqlite3_bind_text(insert, 2, "X", 1, SQLITE_STATIC);
+            const bool ok = sqlite3_step(begin) == SQLITE_DONE && sqlite3_step(insert) == SQLITE_DONE
+                            && sqlite3_step(commit) == SQLITE_DONE;
+            sqlite3_reset(begin);
+            sqlite3_reset(insert);
+            sqlite3_reset(commit);
+            if (!ok) {
+                falha("commit");
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(begin);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(commit);
+    sqlite3_close(db);
+}
+
+// libpq on the same server (PGHOST, PGPORT and PGUSER come from the environment).
+void BM_BareLibpqCommit(benchmark::State &state)
+{
+    Banco banco(prPostgreSQL);
+    const QByteArray catalogo = banco.catalogo().toUtf8();
+    const char *const chaves[] = {"dbname", nullptr};
+    const char *const valores[] = {catalogo.constData(), nullptr};
+    PGconn *pg = PQconnectdbParams(chaves, valores, 0);
+    const auto comando = [&](PGresult *r) {
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) state.SkipWithError(PQerrorMessage(pg));
+        PQclear(r);
+        return ok;
+    };
+    if (PQstatus(pg) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(pg));
+    } else if (comando(PQprepare(pg, "insere", "INSERT INTO Marcas (Código, Texto) VALUES ($1, $2)", 2, nullptr))) {
+        int n = 0;
+        for (auto _ : state) {
+            const QByteArray chave = QByteArray::number(++n);
+            const char *const parametros[] = {chave.constData(), "X"};
+            if (!comando(PQexec(pg, "BEGIN"))
+                || !comando(PQexecPrepared(pg, "insere", 2, parametros, nullptr, nullptr, 0))
+                || !comando(PQexec(pg, "COMMIT")))
+                break;
+        }
+    }
+    PQfinish(pg);
+}
+
+// One write statement as every record writer sends it, inside the caller's transaction, next
+// to the same text and values through a bare QSqlQuery prepared once: the client's CPU per
+// statement (the process's, the engine's own work included on SQLite).
+const QString kInsereMarca = QStringLiteral("INSERT INTO Marcas (Código, Texto) VALUES (:C, :T)");
+
+void BM_RecordsStatementCpu(benchmark::State &state)
+{
+    Banco banco(TProvider(state.range(0)));
+    DataBase::TTransacao transacao;
+    int n = 0;
+    for (auto _ : state) FuncoesGrava::Executa(kInsereMarca, {++n, QStringLiteral("X")});
+    transacao.Commit();
+}
+
+void BM_BareQSqlQueryCpu(benchmark::State &state)
+{
+    Banco banco(TProvider(state.range(0)));
+    const QString nome = QStringLiteral("bench-qsqlquery");
+    {
+        QSqlDatabase db;
+        if (banco.motor() == prSQLite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            db.setDatabaseName(banco.arquivo());
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+            db.setHostName(qEnvironmentVariable("PGHOST"));
+            if (!qEnvironmentVariableIsEmpty("PGPORT")) db.setPort(qEnvironmentVariableIntValue("PGPORT"));
+            db.setUserName(qEnvironmentVariable("PGUSER"));
+            db.setDatabaseName(banco.catalogo());
+        }
+        bool ok = db.open();
+        if (ok && banco.motor() == prSQLite) {
+            QSqlQuery pragma(db);
+            for (const char *sql : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"})
+                ok = ok && pragma.exec(QString::fromLatin1(sql));
+        }
+        QSqlQuery q(db);
+        if (!ok || !db.transaction() || !q.prepare(kInsereMarca)) {
+            state.SkipWithError(qPrintable(db.lastError().text() + u' ' + q.lastError().text()));
+        } else {
+            int n = 0;
+            for (auto _ : state) {
+                q.bindValue(0, ++n);
+                q.bindValue(1, QStringLiteral("X"));
+                if (!q.exec()) {
+                    state.SkipWithError(qPrintable(q.lastError().text()));
+                    break;
+                }
+            }
+            q.finish();
+            db.commit();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
 // engine:3 SQLite, engine:4 PostgreSQL (left out without PGHOST).
 void motores(benchmark::internal::Benchmark *b)
 {
@@ -197,8 +348,21 @@ void motores(benchmark::internal::Benchmark *b)
     if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
 }
 
+// GESTAOBAR_BENCH_ROUNDS=N runs exactly N rounds: what a statement log is read against.
+void rodadas(benchmark::internal::Benchmark *b)
+{
+    motores(b);
+    if (const int n = qEnvironmentVariableIntValue("GESTAOBAR_BENCH_ROUNDS"); n > 0) b->Iterations(n);
+}
+
 BENCHMARK(BM_BareOneRowInsertTransaction)->Apply(motores);
-BENCHMARK(BM_TabRoundOfTenLines)->Apply(motores);
+BENCHMARK(BM_BareSqliteCommit)->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool comLibpq = !qEnvironmentVariableIsEmpty("PGHOST")
+                      && benchmark::RegisterBenchmark("BM_BareLibpqCommit", BM_BareLibpqCommit)
+                             ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TabRoundOfTenLines)->Apply(rodadas);
 BENCHMARK(BM_TabReadBack)->Apply(motores);
+BENCHMARK(BM_RecordsStatementCpu)->Apply(motores)->MeasureProcessCPUTime();
+BENCHMARK(BM_BareQSqlQueryCpu)->Apply(motores)->MeasureProcessCPUTime();
 
 } // namespace

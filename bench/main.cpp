@@ -1,13 +1,22 @@
 // The benchmarks' main: an application object on the offscreen platform (the start-up code
 // needs one) and private settings and data folders, so that no run touches the user's own.
+// After the results, a table of the speed goals: each one a ratio of two benchmarks of this
+// very run, so that the machine's own speed cancels out (with repetitions, the medians).
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,6 +31,109 @@ public:
                                                            : Funcoes::IDOK;
     }
     void beep(unsigned) override {}
+};
+
+// The console's report, then the goals: each the ratio of a measured benchmark to its yardstick,
+// on wall time or on the process's CPU time, against the ratio it must not pass.
+class TabelaDeMetas : public benchmark::ConsoleReporter {
+public:
+    using benchmark::ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            // The repetitions' own times, or only their median when the display shows only
+            // the aggregates (--benchmark_display_aggregates_only).
+            const bool mediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type != Run::RT_Iteration && !mediana) || r.error_occurred || r.iterations == 0) continue;
+            // "BM_X/engine:3", whatever the time suffix ("/real_time", "/process_time"...)
+            std::string nome = r.run_name.function_name;
+            if (!r.run_name.args.empty()) nome += '/' + r.run_name.args;
+            const double porSegundo = benchmark::GetTimeUnitMultiplier(r.time_unit);
+            Medida &m = medidas_[nome];
+            (mediana ? m.medianaParede : m.parede).push_back(r.GetAdjustedRealTime() / porSegundo);
+            (mediana ? m.medianaCpu : m.cpu).push_back(r.GetAdjustedCPUTime() / porSegundo);
+        }
+        benchmark::ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        benchmark::ConsoleReporter::Finalize();
+        struct Meta {
+            const char *nome, *motor, *medido, *referencia;
+            bool cpu;
+            double limite;
+            bool opcional;   // left out of the table when not measured
+        };
+        static const Meta metas[] = {
+            {"R1 rodada de 10 linhas / commit puro de 1 linha", "SQLite", "BM_TabRoundOfTenLines/engine:3",
+             "BM_BareSqliteCommit", false, 3, false},
+            {"R1 rodada de 10 linhas / commit puro de 1 linha", "PostgreSQL", "BM_TabRoundOfTenLines/engine:4",
+             "BM_BareLibpqCommit", false, 3, false},
+            {"R2 CPU por comando / QSqlQuery puro", "SQLite", "BM_RecordsStatementCpu/engine:3",
+             "BM_BareQSqlQueryCpu/engine:3", true, 2, false},
+            {"R2 CPU por comando / QSqlQuery puro", "PostgreSQL", "BM_RecordsStatementCpu/engine:4",
+             "BM_BareQSqlQueryCpu/engine:4", true, 2, false},
+            {"R3 primeira partida / partida seguinte", "SQLite", "BM_StartupFreshDatabase",
+             "BM_StartupExistingDatabase", false, 3, false},
+            {"R4 excluir pai: 1.000.000 / 1.000 lançamentos", "SQLite", "BM_DeleteParent/engine:3/launches:1000000",
+             "BM_DeleteParent/engine:3/launches:1000", false, 2, true},
+            {"R4 excluir pai: 1.000.000 / 1.000 lançamentos", "PostgreSQL", "BM_DeleteParent/engine:4/launches:1000000",
+             "BM_DeleteParent/engine:4/launches:1000", false, 2, true},
+        };
+        std::ostream &out = GetOutputStream();
+        out << '\n' << coluna("Meta", 50) << coluna("Motor", 11) << coluna("Medido", 8, true)
+            << coluna("Limite", 8, true) << "  Situação\n";
+        for (const Meta &m : metas) {
+            const std::optional<double> a = tempo(m.medido, m.cpu), b = tempo(m.referencia, m.cpu);
+            const std::string limite = numero(m.limite, 1);
+            if (a && b && *b > 0) {
+                const double razao = *a / *b;
+                out << coluna(m.nome, 50) << coluna(m.motor, 11) << coluna(numero(razao, 2), 8, true)
+                    << coluna(limite, 8, true) << "  " << (razao <= m.limite ? "ok" : "acima") << '\n';
+            } else if (!m.opcional) {
+                out << coluna(m.nome, 50) << coluna(m.motor, 11) << coluna("-", 8, true) << coluna(limite, 8, true)
+                    << "  não medido\n";
+            }
+        }
+        out.flush();
+    }
+
+private:
+    // Padded to its width in characters, not bytes (the names carry accents).
+    static std::string coluna(const std::string &texto, int largura, bool direita = false)
+    {
+        int caracteres = 0;
+        for (const char c : texto) caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        const std::string espacos(std::max(0, largura - caracteres), ' ');
+        return direita ? espacos + texto : texto + espacos;
+    }
+    static std::string numero(double valor, int casas)
+    {
+        char texto[32];
+        std::snprintf(texto, sizeof texto, "%.*f", casas, valor);
+        return texto;
+    }
+
+    // One time per repetition: the table takes their median, which a moment of load on a
+    // shared machine (another build's disk writes) moves less than the mean.
+    struct Medida {
+        std::vector<double> parede, cpu, medianaParede, medianaCpu;
+    };
+    std::optional<double> tempo(const char *nome, bool cpu) const
+    {
+        const auto i = medidas_.find(nome);
+        if (i == medidas_.end()) return std::nullopt;
+        const Medida &m = i->second;
+        std::vector<double> v = cpu ? m.cpu : m.parede;
+        if (v.empty()) v = cpu ? m.medianaCpu : m.medianaParede;
+        if (v.empty()) return std::nullopt;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, Medida> medidas_;
 };
 
 } // namespace
@@ -39,7 +151,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("GestaoBar"));
     Funcoes::InitFunctions();
     Funcoes::SetMessageBoxPresenter(std::make_unique<LoggedBoxes>());
-    benchmark::RunSpecifiedBenchmarks();
+    TabelaDeMetas relatorio(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
+                                                   : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&relatorio);
     benchmark::Shutdown();
     Funcoes::FinalizeFunctions();
     return 0;

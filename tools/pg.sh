@@ -2,6 +2,9 @@
 # A private PostgreSQL 15 cluster on 127.0.0.1 for the tests; never touches the system cluster.
 #   eval "$(bash tools/pg.sh start)"   # prints the PG* variables to export
 #   bash tools/pg.sh stop DIR
+# The tests' cluster runs without fsync. PG_DURABLE=1 keeps the server's durable defaults (fsync,
+# synchronous_commit), as the benchmarks need; PG_LOG_STATEMENTS=1 logs every statement to the
+# file it exports as GESTAOBAR_PGLOG.
 set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
 # The server refuses to run as root: root runs it as postgres, anyone else as himself.
@@ -14,9 +17,13 @@ start)
   while (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
   as_owner "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=trust \
     -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=300" start >/dev/null
-  echo "export PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres GESTAOBAR_PGDIR=$dir"
+  options="-c listen_addresses=127.0.0.1 -p $port -k $dir -c max_connections=300"
+  [ "${PG_DURABLE:-0}" = 1 ] || options+=" -c fsync=off"
+  [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || options+=" -c log_statement=all"
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$options" start >/dev/null
+  exports="PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres GESTAOBAR_PGDIR=$dir"
+  [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || exports+=" GESTAOBAR_PGLOG=$dir/server.log"
+  echo "export $exports"
   ;;
 stop)
   dir=${2:?}
