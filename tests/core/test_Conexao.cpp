@@ -325,6 +325,34 @@ TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItselfWhereTolerated)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
+// A statement run again is only bound and run: the engine compiles its text once per
+// connection. A change of structure makes it compile again, on the new structure (PostgreSQL
+// refuses to run a kept SELECT * whose columns changed under it).
+TEST_P(ConexaoDb, AStatementRunAgainIsPreparedOnce)
+{
+    createTable();
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :N)");
+    const QString select = QStringLiteral("SELECT * FROM Itens WHERE Código = :C");
+    conn().Execute(insert, {1, QStringLiteral("a")});
+    EXPECT_EQ(conn().Select(select, {1}).columns.size(), 6);
+    const int prepared = conn().PrepareCount();
+    conn().BeginTransaction();
+    for (int i = 2; i <= 20; ++i) {
+        conn().Execute(insert, {i, QStringLiteral("n%1").arg(i)});
+        EXPECT_EQ(conn().Select(select, {i}).rows.value(0).value(1).toString(), QStringLiteral("n%1").arg(i));
+    }
+    conn().Commit();
+    const int afterwards = conn().PrepareCount() - prepared;
+    // SQLite keeps its transaction statements too; PostgreSQL runs them as they are
+    EXPECT_LE(afterwards, 2) << "statements prepared again";
+
+    conn().Execute(QStringLiteral("ALTER TABLE Itens ADD COLUMN Preco INTEGER"));
+    conn().Execute(QStringLiteral("UPDATE Itens SET Preco = 7 WHERE Código = 3"));
+    const TSqlRows r = conn().Select(select, {3});
+    ASSERT_EQ(r.columns.size(), 7);
+    EXPECT_EQ(r.rows.value(0).value(6).toInt(), 7);
+}
+
 // A connection serves the thread that opened it; another thread (a backup running beside the
 // windows) is refused in words, in release builds too, and works through a connection it
 // opened itself.

@@ -3,6 +3,7 @@
 #include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 class DataSetSQLDb : public DatabaseTest {
@@ -113,6 +114,42 @@ TEST_P(DataSetSQLDb, EditPostsOneStatementByKeyWritingOnlyTheMainTable)
     q.Delete();
     EXPECT_EQ(count(QStringLiteral("Código = 11")), 0);
     EXPECT_EQ(count(QStringLiteral("1 = 1")), 2);
+}
+
+// An editable query reads its table's catalogue at its first open and the connection keeps
+// it; a change of the table's structure empties it, so a column added since is written like
+// the others instead of being dropped from the save.
+TEST_P(DataSetSQLDb, TheCatalogueIsReadOnceAndForgottenByAStructureChange)
+{
+    QStringList trace;
+    TConnection::SetStatementTrace([&trace](const QString &sql) { trace << sql; });
+    struct Untrace {
+        ~Untrace() { TConnection::SetStatementTrace({}); }
+    } untrace;
+    const auto catalogueReads = [&trace] {
+        return std::count_if(trace.cbegin(), trace.cend(), [](const QString &sql) {
+            return sql.contains(u"information_schema") || sql.contains(u"table_info");
+        });
+    };
+    TQuery q;
+    q.SetSQL(QStringLiteral("SELECT * FROM Produtos WHERE Código = :C"));
+    q.Parameters().Items(0).Value = 10;
+    q.Open();
+    q.Close();
+    q.Open();
+    TQuery other;
+    other.SetSQL(QStringLiteral("SELECT Código, Preço FROM Produtos"));
+    other.Open();
+    EXPECT_EQ(catalogueReads(), 1);
+
+    q.Close();
+    conn().Execute(QStringLiteral("ALTER TABLE Produtos ADD COLUMN Custo NUMERIC(19,4)"));
+    q.Open();
+    q.Edit();
+    q.FieldByName(QStringLiteral("Custo"))->SetAsCurrency(Currency(2));
+    q.Post();
+    EXPECT_EQ(count(QStringLiteral("Código = 10 AND Custo = 2")), 1);
+    EXPECT_EQ(catalogueReads(), 2);
 }
 
 TEST_P(DataSetSQLDb, InsertReadsTheIdentityKeyBackAndCancelLeavesNothing)

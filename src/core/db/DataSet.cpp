@@ -132,10 +132,12 @@ QVector<QVariant> *TDataSet::activeValues() const
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    const QString n = name.trimmed();
-    for (TField *f : fields_)
-        if (f->name_.compare(n, Qt::CaseInsensitive) == 0) return f;
-    return nullptr;
+    if (byNameStale_) {
+        byName_.clear();
+        for (TField *f : fields_) byName_.tryEmplace(f->name_.toCaseFolded(), f);   // the first of a name wins
+        byNameStale_ = false;
+    }
+    return byName_.value(name.trimmed().toCaseFolded());
 }
 
 TField *TDataSet::FieldByName(const QString &name) const
@@ -167,6 +169,7 @@ TField *TDataSet::AddField(const QString &name, TFieldType type, TFieldKind kind
         DatabaseError(QStringLiteral("Não é possível incluir um campo de dados com o conjunto aberto."));
     auto *f = new TField(this, name, type, kind, size);
     fields_.append(f);
+    byNameStale_ = true;
     if (Active()) {   // a calculated column for every row
         int cols = 0;
         for (TField *g : fields_) cols = std::max(cols, g->col_ + 1);
@@ -204,6 +207,7 @@ void TDataSet::buildFields()
         other.append(f);
     }
     fields_ = data + other;
+    byNameStale_ = true;
 }
 
 QVariant TDataSet::FieldValues(const QString &names) const
