@@ -237,6 +237,30 @@ TEST_P(SchemaSyncDb, EmptyDatabaseGetsTheWholeSchemaAndASecondRunChangesNothing)
     EXPECT_EQ(backups_, 1);
 }
 
+// A database made before the indexes under the references of the growing tables gets them at
+// the next start, without an administrator.
+TEST_P(SchemaSyncDb, OlderDatabaseGetsTheIndexesUnderItsReferencesAtStartUp)
+{
+    const QString zqs = QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs"));
+    ASSERT_TRUE(QFileInfo::exists(zqs));
+    SetShippedSchemaFile(zqs);
+    admin_ = false;
+    ASSERT_TRUE(run(zqs).report.isEmpty());
+    const QStringList older{q("Lançamentos IX_Lançamentos_Fornecedor"), q("Pedidos IX_Pedidos_Vendedor"),
+                            q("Contas IX_Contas_FormaDePagamento")};
+    for (const QString &index : older) conn().Execute(q("DROP INDEX ") + index.section(u' ', 1));
+    EXPECT_EQ(MissingStructure(zqs), older);
+
+    TSchemaSync completing;
+    const TSyncResult result = completing.RunAdditive(zqs);
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    EXPECT_EQ(result.statements, (QStringList{q("CREATE INDEX IX_Lançamentos_Fornecedor ON Lançamentos (Fornecedor)"),
+                                              q("CREATE INDEX IX_Pedidos_Vendedor ON Pedidos (Vendedor)"),
+                                              q("CREATE INDEX IX_Contas_FormaDePagamento ON Contas (FormaDePagamento)")}));
+    EXPECT_TRUE(MissingStructure(zqs).isEmpty()) << MissingStructure(zqs).join(u'|').toStdString();
+    expectKnownStructureIsLive(completing);
+}
+
 TEST_P(SchemaSyncDb, PopulatedTableIsWidenedExtendedIndexedAndKeyedWithoutLosingRows)
 {
     populateVersion1();
