@@ -243,6 +243,16 @@ TSchemaTable liveForm(TSchemaTable table)
     return back.tables.value(0);
 }
 
+// One table's rows of a file rowset split by table (none: an empty rowset of its columns).
+TSqlRows fileRows(const QHash<QString, TSqlRows> &split, const TSqlRows &all, const QString &table)
+{
+    const auto at = split.constFind(table.toCaseFolded());
+    if (at != split.constEnd()) return *at;
+    TSqlRows none;
+    none.columns = all.columns;
+    return none;
+}
+
 // One live table as a schema of its own, for the rowset readers.
 SchemaModel::TSchema schemaOf(const TSchemaTable *table)
 {
@@ -930,6 +940,21 @@ void TSchemaSync::Load(const SchemaFile::TSchemaFileContents &contents)
     provider_ = checkedProvider();
     file_ = contents;
     fileSchema_ = SchemaFile::SchemaFromRowsets(file_.tables, file_.columns, file_.indexes, file_.foreignKeys);
+    // The readers scan a whole rowset for one table's rows: split once, not once per table.
+    const auto byTable = [](const TSqlRows &rows, const char *tableColumn) {
+        QHash<QString, TSqlRows> split;
+        const int t = rows.indexOf(QLatin1String(tableColumn));
+        for (const auto &r : rows.rows) {
+            TSqlRows &of = split[(t < 0 || Funcoes::VarIsNull(r[t]) ? QString() : Funcoes::VarAsString(r[t])).toCaseFolded()];
+            if (of.columns.isEmpty()) of.columns = rows.columns;
+            of.rows << r;
+        }
+        return split;
+    };
+    fileColumns_ = byTable(file_.columns, "TABLE_NAME");
+    fileIndexes_ = byTable(file_.indexes, "TABLE_NAME");
+    fileKeys_ = byTable(file_.foreignKeys, "FK_TABLE_NAME");
+    fileTables_ = GetInfoTables(file_.tables);
     SchemaModel::RegisterSchemaNames(fileSchema_);
     liveStale_ = true;
 }
@@ -947,7 +972,7 @@ void TSchemaSync::createTable(const QString &table)
     // PostgreSQL gets them with the other tables' keys.
     create.foreignKeys.clear();
     if (provider_ == prSQLite) {
-        const TAInfoTable fileTables = GetInfoTables(file_.tables);
+        const TAInfoTable &fileTables = fileTables_;
         for (const TSchemaForeignKey &fk : fileTable->foreignKeys)
             if (liveSchema().table(fk.referencedTable) || FindInfoTable(fileTables, fk.referencedTable))
                 create.foreignKeys << fk;
@@ -987,7 +1012,7 @@ QList<TSchemaSync::Statement> TSchemaSync::addColumnSql(const QString &table, co
 
 void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSync)
 {
-    const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
+    const TAInfoColumn fileColumns = GetInfoColumns(fileRows(fileColumns_, file_.columns, table), table);
     const TSchemaTable *fileTable = fileSchema_.table(table);
     if (fileColumns.isEmpty() || !fileTable) return;
     QStringList missing;   // columns this completion cannot add
@@ -1011,7 +1036,7 @@ void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSy
     // The key of an existing table is the full synchronisation's; so is an index over a column
     // still missing.
     TAInfoIndex liveIndexes = this->liveIndexes(table);
-    for (const TInfoIndex &ix : GetInfoIndexes(file_.indexes, table)) {
+    for (const TInfoIndex &ix : GetInfoIndexes(fileRows(fileIndexes_, file_.indexes, table), table)) {
         if (ix.primary || FindInfoIndex(liveIndexes, table, ix.columns)) continue;
         const QStringList columns = ix.columns.split(u';');
         if (std::any_of(columns.begin(), columns.end(), [&](const QString &c) { return missing.contains(c, Qt::CaseInsensitive); }))
@@ -1022,7 +1047,7 @@ void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSy
 
 void TSchemaSync::SynchronizeTable(const QString &table)
 {
-    const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
+    const TAInfoColumn fileColumns = GetInfoColumns(fileRows(fileColumns_, file_.columns, table), table);
     const TSchemaTable *fileTable = fileSchema_.table(table);
     if (fileColumns.isEmpty() || !fileTable) return;
     const bool sqlite = provider_ == prSQLite;
@@ -1115,7 +1140,7 @@ void TSchemaSync::SynchronizeTable(const QString &table)
 void TSchemaSync::synchronizeIndexes(const QString &table)
 {
     const bool sqlite = provider_ == prSQLite;
-    const TAInfoIndex fileIndexes = GetInfoIndexes(file_.indexes, table);
+    const TAInfoIndex fileIndexes = GetInfoIndexes(fileRows(fileIndexes_, file_.indexes, table), table);
     TAInfoIndex liveIndexes = this->liveIndexes(table);
     // SQLite's primary key changes with the table (rebuild), never as an index.
     for (const TInfoIndex &ix : TAInfoIndex(liveIndexes)) {
@@ -1151,7 +1176,7 @@ void TSchemaSync::SynchronizeForeignKeys(const QString &table)
     const TAInfoTable liveTables = this->liveTables();
     const TSchemaTable *fileTable = fileSchema_.table(table);
     if (!fileTable || !FindInfoTable(liveTables, table)) return;   // its creation failed and was reported
-    const TAInfoRelationship fileKeys = GetInfoRelationships(file_.foreignKeys, table);
+    const TAInfoRelationship fileKeys = GetInfoRelationships(fileRows(fileKeys_, file_.foreignKeys, table), table);
     TAInfoRelationship liveKeys = liveRelationships(table);
     TSchemaTable desired = provider_ == prSQLite ? *liveSchema().table(table) : TSchemaTable{};
     bool rebuild = false;

@@ -294,6 +294,8 @@ private:
     TProvider provider_ = prNone;
     SchemaFile::TSchemaFileContents file_;
     SchemaModel::TSchema fileSchema_;
+    QHash<QString, TSqlRows> fileColumns_, fileIndexes_, fileKeys_;   // the file's rows by folded table name
+    TAInfoTable fileTables_;
     SchemaModel::TSchema liveSchema_;
     bool liveStale_ = true;
     int liveReads_ = 0;
