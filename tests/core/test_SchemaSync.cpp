@@ -159,6 +159,32 @@ protected:
     qint64 count(const QString &sql) { return conn().Select(sql).rows.value(0).value(0).toLongLong(); }
     SchemaModel::TSchemaTable liveTable(const QString &name) { return *SchemaModel::ReadLiveSchema(conn()).table(name); }
 
+    // The structure a run kept in memory, change by change, is the one the catalogue gives.
+    void expectKnownStructureIsLive(const TSchemaSync &sync)
+    {
+        const SchemaModel::TSchema *known = sync.KnownLiveSchema();
+        ASSERT_NE(known, nullptr) << "the run read the structure again after its last change";
+        const SchemaFile::TLiveRowsets rows = SchemaFile::LiveRowsets(conn());
+        const SchemaModel::TSchema live = SchemaFile::SchemaFromRowsets(rows.tables, rows.columns, rows.indexes, rows.foreignKeys);
+        const auto names = [](const auto &list) {
+            QStringList n;
+            for (const auto &item : list) n << item.name;
+            return n.join(u' ').toStdString();
+        };
+        ASSERT_EQ(names(known->tables), names(live.tables));
+        EXPECT_EQ(names(known->views), names(live.views));
+        for (qsizetype i = 0; i < live.tables.size(); ++i) {
+            const SchemaModel::TSchemaTable &k = known->tables[i], &l = live.tables[i];
+            SCOPED_TRACE(l.name.toStdString());
+            EXPECT_EQ(names(k.columns), names(l.columns));
+            EXPECT_EQ(k.columns, l.columns);
+            EXPECT_EQ(names(k.indexes), names(l.indexes));
+            EXPECT_EQ(k.indexes, l.indexes);
+            EXPECT_EQ(names(k.foreignKeys), names(l.foreignKeys));
+            EXPECT_EQ(k.foreignKeys, l.foreignKeys);
+        }
+    }
+
     void populateVersion1()
     {
         ASSERT_TRUE(run(shipped("v1.zqs", kVersion1)).report.isEmpty());
@@ -181,10 +207,15 @@ TEST_P(SchemaSyncDb, EmptyDatabaseGetsTheWholeSchemaAndASecondRunChangesNothing)
     SetShippedSchemaFile(zqs);
     admin_ = false;   // the first start-up: nobody is logged in
 
-    const TSyncResult first = run(zqs);
+    TSchemaSync building;
+    const TSyncResult first = building.Run(zqs);
     EXPECT_TRUE(first.createdFromEmpty);
     EXPECT_TRUE(first.report.isEmpty()) << first.report.join(u'\n').toStdString();
     EXPECT_EQ(backups_, 0);   // nothing to back up
+    expectKnownStructureIsLive(building);
+    // Read while the database was empty (once to tell it is, once under the structure lock),
+    // never again after a statement.
+    EXPECT_LE(building.LiveReads(), 2);
 
     const SchemaFile::TSchemaFileContents file = SchemaFile::ReadSchemaFile(zqs);
     const SchemaModel::TSchema wanted = SchemaFile::SchemaFromRowsets(file.tables, file.columns, file.indexes, file.foreignKeys);
@@ -204,6 +235,30 @@ TEST_P(SchemaSyncDb, EmptyDatabaseGetsTheWholeSchemaAndASecondRunChangesNothing)
     EXPECT_TRUE(second.statements.isEmpty()) << second.statements.join(u'\n').toStdString();
     EXPECT_TRUE(second.report.isEmpty()) << second.report.join(u'\n').toStdString();
     EXPECT_EQ(backups_, 1);
+}
+
+// A database made before the indexes under the references of the growing tables gets them at
+// the next start, without an administrator.
+TEST_P(SchemaSyncDb, OlderDatabaseGetsTheIndexesUnderItsReferencesAtStartUp)
+{
+    const QString zqs = QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs"));
+    ASSERT_TRUE(QFileInfo::exists(zqs));
+    SetShippedSchemaFile(zqs);
+    admin_ = false;
+    ASSERT_TRUE(run(zqs).report.isEmpty());
+    const QStringList older{q("Lançamentos IX_Lançamentos_Fornecedor"), q("Pedidos IX_Pedidos_Vendedor"),
+                            q("Contas IX_Contas_FormaDePagamento")};
+    for (const QString &index : older) conn().Execute(q("DROP INDEX ") + index.section(u' ', 1));
+    EXPECT_EQ(MissingStructure(zqs), older);
+
+    TSchemaSync completing;
+    const TSyncResult result = completing.RunAdditive(zqs);
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    EXPECT_EQ(result.statements, (QStringList{q("CREATE INDEX IX_Lançamentos_Fornecedor ON Lançamentos (Fornecedor)"),
+                                              q("CREATE INDEX IX_Pedidos_Vendedor ON Pedidos (Vendedor)"),
+                                              q("CREATE INDEX IX_Contas_FormaDePagamento ON Contas (FormaDePagamento)")}));
+    EXPECT_TRUE(MissingStructure(zqs).isEmpty()) << MissingStructure(zqs).join(u'|').toStdString();
+    expectKnownStructureIsLive(completing);
 }
 
 TEST_P(SchemaSyncDb, PopulatedTableIsWidenedExtendedIndexedAndKeyedWithoutLosingRows)
@@ -254,10 +309,43 @@ TEST_P(SchemaSyncDb, PopulatedTableIsWidenedExtendedIndexedAndKeyedWithoutLosing
     // Columns that SQLite can add in place need no rebuild there.
     const QString v3 = QString(kVersion2).replace(q("  primary key (Código)\n  index"),
                                             q("  Apelido varchar(20)\n  Pontos int not null default 0\n  primary key (Código)\n  index"));
-    const TSyncResult added = run(shipped("v3.zqs", v3));
+    TSchemaSync adding;
+    const TSyncResult added = adding.Run(shipped("v3.zqs", v3));
     EXPECT_TRUE(added.report.isEmpty()) << added.report.join(u'\n').toStdString();
+    expectKnownStructureIsLive(adding);
     EXPECT_EQ(added.statements.size(), 2) << added.statements.join(u'\n').toStdString();
     EXPECT_EQ(count(q("SELECT COUNT(*) FROM Clientes WHERE Pontos = 0 AND Apelido IS NULL")), 4);
+}
+
+// An upgrade that adds and drops indexes, adds a column, a table with its key and recreates a
+// view reads the structure when it starts and then keeps it in step, statement by statement:
+// indexes come back from the catalogue by name, a new one among the old ones.
+TEST_P(SchemaSyncDb, UpgradeKeepsTheStructureItKnowsInStepWithTheDatabase)
+{
+    const QString view = q("view Clientes_Ativos\n  SELECT Código, Nome FROM Clientes\nend\n");
+    ASSERT_TRUE(run(shipped("v1.zqs", QString(kVersion1).replace(q("  Grupo      varchar(10)\n  primary key (Código)\n"),
+                                                               q("  Grupo      varchar(10)\n  primary key (Código)\n"
+                                                                 "  index IX_Clientes_Nome (Nome)\n"
+                                                                 "  index IX_Clientes_Grupo (Grupo)\n"))
+                                          + view))
+                    .report.isEmpty());
+    const QString v2 = QString(kVersion1).replace(q("  Grupo      varchar(10)\n  primary key (Código)\n"),
+                                                  q("  Grupo      varchar(10)\n  Apelido varchar(20)\n  primary key (Código)\n"
+                                                    "  index IX_Clientes_Apelido (Apelido)\n  index IX_Clientes_Grupo (Grupo)\n"))
+                       + q("table Mesas\n  Número smallint not null\n  Cliente int\n  primary key (Número)\n"
+                           "  index IX_Mesas_Cliente (Cliente)\n"
+                           "  foreign key FK_Mesas_Clientes (Cliente) references Clientes (Código)\nend\n")
+                       + view;
+    TSchemaSync upgrading;
+    const TSyncResult result = upgrading.Run(shipped("v2.zqs", v2, {}, TDateTime::encode(2024, 4, 1)));
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    const QString statements = result.statements.join(u'\n');
+    for (const char *expected : {"DROP INDEX IX_Clientes_Nome", "CREATE INDEX IX_Clientes_Apelido", "CREATE TABLE Mesas",
+                                 "CREATE VIEW Clientes_Ativos"})
+        EXPECT_TRUE(statements.contains(q(expected))) << expected << "\n" << statements.toStdString();
+    expectKnownStructureIsLive(upgrading);
+    // Once to tell the database has tables, once in the file's spelling.
+    EXPECT_LE(upgrading.LiveReads(), 2);
 }
 
 TEST_P(SchemaSyncDb, FailingStatementsAreReportedAndTheRunGoesOn)
@@ -383,10 +471,13 @@ TEST_P(SchemaSyncDb, AdditiveCompletionAddsOnlyWhatIsMissing)
                            q("Clientes IX_Clientes_Nome")}));
     EXPECT_FALSE(empty);
 
-    const TSyncResult result = TSchemaSync().RunAdditive(path);
+    TSchemaSync completing;
+    const TSyncResult result = completing.RunAdditive(path);
     EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
     EXPECT_FALSE(result.createdFromEmpty);
     EXPECT_EQ(backups_, 0);
+    expectKnownStructureIsLive(completing);
+    EXPECT_EQ(completing.LiveReads(), 1);
     // SQLite adds in place only a column all rows can take one constant for: Limite (NOT NULL
     // without a default) needs the table rebuilt, which is the full synchronisation's.
     const QStringList left = isPostgres() ? QStringList{} : QStringList{q("Clientes.Limite")};

@@ -43,6 +43,9 @@ TStructureLockWait g_lockWait;
 // nothing, and PostgreSQL refuses every later statement of a failed transaction anyway.
 struct AtomicStop {};
 
+// The effect of a statement that changes rows only.
+const std::function<void(SchemaModel::TSchema &)> noChange = [](SchemaModel::TSchema &) {};
+
 // Where a failure of the additive completion outside any one table is reported.
 const QString kStructureName = QStringLiteral("ESTRUTURA DO BANCO DE DADOS");
 
@@ -212,6 +215,74 @@ QString engineName(const QString &name, TProvider provider)
     QString s = name;
     while (s.toUtf8().size() > 63) s.chop(1);
     return s;
+}
+
+// The order in which the catalogue lists a table's indexes after its primary key, and
+// PostgreSQL a table's foreign keys: by name, as the engine sorts names (bytes; PostgreSQL keeps
+// them folded to lower case).
+QByteArray catalogueOrder(const QString &name, TProvider provider)
+{
+    const QByteArray bytes = name.toUtf8();
+    return provider == prPostgreSQL ? bytes.toLower() : bytes;
+}
+
+// A table in the form the live side has it: the rowsets' round trip (types as the engines keep
+// them), identity seeds unread, identity columns NOT NULL.
+TSchemaTable liveForm(TSchemaTable table)
+{
+    table.fileName.clear();
+    table.line = 0;
+    for (TSchemaColumn &c : table.columns) {
+        c.identitySeed = 1;
+        if (c.identity) c.notNull = true;
+    }
+    SchemaModel::TSchema one;
+    one.tables << table;
+    const SchemaModel::TSchema back = SchemaFile::SchemaFromRowsets(SchemaFile::TablesRowset(one), SchemaFile::ColumnsRowset(one),
+                                                                     SchemaFile::IndexesRowset(one), SchemaFile::ForeignKeysRowset(one));
+    return back.tables.value(0);
+}
+
+// One table's rows of a file rowset split by table (none: an empty rowset of its columns).
+TSqlRows fileRows(const QHash<QString, TSqlRows> &split, const TSqlRows &all, const QString &table)
+{
+    const auto at = split.constFind(table.toCaseFolded());
+    if (at != split.constEnd()) return *at;
+    TSqlRows none;
+    none.columns = all.columns;
+    return none;
+}
+
+// One live table as a schema of its own, for the rowset readers.
+SchemaModel::TSchema schemaOf(const TSchemaTable *table)
+{
+    SchemaModel::TSchema one;
+    if (table) one.tables << *table;
+    return one;
+}
+
+// A statement of a script whose effect on the structure is known: a view dropped or created
+// (as the view scripts do), or rows changed. Anything else (or more than one statement in a
+// batch) may change the structure in any way.
+struct ScriptStatement {
+    enum Kind { Unknown, Data, DropView, CreateView } kind = Unknown;
+    QString view;
+};
+
+ScriptStatement scriptStatement(const QString &statement)
+{
+    QString s = statement.trimmed();
+    if (s.endsWith(u';')) s.chop(1);
+    if (s.contains(u';')) return {};
+    static const QRegularExpression dropView(QStringLiteral(R"(^DROP\s+VIEW\s+IF\s+EXISTS\s+(\S+)$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createView(QStringLiteral(R"(^CREATE\s+VIEW\s+([^\s(]+)\s+AS\s)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression data(QStringLiteral(R"(^(INSERT|UPDATE|DELETE)\s)"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = dropView.match(s); m.hasMatch()) return {ScriptStatement::DropView, m.captured(1)};
+    if (const auto m = createView.match(s); m.hasMatch()) return {ScriptStatement::CreateView, m.captured(1)};
+    if (data.match(s).hasMatch()) return {ScriptStatement::Data, {}};
+    return {};
 }
 
 QString sha256Of(const QString &fileName)
@@ -564,24 +635,180 @@ void TSchemaSync::row(int position, int count) const
     if (progress_.row) progress_.row(position, count);
 }
 
-const SchemaFile::TLiveRowsets &TSchemaSync::live()
-{
-    if (liveStale_) {
-        live_ = SchemaFile::LiveRowsets(defaultConnection());
-        liveStale_ = false;
-        liveSchemaStale_ = true;
-    }
-    return live_;
-}
-
+// Reading the whole catalogue costs a statement or more per table: it is read when the run
+// starts and then only after a change whose effect is not known (SubExecSQL).
 const SchemaModel::TSchema &TSchemaSync::liveSchema()
 {
-    live();
-    if (liveSchemaStale_) {
-        liveSchema_ = SchemaFile::SchemaFromRowsets(live_.tables, live_.columns, live_.indexes, live_.foreignKeys);
-        liveSchemaStale_ = false;
+    if (liveStale_) {
+        const SchemaFile::TLiveRowsets live = SchemaFile::LiveRowsets(defaultConnection());
+        liveSchema_ = SchemaFile::SchemaFromRowsets(live.tables, live.columns, live.indexes, live.foreignKeys);
+        liveStale_ = false;
+        ++liveReads_;
     }
     return liveSchema_;
+}
+
+TAInfoTable TSchemaSync::liveTables()
+{
+    TAInfoTable list;
+    for (const TSchemaTable &t : liveSchema().tables) list << TInfoTable{t.name, 1};
+    return list;
+}
+
+TAInfoColumn TSchemaSync::liveColumns(const QString &table)
+{
+    return GetInfoColumns(SchemaFile::ColumnsRowset(schemaOf(liveSchema().table(table))), table);
+}
+
+TAInfoIndex TSchemaSync::liveIndexes(const QString &table)
+{
+    return GetInfoIndexes(SchemaFile::IndexesRowset(schemaOf(liveSchema().table(table))), table);
+}
+
+TAInfoRelationship TSchemaSync::liveRelationships(const QString &table)
+{
+    return GetInfoRelationships(SchemaFile::ForeignKeysRowset(schemaOf(liveSchema().table(table))), table);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects. Each gives the structure as the catalogue would read it back after the statement
+// (SchemaModel::ReadLiveSchema): names as created on SQLite and in the file's spelling on
+// PostgreSQL, which folds them. A name PostgreSQL would give back in another spelling (one the
+// file does not have) has no known effect: the structure is read again.
+
+TSchemaSync::Effect TSchemaSync::tableCreated(const TSchemaTable &created) const
+{
+    TSchemaTable live = created;
+    live.indexes.clear();
+    if (const TSchemaIndex *pk = created.primaryKey()) {
+        TSchemaIndex key = *pk;
+        if (provider_ == prSQLite) {
+            // SQLite keeps no name for it, and lists its columns as the table spells them.
+            key.name = QStringLiteral("PK_") + created.name;
+            for (QString &c : key.columns)
+                if (const TSchemaColumn *column = created.column(c)) c = column->name;
+        } else if (key.name.toUtf8().size() > 63) {
+            return {};
+        }
+        live.indexes << key;
+    }
+    if (provider_ == prPostgreSQL) live.foreignKeys.clear();   // they come with ALTER TABLE
+    live = liveForm(live);
+    return [live](SchemaModel::TSchema &schema) { schema.tables << live; };
+}
+
+TSchemaSync::Effect TSchemaSync::columnAdded(const QString &table, const TSchemaColumn &column) const
+{
+    return [table, column](SchemaModel::TSchema &schema) {
+        TSchemaTable *t = schema.table(table);
+        if (!t) return;
+        t->columns << column;
+        *t = liveForm(*t);
+    };
+}
+
+TSchemaSync::Effect TSchemaSync::columnChanged(const QString &table, const QString &column,
+                                               std::function<void(TSchemaColumn &)> change) const
+{
+    return [table, column, change](SchemaModel::TSchema &schema) {
+        TSchemaTable *t = schema.table(table);
+        if (!t) return;
+        for (TSchemaColumn &c : t->columns)
+            if (sameName(c.name, column)) change(c);
+        *t = liveForm(*t);
+    };
+}
+
+TSchemaSync::Effect TSchemaSync::indexCreated(const QString &table, const TSchemaIndex &index) const
+{
+    TSchemaIndex live = index;
+    if (provider_ == prPostgreSQL) {
+        const TSchemaTable *fileTable = fileSchema_.table(table);
+        if (!fileTable || index.name.toUtf8().size() > 63) return {};
+        const auto known = std::find_if(fileTable->indexes.begin(), fileTable->indexes.end(),
+                                        [&](const TSchemaIndex &ix) { return sameName(ix.name, index.name); });
+        if (known == fileTable->indexes.end()) return {};
+        live.name = known->name;
+        for (QString &c : live.columns) {
+            const TSchemaColumn *column = fileTable->column(c);
+            if (!column) return {};
+            c = column->name;
+        }
+    }
+    const TProvider provider = provider_;
+    return [table, live, provider](SchemaModel::TSchema &schema) {
+        TSchemaTable *t = schema.table(table);
+        if (!t) return;
+        TSchemaIndex ix = live;
+        // SQLite lists an index's columns as the table spells them.
+        if (provider == prSQLite)
+            for (QString &c : ix.columns)
+                if (const TSchemaColumn *column = t->column(c)) c = column->name;
+        const QByteArray order = catalogueOrder(ix.name, provider);
+        auto at = t->indexes.begin();
+        while (at != t->indexes.end() && (at->primary || catalogueOrder(at->name, provider) < order)) ++at;
+        t->indexes.insert(at, ix);
+    };
+}
+
+TSchemaSync::Effect TSchemaSync::indexDropped(const QString &table, const QString &index) const
+{
+    return [table, index](SchemaModel::TSchema &schema) {
+        if (TSchemaTable *t = schema.table(table))
+            t->indexes.removeIf([&](const TSchemaIndex &ix) { return !ix.primary && sameName(ix.name, index); });
+    };
+}
+
+// PostgreSQL only: SQLite takes a key on an existing table by rebuilding it.
+TSchemaSync::Effect TSchemaSync::foreignKeyAdded(const QString &table, const TSchemaForeignKey &key) const
+{
+    const TSchemaTable *fileTable = fileSchema_.table(table);
+    const TSchemaTable *referenced = fileSchema_.table(key.referencedTable);
+    if (provider_ != prPostgreSQL || !fileTable || !referenced || key.name.toUtf8().size() > 63) return {};
+    TSchemaForeignKey live = key;
+    const auto known = std::find_if(fileTable->foreignKeys.begin(), fileTable->foreignKeys.end(),
+                                    [&](const TSchemaForeignKey &fk) { return sameName(fk.name, key.name); });
+    if (known == fileTable->foreignKeys.end()) return {};
+    live.name = known->name;
+    live.referencedTable = referenced->name;
+    for (QString &c : live.columns) {
+        const TSchemaColumn *column = fileTable->column(c);
+        if (!column) return {};
+        c = column->name;
+    }
+    for (QString &c : live.referencedColumns) {
+        const TSchemaColumn *column = referenced->column(c);
+        if (!column) return {};
+        c = column->name;
+    }
+    const TProvider provider = provider_;
+    return [table, live, provider](SchemaModel::TSchema &schema) {
+        TSchemaTable *t = schema.table(table);
+        if (!t) return;
+        const QByteArray order = catalogueOrder(live.name, provider);
+        auto at = t->foreignKeys.begin();
+        while (at != t->foreignKeys.end() && catalogueOrder(at->name, provider) < order) ++at;
+        t->foreignKeys.insert(at, live);
+    };
+}
+
+TSchemaSync::Effect TSchemaSync::scriptEffect(const QString &statement) const
+{
+    const ScriptStatement s = scriptStatement(statement);
+    QString view = s.view;
+    if (s.kind == ScriptStatement::Unknown) return {};
+    if (s.kind == ScriptStatement::Data) return [](SchemaModel::TSchema &) {};
+    if (provider_ == prPostgreSQL) {
+        // Read back in the file's spelling, when the file has the view.
+        const SchemaModel::TSchemaView *known = fileSchema_.view(view);
+        if (!known || view.toUtf8().size() > 63) return {};
+        view = known->name;
+    }
+    if (s.kind == ScriptStatement::DropView)
+        return [view](SchemaModel::TSchema &schema) {
+            schema.views.removeIf([&](const SchemaModel::TSchemaView &v) { return sameName(v.name, view); });
+        };
+    return [view](SchemaModel::TSchema &schema) { schema.views << SchemaModel::TSchemaView{view, {}, {}, 0}; };
 }
 
 void TSchemaSync::reportFailure(ReportKind kind, const QString &name, const QString &sql, const QString &message)
@@ -593,17 +820,32 @@ void TSchemaSync::reportFailure(ReportKind kind, const QString &name, const QStr
     if (atomic_) throw AtomicStop{};
 }
 
-bool TSchemaSync::SubExecSQL(const QString &sql, ReportKind kind, const QString &name)
+bool TSchemaSync::SubExecSQL(const QString &sql, ReportKind kind, const QString &name, const Effect &effect)
 {
-    liveStale_ = true;
     statements_ << sql;
     try {
         DataBase::ExecSQL(sql, false);
-        return true;
     } catch (const Exception &e) {
+        // What a failed statement left behind (part of a batch, say) is not known.
+        liveStale_ = true;
         noteCause(e);
         reportFailure(kind, name, sql, e.message());
         return false;
+    }
+    if (!effect) liveStale_ = true;
+    else if (!liveStale_) effect(liveSchema_);
+    return true;
+}
+
+// SQLite gathers planner statistics only when asked: once the structure changed (new indexes
+// among the changes), it analyses what needs it. A failure here costs only speed.
+void TSchemaSync::keepPlannerStatistics()
+{
+    if (provider_ != prSQLite || statements_.isEmpty()) return;
+    try {
+        defaultConnection().Execute(QStringLiteral("PRAGMA optimize"));
+    } catch (const Exception &) {
+        // the run's outcome stands
     }
 }
 
@@ -698,6 +940,21 @@ void TSchemaSync::Load(const SchemaFile::TSchemaFileContents &contents)
     provider_ = checkedProvider();
     file_ = contents;
     fileSchema_ = SchemaFile::SchemaFromRowsets(file_.tables, file_.columns, file_.indexes, file_.foreignKeys);
+    // The readers scan a whole rowset for one table's rows: split once, not once per table.
+    const auto byTable = [](const TSqlRows &rows, const char *tableColumn) {
+        QHash<QString, TSqlRows> split;
+        const int t = rows.indexOf(QLatin1String(tableColumn));
+        for (const auto &r : rows.rows) {
+            TSqlRows &of = split[(t < 0 || Funcoes::VarIsNull(r[t]) ? QString() : Funcoes::VarAsString(r[t])).toCaseFolded()];
+            if (of.columns.isEmpty()) of.columns = rows.columns;
+            of.rows << r;
+        }
+        return split;
+    };
+    fileColumns_ = byTable(file_.columns, "TABLE_NAME");
+    fileIndexes_ = byTable(file_.indexes, "TABLE_NAME");
+    fileKeys_ = byTable(file_.foreignKeys, "FK_TABLE_NAME");
+    fileTables_ = GetInfoTables(file_.tables);
     SchemaModel::RegisterSchemaNames(fileSchema_);
     liveStale_ = true;
 }
@@ -715,63 +972,71 @@ void TSchemaSync::createTable(const QString &table)
     // PostgreSQL gets them with the other tables' keys.
     create.foreignKeys.clear();
     if (provider_ == prSQLite) {
-        const TAInfoTable liveTables = GetInfoTables(live().tables), fileTables = GetInfoTables(file_.tables);
+        const TAInfoTable &fileTables = fileTables_;
         for (const TSchemaForeignKey &fk : fileTable->foreignKeys)
-            if (FindInfoTable(liveTables, fk.referencedTable) || FindInfoTable(fileTables, fk.referencedTable))
+            if (liveSchema().table(fk.referencedTable) || FindInfoTable(fileTables, fk.referencedTable))
                 create.foreignKeys << fk;
     }
-    if (SubExecSQL(SchemaModel::CreateTableSql(create, provider_), ReportKind::Table, table))
+    if (SubExecSQL(SchemaModel::CreateTableSql(create, provider_), ReportKind::Table, table, tableCreated(create)))
         if (const QString seed = SchemaModel::IdentitySeedSql(create, provider_); !seed.isEmpty())
-            SubExecSQL(seed, ReportKind::Table, table);
+            SubExecSQL(seed, ReportKind::Table, table, noChange);
 }
 
-QStringList TSchemaSync::addColumnSql(const QString &table, const TSchemaTable &fileTable, const TSchemaColumn &target,
-                                      const QString &fill) const
+QList<TSchemaSync::Statement> TSchemaSync::addColumnSql(const QString &table, const TSchemaTable &fileTable,
+                                                        const TSchemaColumn &target, const QString &fill) const
 {
     if (provider_ == prSQLite) {
         // SQLite adds in place only a column whose rows can all take one constant value.
         const bool constantDefault = !target.defaultValue.isEmpty() && !isNow(target.defaultValue);
         const bool plain = !target.identity && (target.notNull ? constantDefault : !isNow(target.defaultValue));
         if (!plain) return {};
-        return {QStringLiteral("ALTER TABLE %1\nADD COLUMN %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_))};
+        return {{QStringLiteral("ALTER TABLE %1\nADD COLUMN %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_)),
+                 columnAdded(table, target)}};
     }
     // A default fills the rows already there as the column is added.
     const bool withDefault = !target.defaultValue.isEmpty() || target.identity;
-    QStringList sql{QStringLiteral("ALTER TABLE %1\nADD %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_, withDefault))};
+    TSchemaColumn added = target;   // without a default, only name and type at first
+    if (!withDefault) {
+        added.notNull = false;
+        added.defaultValue.clear();
+    }
+    QList<Statement> sql{{QStringLiteral("ALTER TABLE %1\nADD %2").arg(table, SchemaModel::ColumnDefinitionSql(fileTable, target, provider_, withDefault)),
+                          columnAdded(table, added)}};
     if (target.notNull && !withDefault) {
-        sql << QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill);
-        sql << QStringLiteral("ALTER TABLE %1\nALTER COLUMN %2 SET NOT NULL").arg(table, target.name);
+        sql << Statement{QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill), noChange};
+        sql << Statement{QStringLiteral("ALTER TABLE %1\nALTER COLUMN %2 SET NOT NULL").arg(table, target.name),
+                         columnChanged(table, target.name, [](TSchemaColumn &c) { c.notNull = true; })};
     }
     return sql;
 }
 
 void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSync)
 {
-    const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
+    const TAInfoColumn fileColumns = GetInfoColumns(fileRows(fileColumns_, file_.columns, table), table);
     const TSchemaTable *fileTable = fileSchema_.table(table);
     if (fileColumns.isEmpty() || !fileTable) return;
     QStringList missing;   // columns this completion cannot add
-    if (!FindInfoTable(GetInfoTables(live().tables), table)) {
+    if (!liveSchema().table(table)) {
         createTable(table);
     } else {
-        const TAInfoColumn liveColumns = GetInfoColumns(live().columns, table);
-        QStringList statements;
+        const TAInfoColumn columns = liveColumns(table);
+        QList<Statement> statements;
         for (const TInfoColumn &fc : fileColumns) {
-            if (FindInfoColumn(liveColumns, table, fc.column)) continue;
+            if (FindInfoColumn(columns, table, fc.column)) continue;
             const TSchemaColumn target = *fileTable->column(fc.column);
-            const QStringList add = addColumnSql(table, *fileTable, target, fillOf(fc, target));
+            const QList<Statement> add = addColumnSql(table, *fileTable, target, fillOf(fc, target));
             if (add.isEmpty()) {
                 missing << target.name;
                 leftForFullSync << table + u'.' + target.name;
             }
             statements << add;
         }
-        for (const QString &sql : statements) SubExecSQL(sql, ReportKind::Table, table);
+        for (const Statement &st : statements) SubExecSQL(st.sql, ReportKind::Table, table, st.effect);
     }
     // The key of an existing table is the full synchronisation's; so is an index over a column
     // still missing.
-    TAInfoIndex liveIndexes = GetInfoIndexes(live().indexes, table);
-    for (const TInfoIndex &ix : GetInfoIndexes(file_.indexes, table)) {
+    TAInfoIndex liveIndexes = this->liveIndexes(table);
+    for (const TInfoIndex &ix : GetInfoIndexes(fileRows(fileIndexes_, file_.indexes, table), table)) {
         if (ix.primary || FindInfoIndex(liveIndexes, table, ix.columns)) continue;
         const QStringList columns = ix.columns.split(u';');
         if (std::any_of(columns.begin(), columns.end(), [&](const QString &c) { return missing.contains(c, Qt::CaseInsensitive); }))
@@ -782,28 +1047,28 @@ void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSy
 
 void TSchemaSync::SynchronizeTable(const QString &table)
 {
-    const TAInfoColumn fileColumns = GetInfoColumns(file_.columns, table);
+    const TAInfoColumn fileColumns = GetInfoColumns(fileRows(fileColumns_, file_.columns, table), table);
     const TSchemaTable *fileTable = fileSchema_.table(table);
     if (fileColumns.isEmpty() || !fileTable) return;
     const bool sqlite = provider_ == prSQLite;
 
-    if (!FindInfoTable(GetInfoTables(live().tables), table)) {
+    if (!liveSchema().table(table)) {
         createTable(table);
     } else {
-        const TAInfoColumn liveColumns = GetInfoColumns(live().columns, table);
+        const TAInfoColumn liveColumns = this->liveColumns(table);
         const TSchemaTable liveTable = *liveSchema().table(table);
         TSchemaTable desired = liveTable;            // SQLite: the table as rebuilt
         QHash<QString, QString> copy;                // SQLite: new column <- expression on the old row
         for (const TSchemaColumn &c : liveTable.columns) copy.insert(c.name.toCaseFolded(), c.name);
         bool rebuild = false;
-        QStringList statements;                      // run in order when no rebuild is needed
+        QList<Statement> statements;                 // run in order when no rebuild is needed
 
         for (const TInfoColumn &fc : fileColumns) {
             const TSchemaColumn target = *fileTable->column(fc.column);
             const QString fill = fillOf(fc, target);
             TInfoColumn lc;
             if (!FindInfoColumn(liveColumns, table, fc.column, &lc)) {
-                const QStringList add = addColumnSql(table, *fileTable, target, fill);
+                const QList<Statement> add = addColumnSql(table, *fileTable, target, fill);
                 if (sqlite) {
                     if (add.isEmpty()) rebuild = true;
                     desired.columns << target;
@@ -830,13 +1095,20 @@ void TSchemaSync::SynchronizeTable(const QString &table)
                 changes << QStringLiteral("ALTER COLUMN %1 TYPE %2 USING CAST(%1 AS %2)").arg(target.name, type);
             }
             if (!fc.notNull && lc.notNull) changes << QStringLiteral("ALTER COLUMN %1 DROP NOT NULL").arg(target.name);
-            if (!changes.isEmpty()) statements << QStringLiteral("ALTER TABLE %1\n").arg(table) + changes.join(QStringLiteral(",\n"));
+            // A new type rewrites the column's default in the engine's own way: its effect is
+            // read back.
+            if (!changes.isEmpty())
+                statements << Statement{QStringLiteral("ALTER TABLE %1\n").arg(table) + changes.join(QStringLiteral(",\n")), {}};
             if (needsFill) {
-                statements << QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill);
+                statements << Statement{QStringLiteral("UPDATE %1 SET\n%2 = %3\nWHERE %2 IS NULL").arg(table, target.name, fill), noChange};
                 QString notNull = QStringLiteral("ALTER TABLE %1\nALTER COLUMN %2 SET NOT NULL").arg(table, target.name);
                 if (!target.defaultValue.isEmpty())
                     notNull += QStringLiteral(",\nALTER COLUMN %1 SET DEFAULT %2").arg(target.name, SchemaModel::DefaultSql(target.defaultValue, provider_));
-                statements << notNull;
+                const QString defaultValue = target.defaultValue;
+                statements << Statement{notNull, columnChanged(table, target.name, [defaultValue](TSchemaColumn &c) {
+                                            c.notNull = true;
+                                            if (!defaultValue.isEmpty()) c.defaultValue = defaultValue;
+                                        })};
             }
         }
 
@@ -859,7 +1131,7 @@ void TSchemaSync::SynchronizeTable(const QString &table)
                 if (d.identity && !(pk && pk->columns.size() == 1 && sameName(pk->columns.first(), d.name))) d.identity = false;
             rebuildSqliteTable(desired, copy, ReportKind::Table, table);
         } else {
-            for (const QString &sql : statements) SubExecSQL(sql, ReportKind::Table, table);
+            for (const Statement &st : statements) SubExecSQL(st.sql, ReportKind::Table, table, st.effect);
         }
     }
     synchronizeIndexes(table);
@@ -868,13 +1140,13 @@ void TSchemaSync::SynchronizeTable(const QString &table)
 void TSchemaSync::synchronizeIndexes(const QString &table)
 {
     const bool sqlite = provider_ == prSQLite;
-    const TAInfoIndex fileIndexes = GetInfoIndexes(file_.indexes, table);
-    TAInfoIndex liveIndexes = GetInfoIndexes(live().indexes, table);
+    const TAInfoIndex fileIndexes = GetInfoIndexes(fileRows(fileIndexes_, file_.indexes, table), table);
+    TAInfoIndex liveIndexes = this->liveIndexes(table);
     // SQLite's primary key changes with the table (rebuild), never as an index.
     for (const TInfoIndex &ix : TAInfoIndex(liveIndexes)) {
         if ((sqlite && ix.primary) || FindInfoIndex(fileIndexes, table, ix.columns)) continue;
         if (ix.primary) SubExecSQL(QStringLiteral("ALTER TABLE %1\nDROP CONSTRAINT %2").arg(table, ix.name), ReportKind::Table, table);
-        else SubExecSQL(QStringLiteral("DROP INDEX ") + ix.name, ReportKind::Table, table);
+        else SubExecSQL(QStringLiteral("DROP INDEX ") + ix.name, ReportKind::Table, table, indexDropped(table, ix.name));
         liveIndexes.removeIf([&](const TInfoIndex &l) { return l.name == ix.name; });
     }
     for (const TInfoIndex &ix : fileIndexes)
@@ -889,22 +1161,23 @@ void TSchemaSync::createIndex(const QString &table, const TInfoIndex &ix, TAInfo
     TSchemaIndex index{{}, columns, ix.primary, ix.unique || ix.primary};
     if (ix.primary) {
         index.name = freeName({}, QStringLiteral("PK_") + table, taken);
+        // A new key also makes its columns NOT NULL: read back.
         SubExecSQL(SchemaModel::AddPrimaryKeySql(table, index, provider_), ReportKind::Table, table);
     } else {
         // The file's own name, unless another object has it.
         index.name = freeName(ix.name, QStringLiteral("IX_%1_%2").arg(table, columns.join(u'_')), taken);
-        SubExecSQL(SchemaModel::CreateIndexSql(table, index, provider_), ReportKind::Table, table);
+        SubExecSQL(SchemaModel::CreateIndexSql(table, index, provider_), ReportKind::Table, table, indexCreated(table, index));
     }
     liveIndexes << TInfoIndex{table, index.name, ix.columns, ix.primary, ix.unique};
 }
 
 void TSchemaSync::SynchronizeForeignKeys(const QString &table)
 {
-    const TAInfoTable liveTables = GetInfoTables(live().tables);
+    const TAInfoTable liveTables = this->liveTables();
     const TSchemaTable *fileTable = fileSchema_.table(table);
     if (!fileTable || !FindInfoTable(liveTables, table)) return;   // its creation failed and was reported
-    const TAInfoRelationship fileKeys = GetInfoRelationships(file_.foreignKeys, table);
-    TAInfoRelationship liveKeys = GetInfoRelationships(live().foreignKeys, table);
+    const TAInfoRelationship fileKeys = GetInfoRelationships(fileRows(fileKeys_, file_.foreignKeys, table), table);
+    TAInfoRelationship liveKeys = liveRelationships(table);
     TSchemaTable desired = provider_ == prSQLite ? *liveSchema().table(table) : TSchemaTable{};
     bool rebuild = false;
     for (const TInfoRelationship &fk : fileKeys) {
@@ -920,7 +1193,7 @@ void TSchemaSync::SynchronizeForeignKeys(const QString &table)
             desired.foreignKeys << key;
             rebuild = true;
         } else {
-            SubExecSQL(SchemaModel::AddForeignKeySql(table, key, provider_), ReportKind::Command, table);
+            SubExecSQL(SchemaModel::AddForeignKeySql(table, key, provider_), ReportKind::Command, table, foreignKeyAdded(table, key));
         }
         liveKeys << TInfoRelationship{table, key.name, fk.columns, fk.referencedTable, fk.referencedColumns};
     }
@@ -1007,9 +1280,10 @@ void TSchemaSync::SynchronizeScript(const QString &name, const QString &script)
 {
     for (const QString &batch : ScriptBatches(script)) {
         if (provider_ == prSQLite)
-            for (const QString &statement : sqliteStatements(batch)) SubExecSQL(statement, ReportKind::Command, name);
+            for (const QString &statement : sqliteStatements(batch))
+                SubExecSQL(statement, ReportKind::Command, name, scriptEffect(statement));
         else
-            SubExecSQL(batch, ReportKind::Command, name);
+            SubExecSQL(batch, ReportKind::Command, name, scriptEffect(batch));
     }
 }
 
@@ -1041,7 +1315,7 @@ void TSchemaSync::RunScripts(bool views)
     for (const auto &s : SchemaFile::ScriptsFromRowset(file_.scripts))
         if (s.name.startsWith(SchemaFile::kViewScriptPrefix, Qt::CaseInsensitive) == views) scripts << s;
     if (scripts.isEmpty()) return;
-    if (!FindInfoTable(GetInfoTables(live().tables), kScriptRunsTable)) {
+    if (!liveSchema().table(kScriptRunsTable)) {
         // Without the record a script would run again at every synchronisation.
         reportFailure(ReportKind::Table, kScriptRunsTable, {},
                       QStringLiteral("A tabela %1 não existe: os scripts não foram executados.").arg(kScriptRunsTable));
@@ -1095,8 +1369,9 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     statements_.clear();
     permissionDenied_ = false;
     liveStale_ = true;
+    liveReads_ = 0;
     TSyncResult result;
-    result.createdFromEmpty = live().tables.rows.isEmpty();
+    result.createdFromEmpty = liveSchema().tables.isEmpty() && liveSchema().views.isEmpty();
     CheckSyncAllowed(fileName, result.createdFromEmpty);
     // An empty database is built all at once: an interrupted build leaves nothing behind.
     if (result.createdFromEmpty) return runAdditive(fileName);
@@ -1137,6 +1412,7 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     }
     // Views read the tables: they come once every table and key is in place.
     RunScripts(true);
+    keepPlannerStatistics();
 
     if (!report_.isEmpty()) report_.prepend(kReportTitle);
     result.report = report_;
@@ -1154,6 +1430,7 @@ TSyncResult TSchemaSync::RunAdditive(const QString &fileName)
     provider_ = checkedProvider();
     if (!IsShippedSchemaFile(fileName))
         Funcoes::MyExcept_Sorry(QStringLiteral("o arquivo de sincronização não é o fornecido com o programa."));
+    liveReads_ = 0;
     return runAdditive(fileName);
 }
 
@@ -1188,7 +1465,7 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
         atomic_ = true;
         try {
             liveStale_ = true;
-            const TAInfoTable before = GetInfoTables(live().tables);
+            const TAInfoTable before = liveTables();
             result.createdFromEmpty = before.isEmpty();
 
             const TAInfoTable tables = GetInfoTables(file_.tables);
@@ -1212,17 +1489,19 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
             RunScripts(true);
             atomic_ = false;
             c.Commit();
+            keepPlannerStatistics();
         } catch (const AtomicStop &) {
             atomic_ = false;
+            liveStale_ = true;   // undone
             if (c.InTransaction()) c.Rollback();
         } catch (const Exception &e) {
             atomic_ = false;
+            liveStale_ = true;
             if (c.InTransaction()) c.Rollback();
             noteCause(e);
             reportFailure(ReportKind::Table, kStructureName, {}, e.message());
         }
     }
-    liveStale_ = true;
     if (!report_.isEmpty()) report_.prepend(kReportTitle);
     result.report = report_;
     result.statements = statements_;

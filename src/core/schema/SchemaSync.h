@@ -226,28 +226,56 @@ public:
 
     const QStringList &Report() const { return report_; }
     const QStringList &Statements() const { return statements_; }
+    // The live structure as this object knows it after its last run, kept in step with each
+    // change the run made, in the form the catalogue reads back (SchemaFromRowsets of
+    // LiveRowsets: views by name only); nullptr when it must be read again (a change whose
+    // effect cannot be known, a failed statement, an undone completion).
+    const SchemaModel::TSchema *KnownLiveSchema() const { return liveStale_ ? nullptr : &liveSchema_; }
+    // How many times the last run read the whole live structure.
+    int LiveReads() const { return liveReads_; }
 
 private:
     enum class ReportKind { Table, Command };
+    // What a statement that went in did to the live structure, applied to the known one; an
+    // empty function: unknown, the structure is read again when next needed.
+    using Effect = std::function<void(SchemaModel::TSchema &)>;
+    struct Statement {
+        QString sql;
+        Effect effect;
+    };
 
     TSyncResult runAdditive(const QString &fileName);
     void loadFile(const QString &fileName);
     void createTable(const QString &table);
     // The statements that add a missing column in place; empty when SQLite can only add it by
     // rebuilding the table.
-    QStringList addColumnSql(const QString &table, const SchemaModel::TSchemaTable &fileTable,
-                             const SchemaModel::TSchemaColumn &column, const QString &fill) const;
+    QList<Statement> addColumnSql(const QString &table, const SchemaModel::TSchemaTable &fileTable,
+                                  const SchemaModel::TSchemaColumn &column, const QString &fill) const;
     // What fills the rows of a column becoming NOT NULL: its default, else its type's filler.
     QString fillOf(const TInfoColumn &fileColumn, const SchemaModel::TSchemaColumn &column) const;
     void completeTable(const QString &table, QStringList &leftForFullSync);
     void createIndex(const QString &table, const TInfoIndex &index, TAInfoIndex &liveIndexes);
 
     static TProvider checkedProvider();
-    // One statement; a failure goes to the report under `name` and the run goes on.
-    bool SubExecSQL(const QString &sql, ReportKind kind, const QString &name);
+    // One statement; a failure goes to the report under `name` and the run goes on. What it
+    // did is applied to the known live structure (`effect`; none: read it again).
+    bool SubExecSQL(const QString &sql, ReportKind kind, const QString &name, const Effect &effect = {});
     void reportFailure(ReportKind kind, const QString &name, const QString &sql, const QString &message);
-    const SchemaFile::TLiveRowsets &live();
+    // The live structure: read once, then kept in step with the run's changes.
     const SchemaModel::TSchema &liveSchema();
+    TAInfoTable liveTables();
+    TAInfoColumn liveColumns(const QString &table);
+    TAInfoIndex liveIndexes(const QString &table);
+    TAInfoRelationship liveRelationships(const QString &table);
+    // Effects of the statements this module writes, as the catalogue reads them back.
+    Effect tableCreated(const SchemaModel::TSchemaTable &created) const;
+    Effect columnAdded(const QString &table, const SchemaModel::TSchemaColumn &column) const;
+    Effect columnChanged(const QString &table, const QString &column,
+                         std::function<void(SchemaModel::TSchemaColumn &)> change) const;
+    Effect indexCreated(const QString &table, const SchemaModel::TSchemaIndex &index) const;
+    Effect indexDropped(const QString &table, const QString &index) const;
+    Effect foreignKeyAdded(const QString &table, const SchemaModel::TSchemaForeignKey &key) const;
+    Effect scriptEffect(const QString &statement) const;
     QString freeName(const QString &wanted, const QString &base, const QStringList &taken);
     void synchronizeIndexes(const QString &table);
     bool rebuildSqliteTable(const SchemaModel::TSchemaTable &desired, const QHash<QString, QString> &fill,
@@ -258,6 +286,7 @@ private:
     // false when the wait ran out.
     bool beginUnderStructureLock(TConnection &c);
     void noteCause(const Exception &e);
+    void keepPlannerStatistics();
     void step(const QString &text) const;
     void row(int position, int count) const;
 
@@ -265,10 +294,11 @@ private:
     TProvider provider_ = prNone;
     SchemaFile::TSchemaFileContents file_;
     SchemaModel::TSchema fileSchema_;
-    SchemaFile::TLiveRowsets live_;
+    QHash<QString, TSqlRows> fileColumns_, fileIndexes_, fileKeys_;   // the file's rows by folded table name
+    TAInfoTable fileTables_;
     SchemaModel::TSchema liveSchema_;
     bool liveStale_ = true;
-    bool liveSchemaStale_ = true;
+    int liveReads_ = 0;
     bool atomic_ = false;            // a failure ends the run (the additive completion)
     bool permissionDenied_ = false;
     QStringList report_;

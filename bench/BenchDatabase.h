@@ -1,0 +1,123 @@
+#pragma once
+// The database of one benchmark run, on either engine: SQLite on a temporary file, PostgreSQL
+// only when PGHOST names a server (PGPORT, PGUSER as for the tests).
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/Constantes.h"
+#include "core/db/DataBase.h"
+#include "core/db/FuncoesServidor.h"
+#include "core/schema/SchemaModel.h"
+#include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace bench {
+
+inline QString pgConnectionString(const QString &catalog)
+{
+    QString source = qEnvironmentVariable("PGHOST");
+    if (!qEnvironmentVariableIsEmpty("PGPORT")) source += u':' + qEnvironmentVariable("PGPORT");
+    QString s = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2").arg(source, catalog);
+    if (!qEnvironmentVariableIsEmpty("PGUSER")) s += QStringLiteral(";User ID=") + qEnvironmentVariable("PGUSER");
+    return s;
+}
+
+// A database of one engine for one run of a benchmark (set up outside the timed loop): the
+// schema, branch 1, computer 1, a login and one product, as the default connection; dropped at
+// the end.
+class Banco {
+public:
+    explicit Banco(TProvider engine)
+    {
+        QString cs;
+        if (engine == prSQLite) {
+            cs = QStringLiteral("Provider=SQLite;Data Source=") + pasta_.filePath(QStringLiteral("dados.db"));
+        } else {
+            static int n = 0;
+            catalogo_ = QStringLiteral("gb_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+            TConnection admin(pgConnectionString(QStringLiteral("postgres")));
+            admin.Open();
+            admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(catalogo_));
+            cs = pgConnectionString(catalogo_);
+        }
+        conexao_ = std::make_unique<TConnection>(cs);
+        conexao_->Open();
+        static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(
+            QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../schema"))));
+        for (const QString &sql : SchemaModel::CreateSchemaSql(schema, engine)) conexao_->Execute(sql);
+        EnsureServerFunctions(*conexao_);
+        for (const char *sql : {
+                 "INSERT INTO Unidades (Código, Nome) VALUES (1, 'MATRIZ')",
+                 "INSERT INTO Computadores (Código, Descrição, Computador, Unidade) VALUES (1, 'ESTAÇÃO 1', 'ESTACAO1', 1)",
+                 "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')",
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (1, 'CHOPE', 'P', 1, 'UN', 'UN')",
+                 "CREATE TABLE Marcas (Código INTEGER NOT NULL, Texto VARCHAR(20))",
+             })
+            conexao_->Execute(QString::fromUtf8(sql));
+        sessao_ = conexao_->Select(QStringLiteral("INSERT INTO Conexões (Aplicativo, Computador) VALUES (1, 1) "
+                                                  "RETURNING Código"))
+                      .rows.value(0)
+                      .value(0)
+                      .toInt();
+        TConnection::SetDefault(conexao_.get());
+        Funcoes::InfoSessao().Computador = 1;
+        Funcoes::InfoSessao().Sessao = sessao_;
+        Funcoes::SetComputadorLocal(1);
+        Funcoes::ResetConfig();
+        Constantes::InitConstantes();
+    }
+    ~Banco()
+    {
+        // The kept statements and answers belong to this connection.
+        FuncoesGrava::FinalizaFuncoesGrava();
+        FuncoesInfo::FinalizaFuncoesInfo();
+        Funcoes::InfoSessao().Computador = 0;
+        Funcoes::InfoSessao().Sessao = 0;
+        Funcoes::SetComputadorLocal(0);
+        Funcoes::ResetConfig();
+        TConnection::SetDefault(nullptr);
+        conexao_.reset();
+        if (catalogo_.isEmpty()) return;
+        TConnection admin(pgConnectionString(QStringLiteral("postgres")));
+        admin.Open();
+        admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(catalogo_));
+    }
+    Banco(const Banco &) = delete;
+    Banco &operator=(const Banco &) = delete;
+    TConnection &conexao() { return *conexao_; }
+    TProvider motor() const { return catalogo_.isEmpty() ? prSQLite : prPostgreSQL; }
+
+    // A new open tab of table `atendimento`.
+    FuncoesGrava::TInfoLancamento NovaComanda(int atendimento)
+    {
+        FuncoesGrava::TInfoLancamento l;
+        l.Tipo = quint8(16 + Constantes::ATD_TIPOS[2]);
+        l.Atendimento = atendimento;
+        l.Unidade = 1;
+        l.Cliente = QStringLiteral("0");
+        FuncoesGrava::SetLancamento(1, l, false);
+        return l;
+    }
+
+private:
+    QTemporaryDir pasta_;
+    QString catalogo_;
+    std::unique_ptr<TConnection> conexao_;
+    int sessao_ = 0;
+};
+
+// engine:3 SQLite, engine:4 PostgreSQL (left out without PGHOST).
+inline void motores(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("engine")->Arg(prSQLite)->Unit(benchmark::kMicrosecond);
+    if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
+}
+
+} // namespace bench
