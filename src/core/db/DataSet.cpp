@@ -134,7 +134,10 @@ TField *TDataSet::FindField(const QString &name) const
 {
     if (byNameStale_) {
         byName_.clear();
-        for (TField *f : fields_) byName_.tryEmplace(f->name_.toCaseFolded(), f);   // the first of a name wins
+        for (TField *f : fields_) {
+            const QString key = f->name_.toCaseFolded();
+            if (!byName_.contains(key)) byName_.insert(key, f);   // the first of a name wins
+        }
         byNameStale_ = false;
     }
     return byName_.value(name.trimmed().toCaseFolded());
