@@ -386,8 +386,9 @@ void T_dm::depoisDeConectar()
                                        : causa);
         }
         // Also without a failure: what only a full synchronisation adds stays missing, and
-        // would be looked for again at every start.
-        avisaEstruturaIncompleta(shipped, resultado.report, causa);
+        // would be looked for again at every start. A database built whole from empty without
+        // a failure lacks nothing.
+        if (!resultado.createdFromEmpty || !resultado.report.isEmpty()) avisaEstruturaIncompleta(shipped, resultado.report, causa);
     }
     if (!EstruturaBasica()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));
     const int unit = UnidadeExclusiva ? UnidadeExclusiva() : 0;

@@ -954,21 +954,22 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     // a row that failed while being read ends the loop as the last row would
     if (q.lastError().isValid()) raise(q.lastError(), sql);
     savepoint.release();
-    for (int i = 0; i < r.columns.size(); ++i) {
-        TColumnInfo &c = r.columns[i];
+    for (int i = 0; i < count; ++i) {
+        TFieldType type = r.columns.at(i).type;
         if (fromValue[i]) {
             // Every value counts, not only the first: an amount column whose first row is
             // whole would otherwise read 10.25 as 10 further down.
-            c.type = TFieldType::Variant;
-            for (const auto &row : r.rows) {
+            type = TFieldType::Variant;
+            for (const auto &row : std::as_const(r.rows)) {
                 if (row[i].isNull()) continue;
                 const TFieldType t = typeFromValue(row[i]);
-                if (c.type == TFieldType::Variant || c.type == t) c.type = t;
-                else c.type = widerNumber(c.type, t);
-                if (c.type == TFieldType::Variant) break;
+                if (type == TFieldType::Variant || type == t) type = t;
+                else type = widerNumber(type, t);
+                if (type == TFieldType::Variant) break;
             }
+            r.columns[i].type = type;   // the kept description stays shared otherwise
         }
-        for (auto &row : r.rows) row[i] = toProgram(row[i], c.type);
+        for (auto &row : r.rows) row[i] = toProgram(row[i], type);
     }
     return r;
 }

@@ -132,15 +132,18 @@ QVector<QVariant> *TDataSet::activeValues() const
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    if (byNameStale_) {
-        byName_.clear();
-        for (TField *f : fields_) {
-            const QString key = f->name_.toCaseFolded();
-            if (!byName_.contains(key)) byName_.insert(key, f);   // the first of a name wins
+    const QStringView n = QStringView(name).trimmed();
+    const qsizetype count = fields_.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = (lastFound_ + 1 + k) % count;
+        TField *f = fields_[i];
+        // names that differ only in case have the same length
+        if (f->name_.size() == n.size() && f->name_.compare(n, Qt::CaseInsensitive) == 0) {
+            lastFound_ = i;
+            return f;
         }
-        byNameStale_ = false;
     }
-    return byName_.value(name.trimmed().toCaseFolded());
+    return nullptr;
 }
 
 TField *TDataSet::FieldByName(const QString &name) const
@@ -172,7 +175,6 @@ TField *TDataSet::AddField(const QString &name, TFieldType type, TFieldKind kind
         DatabaseError(QStringLiteral("Não é possível incluir um campo de dados com o conjunto aberto."));
     auto *f = new TField(this, name, type, kind, size);
     fields_.append(f);
-    byNameStale_ = true;
     if (Active()) {   // a calculated column for every row
         int cols = 0;
         for (TField *g : fields_) cols = std::max(cols, g->col_ + 1);
@@ -210,7 +212,6 @@ void TDataSet::buildFields()
         other.append(f);
     }
     fields_ = data + other;
-    byNameStale_ = true;
 }
 
 QVariant TDataSet::FieldValues(const QString &names) const

@@ -24,7 +24,6 @@
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -371,10 +370,9 @@ private:
     Row *beforeInsert_ = nullptr;                    // current row before an Insert
     QVector<QVariant> *override_ = nullptr;          // calc/filter/grid record
     QList<TField *> fields_;
-    // Fields by their case-folded names, made again at the first look-up after fields_ changed:
-    // a record of a hundred columns is read by name, column by column.
-    mutable QHash<QString, TField *> byName_;
-    mutable bool byNameStale_ = true;
+    // Where the last look-up by name found its field: a record of a hundred columns is read by
+    // name, column after column, so the next search starts just after it.
+    mutable qsizetype lastFound_ = -1;
     QString filterText_;
     std::shared_ptr<FilterExpr> filter_;
     bool filtered_ = false;

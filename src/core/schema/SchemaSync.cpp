@@ -588,6 +588,10 @@ void SetShippedSchemaChecksum(const QString &sha256Hex) { g_shippedChecksum = sh
 
 bool IsShippedSchemaFile(const QString &fileName)
 {
+    // The shipped file itself, with no checksum to hold it to, is what it is: a second read of
+    // 200 KB to compare it with itself would only slow the first start.
+    if (g_shippedChecksum.isEmpty() && QFileInfo(fileName) == QFileInfo(ShippedSchemaFile()))
+        return QFileInfo(fileName).isReadable();
     const QString known = g_shippedChecksum.isEmpty() ? sha256Of(ShippedSchemaFile()) : g_shippedChecksum;
     const QString mine = sha256Of(fileName);
     return !known.isEmpty() && mine == known;

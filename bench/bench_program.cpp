@@ -1,0 +1,132 @@
+// The program itself, started as an operator starts it, up to the moment its login window is
+// on the screen: what a person waits for, the process's own start (libraries, the application,
+// the splash) included. Fresh: a new home folder each time, so the settings file and the
+// database are made (the first start of an installation); existing: the same folder again.
+// On a private X server (Xvfb), the window looked for with xdotool, as the program's own tests
+// do; left out without them.
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+QString q(const char *utf8) { return QString::fromUtf8(utf8); }
+
+struct XServer {
+    QProcess process;
+    ~XServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000)) process.kill();
+        process.waitForFinished();
+    }
+};
+
+// A private X server for the whole run, started at the first use; empty without Xvfb.
+QString display()
+{
+    static std::unique_ptr<XServer> x;
+    static QString number;
+    if (x) return number;
+    x = std::make_unique<XServer>();
+    QProcess *server = &x->process;
+    if (QStandardPaths::findExecutable(q("Xvfb")).isEmpty() || QStandardPaths::findExecutable(q("xdotool")).isEmpty())
+        return {};
+    server->start(q("Xvfb"), {q("-displayfd"), q("1"), q("-screen"), q("0"), q("1280x800x24"), q("-nolisten"), q("tcp")});
+    QElapsedTimer timer;
+    timer.start();
+    while (!server->canReadLine() && server->state() != QProcess::NotRunning && timer.elapsed() < 15000)
+        server->waitForReadyRead(250);
+    const QString read = QString::fromLatin1(server->readLine()).trimmed();
+    if (!read.isEmpty()) number = u':' + read;
+    return number;
+}
+
+bool loginShown(const QString &x)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("DISPLAY"), x);
+    env.insert(q("LC_ALL"), q("C.UTF-8"));
+    tool.setProcessEnvironment(env);
+    tool.start(q("xdotool"), {q("search"), q("--onlyvisible"), q("--name"), q("^Entrar Gest")});
+    tool.waitForFinished(10000);
+    return tool.exitCode() == 0 && !tool.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// Seconds from the program's start to its login window in that home folder; -1 when it ended
+// or took a minute without showing it.
+double start(const QString &x, const QString &home)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("HOME"), home);
+    env.insert(q("XDG_CONFIG_HOME"), home + q("/.config"));
+    env.insert(q("XDG_DATA_HOME"), home + q("/.local/share"));
+    env.insert(q("XDG_CACHE_HOME"), home + q("/.cache"));
+    env.insert(q("XDG_RUNTIME_DIR"), home);
+    env.insert(q("DISPLAY"), x);
+    env.insert(q("QT_QPA_PLATFORM"), q("xcb"));
+    program.setProcessEnvironment(env);
+    // what it says (its "ended by a signal" included) is not the measure
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    program.start(q(GESTAOBAR_PROGRAM), {});
+    double seconds = -1;
+    while (clock.elapsed() < 60000 && program.state() != QProcess::NotRunning) {
+        if (loginShown(x)) {
+            seconds = double(clock.nsecsElapsed()) / 1e9;
+            break;
+        }
+    }
+    program.terminate();
+    if (!program.waitForFinished(10000)) program.kill();
+    program.waitForFinished();
+    return seconds;
+}
+
+void BM_ProgramStartFresh(benchmark::State &state)
+{
+    const QString x = display();
+    if (x.isEmpty()) {
+        state.SkipWithError("sem Xvfb ou xdotool");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir home;
+        const double seconds = start(x, home.path());
+        if (seconds < 0) {
+            state.SkipWithError("a janela de login não apareceu");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_ProgramStartFresh)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ProgramStartExisting(benchmark::State &state)
+{
+    const QString x = display();
+    if (x.isEmpty()) {
+        state.SkipWithError("sem Xvfb ou xdotool");
+        return;
+    }
+    QTemporaryDir home;
+    if (start(x, home.path()) < 0) state.SkipWithError("a janela de login não apareceu");
+    for (auto _ : state) {
+        const double seconds = start(x, home.path());
+        if (seconds < 0) {
+            state.SkipWithError("a janela de login não apareceu");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_ProgramStartExisting)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
