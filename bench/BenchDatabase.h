@@ -38,7 +38,7 @@ public:
     {
         QString cs;
         if (engine == prSQLite) {
-            cs = QStringLiteral("Provider=SQLite;Data Source=") + pasta_.filePath(QStringLiteral("dados.db"));
+            cs = QStringLiteral("Provider=SQLite;Data Source=") + arquivo();
         } else {
             static int n = 0;
             catalogo_ = QStringLiteral("gb_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
@@ -49,6 +49,8 @@ public:
         }
         conexao_ = std::make_unique<TConnection>(cs);
         conexao_->Open();
+        // Every commit waits for the disk, whatever the library's compiled default.
+        if (engine == prSQLite) conexao_->Execute(QStringLiteral("PRAGMA synchronous = FULL"));
         static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(
             QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../schema"))));
         for (const QString &sql : SchemaModel::CreateSchemaSql(schema, engine)) conexao_->Execute(sql);
@@ -93,6 +95,9 @@ public:
     Banco &operator=(const Banco &) = delete;
     TConnection &conexao() { return *conexao_; }
     TProvider motor() const { return catalogo_.isEmpty() ? prSQLite : prPostgreSQL; }
+    // The SQLite file, or the PostgreSQL database on the server PGHOST names.
+    QString arquivo() const { return pasta_.filePath(QStringLiteral("dados.db")); }
+    const QString &catalogo() const { return catalogo_; }
 
     // A new open tab of table `atendimento`.
     FuncoesGrava::TInfoLancamento NovaComanda(int atendimento)

@@ -7,6 +7,7 @@
 // client's CPU per write statement of the records layer beside a bare QSqlQuery prepared once.
 // SQLite on a temporary file, in WAL mode with synchronous FULL on every connection; PostgreSQL
 // only when PGHOST names a server (PGPORT, PGUSER as for the tests).
+#include "BenchDatabase.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
@@ -37,105 +38,9 @@ using namespace FuncoesGrava;
 
 namespace {
 
-QString pgConnectionString(const QString &catalog)
-{
-    QString source = qEnvironmentVariable("PGHOST");
-    if (!qEnvironmentVariableIsEmpty("PGPORT")) source += u':' + qEnvironmentVariable("PGPORT");
-    QString s = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2").arg(source, catalog);
-    if (!qEnvironmentVariableIsEmpty("PGUSER")) s += QStringLiteral(";User ID=") + qEnvironmentVariable("PGUSER");
-    return s;
-}
-
-// A database of one engine for one run of a benchmark (set up outside the timed loop): the
-// schema, branch 1, computer 1, a login and one product, as the default connection; dropped at
-// the end.
-class Banco {
-public:
-    explicit Banco(TProvider engine);
-    ~Banco()
-    {
-        // The kept statements and answers belong to this connection.
-        FinalizaFuncoesGrava();
-        FuncoesInfo::FinalizaFuncoesInfo();
-        Funcoes::InfoSessao().Computador = 0;
-        Funcoes::InfoSessao().Sessao = 0;
-        Funcoes::SetComputadorLocal(0);
-        Funcoes::ResetConfig();
-        TConnection::SetDefault(nullptr);
-        conexao_.reset();
-        if (catalogo_.isEmpty()) return;
-        TConnection admin(pgConnectionString(QStringLiteral("postgres")));
-        admin.Open();
-        admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(catalogo_));
-    }
-    Banco(const Banco &) = delete;
-    Banco &operator=(const Banco &) = delete;
-    TConnection &conexao() { return *conexao_; }
-    TProvider motor() const { return catalogo_.isEmpty() ? prSQLite : prPostgreSQL; }
-    // The SQLite file, or the PostgreSQL database on the server PGHOST names.
-    QString arquivo() const { return pasta_.filePath(QStringLiteral("dados.db")); }
-    const QString &catalogo() const { return catalogo_; }
-
-    // A new open tab of table `atendimento`.
-    TInfoLancamento NovaComanda(int atendimento)
-    {
-        TInfoLancamento l;
-        l.Tipo = quint8(16 + Constantes::ATD_TIPOS[2]);
-        l.Atendimento = atendimento;
-        l.Unidade = 1;
-        l.Cliente = QStringLiteral("0");
-        SetLancamento(1, l, false);
-        return l;
-    }
-
-private:
-    QTemporaryDir pasta_;
-    QString catalogo_;
-    std::unique_ptr<TConnection> conexao_;
-    int sessao_ = 0;
-};
-
-Banco::Banco(TProvider engine)
-{
-    QString cs;
-    if (engine == prSQLite) {
-        cs = QStringLiteral("Provider=SQLite;Data Source=") + arquivo();
-    } else {
-        static int n = 0;
-        catalogo_ = QStringLiteral("gb_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
-        TConnection admin(pgConnectionString(QStringLiteral("postgres")));
-        admin.Open();
-        admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(catalogo_));
-        cs = pgConnectionString(catalogo_);
-    }
-    conexao_ = std::make_unique<TConnection>(cs);
-    conexao_->Open();
-    // Every commit waits for the disk, whatever the library's compiled default.
-    if (engine == prSQLite) conexao_->Execute(QStringLiteral("PRAGMA synchronous = FULL"));
-    static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(
-        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../schema"))));
-    for (const QString &sql : SchemaModel::CreateSchemaSql(schema, engine)) conexao_->Execute(sql);
-    EnsureServerFunctions(*conexao_);
-    for (const char *sql : {
-             "INSERT INTO Unidades (Código, Nome) VALUES (1, 'MATRIZ')",
-             "INSERT INTO Computadores (Código, Descrição, Computador, Unidade) VALUES (1, 'ESTAÇÃO 1', 'ESTACAO1', 1)",
-             "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')",
-             "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (1, 'CHOPE', 'P', 1, 'UN', 'UN')",
-             "CREATE TABLE Marcas (Código INTEGER NOT NULL, Texto VARCHAR(20))",
-         })
-        conexao_->Execute(QString::fromUtf8(sql));
-    sessao_ = conexao_->Select(QStringLiteral("INSERT INTO Conexões (Aplicativo, Computador) VALUES (1, 1) "
-                                              "RETURNING Código"))
-                  .rows.value(0)
-                  .value(0)
-                  .toInt();
-    TConnection::SetDefault(conexao_.get());
-    Funcoes::InfoSessao().Computador = 1;
-    Funcoes::InfoSessao().Sessao = sessao_;
-    Funcoes::SetComputadorLocal(1);
-    Funcoes::ResetConfig();
-    Constantes::InitConstantes();
-}
+using bench::Banco;
+using bench::motores;
+using bench::pgConnectionString;
 
 // One round as the tab window writes it, in one transaction.
 void adicionaRodada(TInfoLancamento &comanda, int itens)
@@ -341,18 +246,33 @@ void BM_BareQSqlQueryCpu(benchmark::State &state)
     QSqlDatabase::removeDatabase(nome);
 }
 
-// engine:3 SQLite, engine:4 PostgreSQL (left out without PGHOST).
-void motores(benchmark::internal::Benchmark *b)
-{
-    b->ArgName("engine")->Arg(prSQLite)->Unit(benchmark::kMicrosecond);
-    if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
-}
 
 // GESTAOBAR_BENCH_ROUNDS=N runs exactly N rounds: what a statement log is read against.
 void rodadas(benchmark::internal::Benchmark *b)
 {
     motores(b);
     if (const int n = qEnvironmentVariableIntValue("GESTAOBAR_BENCH_ROUNDS"); n > 0) b->Iterations(n);
+}
+
+// One launch read back with its details, among few or many: a tab opened on the screen.
+// Its cost should not grow with the table.
+void BM_GetLancamento(benchmark::State &state)
+{
+    Banco banco(TProvider(state.range(0)));
+    const int outros = int(state.range(1));
+    {
+        DataBase::TTransacao transacao;
+        for (int i = 0; i < outros; ++i) banco.NovaComanda(100 + i % 500);
+        transacao.Commit();
+    }
+    const TInfoLancamento comanda = banco.NovaComanda(20);
+    for (auto _ : state) {
+        TInfoLancamento l;
+        if (!GetLancamento(comanda.Codigo, l, true)) {
+            state.SkipWithError("tab not found");
+            break;
+        }
+    }
 }
 
 BENCHMARK(BM_BareOneRowInsertTransaction)->Apply(motores);
@@ -362,6 +282,13 @@ BENCHMARK(BM_BareSqliteCommit)->Unit(benchmark::kMicrosecond);
                              ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TabRoundOfTenLines)->Apply(rodadas);
 BENCHMARK(BM_TabReadBack)->Apply(motores);
+BENCHMARK(BM_GetLancamento)->Apply([](benchmark::internal::Benchmark *b) {
+    b->ArgNames({"engine", "launches"})->Unit(benchmark::kMicrosecond);
+    for (const int launches : {10, 10000}) {
+        b->Args({prSQLite, launches});
+        if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Args({prPostgreSQL, launches});
+    }
+});
 BENCHMARK(BM_RecordsStatementCpu)->Apply(motores)->MeasureProcessCPUTime();
 BENCHMARK(BM_BareQSqlQueryCpu)->Apply(motores)->MeasureProcessCPUTime();
 

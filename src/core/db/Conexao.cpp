@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QVarLengthArray>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
@@ -485,6 +486,82 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
     return *static_cast<sqlite3_stmt *const *>(h.data());
 }
 
+// A failure of SQLite itself, in the form the driver gives its own (the extended result code,
+// which classify() reads).
+[[noreturn]] void raiseSqlite(sqlite3 *db, const QString &sql)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    raise(QSqlError(text, text, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))), sql);
+}
+
+// A value as bindValue() gives it, bound as the driver binds it. Texts and bytes are not
+// copied: `v` outlives the statement's run.
+void bindNative(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::QByteArray: {
+        const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
+        sqlite3_bind_blob(st, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+        return;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar: sqlite3_bind_int(st, index, v.toInt()); return;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: sqlite3_bind_int64(st, index, v.toLongLong()); return;
+    case QMetaType::Float:
+    case QMetaType::Double: sqlite3_bind_double(st, index, v.toDouble()); return;
+    case QMetaType::QString: {
+        const QString *text = static_cast<const QString *>(v.constData());
+        sqlite3_bind_text16(st, index, text->utf16(), int(text->size()) * 2, SQLITE_STATIC);
+        return;
+    }
+    default: {
+        const QString text = v.toString();
+        sqlite3_bind_text16(st, index, text.utf16(), int(text.size()) * 2, SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+// A column of the current row, as the driver reads it: integers as 64 bits, reals as double.
+QVariant nativeValue(sqlite3_stmt *st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, column);
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(st, column));
+        return QByteArray(bytes, sqlite3_column_bytes(st, column));
+    }
+    default: {
+        // the text first, then its length in that form
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(st, column));
+        return QString(text, sqlite3_column_bytes16(st, column) / 2);
+    }
+    }
+}
+
+// A column's name as the driver gives it: without quotes and without a "table." before it.
+QString nativeColumnName(sqlite3_stmt *st, int column)
+{
+    QString name = QString::fromUtf8(sqlite3_column_name(st, column)).remove(u'"');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -513,16 +590,22 @@ struct TConnection::TKept {
     struct Statement {
         QString sql;
         ParsedSql parsed;
-        std::unique_ptr<QSqlQuery> query;
+        std::unique_ptr<QSqlQuery> query;   // PostgreSQL
+        sqlite3_stmt *native = nullptr;      // SQLite: bound and stepped without the driver's bookkeeping
         bool busy = false;   // running now: a statement run meanwhile (a nested call) gets its own query
         // The columns of a query, worked out at its first run.
         bool columnsKnown = false;
         QList<TColumnInfo> columns;
         QList<bool> byValue;   // SQLite expression columns, typed by their values at each run
+        Statement() = default;
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        ~Statement() { sqlite3_finalize(native); }
     };
     static constexpr int kCapacity = 256;
 
     QSqlDatabase db;
+    sqlite3 *sqlite = nullptr;
     std::list<Statement> statements;
     QHash<QString, std::list<Statement>::iterator> bySql;
     QHash<QString, TSqlRows> catalogue;
@@ -545,8 +628,11 @@ struct TConnection::TKept {
 struct TConnection::TLease {
     TKept::Statement *kept = nullptr;
     std::unique_ptr<QSqlQuery> own;
-    QSqlQuery *query = nullptr;
+    QSqlQuery *query = nullptr;       // null for a kept SQLite statement
+    sqlite3_stmt *native = nullptr;   // a kept SQLite statement
+    int step = SQLITE_DONE;           // what its first step answered
     ParsedSql parsed;
+    QVarLengthArray<QVariant, 16> bound;   // what the native statement's parameters point into
     TLease() = default;
     TLease(const TLease &) = delete;
     TLease &operator=(const TLease &) = delete;
@@ -554,7 +640,12 @@ struct TConnection::TLease {
     {
         if (!kept) return;
         // SQLite: the statement lets go of the database (its read lock) at once
-        kept->query->finish();
+        if (native) {
+            sqlite3_reset(native);
+            sqlite3_clear_bindings(native);   // they point into `bound`
+        } else {
+            kept->query->finish();
+        }
         kept->busy = false;
     }
 };
@@ -576,6 +667,7 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
             st.busy = true;
             l.kept = &st;
             l.query = st.query.get();
+            l.native = st.native;
             l.parsed = st.parsed;
             return;
         }
@@ -592,16 +684,28 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
     const bool keep = !k.bySql.contains(sql) &&
                       (sqlite ? kind == StatementKind::Data || kind == StatementKind::Control
                               : kind == StatementKind::Data && !l.parsed.order.isEmpty());
-    auto query = std::make_unique<QSqlQuery>(k.db);
-    query->setForwardOnly(true);
-    if (!sqlite) query->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!keep) {
-        l.own = std::move(query);
+        l.own = std::make_unique<QSqlQuery>(k.db);
+        l.own->setForwardOnly(true);
+        if (!sqlite) l.own->setNumericalPrecisionPolicy(QSql::HighPrecision);
         l.query = l.own.get();
         return;
     }
     ++prepareCount_;
-    if (!query->prepare(l.parsed.text)) raise(query->lastError(), sql);
+    std::unique_ptr<QSqlQuery> query;
+    sqlite3_stmt *native = nullptr;
+    if (sqlite) {
+        const QByteArray text = l.parsed.text.toUtf8();
+        if (sqlite3_prepare_v3(k.sqlite, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &native, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(native);
+            raiseSqlite(k.sqlite, sql);
+        }
+    } else {
+        query = std::make_unique<QSqlQuery>(k.db);
+        query->setForwardOnly(true);
+        query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!query->prepare(l.parsed.text)) raise(query->lastError(), sql);
+    }
     while (int(k.statements.size()) >= TKept::kCapacity) {
         auto last = std::prev(k.statements.end());
         while (last->busy && last != k.statements.begin()) --last;
@@ -614,14 +718,30 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
     st.sql = sql;
     st.parsed = l.parsed;
     st.query = std::move(query);
+    st.native = native;
     k.bySql.insert(sql, k.statements.begin());
     st.busy = true;
     l.kept = &st;
     l.query = st.query.get();
+    l.native = native;
 }
 
 void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &params)
 {
+    if (l.native) {
+        sqlite3_stmt *st = l.native;
+        const int count = int(l.parsed.order.size());
+        l.bound.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const int index = l.parsed.order[i];
+            l.bound[i] = bindValue(index < params.size() ? params[index] : VarNull());
+            bindNative(st, i + 1, l.bound[i]);
+        }
+        // the statement's first step runs a write whole; a query's rows are read by the caller
+        l.step = sqlite3_step(st);
+        if (l.step != SQLITE_ROW && l.step != SQLITE_DONE) raiseSqlite(kept().sqlite, sql);
+        return;
+    }
     QSqlQuery &q = *l.query;
     if (!l.kept && l.parsed.order.isEmpty()) {
         ++prepareCount_;
@@ -735,6 +855,7 @@ void TConnection::Open()
             RegisterServerFunctions(sqliteHandle(db));
             kept_ = std::make_unique<TKept>();
             kept_->db = db;
+            kept_->sqlite = sqliteHandle(db);
         }
         owner_ = std::this_thread::get_id();
         try {
@@ -850,7 +971,7 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
     StatementSavepoint savepoint(k.db, watch.savepoint, sql);
     runLease(l, sql, params);
     savepoint.release();
-    return qMax(0, l.query->numRowsAffected());
+    return l.native ? sqlite3_changes(k.sqlite) : qMax(0, l.query->numRowsAffected());
 }
 
 namespace {
@@ -905,8 +1026,7 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     lease(l, sql, true);
     StatementSavepoint savepoint(k.db, watch.savepoint, sql);
     runLease(l, sql, params);
-    QSqlQuery &q = *l.query;
-    sqlite3_stmt *stmt = postgres ? nullptr : sqliteStatement(q);
+    sqlite3_stmt *stmt = l.native ? l.native : postgres ? nullptr : sqliteStatement(*l.query);
 
     // The columns: worked out once for a kept statement (SQLite may compile it again after
     // another connection changed the structure: its column count then tells).
@@ -916,8 +1036,18 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     if (known) {
         columns = l.kept->columns;
         fromValue = l.kept->byValue;
+    } else if (l.native) {
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            TColumnInfo c;
+            c.name = nativeColumnName(stmt, i);
+            const char *declared = sqlite3_column_decltype(stmt, i);
+            if (declared) c.type = FieldTypeFromDeclared(QString::fromUtf8(declared), &c.size);
+            if (const char *table = sqlite3_column_table_name(stmt, i)) c.table = QString::fromUtf8(table);
+            columns << c;
+            fromValue << !declared;
+        }
     } else {
-        const QSqlRecord record = q.record();
+        const QSqlRecord record = l.query->record();
         for (int i = 0; i < record.count(); ++i) {
             const QSqlField f = record.field(i);
             TColumnInfo c;
@@ -936,23 +1066,34 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
             columns << c;
             fromValue << byValue;
         }
-        if (l.kept) {
-            l.kept->columns = columns;
-            l.kept->byValue = fromValue;
-            l.kept->columnsKnown = true;
-        }
+    }
+    if (l.kept && !known) {
+        l.kept->columns = columns;
+        l.kept->byValue = fromValue;
+        l.kept->columnsKnown = true;
     }
 
     TSqlRows r;
     r.columns = columns;
     const int count = int(columns.size());
-    while (q.next()) {
-        QVector<QVariant> row(count);
-        for (int i = 0; i < count; ++i) row[i] = q.value(i);
-        r.rows << row;
+    if (l.native) {
+        int step = l.step;
+        for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
+            QVector<QVariant> row(count);
+            for (int i = 0; i < count; ++i) row[i] = nativeValue(stmt, i);
+            r.rows << row;
+        }
+        if (step != SQLITE_DONE) raiseSqlite(k.sqlite, sql);
+    } else {
+        QSqlQuery &q = *l.query;
+        while (q.next()) {
+            QVector<QVariant> row(count);
+            for (int i = 0; i < count; ++i) row[i] = q.value(i);
+            r.rows << row;
+        }
+        // a row that failed while being read ends the loop as the last row would
+        if (q.lastError().isValid()) raise(q.lastError(), sql);
     }
-    // a row that failed while being read ends the loop as the last row would
-    if (q.lastError().isValid()) raise(q.lastError(), sql);
     savepoint.release();
     for (int i = 0; i < count; ++i) {
         TFieldType type = r.columns.at(i).type;
@@ -985,11 +1126,11 @@ bool TConnection::ReturnsRows(const QString &sql)
         // statement stays prepared for the run that follows.
         TLease l;
         lease(l, sql, false);
-        if (!l.kept) {
+        if (!l.native) {
             ++prepareCount_;
             if (!l.query->prepare(l.parsed.text)) raise(l.query->lastError(), sql);
         }
-        sqlite3_stmt *stmt = sqliteStatement(*l.query);
+        sqlite3_stmt *stmt = l.native ? l.native : sqliteStatement(*l.query);
         return stmt && sqlite3_column_count(stmt) > 0;
     }
     // PostgreSQL: the unnamed statement of the extended protocol, parsed and described but
