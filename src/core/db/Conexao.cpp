@@ -24,6 +24,7 @@
 
 #include <exception>
 #include <list>
+#include <utility>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -562,6 +563,82 @@ QString nativeColumnName(sqlite3_stmt *st, int column)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
+// A failure of the server, with its SQLSTATE, in the driver's form. Clears `r`.
+[[noreturn]] void raisePostgres(PGconn *pg, PGresult *r, const QString &sql)
+{
+    const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    QString text = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+    if (text.isEmpty()) text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    const bool lost = PQstatus(pg) == CONNECTION_BAD;
+    PQclear(r);
+    raise(QSqlError(text, text, lost ? QSqlError::ConnectionError : QSqlError::StatementError, code), sql);
+}
+
+// The driver's own statements leave no result behind them, but a failed one may: it is read
+// to its end before the connection is used directly.
+void settlePostgres(PGconn *pg)
+{
+    if (PQtransactionStatus(pg) != PQTRANS_ACTIVE) return;
+    while (PGresult *r = PQgetResult(pg)) PQclear(r);
+}
+
+// A value as bindValue() gives it, in the server's text form (bytes in binary form); the
+// format code. A null stays a null text.
+int postgresParameter(const QVariant &v, QByteArray &text)
+{
+    if (v.isNull()) {
+        text = QByteArray();
+        return 0;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::QByteArray:
+        text = v.toByteArray();
+        if (text.isNull()) text = QByteArray("");
+        return 1;
+    case QMetaType::Float:
+    case QMetaType::Double: text = QByteArray::number(v.toDouble(), 'g', 17); return 0;
+    default: text = v.toString().toUtf8(); return 0;
+    }
+}
+
+// A column of a row as the driver read it: by the column's type, numerics as their text.
+QVariant postgresValue(PGresult *r, int row, int column)
+{
+    if (PQgetisnull(r, row, column)) return QVariant(QMetaType::fromType<QString>());
+    const char *value = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (int(PQftype(r, column))) {
+    case 16: return value[0] == 't';
+    case 20: return QByteArray::fromRawData(value, length).toLongLong();
+    case 21:
+    case 23: return QByteArray::fromRawData(value, length).toInt();
+    case 26: return QByteArray::fromRawData(value, length).toUInt();
+    case 700:
+    case 701: return QByteArray::fromRawData(value, length).toDouble();
+    case 1082: return QDate::fromString(QString::fromLatin1(value, length), Qt::ISODate);
+    case 1083: return QTime::fromString(QString::fromLatin1(value, length), Qt::ISODateWithMs);
+    case 1114:
+    case 1184: {
+        QString text = QString::fromLatin1(value, length);
+        if (text.size() <= 10) return text;   // "infinity": nothing a date can hold
+        text[10] = u'T';
+        // the server writes "+00" for an offset in whole hours, which ISO reading wants as "+00:00"
+        static const QRegularExpression shortOffset(QStringLiteral("([+-]\\d\\d)$"));
+        text.replace(shortOffset, QStringLiteral("\\1:00"));
+        QDateTime d = QDateTime::fromString(text, Qt::ISODateWithMs);
+        return PQftype(r, column) == 1184 ? d.toLocalTime() : d;
+    }
+    case 17: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &size);
+        const QByteArray result(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return result;
+    }
+    default: return QString::fromUtf8(value, length);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -590,8 +667,8 @@ struct TConnection::TKept {
     struct Statement {
         QString sql;
         ParsedSql parsed;
-        std::unique_ptr<QSqlQuery> query;   // PostgreSQL
         sqlite3_stmt *native = nullptr;      // SQLite: bound and stepped without the driver's bookkeeping
+        QByteArray pgName;                   // PostgreSQL: prepared on the server under this name
         bool busy = false;   // running now: a statement run meanwhile (a nested call) gets its own query
         // The columns of a query, worked out at its first run.
         bool columnsKnown = false;
@@ -606,6 +683,8 @@ struct TConnection::TKept {
 
     QSqlDatabase db;
     sqlite3 *sqlite = nullptr;
+    PGconn *pg = nullptr;
+    int names = 0;   // PostgreSQL statement names handed out
     std::list<Statement> statements;
     QHash<QString, std::list<Statement>::iterator> bySql;
     QHash<QString, TSqlRows> catalogue;
@@ -618,9 +697,17 @@ struct TConnection::TKept {
                 ++it;
                 continue;
             }
-            bySql.remove(it->sql);
-            it = statements.erase(it);
+            it = erase(it);
         }
+    }
+
+    // A PostgreSQL statement is freed on the server too (inside a transaction it gave up the
+    // server refuses, and the statement stays there until the connection ends).
+    std::list<Statement>::iterator erase(std::list<Statement>::iterator it)
+    {
+        if (!it->pgName.isEmpty()) PQclear(PQexec(pg, ("DEALLOCATE " + it->pgName).constData()));
+        bySql.remove(it->sql);
+        return statements.erase(it);
     }
 };
 
@@ -631,6 +718,8 @@ struct TConnection::TLease {
     QSqlQuery *query = nullptr;       // null for a kept SQLite statement
     sqlite3_stmt *native = nullptr;   // a kept SQLite statement
     int step = SQLITE_DONE;           // what its first step answered
+    QByteArray pgName;                // a kept PostgreSQL statement
+    PGresult *pgResult = nullptr;     // and what it answered
     ParsedSql parsed;
     QVarLengthArray<QVariant, 16> bound;   // what the native statement's parameters point into
     TLease() = default;
@@ -638,13 +727,12 @@ struct TConnection::TLease {
     TLease &operator=(const TLease &) = delete;
     ~TLease()
     {
+        PQclear(pgResult);
         if (!kept) return;
         // SQLite: the statement lets go of the database (its read lock) at once
         if (native) {
             sqlite3_reset(native);
             sqlite3_clear_bindings(native);   // they point into `bound`
-        } else {
-            kept->query->finish();
         }
         kept->busy = false;
     }
@@ -666,8 +754,8 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
             k.statements.splice(k.statements.begin(), k.statements, *found);
             st.busy = true;
             l.kept = &st;
-            l.query = st.query.get();
             l.native = st.native;
+            l.pgName = st.pgName;
             l.parsed = st.parsed;
             return;
         }
@@ -692,8 +780,8 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
         return;
     }
     ++prepareCount_;
-    std::unique_ptr<QSqlQuery> query;
     sqlite3_stmt *native = nullptr;
+    QByteArray pgName;
     if (sqlite) {
         const QByteArray text = l.parsed.text.toUtf8();
         if (sqlite3_prepare_v3(k.sqlite, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &native, nullptr) != SQLITE_OK) {
@@ -701,29 +789,30 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
             raiseSqlite(k.sqlite, sql);
         }
     } else {
-        query = std::make_unique<QSqlQuery>(k.db);
-        query->setForwardOnly(true);
-        query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!query->prepare(l.parsed.text)) raise(query->lastError(), sql);
+        settlePostgres(k.pg);
+        pgName = "gb_" + QByteArray::number(++k.names);
+        PGresult *r = PQprepare(k.pg, pgName.constData(), parsedSql(sql, false, true).text.toUtf8().constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!prepared) raisePostgres(k.pg, r, sql);
+        PQclear(r);
     }
     while (int(k.statements.size()) >= TKept::kCapacity) {
         auto last = std::prev(k.statements.end());
         while (last->busy && last != k.statements.begin()) --last;
         if (last->busy) break;
-        k.bySql.remove(last->sql);
-        k.statements.erase(last);
+        k.erase(last);
     }
     k.statements.emplace_front();
     TKept::Statement &st = k.statements.front();
     st.sql = sql;
     st.parsed = l.parsed;
-    st.query = std::move(query);
     st.native = native;
+    st.pgName = pgName;
     k.bySql.insert(sql, k.statements.begin());
     st.busy = true;
     l.kept = &st;
-    l.query = st.query.get();
     l.native = native;
+    l.pgName = pgName;
 }
 
 void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &params)
@@ -740,6 +829,24 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
         // the statement's first step runs a write whole; a query's rows are read by the caller
         l.step = sqlite3_step(st);
         if (l.step != SQLITE_ROW && l.step != SQLITE_DONE) raiseSqlite(kept().sqlite, sql);
+        return;
+    }
+    if (!l.pgName.isEmpty()) {
+        PGconn *pg = kept().pg;
+        const int count = int(l.parsed.order.size());
+        QVarLengthArray<QByteArray, 16> texts(count);
+        QVarLengthArray<const char *, 16> values(count);
+        QVarLengthArray<int, 16> lengths(count), formats(count);
+        for (int i = 0; i < count; ++i) {
+            const int index = l.parsed.order[i];
+            formats[i] = postgresParameter(bindValue(index < params.size() ? params[index] : VarNull()), texts[i]);
+            values[i] = texts[i].isNull() ? nullptr : texts[i].constData();
+            lengths[i] = int(texts[i].size());
+        }
+        settlePostgres(pg);
+        l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+        const ExecStatusType status = PQresultStatus(l.pgResult);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raisePostgres(pg, std::exchange(l.pgResult, nullptr), sql);
         return;
     }
     QSqlQuery &q = *l.query;
@@ -899,6 +1006,7 @@ void TConnection::Open()
         }
         kept_ = std::make_unique<TKept>();
         kept_->db = db;
+        kept_->pg = pgConnection(db);
         owner_ = std::this_thread::get_id();
         try {
             if (commandTimeout_ > 0) applyCommandTimeout();
@@ -971,7 +1079,9 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
     StatementSavepoint savepoint(k.db, watch.savepoint, sql);
     runLease(l, sql, params);
     savepoint.release();
-    return l.native ? sqlite3_changes(k.sqlite) : qMax(0, l.query->numRowsAffected());
+    if (l.native) return sqlite3_changes(k.sqlite);
+    if (l.pgResult) return std::max(0, atoi(PQcmdTuples(l.pgResult)));
+    return qMax(0, l.query->numRowsAffected());
 }
 
 namespace {
@@ -1036,6 +1146,16 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     if (known) {
         columns = l.kept->columns;
         fromValue = l.kept->byValue;
+    } else if (l.pgResult) {
+        for (int i = 0; i < PQnfields(l.pgResult); ++i) {
+            TColumnInfo c;
+            c.name = CanonicalName(QString::fromUtf8(PQfname(l.pgResult, i)), sql);
+            c.type = typeFromPostgres(int(PQftype(l.pgResult, i)));
+            // a text's declared length travels with four bytes of header
+            if (c.type == TFieldType::String) c.size = qMax(0, PQfmod(l.pgResult, i) - 4);
+            columns << c;
+            fromValue << false;
+        }
     } else if (l.native) {
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
             TColumnInfo c;
@@ -1076,7 +1196,15 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     TSqlRows r;
     r.columns = columns;
     const int count = int(columns.size());
-    if (l.native) {
+    if (l.pgResult) {
+        const int rows = PQntuples(l.pgResult);
+        r.rows.reserve(rows);
+        for (int n = 0; n < rows; ++n) {
+            QVector<QVariant> row(count);
+            for (int i = 0; i < count; ++i) row[i] = postgresValue(l.pgResult, n, i);
+            r.rows << row;
+        }
+    } else if (l.native) {
         int step = l.step;
         for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
             QVector<QVariant> row(count);
