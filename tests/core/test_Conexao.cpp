@@ -318,6 +318,19 @@ TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItselfWhereTolerated)
     conn().Commit();
     EXPECT_EQ(count(*other), GetParam() == prPostgreSQL ? 2 : 3);
 
+    // the transaction's very first statement fails (on PostgreSQL it travels with the BEGIN)
+    conn().BeginTransaction();
+    EXPECT_THROW(conn().Execute(insert, {1, QStringLiteral("i")}), EDatabaseError);
+    if (GetParam() == prPostgreSQL) EXPECT_THROW(conn().Commit(), EDatabaseError);
+    else conn().Commit();
+    // an empty transaction, and one that only reads
+    conn().BeginTransaction();
+    conn().Commit();
+    conn().BeginTransaction();
+    EXPECT_EQ(count(conn()), GetParam() == prPostgreSQL ? 2 : 3);
+    conn().Rollback();
+    EXPECT_FALSE(conn().InTransaction());
+
     // a connection closed in a given-up transaction lets go of its statements quietly
     conn().BeginTransaction();
     EXPECT_THROW(conn().Execute(insert, {1, QStringLiteral("h")}), EDatabaseError);

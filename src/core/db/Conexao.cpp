@@ -844,11 +844,39 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
             lengths[i] = int(texts[i].size());
         }
         settlePostgres(pg);
-        l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+        if (pendingBegin_ && PQenterPipelineMode(pg)) {
+            // the transaction's BEGIN and its first statement in one round trip
+            pendingBegin_ = false;
+            PQsendQueryParams(pg, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+            PQsendQueryPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+            PQpipelineSync(pg);
+            PGresult *answers[2] = {nullptr, nullptr};
+            for (PGresult *&answer : answers)
+                while (PGresult *r = PQgetResult(pg)) {
+                    if (!answer) answer = r;
+                    else PQclear(r);
+                }
+            while (PGresult *r = PQgetResult(pg)) {   // the sync
+                const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+                PQclear(r);
+                if (synced) break;
+            }
+            PQexitPipelineMode(pg);
+            l.pgResult = answers[1];
+            if (PQresultStatus(answers[0]) != PGRES_COMMAND_OK) {
+                inTransaction_ = false;
+                raisePostgres(pg, answers[0], QStringLiteral("BEGIN"));
+            }
+            PQclear(answers[0]);
+        } else {
+            beginNow();
+            l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+        }
         const ExecStatusType status = PQresultStatus(l.pgResult);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raisePostgres(pg, std::exchange(l.pgResult, nullptr), sql);
         return;
     }
+    beginNow();
     QSqlQuery &q = *l.query;
     if (!l.kept && l.parsed.order.isEmpty()) {
         ++prepareCount_;
@@ -1028,7 +1056,7 @@ void TConnection::Close()
         if (kept_->db.isOpen() && (owner == std::thread::id() || owner == std::this_thread::get_id())) {
             // An open transaction ends as closing would end it, but first: PostgreSQL frees
             // the kept statements only outside a transaction it gave up.
-            if (inTransaction_) QSqlQuery(kept_->db).exec(QStringLiteral("ROLLBACK"));
+            if (inTransaction_ && !pendingBegin_) QSqlQuery(kept_->db).exec(QStringLiteral("ROLLBACK"));
             // SQLite keeps the planner's statistics up to date from what this connection ran.
             if (provider_ == prSQLite) QSqlQuery(kept_->db).exec(QStringLiteral("PRAGMA optimize"));
         }
@@ -1036,6 +1064,7 @@ void TConnection::Close()
         kept_.reset();
     }
     inTransaction_ = false;
+    pendingBegin_ = false;
     owner_ = std::thread::id();
     if (!QSqlDatabase::contains(qtName_)) return;
     QSqlDatabase::database(qtName_, false).close();
@@ -1076,6 +1105,7 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
     const FailureWatch watch(*this);
     TLease l;
     lease(l, sql, true);
+    if (watch.savepoint) beginNow();
     StatementSavepoint savepoint(k.db, watch.savepoint, sql);
     runLease(l, sql, params);
     savepoint.release();
@@ -1134,6 +1164,7 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     const FailureWatch watch(*this);
     TLease l;
     lease(l, sql, true);
+    if (watch.savepoint) beginNow();
     StatementSavepoint savepoint(k.db, watch.savepoint, sql);
     runLease(l, sql, params);
     sqlite3_stmt *stmt = l.native ? l.native : postgres ? nullptr : sqliteStatement(*l.query);
@@ -1265,7 +1296,8 @@ bool TConnection::ReturnsRows(const QString &sql)
     // never run. Qt's driver keeps no result pending between our statements (each is read to
     // its end), so the connection is free for it. Asking runs nothing: a refusal does not
     // give up the caller's transaction either, so it is asked under a savepoint there.
-    PGconn *pg = pgConnection(k.db);
+    PGconn *pg = k.pg;
+    beginNow();
     StatementSavepoint savepoint(k.db, inTransaction_, sql);
     const auto fail = [&](PGresult *r) {
         const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
@@ -1289,10 +1321,34 @@ bool TConnection::ReturnsRows(const QString &sql)
 void TConnection::BeginTransaction()
 {
     givenUp_ = false;
+    if (provider_ == prPostgreSQL) {
+        // Sent with the transaction's first statement, in one round trip with it: a BEGIN
+        // alone takes no lock and tells nothing, so nothing is lost by waiting.
+        checkThread();
+        kept();
+        if (g_statementTrace && g_default == this) g_statementTrace(QStringLiteral("BEGIN"));
+        pendingBegin_ = true;
+        inTransaction_ = true;
+        return;
+    }
     // IMMEDIATE takes the write lock at once, so two SQLite writers wait for each other
     // (busy timeout) instead of one failing when it first writes.
     Execute(Provider() == prSQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     inTransaction_ = true;
+}
+
+void TConnection::beginNow()
+{
+    if (!pendingBegin_) return;
+    pendingBegin_ = false;
+    PGconn *pg = kept().pg;
+    settlePostgres(pg);
+    PGresult *r = PQexec(pg, "BEGIN");
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        inTransaction_ = false;
+        raisePostgres(pg, r, QStringLiteral("BEGIN"));
+    }
+    PQclear(r);
 }
 
 void TConnection::Commit()
@@ -1304,6 +1360,7 @@ void TConnection::Commit()
         throw EDatabaseError(kFailedTransaction, EDatabaseError::Other, QStringLiteral("COMMIT"));
     }
     inTransaction_ = false;
+    if (std::exchange(pendingBegin_, false)) return;   // nothing ran in it
     Execute(QStringLiteral("COMMIT"));
 }
 
@@ -1311,6 +1368,7 @@ void TConnection::Rollback()
 {
     givenUp_ = false;
     inTransaction_ = false;
+    if (std::exchange(pendingBegin_, false)) return;
     Execute(QStringLiteral("ROLLBACK"));
 }
 

@@ -194,6 +194,7 @@ private:
     void lease(TLease &lease, const QString &sql, bool running);
     void runLease(TLease &lease, const QString &sql, const QVariantList &params);
     void forgetStatements();
+    void beginNow();   // PostgreSQL: sends a BEGIN still waiting for the transaction's first statement
     // Raises when the calling thread is not the one that opened the connection.
     void checkThread() const;
 
@@ -203,7 +204,8 @@ private:
     std::unique_ptr<TKept> kept_;   // while open
     int prepareCount_ = 0;
     int tolerated_ = 0;
-    bool givenUp_ = false;   // a statement failed in this PostgreSQL transaction
+    bool givenUp_ = false;
+    bool pendingBegin_ = false;   // a statement failed in this PostgreSQL transaction
     bool inTransaction_ = false;
     int commandTimeout_ = 0;
     int connectCount_ = 0;
