@@ -284,6 +284,8 @@ TEST_P(ConexaoDb, AFailedStatementInATransactionUndoesOnlyItselfWhereTolerated)
             EXPECT_EQ(e.kind(), EDatabaseError::UniqueViolation);
         }
         EXPECT_THROW(conn().Select(QStringLiteral("SELECT Nada FROM Itens")), EDatabaseError);
+        // refused while being prepared, before it ever runs
+        EXPECT_THROW(conn().Select(QStringLiteral("SELECT Nada FROM Itens WHERE Código = :C"), {1}), EDatabaseError);
     }
     EXPECT_TRUE(conn().InTransaction());
     conn().Execute(insert, {2, QStringLiteral("c")});
@@ -361,9 +363,46 @@ TEST_P(ConexaoDb, AStatementRunAgainIsPreparedOnce)
 
     conn().Execute(QStringLiteral("ALTER TABLE Itens ADD COLUMN Preco INTEGER"));
     conn().Execute(QStringLiteral("UPDATE Itens SET Preco = 7 WHERE Código = 3"));
-    const TSqlRows r = conn().Select(select, {3});
+    TSqlRows r = conn().Select(select, {3});
     ASSERT_EQ(r.columns.size(), 7);
     EXPECT_EQ(r.rows.value(0).value(6).toInt(), 7);
+
+    // another station changes the table: the kept query follows
+    auto other = db().connect();
+    other->Execute(QStringLiteral("ALTER TABLE Itens ADD COLUMN Custo INTEGER"));
+    other->Execute(QStringLiteral("UPDATE Itens SET Custo = 9 WHERE Código = 3"));
+    r = conn().Select(select, {3});
+    ASSERT_EQ(r.columns.size(), 8);
+    EXPECT_EQ(r.columns[7].name.compare(u"Custo", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(r.rows.value(0).value(7).toInt(), 9);
+
+    // a text of two statements is refused whole, not run in part
+    EXPECT_THROW(conn().Execute(QStringLiteral("UPDATE Itens SET Nome = :N WHERE Código = 3; DELETE FROM Itens"),
+                                {QStringLiteral("x")}),
+                 EDatabaseError);
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 20);
+}
+
+// A text or byte array that is null, and a date that is none, are written as nulls, as ever;
+// an empty text stays an empty text.
+TEST_P(ConexaoDb, NullTextsBytesAndDatesAreWrittenAsNulls)
+{
+    createTable();
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome, Data, Nota) VALUES (:C, :N, :D, :T)");
+    conn().Execute(insert, {1, QVariant(QString()), QVariant(QDateTime()), QVariant(QByteArray())});
+    conn().Execute(insert, {2, QStringLiteral(""), QVariant(QDate()), QStringLiteral("")});
+    const TSqlRows r = conn().Select(QStringLiteral(
+        "SELECT Código, CASE WHEN Nome IS NULL THEN 1 ELSE 0 END, CASE WHEN Data IS NULL THEN 1 ELSE 0 END,"
+        " CASE WHEN Nota IS NULL THEN 1 ELSE 0 END FROM Itens WHERE Código = :C"), {1});
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][1].toInt(), 1);
+    EXPECT_EQ(r.rows[0][2].toInt(), 1);
+    EXPECT_EQ(r.rows[0][3].toInt(), 1);
+    const TSqlRows e = conn().Select(QStringLiteral(
+        "SELECT CASE WHEN Nome = '' THEN 1 ELSE 0 END, CASE WHEN Data IS NULL THEN 1 ELSE 0 END FROM Itens WHERE Código = :C"),
+        {2});
+    EXPECT_EQ(e.rows.value(0).value(0).toInt(), 1);
+    EXPECT_EQ(e.rows.value(0).value(1).toInt(), 1);
 }
 
 // A connection serves the thread that opened it; another thread (a backup running beside the

@@ -7,6 +7,7 @@
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QAtomicInt>
+#include <QtCore/QLocale>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -22,6 +23,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <exception>
 #include <list>
 #include <utility>
@@ -148,8 +150,29 @@ ParsedSql parseSql(const QString &sql, bool sqlite = false, bool numbered = fals
 // A program value as the drivers take it.
 QVariant bindValue(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull()) return QVariant(QMetaType::fromType<QString>());
+    const QVariant null(QMetaType::fromType<QString>());
+    if (!v.isValid() || v.isNull()) return null;
     const int type = v.metaType().id();
+    // A null text or byte array, and a date or time that is none, are a null, as the drivers
+    // always took them (a variant holding one is not null itself).
+    switch (type) {
+    case QMetaType::QString:
+        if (static_cast<const QString *>(v.constData())->isNull()) return null;
+        break;
+    case QMetaType::QByteArray:
+        if (static_cast<const QByteArray *>(v.constData())->isNull()) return null;
+        break;
+    case QMetaType::QDateTime:
+        if (!v.toDateTime().isValid()) return null;
+        break;
+    case QMetaType::QDate:
+        if (!v.toDate().isValid()) return null;
+        break;
+    case QMetaType::QTime:
+        if (!v.toTime().isValid()) return null;
+        break;
+    default: break;
+    }
     if (type == qMetaTypeId<Currency>()) return v.value<Currency>().toString();
     if (type == qMetaTypeId<TDateTime>()) return SqlDateTimeText(v.value<TDateTime>());
     switch (type) {
@@ -596,7 +619,14 @@ int postgresParameter(const QVariant &v, QByteArray &text)
         if (text.isNull()) text = QByteArray("");
         return 1;
     case QMetaType::Float:
-    case QMetaType::Double: text = QByteArray::number(v.toDouble(), 'g', 17); return 0;
+    case QMetaType::Double: {
+        // the shortest text that reads back as the same double, in the server's spelling
+        const double d = v.toDouble();
+        if (std::isnan(d)) text = "NaN";
+        else if (std::isinf(d)) text = d > 0 ? "Infinity" : "-Infinity";
+        else text = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+        return 0;
+    }
     default: text = v.toString().toUtf8(); return 0;
     }
 }
@@ -659,7 +689,8 @@ struct TConnection::FailureWatch {
     }
     ~FailureWatch()
     {
-        if (watching && !savepoint && std::uncaught_exceptions() > exceptions) c.givenUp_ = true;
+        // a BEGIN still waiting means the server has no transaction for the failure to end
+        if (watching && !savepoint && !c.pendingBegin_ && std::uncaught_exceptions() > exceptions) c.givenUp_ = true;
     }
 };
 
@@ -669,6 +700,8 @@ struct TConnection::TKept {
         ParsedSql parsed;
         sqlite3_stmt *native = nullptr;      // SQLite: bound and stepped without the driver's bookkeeping
         QByteArray pgName;                   // PostgreSQL: prepared on the server under this name
+        bool stale = false;                  // PostgreSQL: to be prepared again (a table changed under it)
+        int reprepared = 0;                  // SQLite: compilations the engine made by itself, when its columns were read
         bool busy = false;   // running now: a statement run meanwhile (a nested call) gets its own query
         // The columns of a query, worked out at its first run.
         bool columnsKnown = false;
@@ -685,6 +718,12 @@ struct TConnection::TKept {
     sqlite3 *sqlite = nullptr;
     PGconn *pg = nullptr;
     int names = 0;   // PostgreSQL statement names handed out
+    sqlite3_stmt *schemaVersion = nullptr;   // SQLite: asks the file's structure version
+    int catalogueVersion = -1;               // the version the catalogue rows were read at
+    TKept() = default;
+    TKept(const TKept &) = delete;
+    TKept &operator=(const TKept &) = delete;
+    ~TKept() { sqlite3_finalize(schemaVersion); }
     std::list<Statement> statements;
     QHash<QString, std::list<Statement>::iterator> bySql;
     QHash<QString, TSqlRows> catalogue;
@@ -750,7 +789,9 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
     const bool sqlite = provider_ == prSQLite;
     if (const auto found = k.bySql.constFind(sql); found != k.bySql.constEnd()) {
         TKept::Statement &st = **found;
-        if (!st.busy) {
+        if (st.stale && !st.busy) {
+            k.erase(*found);
+        } else if (!st.busy) {
             k.statements.splice(k.statements.begin(), k.statements, *found);
             st.busy = true;
             l.kept = &st;
@@ -784,9 +825,17 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
     QByteArray pgName;
     if (sqlite) {
         const QByteArray text = l.parsed.text.toUtf8();
-        if (sqlite3_prepare_v3(k.sqlite, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &native, nullptr) != SQLITE_OK) {
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v3(k.sqlite, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &native, &tail) != SQLITE_OK) {
             sqlite3_finalize(native);
             raiseSqlite(k.sqlite, sql);
+        }
+        // A second statement in the text would be left unrun without a word: refused, as the
+        // driver refused it.
+        if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";") {
+            sqlite3_finalize(native);
+            throw EDatabaseError(QStringLiteral("Desculpe, o comando tem mais de uma instrução; execute uma de cada vez."),
+                                 EDatabaseError::Other, sql, {}, QStringLiteral("Unable to execute multiple statements at a time"));
         }
     } else {
         settlePostgres(k.pg);
@@ -861,16 +910,39 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
                 PQclear(r);
                 if (synced) break;
             }
-            PQexitPipelineMode(pg);
             l.pgResult = answers[1];
+            if (!PQexitPipelineMode(pg)) {
+                // the connection dropped before the answers were all read
+                givenUp_ = true;
+                PQclear(answers[0]);
+                throw EDatabaseError(QString::fromUtf8(PQerrorMessage(pg)).trimmed(), EDatabaseError::ConnectionFailure, sql);
+            }
             if (PQresultStatus(answers[0]) != PGRES_COMMAND_OK) {
-                inTransaction_ = false;
+                givenUp_ = true;
                 raisePostgres(pg, answers[0], QStringLiteral("BEGIN"));
             }
             PQclear(answers[0]);
         } else {
             beginNow();
             l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+        }
+        // Another station changed a table under a kept query, whose columns the server then
+        // refuses to change (feature_not_supported): outside a transaction it is prepared
+        // again and run once more; inside one, whose work is lost anyway, on its next run.
+        if (PQresultStatus(l.pgResult) == PGRES_FATAL_ERROR && l.kept
+            && qstrcmp(PQresultErrorField(l.pgResult, PG_DIAG_SQLSTATE), "0A000") == 0) {
+            l.kept->stale = true;
+            if (!inTransaction_) {
+                PQclear(std::exchange(l.pgResult, nullptr));
+                PQclear(PQexec(pg, ("DEALLOCATE " + l.pgName).constData()));
+                PGresult *r = PQprepare(pg, l.pgName.constData(), parsedSql(sql, false, true).text.toUtf8().constData(), 0, nullptr);
+                ++prepareCount_;
+                if (PQresultStatus(r) != PGRES_COMMAND_OK) raisePostgres(pg, r, sql);
+                PQclear(r);
+                l.kept->stale = false;
+                l.kept->columnsKnown = false;
+                l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+            }
         }
         const ExecStatusType status = PQresultStatus(l.pgResult);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raisePostgres(pg, std::exchange(l.pgResult, nullptr), sql);
@@ -904,6 +976,18 @@ void TConnection::forgetStatements()
 
 TSqlRows TConnection::Catalogue(const QString &key, const std::function<TSqlRows()> &read)
 {
+    TKept &k = kept();
+    if (k.sqlite) {
+        // SQLite counts the changes of structure in the file, another program's included
+        if (!k.schemaVersion)
+            sqlite3_prepare_v3(k.sqlite, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &k.schemaVersion, nullptr);
+        if (k.schemaVersion && sqlite3_step(k.schemaVersion) == SQLITE_ROW) {
+            const int version = sqlite3_column_int(k.schemaVersion, 0);
+            if (version != k.catalogueVersion) k.catalogue.clear();
+            k.catalogueVersion = version;
+        }
+        sqlite3_reset(k.schemaVersion);
+    }
     const QString folded = key.toCaseFolded();
     if (const auto it = kept().catalogue.constFind(folded); it != kept().catalogue.constEnd()) return *it;
     TSqlRows rows = read();
@@ -1103,10 +1187,11 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
     TKept &k = kept();
     const FailureWatch watch(*this);
-    TLease l;
-    lease(l, sql, true);
+    // the savepoint before anything reaches the server, the statement's preparation included
     if (watch.savepoint) beginNow();
     StatementSavepoint savepoint(k.db, watch.savepoint, sql);
+    TLease l;
+    lease(l, sql, true);
     runLease(l, sql, params);
     savepoint.release();
     if (l.native) return sqlite3_changes(k.sqlite);
@@ -1162,16 +1247,18 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     TKept &k = kept();
     const bool postgres = provider_ == prPostgreSQL;
     const FailureWatch watch(*this);
-    TLease l;
-    lease(l, sql, true);
+    // the savepoint before anything reaches the server, the statement's preparation included
     if (watch.savepoint) beginNow();
     StatementSavepoint savepoint(k.db, watch.savepoint, sql);
+    TLease l;
+    lease(l, sql, true);
     runLease(l, sql, params);
     sqlite3_stmt *stmt = l.native ? l.native : postgres ? nullptr : sqliteStatement(*l.query);
 
-    // The columns: worked out once for a kept statement (SQLite may compile it again after
-    // another connection changed the structure: its column count then tells).
-    const bool known = l.kept && l.kept->columnsKnown && (postgres || (stmt && sqlite3_column_count(stmt) == l.kept->columns.size()));
+    // The columns: worked out once for a kept statement, and again when SQLite compiled it
+    // anew by itself (another connection changed the structure under it).
+    const int reprepared = l.native ? sqlite3_stmt_status(l.native, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
+    const bool known = l.kept && l.kept->columnsKnown && reprepared == l.kept->reprepared;
     QList<TColumnInfo> columns;
     QList<bool> fromValue;   // SQLite expression columns typed by their values
     if (known) {
@@ -1222,6 +1309,7 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
         l.kept->columns = columns;
         l.kept->byValue = fromValue;
         l.kept->columnsKnown = true;
+        l.kept->reprepared = reprepared;
     }
 
     TSqlRows r;
@@ -1345,7 +1433,7 @@ void TConnection::beginNow()
     settlePostgres(pg);
     PGresult *r = PQexec(pg, "BEGIN");
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        inTransaction_ = false;
+        givenUp_ = true;   // what follows must not run outside the transaction the caller asked for
         raisePostgres(pg, r, QStringLiteral("BEGIN"));
     }
     PQclear(r);
@@ -1355,7 +1443,14 @@ void TConnection::Commit()
 {
     // PostgreSQL answers COMMIT of a transaction that a failed statement gave up with a
     // rollback and no error: what the caller believes saved would be silently lost.
-    if (inTransaction_ && givenUp_) {
+    bool given = givenUp_;
+    if (provider_ == prPostgreSQL && inTransaction_ && !pendingBegin_) {
+        // also a failure that reached no watch (a caller's own catch of a statement's error)
+        PGconn *pg = kept().pg;
+        settlePostgres(pg);
+        given = given || PQtransactionStatus(pg) == PQTRANS_INERROR;
+    }
+    if (inTransaction_ && given) {
         Rollback();
         throw EDatabaseError(kFailedTransaction, EDatabaseError::Other, QStringLiteral("COMMIT"));
     }
@@ -1368,6 +1463,7 @@ void TConnection::Rollback()
 {
     givenUp_ = false;
     inTransaction_ = false;
+    ForgetCatalogue();   // what was read inside may describe a change now undone
     if (std::exchange(pendingBegin_, false)) return;
     Execute(QStringLiteral("ROLLBACK"));
 }
