@@ -34,6 +34,12 @@ inline std::function<void(const QString &operation)> RequerNaReplicacao;
 // The columns of one statement with their values, in statement order.
 class TColunas {
 public:
+    // Room for a usual record's columns from the start: they are appended one by one.
+    TColunas()
+    {
+        nomes_.reserve(32);
+        valores_.reserve(32);
+    }
     TColunas &Valor(const QString &coluna, const QVariant &valor);   // written as it is
     TColunas &NuloSeZero(const QString &coluna, qint64 valor);
     TColunas &NuloSeZero(const QString &coluna, double valor);

@@ -627,6 +627,9 @@ int postgresParameter(const QVariant &v, QByteArray &text)
         else text = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
         return 0;
     }
+    case QMetaType::Int:
+    case QMetaType::LongLong: text = QByteArray::number(v.toLongLong()); return 0;
+    case QMetaType::QString: text = static_cast<const QString *>(v.constData())->toUtf8(); return 0;
     default: text = v.toString().toUtf8(); return 0;
     }
 }

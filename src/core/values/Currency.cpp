@@ -81,17 +81,32 @@ Currency Currency::fromString(const QString &text, bool *ok)
 
 QString Currency::toString() const
 {
+    // Digit by digit into a buffer: every amount a statement writes goes through here.
+    char text[32];
+    char *const end = text + sizeof text;
+    char *p = end;
     const bool negative = raw_ < 0;
-    const unsigned long long a = negative ? 0ULL - static_cast<unsigned long long>(raw_)
-                                          : static_cast<unsigned long long>(raw_);
-    QString s = QString::number(a / Scale);
-    unsigned long long f = a % Scale;
-    if (f != 0) {
-        QString digits = QString::number(f).rightJustified(4, u'0');
-        while (digits.endsWith(u'0')) digits.chop(1);
-        s += u'.' + digits;
+    unsigned long long units = negative ? 0ULL - static_cast<unsigned long long>(raw_) : static_cast<unsigned long long>(raw_);
+    unsigned long long fraction = units % Scale;
+    units /= Scale;
+    if (fraction != 0) {
+        int digits = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i) {
+            *--p = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = '.';
     }
-    return negative ? u'-' + s : s;
+    do {
+        *--p = char('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (negative) *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 Currency operator*(Currency a, Currency b)
