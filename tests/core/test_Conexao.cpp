@@ -383,6 +383,20 @@ TEST_P(ConexaoDb, AStatementRunAgainIsPreparedOnce)
     EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 20);
 }
 
+// A database whose default treats a backslash in quotes as an escape: the connection turns
+// that off, so a quoted text with a backslash and a quote stays one literal.
+TEST_P(ConexaoDb, BackslashesInQuotedTextsAreOrdinaryCharactersOnEveryServerSetting)
+{
+    if (!isPostgres()) GTEST_SKIP() << "SQLite never escapes with backslashes";
+    const QString catalog = conn().Catalog();
+    conn().Execute(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(catalog));
+    auto other = db().connect();
+    const QString hostile = QStringLiteral("a\\' ; SELECT 1 --");
+    const TSqlRows r = other->Select(QStringLiteral("SELECT '") + QString(hostile).replace(u'\'', QStringLiteral("''")) + u'\'');
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0].toString(), hostile);
+}
+
 // A text or byte array that is null, and a date that is none, are written as nulls, as ever;
 // an empty text stays an empty text.
 TEST_P(ConexaoDb, NullTextsBytesAndDatesAreWrittenAsNulls)

@@ -443,6 +443,13 @@ TEST_F(MemTableTest, FilterExpressions)
         EXPECT_THROW(t.SetFilter(text(bad)), EDatabaseError);
     }
     EXPECT_EQ(MessageOf([&] { t.SetFilter(u"Nada = 1"_qs); }), text("Clientes: Campo 'Nada' não encontrado."));
+    // nested without end: refused in words instead of ending the program; deep but sane works
+    const QString deep = QString(20000, u'(') + u"Código = 2"_qs + QString(20000, u')');
+    EXPECT_EQ(MessageOf([&] { t.SetFilter(deep); }),
+              text("Desculpe, o filtro tem parênteses ou NOT aninhados demais: o máximo é 100."));
+    EXPECT_THROW(t.SetFilter(QStringLiteral("NOT ").repeated(20000) + u"Código = 2"_qs), EDatabaseError);
+    t.SetFilter(QString(50, u'(') + u"Código = 2"_qs + QString(50, u')'));
+    EXPECT_EQ(codes(), QList<int>{2});
     EXPECT_EQ(MessageOf([&] { t.SetFilter(text("Código = 'abc'")); }), text("Clientes: 'abc' não é um valor inteiro válido."));
 }
 

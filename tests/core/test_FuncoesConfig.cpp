@@ -65,6 +65,34 @@ TEST(FuncoesConfig, IniFileIsNamedAfterServerAndDatabase)
     for (const auto &c : cases) EXPECT_EQ(ConfigIniFileName(c.connectionString), c.expected) << c.connectionString.toStdString();
 }
 
+// A key or section that would read back as something else is refused and the file stays
+// as it was.
+TEST(FuncoesConfig, KeysAndSectionsThatWouldBreakTheFileAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Teste.ini"));
+    Funcoes::TIniFile(path).WriteString(QStringLiteral("Geral"), QStringLiteral("Nome"), QStringLiteral("a=b"));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+    const QStringList keys = {QStringLiteral("a=b"), QStringLiteral("x\n[Outra]\ny"), QStringLiteral("x\ry"),
+                              QStringLiteral(" "), QStringLiteral("[Seção]"), QStringLiteral(";nota")};
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        Funcoes::TIniFile ini(path);
+        EXPECT_THROW(ini.WriteString(QStringLiteral("Geral"), key, QStringLiteral("1")), Exception);
+    }
+    for (const QString &section : {QStringLiteral("A]B"), QStringLiteral("A\nB"), QString()}) {
+        Funcoes::TIniFile ini(path);
+        EXPECT_THROW(ini.WriteString(section, QStringLiteral("Chave"), QStringLiteral("1")), Exception);
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), original);
+    EXPECT_EQ(Funcoes::TIniFile(path).ReadString(QStringLiteral("Geral"), QStringLiteral("Nome"), {}), QStringLiteral("a=b"));
+}
+
 TEST_F(LocalConfig, ValuesOfEveryTypeRoundTripThroughAReadableFile)
 {
     const QString section = q("CONFIGURAÇÕES");

@@ -71,6 +71,17 @@ QString TIniFile::ReadString(const QString &Section, const QString &Key, const Q
 
 void TIniFile::WriteString(const QString &Section, const QString &Key, const QString &Value)
 {
+    // A key with "=" or a line break, or a section with "]" or a line break, would be read
+    // back as another key or section: refused before the file is touched.
+    const auto breaks = [](const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); };
+    if (Key.trimmed().isEmpty() || Key.contains(u'=') || breaks(Key) || Key.trimmed().startsWith(u'[') || Key.trimmed().startsWith(u';'))
+        MyExcept_Sorry(QStringLiteral("a chave '%1' não pode ser gravada no arquivo '%2': uma chave não pode ser vazia, "
+                                      "ter '=' ou quebra de linha, nem começar com '[' ou ';'.")
+                           .arg(QString(Key).replace(u'\n', u' ').replace(u'\r', u' '), fileName_));
+    if (Section.trimmed().isEmpty() || Section.contains(u']') || breaks(Section))
+        MyExcept_Sorry(QStringLiteral("a seção '%1' não pode ser gravada no arquivo '%2': uma seção não pode ser vazia, "
+                                      "ter ']' ou quebra de linha.")
+                           .arg(QString(Section).replace(u'\n', u' ').replace(u'\r', u' '), fileName_));
     QString value = Value;
     value.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
     IniSection *section = nullptr;

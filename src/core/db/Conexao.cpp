@@ -61,6 +61,10 @@ const QString kNotADatabase = QStringLiteral("Desculpe, o arquivo '%1' não é u
 const QString kFailedTransaction = QStringLiteral(
     "Desculpe, a gravação não foi concluída: uma de suas instruções falhou e o banco de dados desfez todas as "
     "outras.\nNada foi gravado: confira os dados e grave novamente.");
+const QString kNonConformingStrings = QStringLiteral(
+    "Desculpe, o servidor PostgreSQL '%1' não aceitou tratar a barra invertida dos textos como um caractere comum "
+    "(standard_conforming_strings).\nO sistema não trabalha assim: um texto digitado poderia mudar um comando. Peça ao "
+    "administrador do banco de dados que ative essa opção.");
 const QString kNotConnected = QStringLiteral("Desculpe, a conexão com o banco de dados não está aberta.");
 const QString kForeignThread = QStringLiteral(
     "Desculpe, esta conexão com o banco de dados foi aberta por outra linha de execução do programa "
@@ -1124,6 +1128,13 @@ void TConnection::Open()
         kept_->pg = pgConnection(db);
         owner_ = std::this_thread::get_id();
         try {
+            // A backslash in a quoted text is a character like any other, whatever the server
+            // or database says by default: otherwise a typed text could end its quotes early
+            // and add a command of its own.
+            PQclear(PQexec(kept_->pg, "SET standard_conforming_strings = on"));
+            const char *conforming = PQparameterStatus(kept_->pg, "standard_conforming_strings");
+            if (!conforming || qstrcmp(conforming, "on") != 0)
+                throw EDatabaseError(kNonConformingStrings.arg(source), EDatabaseError::ConnectionFailure);
             if (commandTimeout_ > 0) applyCommandTimeout();
         } catch (...) {
             Close();

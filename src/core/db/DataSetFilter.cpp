@@ -197,6 +197,16 @@ private:
 
     NodePtr parseNot()
     {
+        // Each parenthesis or NOT is one more level of this recursion (and of the evaluation's):
+        // a filter nested without end would exhaust the stack and end the program.
+        struct Level {
+            int &depth;
+            explicit Level(int &d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(depth_);
+        if (depth_ > kMaxDepth)
+            throw EDatabaseError(QStringLiteral("Desculpe, o filtro tem parênteses ou NOT aninhados demais: o máximo é %1.")
+                                     .arg(kMaxDepth));
         if (isKeyword("NOT")) { advance(); return binary(Node::Not, parseNot(), nullptr); }
         if (tok_.type == Token::LParen) {
             advance();
@@ -278,7 +288,9 @@ private:
         return n;
     }
 
+    static constexpr int kMaxDepth = 100;
     QString src_;
+    int depth_ = 0;
     int pos_ = 0;
     bool operandBefore_ = false;
     Token tok_;
