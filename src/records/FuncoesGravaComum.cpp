@@ -207,7 +207,7 @@ qint32 NovoCodigo(const QString &tabela, qint32 piso)
 QString Texto(TDataSet *ds, const QString &coluna, int tamanho)
 {
     const QString texto = ds->FieldByName(coluna)->AsString();
-    return tamanho > 0 ? texto.left(tamanho) : texto;
+    return tamanho > 0 ? Funcoes::CortaTexto(texto, tamanho) : texto;
 }
 
 qint64 Inteiro(TDataSet *ds, const QString &coluna)

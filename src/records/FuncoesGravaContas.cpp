@@ -5,6 +5,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
 
@@ -95,17 +96,17 @@ void GravaCheque(quint8 Procedimento, const TInfoConta &Info)
     c.Valor(QStringLiteral("Conta"), Info.Codigo)
         .Valor(QStringLiteral("Status"), ch.Status)
         .NuloSeZero(QStringLiteral("TEF"), qint64(ch.TEF))
-        .NuloSeVazio(QStringLiteral("Titular"), ch.Titular.left(40))
-        .NuloSeVazio(QStringLiteral("CMC7"), ch.CMC7.left(40))
+        .NuloSeVazio(QStringLiteral("Titular"), Funcoes::CortaTexto(ch.Titular, 40))
+        .NuloSeVazio(QStringLiteral("CMC7"), Funcoes::CortaTexto(ch.CMC7, 40))
         .NuloSeZero(QStringLiteral("Banco"), qint64(ch.Banco))
         .NuloSeZero(QStringLiteral("Agência"), qint64(ch.Agencia))
         .NuloSeZero(QStringLiteral("Conta2"), qint64(ch.Conta2))
-        .NuloSeVazio(QStringLiteral("DVConta2"), ch.DVConta2.left(1))
-        .NuloSeVazio(QStringLiteral("Série"), ch.Serie.left(8))
+        .NuloSeVazio(QStringLiteral("DVConta2"), Funcoes::CortaTexto(ch.DVConta2, 1))
+        .NuloSeVazio(QStringLiteral("Série"), Funcoes::CortaTexto(ch.Serie, 8))
         .NuloSeZero(QStringLiteral("Número"), qint64(ch.Numero))
-        .NuloSeVazio(QStringLiteral("DVNúmero"), ch.DVNumero.left(1))
+        .NuloSeVazio(QStringLiteral("DVNúmero"), Funcoes::CortaTexto(ch.DVNumero, 1))
         .NuloSeZero(QStringLiteral("Data"), ch.Data)
-        .NuloSeVazio(QStringLiteral("Favorecido"), ch.Favorecido.left(40));
+        .NuloSeVazio(QStringLiteral("Favorecido"), Funcoes::CortaTexto(ch.Favorecido, 40));
     g_insereCH.Executa(
         [&] {
             return TextoInsert(QStringLiteral("INSERT INTO Contas_CH ("), c, QStringLiteral(",DataDeEdição"),
@@ -122,8 +123,8 @@ void GravaCartao(quint8 Procedimento, const TInfoConta &Info)
     c.Valor(QStringLiteral("Conta"), Info.Codigo)
         .Valor(QStringLiteral("Status"), cc.Status)
         .NuloSeZero(QStringLiteral("TEF"), qint64(cc.TEF))
-        .NuloSeVazio(QStringLiteral("Titular"), cc.Titular.left(40))
-        .NuloSeVazio(QStringLiteral("Autorização"), cc.Autorizacao.left(16))
+        .NuloSeVazio(QStringLiteral("Titular"), Funcoes::CortaTexto(cc.Titular, 40))
+        .NuloSeVazio(QStringLiteral("Autorização"), Funcoes::CortaTexto(cc.Autorizacao, 16))
         .NuloSeZero(QStringLiteral("Data"), cc.Data);
     g_insereCC.Executa(
         [&] {
@@ -214,7 +215,7 @@ void SetConta(quint8 Procedimento, TInfoConta &Info)
         .NuloSeZero(QStringLiteral("DataDePagamento"), Info.DataDePagamento)
         .NuloSeZero(QStringLiteral("ConexãoDoPagamento"), qint64(Info.ConexaoDoPagamento))
         .NuloSeZero(QStringLiteral("ContaCorrente"), qint64(Info.ContaCorrente))
-        .NuloSeVazio(QStringLiteral("Documento"), Info.Documento.left(40))
+        .NuloSeVazio(QStringLiteral("Documento"), Funcoes::CortaTexto(Info.Documento, 40))
         .NuloSeZero(QStringLiteral("Documento_Banco"), qint64(Info.Documento_Banco))
         .NuloSeZero(QStringLiteral("SP"), qint64(Info.SP))
         .NuloSeZero(QStringLiteral("Parcelas"), qint64(Info.Parcelas))

@@ -8,6 +8,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
@@ -307,7 +308,7 @@ TColunas colunasDaLinha(bool insere, const TInfoPedido_Produto &Info)
         .NuloSeZero(QStringLiteral("ICMS"), Info.ICMS)
         .NuloSeZero(QStringLiteral("ISS"), Info.ISS)
         .NuloSeZero(QStringLiteral("IPI"), Info.IPI)
-        .NuloSeVazio(QStringLiteral("Observações"), Info.Observacoes.left(250));
+        .NuloSeVazio(QStringLiteral("Observações"), Funcoes::CortaTexto(Info.Observacoes, 250));
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
 #include "records/FuncoesGravaComum.h"
 
 namespace FuncoesGrava {
@@ -48,8 +49,8 @@ void SetRecibo(quint8 Procedimento, TInfoRecibo &Info)
         .Valor(QStringLiteral("Unidade"), int(Info.Unidade))
         .NuloSeZero(QStringLiteral("DataDePagamento"), Info.DataDePagamento)
         .Valor(QStringLiteral("ValorPago"), QVariant::fromValue(Info.ValorPago))
-        .NuloSeVazio(QStringLiteral("Favorecido"), Info.Favorecido.left(40))
-        .NuloSeVazio(QStringLiteral("Memorando"), Info.Memorando.left(120));
+        .NuloSeVazio(QStringLiteral("Favorecido"), Funcoes::CortaTexto(Info.Favorecido, 40))
+        .NuloSeVazio(QStringLiteral("Memorando"), Funcoes::CortaTexto(Info.Memorando, 120));
 
     if (Procedimento == 1) {
         c.Valor(QStringLiteral("Conexão"), Funcoes::InfoSessao().Sessao);

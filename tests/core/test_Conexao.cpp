@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "TestHelpers.h"
 #include "core/db/Conexao.h"
 #include "core/db/FuncoesServidor.h"
 #include "core/values/Currency.h"
@@ -381,6 +382,21 @@ TEST_P(ConexaoDb, AStatementRunAgainIsPreparedOnce)
                                 {QStringLiteral("x")}),
                  EDatabaseError);
     EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 20);
+}
+
+// A NUL character in a text is refused before anything reaches the database, naming the value.
+TEST_P(ConexaoDb, ATextWithANulCharacterIsRefusedNamingItsValue)
+{
+    createTable();
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :Nome)");
+    EXPECT_EQ(MessageOf([&] { conn().Execute(insert, {1, nul}); }),
+              QStringLiteral("Desculpe, o valor de Nome tem um caractere nulo (código 0), que o banco de dados não guarda.\n"
+                             "Apague esse caractere e grave de novo."));
+    EXPECT_THROW(conn().Select(QStringLiteral("SELECT * FROM Itens WHERE Nome = :Nome"), {nul}), EDatabaseError);
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 0);
+    conn().Execute(insert, {1, QStringLiteral("ab")});   // the statement itself still works
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows[0][0].toInt(), 1);
 }
 
 // A database whose default treats a backslash in quotes as an escape: the connection turns

@@ -417,3 +417,28 @@ TEST(FuncoesTexto, TEMPZUBMatriculasCollectsTheNumbers)
     EXPECT_EQ(TEMPZUBMatriculas(text), QStringLiteral("123'45, 9"));
     EXPECT_EQ(TEMPZUBMatriculas(QString()), QString());
 }
+
+// A text cut to a column's length keeps whole characters: an emoji counts as one and is never
+// split into half a character.
+TEST(FuncoesTexto, CortaTextoKeepsWholeCharacters)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8D\xBA");   // one character, two UTF-16 units
+    struct Case {
+        QString text;
+        int n;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("abc"), 2, QStringLiteral("ab")},
+        {QStringLiteral("abc"), 5, QStringLiteral("abc")},
+        {QStringLiteral("abc"), 0, QString()},
+        {QStringLiteral("ab") + emoji + QStringLiteral("c"), 3, QStringLiteral("ab") + emoji},
+        {QStringLiteral("ab") + emoji + QStringLiteral("c"), 2, QStringLiteral("ab")},
+        {emoji + emoji, 1, emoji},
+        {QString::fromUtf8("ação"), 3, QString::fromUtf8("açã")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(Funcoes::CortaTexto(c.text, c.n), c.expected);
+    }
+}

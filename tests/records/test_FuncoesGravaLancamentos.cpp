@@ -159,6 +159,14 @@ TEST_P(FuncoesGravaLancamentosDb, InsertWritesTheRecordAndItsSplitUnderTheKeyItC
     EXPECT_EQ(lido.Atendimento, 12);
     EXPECT_EQ(lido.Cliente, QStringLiteral("123"));
     EXPECT_EQ(lido.Memorando, l.Memorando.left(250));
+
+    // an emoji at the cut is kept whole: 249 letters and the emoji fill the 250 characters
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8D\xBA");
+    lido.Memorando = QString(249, u'm') + emoji + QStringLiteral("resto");
+    SetLancamento(2, lido, false);
+    TInfoLancamento relido;
+    ASSERT_TRUE(GetLancamento(l.Codigo, relido, false));
+    EXPECT_EQ(relido.Memorando, QString(249, u'm') + emoji);
     EXPECT_EQ(lido.Entrega_Referencia, QString(80, u'r'));
     EXPECT_EQ(lido.ValorTotal, l.ValorTotal);
     EXPECT_EQ(lido.ContraVale, dinheiro("0,0001"));

@@ -188,6 +188,20 @@ QVariant bindValue(const QVariant &v)
     }
 }
 
+// The value of a statement's parameter as the drivers take it. A text holding a NUL character
+// is refused, naming the parameter: PostgreSQL cannot store one and SQLite would cut the text
+// at it on the way back.
+QVariant boundValue(const ParsedSql &parsed, int index, const QVariantList &params, const QString &sql)
+{
+    const QVariant v = bindValue(index < params.size() ? params[index] : VarNull());
+    if (v.metaType().id() == QMetaType::QString && static_cast<const QString *>(v.constData())->contains(QChar(0)))
+        throw EDatabaseError(QStringLiteral("Desculpe, o valor de %1 tem um caractere nulo (código 0), que o banco de dados "
+                                            "não guarda.\nApague esse caractere e grave de novo.")
+                                 .arg(parsed.names.value(index)),
+                             EDatabaseError::Other, sql);
+    return v;
+}
+
 // SQLite's result code without its extended part; -1 for a PostgreSQL SQLSTATE (five
 // characters) or no code.
 int sqlitePrimaryCode(const QString &code)
@@ -879,7 +893,7 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
         l.bound.resize(count);
         for (int i = 0; i < count; ++i) {
             const int index = l.parsed.order[i];
-            l.bound[i] = bindValue(index < params.size() ? params[index] : VarNull());
+            l.bound[i] = boundValue(l.parsed, index, params, sql);
             bindNative(st, i + 1, l.bound[i]);
         }
         // the statement's first step runs a write whole; a query's rows are read by the caller
@@ -895,7 +909,7 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
         QVarLengthArray<int, 16> lengths(count), formats(count);
         for (int i = 0; i < count; ++i) {
             const int index = l.parsed.order[i];
-            formats[i] = postgresParameter(bindValue(index < params.size() ? params[index] : VarNull()), texts[i]);
+            formats[i] = postgresParameter(boundValue(l.parsed, index, params, sql), texts[i]);
             values[i] = texts[i].isNull() ? nullptr : texts[i].constData();
             lengths[i] = int(texts[i].size());
         }
@@ -968,7 +982,7 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
     }
     for (int i = 0; i < l.parsed.order.size(); ++i) {
         const int index = l.parsed.order[i];
-        q.bindValue(i, bindValue(index < params.size() ? params[index] : VarNull()));
+        q.bindValue(i, boundValue(l.parsed, index, params, sql));
     }
     if (!q.exec()) raise(q.lastError(), sql);
 }

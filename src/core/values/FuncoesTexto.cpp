@@ -316,6 +316,15 @@ QString PlainText(const QString &S, bool ControlsToBlank, int CodePage)
 // ---------------------------------------------------------------------------------------------
 // Cutting, padding and small routines
 
+QString CortaTexto(const QString &S, int N)
+{
+    if (N <= 0) return {};
+    qsizetype units = 0;
+    for (int characters = 0; characters < N && units < S.size(); ++characters)
+        units += S.at(units).isHighSurrogate() && units + 1 < S.size() && S.at(units + 1).isLowSurrogate() ? 2 : 1;
+    return units >= S.size() ? S : S.left(units);
+}
+
 QString MyLeft(const QString &S, int N) { return N > 0 ? S.left(N) : QString(); }
 QString MyRight(const QString &S, int N) { return N > 0 ? S.right(N) : QString(); }
 

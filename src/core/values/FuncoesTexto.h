@@ -79,6 +79,10 @@ QString PlainText(const QString &S, bool ControlsToBlank = false, int CodePage =
 // ---------------------------------------------------------------------------------------------
 // Cutting, padding and small routines
 
+// The first N characters of S, a character outside the basic plane (an emoji) counting as one
+// and never cut in half: what a column of N characters holds on either engine. Every writer
+// cuts its texts to their columns through it.
+QString CortaTexto(const QString &S, int N);
 QString MyLeft(const QString &S, int N);
 QString MyRight(const QString &S, int N);
 QString MySubs(const QString &S, int Start, int Count);
