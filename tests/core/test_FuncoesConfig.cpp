@@ -270,6 +270,20 @@ TEST_P(SharedConfig, TextMovesBetweenTheShortAndTheLongColumn)
     EXPECT_EQ(ReadSystemConfig(0, section, name, "padrão"), q("/srv/logo.png"));
 }
 
+// A key longer than its column is refused on both engines, counted in characters; one that
+// fits exactly is written.
+TEST_P(SharedConfig, KeysLongerThanTheColumnAreRefusedOnBothEngines)
+{
+    const QString section = q("S");
+    const QString fits = QString(117, u'ç');   // "\S\" and 117 characters: 120
+    WriteSystemConfig(0, section, fits, "sim");
+    EXPECT_EQ(ReadSystemConfig(0, section, fits, "não"), q("sim"));
+    const QString longer = fits + u'x';
+    EXPECT_EQ(MessageOf([&] { WriteSystemConfig(0, section, longer, "sim"); }),
+              q("Desculpe, a chave de configuração '\\S\\%1' tem 121 caracteres e o máximo é 120.").arg(longer));
+    EXPECT_EQ(conn().Select(q("SELECT COUNT(*) FROM Computadores_Configs WHERE Computador = 0 AND Chave <> ''")).rows[0][0].toInt(), 1);
+}
+
 TEST_P(SharedConfig, NumbersAndBooleansLiveInValorReal)
 {
     const QString s = q("CONFIGURAÇÕES");

@@ -289,6 +289,7 @@ struct SharedStore {
     QString connectionString;
     bool hasStatus = false;
     int stringSize = 255;
+    int keySize = 120;
 };
 SharedStore g_store;
 
@@ -315,9 +316,11 @@ TConnection &store(const QString &key)
                    {QVariant::fromValue(now)});
     }
     const TSqlRows shape = c->Select(kSelect, {0, QString()});
-    SharedStore learnt{c, c->ConnectionString(), shape.indexOf(QStringLiteral("Status")) >= 0, 255};
+    SharedStore learnt{c, c->ConnectionString(), shape.indexOf(QStringLiteral("Status")) >= 0, 255, 120};
     if (const int i = shape.indexOf(QStringLiteral("ValorString")); i >= 0 && shape.columns[i].size > 0)
         learnt.stringSize = shape.columns[i].size;
+    if (const int i = shape.indexOf(QStringLiteral("Chave")); i >= 0 && shape.columns[i].size > 0)
+        learnt.keySize = shape.columns[i].size;
     g_store = learnt;
     return *c;
 }
@@ -345,6 +348,12 @@ void writeRow(int computer, const QString &key, bool remove, const QVariant &str
               const QVariant &real)
 {
     TConnection &c = store(key);
+    // One limit on both engines: PostgreSQL refuses a longer key, SQLite would keep it whole.
+    if (const qsizetype size = key.toUcs4().size(); size > g_store.keySize)
+        MyExcept_Sorry(QStringLiteral("a chave de configuração '%1' tem %2 caracteres e o máximo é %3.")
+                           .arg(key)
+                           .arg(size)
+                           .arg(g_store.keySize));
     if (remove) {
         c.Execute(QStringLiteral("DELETE FROM Computadores_Configs WHERE (Computador = :Cm) AND (Chave = :Ch)"),
                   {computer, key});
