@@ -798,6 +798,27 @@ struct TConnection::TLease {
     }
 };
 
+// One statement's run: the watch over its failure, the savepoint a tolerated failure needs
+// (taken before anything reaches the server, the statement's preparation included) and the
+// query it ran on, in that order.
+struct TConnection::TRun {
+    FailureWatch watch;
+    StatementSavepoint savepoint;
+    TLease lease;
+    TRun(TConnection &c, const QString &sql, const QVariantList &params)
+        : watch(c), savepoint(c.savepointOn(watch.savepoint), watch.savepoint, sql)
+    {
+        c.lease(lease, sql, true);
+        c.runLease(lease, sql, params);
+    }
+};
+
+const QSqlDatabase &TConnection::savepointOn(bool wanted)
+{
+    if (wanted) beginNow();
+    return kept().db;
+}
+
 TConnection::TKept &TConnection::kept() const
 {
     if (!kept_ || !kept_->db.isOpen()) throw EDatabaseError(kNotConnected, EDatabaseError::ConnectionFailure);
@@ -1214,14 +1235,9 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
     checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
     TKept &k = kept();
-    const FailureWatch watch(*this);
-    // the savepoint before anything reaches the server, the statement's preparation included
-    if (watch.savepoint) beginNow();
-    StatementSavepoint savepoint(k.db, watch.savepoint, sql);
-    TLease l;
-    lease(l, sql, true);
-    runLease(l, sql, params);
-    savepoint.release();
+    TRun run(*this, sql, params);
+    run.savepoint.release();
+    const TLease &l = run.lease;
     if (l.native) return sqlite3_changes(k.sqlite);
     if (l.pgResult) return std::max(0, atoi(PQcmdTuples(l.pgResult)));
     return qMax(0, l.query->numRowsAffected());
@@ -1274,13 +1290,8 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
     TKept &k = kept();
     const bool postgres = provider_ == prPostgreSQL;
-    const FailureWatch watch(*this);
-    // the savepoint before anything reaches the server, the statement's preparation included
-    if (watch.savepoint) beginNow();
-    StatementSavepoint savepoint(k.db, watch.savepoint, sql);
-    TLease l;
-    lease(l, sql, true);
-    runLease(l, sql, params);
+    TRun run(*this, sql, params);
+    TLease &l = run.lease;
     sqlite3_stmt *stmt = l.native ? l.native : postgres ? nullptr : sqliteStatement(*l.query);
 
     // The columns: worked out once for a kept statement, and again when SQLite compiled it
@@ -1369,7 +1380,7 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
         // a row that failed while being read ends the loop as the last row would
         if (q.lastError().isValid()) raise(q.lastError(), sql);
     }
-    savepoint.release();
+    run.savepoint.release();
     for (int i = 0; i < count; ++i) {
         TFieldType type = r.columns.at(i).type;
         if (fromValue[i]) {
@@ -1415,19 +1426,12 @@ bool TConnection::ReturnsRows(const QString &sql)
     PGconn *pg = k.pg;
     beginNow();
     StatementSavepoint savepoint(k.db, inTransaction_, sql);
-    const auto fail = [&](PGresult *r) {
-        const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        QString text = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
-        if (text.isEmpty()) text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-        PQclear(r);
-        raise(QSqlError(text, text, QSqlError::StatementError, code), sql);
-    };
     ++prepareCount_;
     PGresult *r = PQprepare(pg, "", parsedSql(sql, false, true).text.toUtf8().constData(), 0, nullptr);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) raisePostgres(pg, r, sql);
     PQclear(r);
     r = PQdescribePrepared(pg, "");
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) raisePostgres(pg, r, sql);
     const bool rows = PQnfields(r) > 0;
     PQclear(r);
     savepoint.release();

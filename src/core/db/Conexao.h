@@ -85,6 +85,7 @@ struct TSqlRows {
 void RegisterCanonicalNames(const QStringList &names);
 QString CanonicalName(const QString &name, const QString &sql = {});
 
+class QSqlDatabase;
 class TConnection;
 namespace DataBase {
 void ConnectDataBase(TConnection *connection);
@@ -187,6 +188,7 @@ private:
     struct TKept;
     struct TLease;
     struct FailureWatch;
+    struct TRun;
     void applyCommandTimeout();
     TKept &kept() const;
     // Finds or prepares the query the statement runs on; `running`: it is about to run (a
@@ -194,6 +196,9 @@ private:
     void lease(TLease &lease, const QString &sql, bool running);
     void runLease(TLease &lease, const QString &sql, const QVariantList &params);
     void forgetStatements();
+    // The database a statement's savepoint is taken on, after sending a BEGIN still waiting
+    // when one is wanted.
+    const QSqlDatabase &savepointOn(bool wanted);
     void beginNow();   // PostgreSQL: sends a BEGIN still waiting for the transaction's first statement
     // Raises when the calling thread is not the one that opened the connection.
     void checkThread() const;

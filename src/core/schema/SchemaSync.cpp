@@ -226,6 +226,17 @@ QByteArray catalogueOrder(const QString &name, TProvider provider)
     return provider == prPostgreSQL ? bytes.toLower() : bytes;
 }
 
+// Column names as the table spells them; false when one of them is not a column of it.
+bool spelledAs(const TSchemaTable &table, QStringList &columns)
+{
+    for (QString &c : columns) {
+        const TSchemaColumn *column = table.column(c);
+        if (!column) return false;
+        c = column->name;
+    }
+    return true;
+}
+
 // A table in the form the live side has it: the rowsets' round trip (types as the engines keep
 // them), identity seeds unread, identity columns NOT NULL.
 TSchemaTable liveForm(TSchemaTable table)
@@ -733,11 +744,7 @@ TSchemaSync::Effect TSchemaSync::indexCreated(const QString &table, const TSchem
                                         [&](const TSchemaIndex &ix) { return sameName(ix.name, index.name); });
         if (known == fileTable->indexes.end()) return {};
         live.name = known->name;
-        for (QString &c : live.columns) {
-            const TSchemaColumn *column = fileTable->column(c);
-            if (!column) return {};
-            c = column->name;
-        }
+        if (!spelledAs(*fileTable, live.columns)) return {};
     }
     const TProvider provider = provider_;
     return [table, live, provider](SchemaModel::TSchema &schema) {
@@ -775,16 +782,7 @@ TSchemaSync::Effect TSchemaSync::foreignKeyAdded(const QString &table, const TSc
     if (known == fileTable->foreignKeys.end()) return {};
     live.name = known->name;
     live.referencedTable = referenced->name;
-    for (QString &c : live.columns) {
-        const TSchemaColumn *column = fileTable->column(c);
-        if (!column) return {};
-        c = column->name;
-    }
-    for (QString &c : live.referencedColumns) {
-        const TSchemaColumn *column = referenced->column(c);
-        if (!column) return {};
-        c = column->name;
-    }
+    if (!spelledAs(*fileTable, live.columns) || !spelledAs(*referenced, live.referencedColumns)) return {};
     const TProvider provider = provider_;
     return [table, live, provider](SchemaModel::TSchema &schema) {
         TSchemaTable *t = schema.table(table);
