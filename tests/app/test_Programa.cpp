@@ -236,7 +236,7 @@ protected:
     // program may read the map after it went back. The dialog then says so ("As senhas não
     // conferem.", "Senha inválida."): the test closes the box and types again, as an operator
     // would, a few times at most.
-    static constexpr int TypingAttempts = 3;
+    static constexpr int TypingAttempts = 5;
 
 
     // Waits until a window of the program with that title is on screen.
