@@ -2,6 +2,7 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
+#include "core/db/DataBase.h"
 #include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
@@ -77,6 +78,11 @@ void HandleException()
     try {
         throw;
     } catch (const EAbort &) {
+    } catch (const EDatabaseError &e) {
+        // The operator reads the sentence; the statement and the driver's words go to the
+        // log and, for an administrator, to the viewer, once.
+        if (!e.Registered()) DataBase::RegistraFalha(e);
+        Funcoes::Erro(e.message());
     } catch (const Exception &e) {
         Funcoes::Erro(e.message());
     } catch (const std::exception &e) {

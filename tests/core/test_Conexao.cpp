@@ -9,9 +9,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -217,26 +219,52 @@ TEST_P(ConexaoDb, ExpressionsAndCastsAreTypedByTheirValues)
     EXPECT_EQ(big.rows[1][0].toLongLong(), 5000000000LL);
 }
 
-TEST_P(ConexaoDb, ViolationsAreClassifiedAndCarryTheStatement)
+// The operator reads a Portuguese sentence for the kind of failure, naming the table and the
+// field where the engine names them; the statement and the driver's words travel apart, for
+// the log and the administrator's viewer.
+TEST_P(ConexaoDb, ViolationsAreClassifiedAndToldInPortugueseWithoutTheStatement)
 {
     createTable();
     conn().Execute(QStringLiteral("CREATE TABLE Filhos (Código INTEGER PRIMARY KEY, Item INTEGER NOT NULL REFERENCES Itens (Código))"));
     conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (1, 'a')"));
-    const struct { const char *sql; EDatabaseError::Kind kind; } cases[] = {
-        {"INSERT INTO Itens (Código, Nome) VALUES (2, 'a')", EDatabaseError::UniqueViolation},
-        {"INSERT INTO Itens (Código, Nome) VALUES (1, 'b')", EDatabaseError::UniqueViolation},
-        {"INSERT INTO Filhos (Código, Item) VALUES (1, 99)", EDatabaseError::ForeignKeyViolation},
-        {"INSERT INTO Filhos (Código, Item) VALUES (1, NULL)", EDatabaseError::NotNullViolation},
-        {"SELEC 1", EDatabaseError::Other},
+    conn().Execute(QStringLiteral("INSERT INTO Filhos (Código, Item) VALUES (5, 1)"));
+    struct Case {
+        const char *sql;
+        EDatabaseError::Kind kind;
+        const char *sentence;   // a fragment of the operator's message
+        bool postgresOnly = false;
+    };
+    const Case cases[] = {
+        {"INSERT INTO Itens (Código, Nome) VALUES (2, 'a')", EDatabaseError::UniqueViolation,
+         "já existe em Itens um registro com o mesmo Nome, que não pode se repetir"},
+        {"INSERT INTO Itens (Código, Nome) VALUES (1, 'b')", EDatabaseError::UniqueViolation,
+         "já existe em Itens um registro com o mesmo Código"},
+        {"INSERT INTO Filhos (Código, Item) VALUES (1, 99)", EDatabaseError::ForeignKeyViolation,
+         "o registro se refere a"},
+        {"DELETE FROM Itens WHERE Código = 1", EDatabaseError::ForeignKeyViolation, "não pode ser excluído"},
+        {"INSERT INTO Filhos (Código, Item) VALUES (1, NULL)", EDatabaseError::NotNullViolation,
+         "o campo Item em Filhos precisa ser preenchido"},
+        {"INSERT INTO Itens (Código, Nome) VALUES ('x', 'c')", EDatabaseError::Conversion, "não pôde ser convertido"},
+        {"UPDATE Itens SET Nome = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'", EDatabaseError::Conversion,
+         "um texto é mais longo do que o seu campo permite", true},
+        {"SELEC 1", EDatabaseError::Other, "o banco de dados recusou a operação (erro "},
     };
     for (const auto &c : cases) {
+        if (c.postgresOnly && !isPostgres()) continue;
+        const QString sql = QString::fromUtf8(c.sql);
         try {
-            conn().Execute(QString::fromUtf8(c.sql));
+            conn().Execute(sql);
             ADD_FAILURE() << "no error: " << c.sql;
         } catch (const EDatabaseError &e) {
             EXPECT_EQ(e.kind(), c.kind) << c.sql << " → " << e.message().toStdString();
-            EXPECT_EQ(e.sql(), QString::fromUtf8(c.sql));
-            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Desculpe, ")));
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.sentence))) << e.message().toStdString();
+            EXPECT_EQ(e.sql(), sql);
+            // nothing of the statement or of the driver's words reaches the operator
+            EXPECT_FALSE(e.driverText().isEmpty()) << c.sql;
+            EXPECT_FALSE(e.message().contains(e.driverText())) << e.message().toStdString();
+            for (const char *word : {"INSERT", "UPDATE", "DELETE", "SELEC", "VALUES", "constraint", "Key (", "LINE", "syntax"})
+                EXPECT_FALSE(e.message().contains(QString::fromUtf8(word))) << word << " in " << e.message().toStdString();
         }
     }
 }
@@ -556,6 +584,149 @@ TEST_P(ConexaoDb, SQLiteNoCaseCollationFoldsEveryAlphabet)
     conn().Execute(QStringLiteral("CREATE TABLE Nomes (Nome VARCHAR(20) COLLATE NOCASE)"));
     conn().Execute(QStringLiteral("INSERT INTO Nomes VALUES ('JOÃO'), ('joão'), ('Joao')"));
     EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Nomes WHERE Nome = 'João'")).rows[0][0].toInt(), 2);
+}
+
+const QString kLockWaitMessage = QStringLiteral(
+    "Desculpe, outra estação de trabalho está usando este registro e não o liberou a tempo.\n"
+    "Nada foi gravado: aguarde um instante e tente de novo.");
+
+// Another station holds a row in its open transaction: a writer waits for it within the lock
+// wait, the same on both engines, then gives up saving nothing and says so in Portuguese; a
+// holder that lets go within the wait lets the writer save.
+TEST_P(ConexaoDb, AWriterWaitsABoundedTimeForARowAnotherStationHolds)
+{
+    createTable();
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (1, 'a')"));
+    if (isPostgres()) {
+        EXPECT_EQ(conn().Select(QStringLiteral("SHOW lock_timeout")).rows.value(0).value(0).toString(), QStringLiteral("10s"));
+    }
+    EXPECT_EQ(conn().LockWait(), 10000);
+
+    const auto save = [&](const QString &name) {
+        conn().BeginTransaction();
+        try {
+            conn().Execute(QStringLiteral("UPDATE Itens SET Nome = :N WHERE Código = 1"), {name});
+            conn().Commit();
+        } catch (...) {
+            if (conn().InTransaction()) conn().Rollback();
+            throw;
+        }
+    };
+    // A station that holds the row while it lives, in a thread of its own; `release` lets go.
+    std::atomic<bool> held{false}, release{false};
+    const auto holder = [&](int keepMs) {
+        auto other = db().connect();
+        other->BeginTransaction();
+        other->Execute(QStringLiteral("UPDATE Itens SET Nome = 'b' WHERE Código = 1"));
+        held = true;
+        QElapsedTimer t;
+        t.start();
+        while (!release && t.elapsed() < keepMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        other->Commit();
+    };
+
+    conn().SetLockWait(300);
+    {
+        std::thread station(holder, 60000);
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_EQ(MessageOf<EDatabaseError>([&] { save(QStringLiteral("c")); }), kLockWaitMessage);
+        EXPECT_GE(waited.elapsed(), 250);
+        EXPECT_LT(waited.elapsed(), 30000) << "the wait has no bound";
+        EXPECT_FALSE(conn().InTransaction());
+        release = true;
+        station.join();
+    }
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT Nome FROM Itens WHERE Código = 1")).rows.value(0).value(0).toString(),
+              QStringLiteral("b"));
+
+    held = release = false;
+    conn().SetLockWait(20000);
+    {
+        std::thread station(holder, 400);
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(MessageOf<EDatabaseError>([&] { save(QStringLiteral("d")); }), NoError);
+        station.join();
+    }
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT Nome FROM Itens WHERE Código = 1")).rows.value(0).value(0).toString(),
+              QStringLiteral("d"));
+}
+
+// The server ends this connection's backend (an administrator, a crash): the next statement
+// opens the connection again and runs, unless a transaction with work in it went with the
+// connection; then that transaction refuses every statement and its commit, saving nothing,
+// until it is rolled back.
+TEST_P(ConexaoDb, AConnectionTheServerEndedIsOpenedAgainAndLosesOnlyAnOpenTransaction)
+{
+    if (!isPostgres()) GTEST_SKIP() << "a SQLite file has no connection to lose";
+    createTable();
+    auto admin = db().connect();
+    // the backend's number is asked outside the transactions below, so as not to start them
+    const auto backend = [&] { return conn().Select(QStringLiteral("SELECT pg_backend_pid()")).rows.value(0).value(0).toInt(); };
+    const auto end = [&](int pid) {
+        ASSERT_TRUE(admin->Select(QStringLiteral("SELECT pg_terminate_backend(:P, 10000)"), {pid}).rows.value(0).value(0).toBool());
+    };
+    const auto endBackend = [&] { end(backend()); };
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :N)");
+    const auto count = [&](int code) {
+        return admin->Select(QStringLiteral("SELECT COUNT(*) FROM Itens WHERE Código = :C"), {code}).rows.value(0).value(0).toInt();
+    };
+    conn().SetCommandTimeout(30);
+    conn().SetLockWait(4000);
+    conn().Execute(insert, {1, QStringLiteral("um")});
+    int reads = 0;
+    conn().Catalogue(QStringLiteral("itens"), [&] { ++reads; return TSqlRows(); });
+
+    // Outside a transaction: the statement runs on the new connection, prepared anew there;
+    // the catalogue is read again; the connection's settings are back.
+    endBackend();
+    int prepared = conn().PrepareCount();
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {2, QStringLiteral("dois")}); }), NoError);
+    EXPECT_EQ(count(2), 1);
+    EXPECT_GT(conn().PrepareCount(), prepared);
+    prepared = conn().PrepareCount();
+    conn().Execute(insert, {7, QStringLiteral("sete")});
+    EXPECT_EQ(conn().PrepareCount(), prepared) << "kept on the new connection";
+    conn().Execute(QStringLiteral("DELETE FROM Itens WHERE Código = 7"));
+    conn().Catalogue(QStringLiteral("itens"), [&] { ++reads; return TSqlRows(); });
+    EXPECT_EQ(reads, 2);
+    for (const auto &[setting, value] : {std::pair{"lock_timeout", "4s"}, std::pair{"statement_timeout", "30s"},
+                                         std::pair{"standard_conforming_strings", "on"}})
+        EXPECT_EQ(conn().Select(QStringLiteral("SHOW ") + QString::fromUtf8(setting)).rows.value(0).value(0).toString(),
+                  QString::fromUtf8(value));
+
+    // A transaction that had sent nothing yet starts again on the new connection.
+    const int pid = backend();
+    conn().BeginTransaction();
+    end(pid);
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] {
+                  conn().Execute(insert, {3, QStringLiteral("três")});
+                  conn().Execute(insert, {4, QStringLiteral("quatro")});
+                  conn().Commit();
+              }),
+              NoError);
+    EXPECT_EQ(count(3) + count(4), 2);
+
+    // A transaction with work in it is lost whole, and said so; nothing of it runs outside it.
+    const QString lost = QStringLiteral("Desculpe, a conexão com o banco de dados foi perdida no meio da gravação e nada foi "
+                                        "gravado.\nConfira os dados e grave novamente: o sistema refaz a conexão sozinho.");
+    for (const bool commit : {true, false}) {
+        conn().BeginTransaction();
+        conn().Execute(insert, {5, QStringLiteral("cinco")});
+        endBackend();
+        EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {6, QStringLiteral("seis")}); }), lost);
+        EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")); }), lost);
+        EXPECT_TRUE(conn().InTransaction());
+        if (commit) {
+            EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Commit(); }), lost);
+        } else {
+            EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Rollback(); }), NoError);
+        }
+        EXPECT_FALSE(conn().InTransaction());
+        EXPECT_EQ(count(5) + count(6), 0);
+        EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 4);
+    }
 }
 
 INSTANTIATE_ENGINES(ConexaoDb);

@@ -614,7 +614,7 @@ TEST_P(SchemaSyncDb, CompletionWaitsForAnotherStationsStructureLock)
     }
     // SQLite: the lock outlasts several busy time-outs, then the other station finishes Grupos
     // and lets go; the completion looks again and leaves Grupos alone.
-    conn().Execute(q("PRAGMA busy_timeout = 50"));
+    conn().SetLockWait(50);
     qint64 clock = 0;
     int sleeps = 0;
     SetStructureLockWait({5 * 60 * 1000, [&] { return clock; }, [&](int ms) {
@@ -626,7 +626,7 @@ TEST_P(SchemaSyncDb, CompletionWaitsForAnotherStationsStructureLock)
                           }});
     steps.clear();
     result = TSchemaSync(progress).RunAdditive(path);
-    conn().Execute(q("PRAGMA busy_timeout = 10000"));
+    conn().SetLockWait(TConnection::DefaultLockWait());
     EXPECT_FALSE(result.lockTimedOut);
     EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
     EXPECT_EQ(sleeps, 3);

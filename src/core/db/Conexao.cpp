@@ -9,6 +9,8 @@
 #include <QtCore/QAtomicInt>
 #include <QtCore/QLocale>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QVarLengthArray>
@@ -65,6 +67,19 @@ const QString kNonConformingStrings = QStringLiteral(
     "Desculpe, o servidor PostgreSQL '%1' não aceitou tratar a barra invertida dos textos como um caractere comum "
     "(standard_conforming_strings).\nO sistema não trabalha assim: um texto digitado poderia mudar um comando. Peça ao "
     "administrador do banco de dados que ative essa opção.");
+const QString kLockWait = QStringLiteral(
+    "Desculpe, outra estação de trabalho está usando este registro e não o liberou a tempo.\n"
+    "Nada foi gravado: aguarde um instante e tente de novo.");
+const QString kConnectionLost = QStringLiteral(
+    "Desculpe, a conexão com o banco de dados foi perdida e a operação não foi concluída.\n"
+    "Tente de novo: o sistema refaz a conexão sozinho.");
+const QString kLostInTransaction = QStringLiteral(
+    "Desculpe, a conexão com o banco de dados foi perdida no meio da gravação e nada foi gravado.\n"
+    "Confira os dados e grave novamente: o sistema refaz a conexão sozinho.");
+const QString kCannotReconnect = QStringLiteral(
+    "Desculpe, a conexão com o servidor '%1' foi perdida e não pôde ser refeita.\n"
+    "Verifique se o servidor do banco de dados está no ar e se este computador está em rede; a próxima "
+    "operação tenta conectar de novo.");
 const QString kNotConnected = QStringLiteral("Desculpe, a conexão com o banco de dados não está aberta.");
 const QString kForeignThread = QStringLiteral(
     "Desculpe, esta conexão com o banco de dados foi aberta por outra linha de execução do programa "
@@ -211,29 +226,147 @@ int sqlitePrimaryCode(const QString &code)
     return numeric && code.size() < 5 ? (n & 0xff) : -1;
 }
 
-EDatabaseError::Kind classify(const QSqlError &e)
+// What the engine said about a failure: its code (PostgreSQL's SQLSTATE or SQLite's extended
+// result code), its words, and the table and columns it named where it names them.
+struct FailureFacts {
+    QString code;
+    QString text;
+    QString table;
+    QStringList columns;
+    bool lost = false;   // the connection itself failed
+};
+
+EDatabaseError::Kind classify(const FailureFacts &f)
 {
-    const QString code = e.nativeErrorCode();
-    const QString text = e.databaseText();
+    const QString &code = f.code;
+    const int sqlite = sqlitePrimaryCode(code);
     // insufficient_privilege; SQLite: a read-only database (SQLITE_READONLY) or access refused (SQLITE_PERM)
-    if (code == u"42501" || sqlitePrimaryCode(code) == SQLITE_READONLY || sqlitePrimaryCode(code) == SQLITE_PERM)
-        return EDatabaseError::Permissao;
-    if (code == u"23505" || code == u"2067" || code == u"1555" || text.contains(u"UNIQUE constraint failed"))
-        return EDatabaseError::UniqueViolation;
-    if (code == u"23503" || code == u"787" || text.contains(u"FOREIGN KEY constraint failed"))
-        return EDatabaseError::ForeignKeyViolation;
-    if (code == u"23502" || code == u"1299" || text.contains(u"NOT NULL constraint failed"))
-        return EDatabaseError::NotNullViolation;
-    if (code.startsWith(u"08") || e.type() == QSqlError::ConnectionError)
+    if (code == u"42501" || sqlite == SQLITE_READONLY || sqlite == SQLITE_PERM) return EDatabaseError::Permissao;
+    if (code == u"23505" || code == u"2067" || code == u"1555") return EDatabaseError::UniqueViolation;
+    if (code == u"23503" || code == u"787") return EDatabaseError::ForeignKeyViolation;
+    if (code == u"23502" || code == u"1299") return EDatabaseError::NotNullViolation;
+    // lock_not_available (lock_timeout), deadlock_detected, serialization_failure; SQLite busy or locked
+    if (code == u"55P03" || code == u"40P01" || code == u"40001" || sqlite == SQLITE_BUSY || sqlite == SQLITE_LOCKED)
+        return EDatabaseError::LockWait;
+    // data exceptions (a text too long, a number out of range, a text that is no number or
+    // date); a value of the wrong type; SQLite: a type mismatch or a value too big
+    if (code.startsWith(u"22") || code == u"42804" || sqlite == SQLITE_MISMATCH || sqlite == SQLITE_TOOBIG)
+        return EDatabaseError::Conversion;
+    // connection exceptions, and the server ending the session (administrator, crash, shutdown)
+    if (f.lost || code.startsWith(u"08") || code == u"57P01" || code == u"57P02" || code == u"57P03")
         return EDatabaseError::ConnectionFailure;
     return EDatabaseError::Other;
 }
 
+// The program's spelling of names the engine gave (PostgreSQL folds them to lower case).
+QString spelled(const QString &name, const QString &sql) { return CanonicalName(name.trimmed().remove(u'"'), sql); }
+
+// "o mesmo Código", "os mesmos valores de Tabela, Tipo e ID", "o mesmo valor"
+QString sameValueOf(const QStringList &columns)
+{
+    if (columns.isEmpty()) return QStringLiteral("o mesmo valor");
+    if (columns.size() == 1) return QStringLiteral("o mesmo ") + columns.first();
+    return QStringLiteral("os mesmos valores de ") + columns.mid(0, columns.size() - 1).join(QStringLiteral(", "))
+           + QStringLiteral(" e ") + columns.last();
+}
+
+// The first word of a statement, in capitals.
+QString firstWord(const QString &sql)
+{
+    static const QRegularExpression word(QStringLiteral(R"(^\s*([A-Za-z]+))"));
+    return word.match(sql).captured(1).toUpper();
+}
+
+// The sentence the operator reads for a failure of the engine: the kind of failure and, where
+// the engine named them, the table and the fields; never the statement or the driver's words.
+QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QString &sql)
+{
+    const QString table = f.table.isEmpty() ? QString() : spelled(f.table, sql);
+    QStringList columns;
+    for (const QString &c : f.columns) columns << spelled(c, sql);
+    const QString in = table.isEmpty() ? QString() : QStringLiteral(" em ") + table;
+    switch (kind) {
+    case EDatabaseError::UniqueViolation:
+        return QStringLiteral("Desculpe, já existe%1 um registro com %2, que não pode se repetir.\n"
+                              "Nada foi gravado: altere o valor e grave novamente.")
+            .arg(in, sameValueOf(columns));
+    case EDatabaseError::ForeignKeyViolation:
+        if (firstWord(sql) == u"DELETE")
+            return table.isEmpty()
+                       ? QStringLiteral("Desculpe, este registro não pode ser excluído: há outros registros ligados a ele.\n"
+                                        "Exclua ou altere esses registros antes.")
+                       : QStringLiteral("Desculpe, este registro não pode ser excluído: há registros de %1 ligados a ele.\n"
+                                        "Exclua ou altere esses registros antes.")
+                             .arg(table);
+        if (firstWord(sql) == u"INSERT")
+            return QStringLiteral("Desculpe, o registro se refere a %1 que não existe.\n"
+                                  "Nada foi gravado: confira os códigos informados e grave novamente.")
+                .arg(columns.size() == 1 ? QStringLiteral("um ") + columns.first() : QStringLiteral("um código"));
+        return QStringLiteral("Desculpe, a gravação foi recusada: o registro se refere a um código que não existe, ou há "
+                              "outros registros ligados ao código que mudou.\nNada foi gravado: confira os dados e grave "
+                              "novamente.");
+    case EDatabaseError::NotNullViolation:
+        if (columns.isEmpty())
+            return QStringLiteral("Desculpe, um campo obrigatório%1 ficou vazio.\nNada foi gravado: preencha-o e grave novamente.")
+                .arg(in);
+        return QStringLiteral("Desculpe, o campo %1%2 precisa ser preenchido.\nNada foi gravado: preencha-o e grave novamente.")
+            .arg(columns.first(), in);
+    case EDatabaseError::Conversion:
+        if (f.code == u"22001")
+            return QStringLiteral("Desculpe, um texto é mais longo do que o seu campo permite.\n"
+                                  "Nada foi gravado: encurte o texto e grave novamente.");
+        if (f.code == u"22003")
+            return QStringLiteral("Desculpe, um número é grande demais para o seu campo.\n"
+                                  "Nada foi gravado: confira os valores e grave novamente.");
+        return QStringLiteral("Desculpe, um valor não pôde ser convertido para o tipo do seu campo (número, data ou hora).\n"
+                              "Nada foi gravado: confira os dados e tente de novo.");
+    case EDatabaseError::LockWait: return kLockWait;
+    case EDatabaseError::ConnectionFailure: return kConnectionLost;
+    case EDatabaseError::Permissao:
+        return QStringLiteral("Desculpe, o usuário do banco de dados não tem permissão para esta operação.\n"
+                              "Peça ao administrador do banco de dados que dê essa permissão.");
+    case EDatabaseError::Other: break;
+    }
+    if (f.code == u"57014")   // query_canceled: the statement time-out
+        return QStringLiteral("Desculpe, o banco de dados demorou demais para responder e a operação foi cancelada.\n"
+                              "Nada foi gravado: tente de novo em instantes.");
+    return (f.code.isEmpty() ? QStringLiteral("Desculpe, o banco de dados recusou a operação.")
+                             : QStringLiteral("Desculpe, o banco de dados recusou a operação (erro %1).").arg(f.code))
+           + QStringLiteral("\nNada foi gravado. Se isso se repetir, avise o administrador do sistema, que vê os detalhes "
+                            "do erro.");
+}
+
+[[noreturn]] void raise(FailureFacts f, const QString &sql)
+{
+    // The fields a key or null refusal names, where the engine did not give them apart:
+    // SQLite's "UNIQUE constraint failed: Grupos.Código, ..." and PostgreSQL's detail
+    // "Key (código)=(Z1) ..." (in whatever language the server speaks).
+    if (f.columns.isEmpty()) {
+        static const QRegularExpression sqliteNames(QStringLiteral(R"(constraint failed: (.+)$)"));
+        static const QRegularExpression keyNames(QStringLiteral(R"(\(([^()]+)\)=\()"));
+        if (const auto m = sqliteNames.match(f.text); m.hasMatch()) {
+            for (const QString &item : m.captured(1).split(u',')) {
+                const qsizetype dot = item.indexOf(u'.');
+                if (dot < 0) continue;
+                if (f.table.isEmpty()) f.table = item.left(dot).trimmed();
+                f.columns << item.mid(dot + 1).trimmed();
+            }
+        } else if (const auto k = keyNames.match(f.text); k.hasMatch()) {
+            for (const QString &item : k.captured(1).split(u',')) f.columns << item.trimmed();
+        }
+    }
+    const EDatabaseError::Kind kind = classify(f);
+    throw EDatabaseError(sentenceFor(kind, f, sql), kind, sql, f.code, f.text);
+}
+
 [[noreturn]] void raise(const QSqlError &e, const QString &sql)
 {
-    QString message = e.databaseText().trimmed();
-    if (message.isEmpty()) message = e.text().trimmed();
-    throw EDatabaseError(message, classify(e), sql, e.nativeErrorCode(), message);
+    FailureFacts f;
+    f.code = e.nativeErrorCode();
+    f.text = e.databaseText().trimmed();
+    if (f.text.isEmpty()) f.text = e.text().trimmed();
+    f.lost = e.type() == QSqlError::ConnectionError;
+    raise(std::move(f), sql);
 }
 
 // The parsed form of a statement text, kept per thread (a background thread's connection
@@ -605,14 +738,37 @@ QString nativeColumnName(sqlite3_stmt *st, int column)
 }
 
 // A failure of the server, with its SQLSTATE, in the driver's form. Clears `r`.
+// What the server said about a failure, with the table and the column it names.
+FailureFacts postgresFacts(PGconn *pg, const PGresult *r)
+{
+    FailureFacts f;
+    f.code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    f.text = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+    if (f.text.isEmpty()) f.text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    if (const char *detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)) f.text += u'\n' + QString::fromUtf8(detail).trimmed();
+    f.table = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_TABLE_NAME));
+    if (const char *column = PQresultErrorField(r, PG_DIAG_COLUMN_NAME)) f.columns << QString::fromUtf8(column);
+    f.lost = PQstatus(pg) == CONNECTION_BAD;
+    return f;
+}
+
 [[noreturn]] void raisePostgres(PGconn *pg, PGresult *r, const QString &sql)
 {
-    const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    QString text = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
-    if (text.isEmpty()) text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-    const bool lost = PQstatus(pg) == CONNECTION_BAD;
+    FailureFacts f = postgresFacts(pg, r);
     PQclear(r);
-    raise(QSqlError(text, text, lost ? QSqlError::ConnectionError : QSqlError::StatementError, code), sql);
+    raise(std::move(f), sql);
+}
+
+// A failure of a query run through the driver: on PostgreSQL from the server's own answer,
+// which the driver keeps until the query runs again, for the table and column it names.
+[[noreturn]] void raiseQuery(const QSqlQuery &q, PGconn *pg, const QString &sql)
+{
+    const QVariant h = pg && q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0)) {
+        if (const PGresult *r = *static_cast<PGresult *const *>(h.data()); r && PQresultStatus(r) == PGRES_FATAL_ERROR)
+            raise(postgresFacts(pg, r), sql);
+    }
+    raise(q.lastError(), sql);
 }
 
 // The driver's own statements leave no result behind them, but a failed one may: it is read
@@ -957,7 +1113,8 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
                 // the connection dropped before the answers were all read
                 givenUp_ = true;
                 PQclear(answers[0]);
-                throw EDatabaseError(QString::fromUtf8(PQerrorMessage(pg)).trimmed(), EDatabaseError::ConnectionFailure, sql);
+                throw EDatabaseError(kConnectionLost, EDatabaseError::ConnectionFailure, sql, {},
+                                     QString::fromUtf8(PQerrorMessage(pg)).trimmed());
             }
             if (PQresultStatus(answers[0]) != PGRES_COMMAND_OK) {
                 givenUp_ = true;
@@ -994,7 +1151,7 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
     QSqlQuery &q = *l.query;
     if (!l.kept && l.parsed.order.isEmpty()) {
         ++prepareCount_;
-        if (!q.exec(l.parsed.text)) raise(q.lastError(), sql);
+        if (!q.exec(l.parsed.text)) raiseQuery(q, kept().pg, sql);
         return;
     }
     if (!l.kept) {
@@ -1005,7 +1162,7 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
         const int index = l.parsed.order[i];
         q.bindValue(i, boundValue(l.parsed, index, params, sql));
     }
-    if (!q.exec()) raise(q.lastError(), sql);
+    if (!q.exec()) raiseQuery(q, kept().pg, sql);
 }
 
 void TConnection::forgetStatements()
@@ -1018,6 +1175,7 @@ void TConnection::forgetStatements()
 
 TSqlRows TConnection::Catalogue(const QString &key, const std::function<TSqlRows()> &read)
 {
+    reconnectIfLost();
     TKept &k = kept();
     if (k.sqlite) {
         // SQLite counts the changes of structure in the file, another program's included
@@ -1065,8 +1223,125 @@ int TSqlRows::indexOf(const QString &column) const
     return -1;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Lost connections and lock waits
+
+namespace {
+std::atomic<int> g_defaultLockWaitMs{10000};
+constexpr int kReconnectWaitMs = 10000;   // how long a lost server is given to come back
+}
+
+int TConnection::DefaultLockWait() { return g_defaultLockWaitMs; }
+void TConnection::SetDefaultLockWait(int milliseconds) { g_defaultLockWaitMs = qMax(0, milliseconds); }
+
+void TConnection::SetLockWait(int milliseconds)
+{
+    lockWaitMs_ = qMax(0, milliseconds);
+    if (Connected() && !lost_) applyLockWait();
+}
+
+void TConnection::applyLockWait()
+{
+    TKept &k = kept();
+    if (k.sqlite) {
+        sqlite3_busy_timeout(k.sqlite, lockWaitMs_);
+    } else if (k.pg) {
+        // 0 would mean no limit to PostgreSQL: the shortest wait it knows instead
+        PQclear(PQexec(k.pg, QByteArray("SET lock_timeout = " + QByteArray::number(qMax(1, lockWaitMs_))).constData()));
+    }
+}
+
+bool TConnection::broken() const
+{
+    return provider_ == prPostgreSQL && kept_ && kept_->pg && PQstatus(kept_->pg) == CONNECTION_BAD;
+}
+
+void TConnection::dropBroken()
+{
+    kept_.reset();
+    if (QSqlDatabase::contains(qtName_)) {
+        QSqlDatabase::database(qtName_, false).close();
+        QSqlDatabase::removeDatabase(qtName_);
+    }
+    lost_ = true;
+}
+
+void TConnection::reconnectIfLost()
+{
+    if (!lost_) return;
+    if (lostTransaction_) throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure);
+    // A server that restarts refuses connections for a moment: it is given a few seconds.
+    QElapsedTimer waited;
+    waited.start();
+    const bool inTransaction = inTransaction_, pendingBegin = pendingBegin_;
+    for (int pause = 100;; pause = qMin(pause * 2, 1000)) {
+        try {
+            Open();
+            inTransaction_ = inTransaction;
+            pendingBegin_ = pendingBegin;
+            return;
+        } catch (const EDatabaseError &e) {
+            // a failed open closes: the caller's transaction, still to begin, stays his
+            lost_ = true;
+            inTransaction_ = inTransaction;
+            pendingBegin_ = pendingBegin;
+            if (e.kind() != EDatabaseError::ConnectionFailure || waited.elapsed() + pause > kReconnectWaitMs)
+                throw EDatabaseError(kCannotReconnect.arg(DataSource()), EDatabaseError::ConnectionFailure, {}, {},
+                                     e.driverText().isEmpty() ? e.message() : e.driverText());
+        }
+        QThread::msleep(ulong(pause));
+    }
+}
+
+template <typename Work>
+auto TConnection::guarded(const QString &sql, bool retry, Work &&work) -> decltype(work())
+{
+    reconnectIfLost();
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
+        // a transaction that has sent nothing yet loses nothing with its connection
+        const bool nothingToLose = !inTransaction_ || pendingBegin_;
+        const bool waitingBegin = pendingBegin_;
+        try {
+            ++running_;
+            struct Done {
+                int &running;
+                ~Done() { --running; }
+            } done{running_};
+            return work();
+        } catch (const EDatabaseError &e) {
+            if (broken() && running_ == 0) {
+                dropBroken();
+                if (!nothingToLose) {
+                    lostTransaction_ = true;
+                    throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure, sql, e.nativeCode(),
+                                         e.driverText());
+                }
+                if (!retry || attempt > 0)
+                    throw EDatabaseError(retry ? kConnectionLost : kLostInTransaction, EDatabaseError::ConnectionFailure, sql,
+                                         e.nativeCode(), e.driverText());
+                // the transaction starts again, with its BEGIN still to send
+                pendingBegin_ = waitingBegin;
+                givenUp_ = false;
+                reconnectIfLost();
+                continue;
+            }
+            const qint64 left = lockWaitMs_ - waited.elapsed();
+            if (retry && e.kind() == EDatabaseError::LockWait && provider_ == prSQLite && !inTransaction_ && left > 0 &&
+                running_ == 0) {
+                // SQLite gave up before its time-out: another try, after a short pause
+                QThread::msleep(ulong(qMin<qint64>(left, 20 + attempt % 5 * 10)));
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
 TConnection::TConnection(const QString &connectionString, QObject *parent)
-    : QObject(parent), connectionString_(connectionString), provider_(ProviderOf(connectionString))
+    : QObject(parent), connectionString_(connectionString), provider_(ProviderOf(connectionString)),
+      lockWaitMs_(g_defaultLockWaitMs)
 {
     static QAtomicInt counter;
     qtName_ = QStringLiteral("gestaobar-%1").arg(counter.fetchAndAddOrdered(1));
@@ -1094,7 +1369,7 @@ QString TConnection::Catalog() const { return StrParamValue(connectionString_, Q
 void TConnection::Open()
 {
     if (QSqlDatabase::contains(qtName_)) checkThread();
-    if (Connected()) return;
+    if (kept_ && kept_->db.isOpen()) return;
     const TProvider provider = Provider();
     if (provider == prSQLite) {
         // ":memory:" (and an empty name, a private temporary database) is no file of ours
@@ -1105,7 +1380,7 @@ void TConnection::Open()
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName_);
             db.setDatabaseName(file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitMs_));
             if (!db.open()) {
                 const QString text = db.lastError().text();
                 db = QSqlDatabase();
@@ -1117,11 +1392,12 @@ void TConnection::Open()
             kept_ = std::make_unique<TKept>();
             kept_->db = db;
             kept_->sqlite = sqliteHandle(db);
+            lost_ = false;
         }
         owner_ = std::this_thread::get_id();
         try {
             Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-            Execute(QStringLiteral("PRAGMA busy_timeout = 10000"));
+            applyLockWait();
             Select(QStringLiteral("PRAGMA journal_mode = WAL"));
         } catch (const EDatabaseError &e) {
             Close();
@@ -1161,12 +1437,14 @@ void TConnection::Open()
         kept_ = std::make_unique<TKept>();
         kept_->db = db;
         kept_->pg = pgConnection(db);
+        lost_ = false;
         owner_ = std::this_thread::get_id();
         try {
             // A backslash in a quoted text is a character like any other, whatever the server
             // or database says by default: otherwise a typed text could end its quotes early
             // and add a command of its own.
-            PQclear(PQexec(kept_->pg, "SET standard_conforming_strings = on"));
+            PQclear(PQexec(kept_->pg, QByteArray("SET standard_conforming_strings = on; SET lock_timeout = "
+                                                 + QByteArray::number(qMax(1, lockWaitMs_))).constData()));
             const char *conforming = PQparameterStatus(kept_->pg, "standard_conforming_strings");
             if (!conforming || qstrcmp(conforming, "on") != 0)
                 throw EDatabaseError(kNonConformingStrings.arg(source), EDatabaseError::ConnectionFailure);
@@ -1198,13 +1476,15 @@ void TConnection::Close()
     }
     inTransaction_ = false;
     pendingBegin_ = false;
+    lost_ = false;
+    lostTransaction_ = false;
     owner_ = std::thread::id();
     if (!QSqlDatabase::contains(qtName_)) return;
     QSqlDatabase::database(qtName_, false).close();
     QSqlDatabase::removeDatabase(qtName_);
 }
 
-bool TConnection::Connected() const { return kept_ && kept_->db.isOpen(); }
+bool TConnection::Connected() const { return lost_ || (kept_ && kept_->db.isOpen()); }
 
 void TConnection::SetCommandTimeout(int seconds)
 {
@@ -1234,6 +1514,11 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
 {
     checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
+    return guarded(sql, true, [&] { return executeNow(sql, params); });
+}
+
+int TConnection::executeNow(const QString &sql, const QVariantList &params)
+{
     TKept &k = kept();
     TRun run(*this, sql, params);
     run.savepoint.release();
@@ -1288,6 +1573,11 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
 {
     checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
+    return guarded(sql, true, [&] { return selectNow(sql, params); });
+}
+
+TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
+{
     TKept &k = kept();
     const bool postgres = provider_ == prPostgreSQL;
     TRun run(*this, sql, params);
@@ -1378,7 +1668,7 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
             r.rows << row;
         }
         // a row that failed while being read ends the loop as the last row would
-        if (q.lastError().isValid()) raise(q.lastError(), sql);
+        if (q.lastError().isValid()) raiseQuery(q, k.pg, sql);
     }
     run.savepoint.release();
     for (int i = 0; i < count; ++i) {
@@ -1406,6 +1696,7 @@ QStringList TConnection::ParameterNames(const QString &sql) { return parsedSql(s
 bool TConnection::ReturnsRows(const QString &sql)
 {
     checkThread();
+    return guarded(sql, true, [&]() -> bool {
     TKept &k = kept();
     if (provider_ != prPostgreSQL) {
         // SQLite compiles the statement at prepare; its column count is the answer. A data
@@ -1436,15 +1727,17 @@ bool TConnection::ReturnsRows(const QString &sql)
     PQclear(r);
     savepoint.release();
     return rows;
+    });
 }
 
 void TConnection::BeginTransaction()
 {
+    checkThread();
+    reconnectIfLost();
     givenUp_ = false;
     if (provider_ == prPostgreSQL) {
         // Sent with the transaction's first statement, in one round trip with it: a BEGIN
         // alone takes no lock and tells nothing, so nothing is lost by waiting.
-        checkThread();
         kept();
         if (g_statementTrace && g_default == this) g_statementTrace(QStringLiteral("BEGIN"));
         pendingBegin_ = true;
@@ -1452,7 +1745,7 @@ void TConnection::BeginTransaction()
         return;
     }
     // IMMEDIATE takes the write lock at once, so two SQLite writers wait for each other
-    // (busy timeout) instead of one failing when it first writes.
+    // (the lock wait) instead of one failing when it first writes.
     Execute(Provider() == prSQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     inTransaction_ = true;
 }
@@ -1473,6 +1766,14 @@ void TConnection::beginNow()
 
 void TConnection::Commit()
 {
+    checkThread();
+    if (lostTransaction_) {
+        // the server ended the transaction with the connection: nothing of it was saved
+        lostTransaction_ = false;
+        inTransaction_ = false;
+        pendingBegin_ = false;
+        throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure, QStringLiteral("COMMIT"));
+    }
     // PostgreSQL answers COMMIT of a transaction that a failed statement gave up with a
     // rollback and no error: what the caller believes saved would be silently lost.
     bool given = givenUp_;
@@ -1488,16 +1789,31 @@ void TConnection::Commit()
     }
     inTransaction_ = false;
     if (std::exchange(pendingBegin_, false)) return;   // nothing ran in it
-    Execute(QStringLiteral("COMMIT"));
+    const QString commit = QStringLiteral("COMMIT");
+    if (g_statementTrace && g_default == this) g_statementTrace(commit);
+    // never run again on a new connection: there it would commit nothing and report success
+    guarded(commit, false, [&] { return executeNow(commit, {}); });
 }
 
 void TConnection::Rollback()
 {
+    checkThread();
     givenUp_ = false;
     inTransaction_ = false;
     ForgetCatalogue();   // what was read inside may describe a change now undone
+    if (std::exchange(lostTransaction_, false)) {
+        pendingBegin_ = false;
+        return;   // the server undid it when the connection went
+    }
     if (std::exchange(pendingBegin_, false)) return;
-    Execute(QStringLiteral("ROLLBACK"));
+    const QString rollback = QStringLiteral("ROLLBACK");
+    if (g_statementTrace && g_default == this) g_statementTrace(rollback);
+    try {
+        guarded(rollback, false, [&] { return executeNow(rollback, {}); });
+    } catch (const EDatabaseError &e) {
+        // a connection that went took its transaction with it: undone all the same
+        if (e.kind() != EDatabaseError::ConnectionFailure) throw;
+    }
 }
 
 bool TConnection::InTransaction() const { return inTransaction_; }

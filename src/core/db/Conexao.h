@@ -39,14 +39,19 @@ enum TProvider : int {
 // "Microsoft.Jet.OLEDB" 1 or "SQLOLEDB" 2, anything else prOther.
 TProvider ProviderOf(const QString &connectionString);
 
-// A database failure. `kind` lets callers recognise a key or reference violation on any engine.
+// A database failure. The message is a Portuguese sentence for the kind of failure, the one
+// the operator reads; the statement and the driver's own words travel apart (sql, driverText),
+// for the log and the administrator's SQL viewer only.
+// `kind` lets callers recognise a key or reference violation on any engine.
 // Permissao: the engine refused for want of a right (PostgreSQL's insufficient privilege, a
 // SQLite file or folder this user cannot write).
-// driverText: the driver's own words, for the log and the administrator's SQL viewer; where
-// the message is a sentence of ours (opening a connection) it is not repeated there.
+// LockWait: another connection held what the statement needed longer than the lock wait
+// (also a deadlock or a serialization refusal); nothing of the statement was done.
+// Conversion: a value that does not fit its column's type or length.
+// ConnectionFailure: the connection could not be opened, or was lost.
 class EDatabaseError : public Exception {
 public:
-    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao };
+    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao, LockWait, Conversion };
     EDatabaseError(const QString &message, Kind kind = Other, QString sql = {}, QString nativeCode = {},
                    QString driverText = {})
         : Exception(message), kind_(kind), sql_(std::move(sql)), nativeCode_(std::move(nativeCode)),
@@ -56,12 +61,17 @@ public:
     const QString &sql() const { return sql_; }
     const QString &nativeCode() const { return nativeCode_; }
     const QString &driverText() const { return driverText_; }
+    // Whether the statement and the driver's words were already handed to the log and the
+    // viewer, so that whoever shows the message later does not hand them over twice.
+    bool Registered() const { return registered_; }
+    void SetRegistered() const { registered_ = true; }
 
 private:
     Kind kind_;
     QString sql_;
     QString nativeCode_;
     QString driverText_;
+    mutable bool registered_ = false;
 };
 
 struct TColumnInfo {
@@ -110,6 +120,12 @@ public:
     QString Catalog() const;
 
     // Opens (raising EDatabaseError with a Portuguese message on failure) or closes.
+    // A PostgreSQL connection lost under a statement (the server restarted, the backend was
+    // ended) is opened again by the next statement, which then runs as if nothing happened
+    // when no transaction was open, or was still to send its first statement. A transaction
+    // that had done work is lost with the connection: its statements, and its commit, raise
+    // until the caller rolls it back; the statement after that reconnects. Reconnecting
+    // forgets the kept statements and the catalogue rows.
     // SQLite: the file and its folder are checked before anything is opened, so a refused
     // attempt leaves no -wal or -shm file behind; a new database file is created readable
     // and writable by its owner only (its -wal and -shm take the file's permissions).
@@ -128,6 +144,17 @@ public:
     // (its busy time-out only bounds the wait for another writer's lock).
     int CommandTimeout() const { return commandTimeout_; }
     void SetCommandTimeout(int seconds);
+
+    // The longest a statement waits for a lock another connection holds, in milliseconds,
+    // the same on both engines: PostgreSQL's lock_timeout, SQLite's busy time-out. On SQLite a
+    // statement outside a transaction, and the start of a transaction, that could not have
+    // the database's write lock are tried again within that time (SQLite sometimes gives up
+    // before its time-out). Applied at each open and at once when open; new connections take
+    // the default (10 s).
+    int LockWait() const { return lockWaitMs_; }
+    void SetLockWait(int milliseconds);
+    static int DefaultLockWait();
+    static void SetDefaultLockWait(int milliseconds);
 
     // Runs a statement; `:Name` parameters are bound from params in order of first
     // appearance (a name used twice takes one value). Returns the rows touched.
@@ -190,6 +217,20 @@ private:
     struct FailureWatch;
     struct TRun;
     void applyCommandTimeout();
+    void applyLockWait();
+    // Runs one statement's work, reconnecting a lost PostgreSQL connection and trying again
+    // when nothing is lost by it (see Open), and trying a SQLite statement outside a
+    // transaction again while the lock wait lasts. `retry`: false for the end of a
+    // transaction, which must never run again on a new connection.
+    template <typename Work>
+    auto guarded(const QString &sql, bool retry, Work &&work) -> decltype(work());
+    // Opens again a connection lost earlier; raises while a transaction lost with it is open.
+    void reconnectIfLost();
+    // Lets go of a connection found broken, keeping what the caller believes of transactions.
+    void dropBroken();
+    bool broken() const;
+    int executeNow(const QString &sql, const QVariantList &params);
+    TSqlRows selectNow(const QString &sql, const QVariantList &params);
     TKept &kept() const;
     // Finds or prepares the query the statement runs on; `running`: it is about to run (a
     // structure change then forgets what was kept).
@@ -213,6 +254,10 @@ private:
     bool pendingBegin_ = false;   // a statement failed in this PostgreSQL transaction
     bool inTransaction_ = false;
     int commandTimeout_ = 0;
+    int lockWaitMs_ = 0;
+    bool lost_ = false;               // PostgreSQL: the connection broke; the next statement reconnects
+    bool lostTransaction_ = false;    // and a transaction with work in it went with it
+    int running_ = 0;                 // statements under way (a nested one never reconnects)
     int connectCount_ = 0;
     // The thread that opened it; read by any thread that tries to use it.
     std::atomic<std::thread::id> owner_{};

@@ -43,6 +43,7 @@ QString driverTextOfCurrentError()
     try {
         throw;
     } catch (const EDatabaseError &e) {
+        e.SetRegistered();
         return e.driverText();
     } catch (...) {
         return {};
@@ -149,6 +150,7 @@ void SetSqlViewer(std::function<void(const QString &)> viewer) { g_sqlViewer = s
 
 void RegistraFalha(const EDatabaseError &e)
 {
+    e.SetRegistered();
     const QString driver = e.driverText().isEmpty() ? e.message() : e.driverText();
     qWarning().noquote() << QStringLiteral("Falha do banco de dados:") << failureText(e.sql(), driver);
     showToViewer(failureText(e.sql(), driver));

@@ -865,22 +865,15 @@ bool TSchemaSync::beginUnderStructureLock(TConnection &c)
         // BEGIN IMMEDIATE waits the busy time-out for the writer lock; another station building
         // a new database on a slow disk may hold it longer, so it is tried again until the
         // wait runs out. Each try waits no longer than the wait has left.
-        const int busy = c.Select(QStringLiteral("PRAGMA busy_timeout")).rows.value(0).value(0).toInt();
+        const int busy = c.LockWait();
         struct RestoreBusy {
             TConnection &c;
             int busy;
-            ~RestoreBusy()
-            {
-                try {
-                    c.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(busy));
-                } catch (const Exception &) {
-                    // the connection is gone: nothing to restore
-                }
-            }
+            ~RestoreBusy() { c.SetLockWait(busy); }
         } restore{c, busy};
         // The first try does not wait, so that the operator is told at once.
         for (bool first = true;; first = false) {
-            c.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(first ? 0 : std::clamp<qint64>(left(), 0, busy)));
+            c.SetLockWait(int(first ? 0 : std::clamp<qint64>(left(), 0, busy)));
             try {
                 c.BeginTransaction();
                 return true;
