@@ -10,7 +10,12 @@
 // text serves every row and the statement trace never carries a key; a failure reaches the
 // SQL viewer and the rows touched reach MyRowsAffected the same way whatever the statement.
 //
-// Writers open no transaction: the caller's transaction decides what survives a failure.
+// A writer that writes more than one statement (or claims a key and then inserts) runs them in
+// a nested transaction of its own, DataBase::TTransacao: alone it saves all of its work or none
+// of it; inside the caller's transaction it is one more level of it, with no statement of its
+// own, and its failure marks the caller's whole transaction failed (the caller's commit then
+// undoes everything and raises). Writers never call DataBase::AssertTransaction, which refuses
+// to run inside a transaction: the caller that begins one checks before it.
 
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
@@ -50,6 +55,7 @@ public:
     TColunas &Parametro(const QVariant &valor);
 
     QString Nomes() const;          // "A,B,C"
+    const QStringList &Colunas() const { return nomes_; }
     QString Parametros() const;     // ":A,:B,:C"
     QVariantList Valores() const { return valores_; }
     bool Vazia() const { return nomes_.isEmpty(); }

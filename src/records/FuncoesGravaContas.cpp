@@ -181,12 +181,13 @@ bool GetContas(qint32 Lancamento, TAInfoConta &Infos)
 void SetConta(quint8 Procedimento, TInfoConta &Info)
 {
     if (Procedimento < 1 || Procedimento > 3) Funcoes::Nunca(QStringLiteral("Procedimento não informado para contas."));
-    if (Info.Codigo == 0) {
-        if (Procedimento != 1) Funcoes::Nunca(QStringLiteral("Conta não informada"));
-        Info.Codigo = NovaConta();
-    }
+    if (Info.Codigo == 0 && Procedimento != 1) Funcoes::Nunca(QStringLiteral("Conta não informada"));
+    // The code claimed, the account and its cheque or card detail: all or nothing.
+    DataBase::TTransacao t;
+    if (Info.Codigo == 0) Info.Codigo = NovaConta();
     if (Procedimento == 3) {
         ApagaConta(Info.Codigo);
+        t.Commit();
         return;
     }
 
@@ -240,6 +241,7 @@ void SetConta(quint8 Procedimento, TInfoConta &Info)
         GravaCheque(Procedimento, Info);
     if (EspecieDeCartao(especie) && Info.TemCartao && (Info.CC.TEF > 0 || !Info.CC.Autorizacao.isEmpty()))
         GravaCartao(Procedimento, Info);
+    t.Commit();
 }
 
 } // namespace FuncoesGrava

@@ -80,7 +80,8 @@ bool GetConta(qint32 Codigo, TInfoConta &Info);
 bool GetContas(qint32 Lancamento, TAInfoConta &Infos);
 
 // Procedimento: 1 insert, 2 update, 3 delete (the detail rows first). Sets Codigo on insert and
-// ValorPago when the account is paid on the spot or settled.
+// ValorPago when the account is paid on the spot or settled. The code claimed, the account and
+// its detail rows go in a nested transaction of the writer's own: all of them or nothing.
 void SetConta(quint8 Procedimento, TInfoConta &Info);
 
 } // namespace FuncoesGrava

@@ -4,6 +4,7 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
@@ -13,6 +14,21 @@
 #include "records/FuncoesGravaComum.h"
 
 namespace FuncoesGrava {
+
+// The one door to a record's snapshot of its row.
+struct TLancamentoLidoAcesso {
+    static void Guarda(TInfoLancamento &Info, const QVariantList &valores)
+    {
+        Info.Lido.Codigo = Info.Codigo;
+        Info.Lido.Valores = valores;
+    }
+    // What was read or saved for this very launch; nullptr when the record holds nothing for it.
+    static const QVariantList *Valores(const TInfoLancamento &Info, qsizetype colunas)
+    {
+        if (Info.Codigo == 0 || Info.Lido.Codigo != Info.Codigo || Info.Lido.Valores.size() != colunas) return nullptr;
+        return &Info.Lido.Valores;
+    }
+};
 
 namespace {
 
@@ -218,6 +234,34 @@ TColunas colunasDoLancamento(const TInfoLancamento &Info, bool comCodigo)
     return c;
 }
 
+// Whether a column's value is the one read: Null only equals Null, and a value equals only a
+// value of its own type (the writer builds both sides the same way).
+bool mesmoValor(const QVariant &a, const QVariant &b)
+{
+    const bool nuloA = a.isNull(), nuloB = b.isNull();
+    if (nuloA || nuloB) return nuloA == nuloB;
+    return a.metaType() == b.metaType() && a == b;
+}
+
+void guardaLido(TInfoLancamento &Info)
+{
+    TLancamentoLidoAcesso::Guarda(Info, colunasDoLancamento(Info, false).Valores());
+}
+
+// The columns an update writes: those that differ from what the record read or last saved of
+// this launch, or all of them when it holds nothing of it.
+TColunas colunasAlteradas(const TColunas &todas, const TInfoLancamento &Info)
+{
+    const QVariantList valores = todas.Valores();
+    const QVariantList *lidos = TLancamentoLidoAcesso::Valores(Info, valores.size());
+    if (!lidos) return todas;
+    const QStringList &nomes = todas.Colunas();
+    TColunas c;
+    for (qsizetype i = 0; i < nomes.size(); ++i)
+        if (!mesmoValor(valores.at(i), lidos->at(i))) c.Valor(nomes.at(i), valores.at(i));
+    return c;
+}
+
 void gravaPlanos(quint8 Procedimento, const TInfoLancamento &Info)
 {
     if (Procedimento == 2 && Info.RegravarPlanos)
@@ -292,6 +336,7 @@ bool GetLancamento(qint32 Numero, TInfoLancamento &Info, bool ComDetalhes)
     }
     q->First();
     leLancamento(q, Info);
+    guardaLido(Info);
     if (ComDetalhes) {
         if (Info.Tipo == 16 || Info.Tipo == 201) lePlanos(Info);
         if (Info.Tipo == 215) leInventario(Info);
@@ -320,6 +365,8 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
     Info.ValorTotal = Info.ValorDoLancamento - Info.Abatimento + Info.Encargos + Info.ContraVale + Info.Consumacao +
                       Info.ValorDoFrete;
 
+    // The key claim, the row, its split and its inventory header: all or nothing.
+    DataBase::TTransacao transacao;
     if (Procedimento == 1) {
         const bool sequenced = SequencedLancamentos();
         // Without an identity nothing else hands out launch codes: claim one in the branch's
@@ -335,12 +382,15 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
         if (sequenced) Info.Codigo = qint32(g_insertLancamento.ExecutaRetornando(monta, c.Valores(), QStringLiteral("Código")));
         else g_insertLancamento.Executa(monta, c.Valores());
     } else {
-        TColunas c = colunasDoLancamento(Info, false);
+        // Only what this record changed: another station's change to any other column stays.
+        // With nothing changed the update still sets the edit time, so that the guards refuse
+        // a launch closed meanwhile and the row is held until the transaction ends.
+        TColunas c = colunasAlteradas(colunasDoLancamento(Info, false), Info);
         QString where = QStringLiteral(" WHERE (Código = :Lançamento)");
         if (SomenteAberto) where += QStringLiteral(" AND (DataDeEmissão IS NULL) AND (ConexãoDaEmissão IS NULL)");
         if (!CondicaoExtra.isEmpty()) where += QStringLiteral(" AND (") + CondicaoExtra + u')';
-        // One text per set of guards; still no value enters it.
-        const QString sql = g_atualizaLancamento.Texto(where, [&] {
+        // One text per set of guards and columns; still no value enters it.
+        const QString sql = g_atualizaLancamento.Texto(c.Nomes() + u'|' + where, [&] {
             return TextoUpdate(QStringLiteral("UPDATE Lançamentos SET "), c, where);
         });
         c.Parametro(Info.Codigo);
@@ -348,6 +398,73 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
     }
     gravaPlanos(Procedimento, Info);
     gravaInventario(Procedimento, Info);
+    transacao.Commit();
+    guardaLido(Info);
 }
+
+namespace {
+
+Currency valorDosItens(qint32 lancamento)
+{
+    return Funcoes::VarAsCurrency(DataBase::ResultQuery(
+        QStringLiteral("SELECT SUM(PP.PreçoTotal) FROM Pedidos_Produtos PP INNER JOIN Pedidos P ON P.Código = PP.Pedido "
+                       "WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)"),
+        lancamento));
+}
+
+void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens);
+
+} // namespace
+
+void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens)
+{
+    if (Comanda.Codigo == 0) Funcoes::Nunca(QStringLiteral("Comanda não informada."));
+    // A failed round leaves the records as they came: what they would remember of it (the
+    // columns counted as saved, the order's code) was undone with it.
+    const TInfoLancamento comandaAntes = Comanda;
+    const TInfoPedido pedidoAntes = Pedido;
+    try {
+        gravaRodada(Comanda, Pedido, Itens);
+    } catch (...) {
+        Comanda = comandaAntes;
+        Pedido = pedidoAntes;
+        throw;
+    }
+}
+
+namespace {
+
+void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens)
+{
+    DataBase::TTransacao transacao;
+    // The guard first: a tab closed meanwhile is refused before anything is written, and its
+    // row is held from here to the commit.
+    SetLancamento(2, Comanda, true);
+
+    Pedido.Lancamento = Comanda.Codigo;
+    SetPedido2(1, Pedido);
+    for (TInfoPedido_Produto &linha : Itens) linha.Pedido = Pedido.Codigo;
+    SetPedidos_Produtos(1, Itens, false);
+
+    // The row as it is now that it is held, its value summed from every stored line. The split
+    // was written by the first update if the caller asked for it: this one leaves it alone.
+    TInfoLancamento soma = Comanda;
+    TQuery *q = g_porCodigo.Abre(Comanda.Codigo);
+    if (q->IsEmpty()) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
+    q->First();
+    leLancamento(q, soma);
+    guardaLido(soma);
+    soma.Planos = {};
+    soma.RegravarPlanos = false;
+    soma.ValorDoLancamento = valorDosItens(Comanda.Codigo);
+    SetLancamento(2, soma, true);
+    transacao.Commit();
+
+    soma.Planos = Comanda.Planos;
+    soma.RegravarPlanos = Comanda.RegravarPlanos;
+    Comanda = std::move(soma);
+}
+
+} // namespace
 
 } // namespace FuncoesGrava

@@ -9,12 +9,25 @@
 
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
+#include "records/FuncoesGravaPedidos.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtCore/QtGlobal>
 #include <array>
 
 namespace FuncoesGrava {
+
+// The launch row as it was last read or saved through a record, column by column as the writer
+// writes them. An update writes only the columns the record changed since: a change another
+// station committed meanwhile to any other column (its note, its number of guests ...) is not
+// reverted by a record read before it. Only the writer reads or fills it; a copy of a record
+// carries it along.
+class TLancamentoLido {
+    friend struct TLancamentoLidoAcesso;
+    qint32 Codigo = 0;          // the launch it describes; 0: nothing read
+    QVariantList Valores;       // in the writer's column order
+};
 
 struct TInfoLancamento_Plano {
     qint16 Status = 0;
@@ -91,6 +104,7 @@ struct TInfoLancamento {
     quint8 Inventario_Tipo = 0;
     qint16 Inventario_Setor = 0;    // 0 = no inventory header
     TDateTime Inventario_DataDoEncerramento;
+    TLancamentoLido Lido;           // kept by GetLancamento and SetLancamento
 };
 
 // Numero 1 to 9999 is a service number: the open launch of that service in the local branch
@@ -103,10 +117,36 @@ bool GetLancamento(qint32 Numero, TInfoLancamento &Info, bool ComDetalhes);
 // Procedimento 1 inserts (Codigo comes back with the new key), 2 updates; 3 is refused.
 // SomenteAberto adds the open-launch guard, CondicaoExtra one more condition; an update that
 // touches no row fails with "Lançamento modificado por outra conexão". Sets ValorTotal and, on
-// insert without EncargosCarregados, the payment terms of the customer or supplier. Runs in
-// the caller's transaction.
+// insert without EncargosCarregados, the payment terms of the customer or supplier.
+// An update of a record read by GetLancamento (or saved before) writes only the columns that
+// differ from what was read or saved; with none changed it still runs, touching the row's edit
+// time, so the guards still refuse a launch closed meanwhile and the row stays held until the
+// transaction ends. A record read for another launch, or never read, writes every column. After
+// a successful save the record counts as read with the values written: a caller whose own
+// transaction is then rolled back reads the launch again before saving it again.
+// The row, its split and its inventory header go in a nested transaction of the writer's own:
+// all of them or nothing, also for a caller without a transaction.
 void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAberto,
                    const QString &CondicaoExtra = {});
+
+// Saves one round of a tab: all of it or nothing, in a nested transaction of its own (alone it
+// commits; inside the caller's transaction it is one level of it). In this order:
+//  1. the guarded update of the tab (SetLancamento 2, SomenteAberto) with whatever the caller
+//     changed in Comanda: it refuses a tab closed or held for closing meanwhile, before
+//     anything is written, and from here to the commit holds the tab's row, so the rounds of
+//     other stations wait for this one;
+//  2. the order (SetPedido2 1; Pedido.Lancamento becomes the tab's code) and its lines
+//     (SetPedidos_Produtos 1; each line's Pedido becomes the new order's code);
+//  3. the tab's row read again, now that it is held, and its value recomputed from every stored
+//     line of its orders (the PreçoTotal of the lines with SubItem 0), then the guarded update
+//     with that value as ValorDoLancamento (ValorTotal as SetLancamento computes it).
+// The sum comes after the row is held: taken before, it would miss the rounds other stations
+// are committing at that moment, and the update waiting for them would then store the short
+// sum over theirs. The row is read again for the same reason: values another station stored
+// before the row was held (its value, its discounts) are the ones the total is computed from.
+// On success Comanda holds the tab as saved (its Planos and RegravarPlanos as the caller left
+// them); a failure raises and leaves nothing of the round.
+void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens);
 
 // Always 0: launch codes come from the table's identity.
 qint32 NovoLancamento();

@@ -195,16 +195,15 @@ bool GetPedidos(qint32 Lancamento, TAInfoPedido &Infos, qint32 Codigo)
 void SetPedido2(quint8 Procedimento, TInfoPedido &Info)
 {
     if (Procedimento < 1 || Procedimento > 3) Funcoes::Nunca(QStringLiteral("Procedimento não informado para pedidos."));
-    if (Info.Codigo == 0) {
-        if (Procedimento != 1) Funcoes::Nunca(QStringLiteral("Pedido não informado"));
-        Info.Codigo = SubNovoPedido();
-    }
+    if (Info.Codigo == 0 && Procedimento != 1) Funcoes::Nunca(QStringLiteral("Pedido não informado"));
+    // The code claimed and the order inserted, or the lines and the order deleted: all or nothing.
+    DataBase::TTransacao t;
+    if (Info.Codigo == 0) Info.Codigo = SubNovoPedido();
     const QString daOrdem = QStringLiteral(" WHERE (Código = :Pedido) AND (Lançamento = :KLançamento)");
     const QVariantList chave{Info.Codigo, Info.Lancamento};
     if (Procedimento == 3) {
         // The lines first; neither they nor the order are touched when the order belongs to
-        // another launch. All or nothing: an order still referenced elsewhere keeps its lines.
-        DataBase::TTransacao t;
+        // another launch. An order still referenced elsewhere keeps its lines.
         Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido IN (SELECT Código FROM Pedidos") + daOrdem + u')',
                 chave);
         if (Executa(QStringLiteral("DELETE FROM Pedidos") + daOrdem, chave) != 1)
@@ -249,6 +248,7 @@ void SetPedido2(quint8 Procedimento, TInfoPedido &Info)
         g_atualizaPedido.Executa([&] { return TextoUpdate(QStringLiteral("UPDATE Pedidos SET "), c, daOrdem); },
                                  c.Valores());
     }
+    t.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -351,12 +351,15 @@ void SetPedido_Produto(quint8 Procedimento, const TInfoPedido_Produto &Info)
 void SetPedidos_Produtos(quint8 Procedimento, TAInfoPedido_Produto &Infos, bool Substituir)
 {
     if (Infos.isEmpty()) return;
+    // Every line or none: a round that fails at its last line leaves no part of itself.
+    DataBase::TTransacao t;
     if (Procedimento == 2 && Substituir) {
         Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido = :Pedido"), {Infos.first().Pedido});
         Procedimento = 1;
     }
     if (Procedimento != 1) {
         for (const TInfoPedido_Produto &info : std::as_const(Infos)) SetPedido_Produto(Procedimento, info);
+        t.Commit();
         return;
     }
     // New lines go in one statement per few dozen: a round of a tab is one round trip to the
@@ -391,6 +394,7 @@ void SetPedidos_Produtos(quint8 Procedimento, TAInfoPedido_Produto &Infos, bool 
                                      }),
                 valores);
     }
+    t.Commit();
 }
 
 void GetProdutos_Produtos(TAInfoPedido_Produto &Infos, bool ComProdutos, quint8 TipoDeLancamento, qint32 Atendimento,

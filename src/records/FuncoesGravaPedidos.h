@@ -67,7 +67,8 @@ bool GetPedido(qint32 Codigo, TInfoPedido &Info);
 bool GetPedidos(qint32 Lancamento, TAInfoPedido &Infos, qint32 Codigo = 0);
 
 // Procedimento: 1 insert (sets Codigo), 2 update, 3 delete (the order's lines first). An update
-// or delete never reaches an order of another launch.
+// or delete never reaches an order of another launch. The code claimed and the order inserted, or
+// its lines and itself deleted, go in a nested transaction of the writer's own.
 void SetPedido2(quint8 Procedimento, TInfoPedido &Info);
 
 // The kept query over one order's lines; Pedido 0 or below gives it back as it is.
@@ -79,7 +80,8 @@ bool GetPedido_Produto(qint32 Pedido, qint16 Item, qint16 SubItem, TAInfoPedido_
 // Procedimento: 1 insert, 2 update, 3 delete.
 void SetPedido_Produto(quint8 Procedimento, const TInfoPedido_Produto &Info);
 // Procedimento 2 with Substituir: every line of the first element's order is deleted and the
-// array inserted.
+// array inserted. Every line or none: the writer's statements go in a nested transaction of its
+// own.
 void SetPedidos_Produtos(quint8 Procedimento, TAInfoPedido_Produto &Infos, bool Substituir);
 
 // Appends the component lines of the composed lines (kind "C", and "P" ComProdutos) when

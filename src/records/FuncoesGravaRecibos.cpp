@@ -2,6 +2,7 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "records/FuncoesGravaComum.h"
@@ -33,12 +34,13 @@ qint32 SubNovoRecibo() { return SequencedRecibos() ? 0 : NovoCodigo(QStringLiter
 void SetRecibo(quint8 Procedimento, TInfoRecibo &Info)
 {
     if (Procedimento < 1 || Procedimento > 3) Funcoes::Nunca(QStringLiteral("Procedimento não informado para recibos."));
-    if (Info.Codigo == 0) {
-        if (Procedimento != 1) Funcoes::Nunca(QStringLiteral("Recibo não informado"));
-        Info.Codigo = SubNovoRecibo();
-    }
+    if (Info.Codigo == 0 && Procedimento != 1) Funcoes::Nunca(QStringLiteral("Recibo não informado"));
+    // The number claimed and the receipt inserted, or its links and itself deleted: all or nothing.
+    DataBase::TTransacao t;
+    if (Info.Codigo == 0) Info.Codigo = SubNovoRecibo();
     if (Procedimento == 3) {
         excluiRecibo(Info.Codigo);
+        t.Commit();
         return;
     }
 
@@ -61,6 +63,7 @@ void SetRecibo(quint8 Procedimento, TInfoRecibo &Info)
         };
         if (sequenced) Info.Codigo = qint32(g_insertRecibo.ExecutaRetornando(monta, c.Valores(), QStringLiteral("Código")));
         else g_insertRecibo.Executa(monta, c.Valores());
+        t.Commit();
         return;
     }
     const auto monta = [&c] {
@@ -68,6 +71,7 @@ void SetRecibo(quint8 Procedimento, TInfoRecibo &Info)
     };
     c.Parametro(Info.Codigo);
     g_atualizaRecibo.Executa(monta, c.Valores());
+    t.Commit();
 }
 
 void SetRecibo_Conta(quint8 Procedimento, const TInfoRecibo_Conta &Info)

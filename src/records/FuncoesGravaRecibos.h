@@ -1,7 +1,7 @@
 #pragma once
 // Receipts: a printed receipt (`Recibos`) and its links to the accounts it covers
 // (`Recibos_Contas`). The caller checks the connection, opens a transaction, writes the receipt
-// and one link per account, and commits.
+// and one link per account, and commits; each writer alone is already all or nothing.
 
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
@@ -33,7 +33,8 @@ qint32 SubNovoRecibo();
 
 // Procedimento 1 inserts (Codigo comes back with the new number), 2 updates, 3 deletes the
 // receipt together with its account links (a receipt that does not exist fails and nothing is
-// deleted). Runs in the caller's transaction; the delete nests a level of its own.
+// deleted). A number claimed for the insert and the insert itself, or the links and the receipt
+// deleted, go in a nested transaction of the writer's own.
 void SetRecibo(quint8 Procedimento, TInfoRecibo &Info);
 
 // Procedimento 1 only: links the account to the receipt, inside a nested transaction (alone it

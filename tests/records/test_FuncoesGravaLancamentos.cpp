@@ -363,10 +363,12 @@ TEST_P(FuncoesGravaLancamentosDb, GuardedUpdateAndTheSplitAndInventoryItWrites)
     // An extra condition that excludes the row fails the same way.
     EXPECT_TRUE(MessageOf([&] { SetLancamento(2, antiga, false, QStringLiteral("ConexãoDaEmissão = 999")); })
                     .contains(QStringLiteral("Lançamento modificado por outra conexão")));
-    // Without the guard the same update goes through (and writes Null over the emission date).
+    // Without the guard the same update goes through, writing only what the record changed:
+    // the emission date set meanwhile stays.
     antiga.Planos = {};
     SetLancamento(2, antiga, false);
     EXPECT_EQ(Funcoes::VarAsString(coluna(l.Codigo, QStringLiteral("Memorando"))), QStringLiteral("ALTERADA"));
+    EXPECT_FALSE(Funcoes::VarIsNull(coluna(l.Codigo, QStringLiteral("DataDeEmissão"))));
 
     // Inventory header: only kind 215 with a sector; written and then updated.
     TInfoLancamento contagemSemSetor = comanda(0);
@@ -389,6 +391,57 @@ TEST_P(FuncoesGravaLancamentosDb, GuardedUpdateAndTheSplitAndInventoryItWrites)
     lido.Inventario_Setor = 9;
     ASSERT_TRUE(GetLancamento(contagemSemSetor.Codigo, lido, true));
     EXPECT_EQ(lido.Inventario_Setor, 0);
+}
+
+// Station X reads a shared tab; station Y, on a connection of its own, changes other columns
+// and commits; X saves its own change. Each save writes only what X's record changed since it
+// was read or last saved, so nothing Y committed is reverted.
+TEST_P(FuncoesGravaLancamentosDb, AnUpdateWritesOnlyWhatTheRecordChangedAndKeepsAnotherStationsChanges)
+{
+    TInfoLancamento mesa = comanda(30);
+    mesa.Memorando = QStringLiteral("ORIGINAL");
+    SetLancamento(1, mesa, false);
+    TInfoLancamento outra = comanda(31);
+    outra.Memorando = QStringLiteral("OUTRA MESA");
+    SetLancamento(1, outra, false);
+    auto estacaoY = db().connect();
+    const auto yGrava = [&](const char *colunaEValor, const QVariant &valor) {
+        estacaoY->Execute(QStringLiteral("UPDATE Lançamentos SET ") + QString::fromUtf8(colunaEValor) +
+                              QStringLiteral(" WHERE Código = :C"),
+                          {valor, mesa.Codigo});
+    };
+
+    TInfoLancamento x;
+    ASSERT_TRUE(GetLancamento(mesa.Codigo, x, false));
+    yGrava("Memorando = :M", QStringLiteral("DE Y"));
+    x.Homens = 4;
+    SetLancamento(2, x, true);
+    EXPECT_EQ(Funcoes::VarAsString(coluna(mesa.Codigo, QStringLiteral("Memorando"))), QStringLiteral("DE Y"));
+    EXPECT_EQ(Funcoes::VarAsInteger(coluna(mesa.Codigo, QStringLiteral("Homens"))), 4);
+
+    // The second save counts the first one's values as read: X's four men, saved, are not
+    // written again over the six Y stored since.
+    yGrava("Homens = :H", 6);
+    yGrava("Memorando = :M", QStringLiteral("DE Y DE NOVO"));
+    x.Dinheiro = dinheiro("12,5");
+    x.ValorDoLancamento = dinheiro("30");
+    SetLancamento(2, x, true);
+    EXPECT_EQ(Funcoes::VarAsInteger(coluna(mesa.Codigo, QStringLiteral("Homens"))), 6);
+    EXPECT_EQ(Funcoes::VarAsString(coluna(mesa.Codigo, QStringLiteral("Memorando"))), QStringLiteral("DE Y DE NOVO"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(mesa.Codigo, QStringLiteral("Dinheiro"))), dinheiro("12,5"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(mesa.Codigo, QStringLiteral("ValorTotal"))), dinheiro("30"));
+
+    // A save that changes nothing still refuses the tab Y closed meanwhile.
+    yGrava("DataDeEmissão = :D", QVariant::fromValue(TDateTime(45000)));
+    const QString falha = MessageOf([&] { SetLancamento(2, x, true); });
+    EXPECT_TRUE(falha.contains(QStringLiteral("Lançamento modificado por outra conexão"))) << qPrintable(falha);
+
+    // A record read for one tab and saved as another writes every column, as one never read.
+    TInfoLancamento copia = x;
+    copia.Codigo = outra.Codigo;
+    SetLancamento(2, copia, false);
+    EXPECT_EQ(Funcoes::VarAsString(coluna(outra.Codigo, QStringLiteral("Memorando"))), QStringLiteral("ORIGINAL"));
+    EXPECT_EQ(Funcoes::VarAsInteger(coluna(outra.Codigo, QStringLiteral("Homens"))), 4);
 }
 
 // Two stations on one open tab. Station 1 marks it for closing; station 2, holding a copy read

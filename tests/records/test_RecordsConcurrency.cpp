@@ -32,39 +32,20 @@ const QString EstacaoDeRodadas = QStringLiteral("RecordsConcurrencyStation.AddsR
 // The price of item i of every round: all different, so a lost line changes the tab's value.
 Currency precoDoItem(int item) { return Currency::fromRaw(10000 * item + 2500); }
 
-Currency valorDosItens(qint32 lancamento)
-{
-    return Funcoes::VarAsCurrency(DataBase::ResultQuery(
-        QStringLiteral("SELECT SUM(PP.PreçoTotal) FROM Pedidos_Produtos PP INNER JOIN Pedidos P ON P.Código = PP.Pedido "
-                       "WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)"),
-        lancamento));
-}
-
-// One round of a waiter: the guarded launch update, the order and its lines, the tab's value
-// recomputed from every stored line, in one transaction.
+// One round of a waiter, written by the round writer: the guarded launch update, the order and
+// its lines, the tab's value recomputed from every stored line, in one transaction.
 void adicionaRodada(qint32 lancamento, int estacao, int rodada, int itens)
 {
-    DataBase::AssertTransaction();
-    DataBase::TTransacao transacao;
     TInfoLancamento comanda;
     if (!GetLancamento(lancamento, comanda, false)) Funcoes::MyExcept(QStringLiteral("Comanda não encontrada."));
-    // The guard comes first: it refuses a tab closed meanwhile and, from here to the commit,
-    // holds the launch row, so the rounds of other stations wait and the sum below is whole.
-    // A sum taken before the row is held misses the rounds being written at that moment on
-    // PostgreSQL: the update waits for them, then stores the short sum over theirs.
-    SetLancamento(2, comanda, true);
-
     TInfoPedido pedido;
-    pedido.Lancamento = lancamento;
     pedido.Atendimento = comanda.Atendimento;
     pedido.Natureza = -1;
     pedido.Unidade = comanda.Unidade;
     pedido.DataDaRequisicao = DataBase::ServerNow();
-    SetPedido2(1, pedido);
     TAInfoPedido_Produto linhas(itens);
     for (int i = 0; i < itens; ++i) {
         TInfoPedido_Produto &l = linhas[i];
-        l.Pedido = pedido.Codigo;
         l.Item = qint16(i + 1);
         l.Produto = 1;
         l.Qde = 1;
@@ -72,11 +53,10 @@ void adicionaRodada(qint32 lancamento, int estacao, int rodada, int itens)
         l.Preco = l.PrecoTotal = precoDoItem(i + 1);
         l.Observacoes = QStringLiteral("E%1 R%2").arg(estacao).arg(rodada);
     }
-    SetPedidos_Produtos(1, linhas, false);
-
-    comanda.ValorDoLancamento = valorDosItens(lancamento);
-    SetLancamento(2, comanda, true);
-    transacao.Commit();
+    // The writer holds the tab's row before it sums the lines: a sum taken before the row is
+    // held misses the rounds being written at that moment on PostgreSQL, and the update,
+    // waiting for them, would then store the short sum over theirs.
+    GravaRodada(comanda, pedido, linhas);
 }
 
 } // namespace
