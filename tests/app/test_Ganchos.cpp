@@ -21,6 +21,7 @@
 #include "shell/fm.h"
 #include "shell/fmSplash.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -130,6 +131,57 @@ TEST_P(Ganchos, AFailingStatementOpensTheViewerForALoggedInAdministratorOnly)
     logIn(QStringLiteral("MARIA"));
     EXPECT_TRUE(Programa::AdministradorLogado());
     EXPECT_TRUE(failingStatement(sql).startsWith(sql));
+}
+
+// A refused save, shown as the windows show any failure: the operator reads a Portuguese
+// sentence without the statement or the driver's words; an administrator also gets them in the
+// viewer, once, whether the statement ran through the query helpers or straight on the
+// connection.
+TEST_P(Ganchos, ARefusedSaveShowsASentenceAndTheStatementOnlyToTheAdministrator)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    addUser(11, QStringLiteral("JOAO"), {{2, 0}});
+    const QString sql = u8("INSERT INTO Fornecedores (Código, Nome) VALUES (10, 'OUTRO')");
+    struct Case {
+        const char *user;
+        bool helper;   // through DataBase::SQLExec, else the connection itself
+        int views;
+    };
+    for (const Case c : {Case{"JOAO", true, 0}, Case{"JOAO", false, 0}, Case{"MARIA", true, 1}, Case{"MARIA", false, 1}}) {
+        logIn(QString::fromUtf8(c.user));
+        ScriptedMessageBoxes::current().clear();
+        QStringList viewed;
+        QTimer guard;
+        guard.setInterval(0);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (T_dlSQLFalha *viewer = openViewer()) {
+                viewed << viewer->mmSQL->toPlainText();
+                viewer->buFechar()->click();
+            }
+        });
+        guard.start();
+        try {
+            if (c.helper) {
+                DataBase::SQLExec(sql);
+            } else {
+                conn().Execute(sql);
+            }
+            ADD_FAILURE() << "saved twice";
+        } catch (...) {
+            fm::HandleException();
+        }
+        QCoreApplication::processEvents();
+        guard.stop();
+        const QStringList boxes = ScriptedMessageBoxes::current().texts();
+        ASSERT_EQ(boxes.size(), 1) << c.user;
+        EXPECT_TRUE(boxes.first().startsWith(u8("Desculpe, já existe em Fornecedores um registro com o mesmo Código"))) << qPrintable(boxes.first());
+        EXPECT_FALSE(boxes.first().contains(QStringLiteral("INSERT")));
+        EXPECT_FALSE(boxes.first().contains(QStringLiteral("OUTRO")));
+        EXPECT_EQ(viewed.size(), c.views) << c.user << (c.helper ? " helper" : " connection");
+        if (!viewed.isEmpty()) {
+            EXPECT_TRUE(viewed.first().startsWith(sql + QStringLiteral("\n\n"))) << qPrintable(viewed.first());
+        }
+    }
 }
 
 TEST_P(Ganchos, TheTraceFollowsTheAdministratorsGroupNotTheName)
