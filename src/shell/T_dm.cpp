@@ -401,7 +401,7 @@ void T_dm::depoisDeConectar()
     s.Enter = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("Enter"), true);
 
     restauraIdentidades();
-    registraComputador();
+    comNovasTentativas([this] { registraComputador(); });
 
     const TResultadoLogin login = DoLogin ? DoLogin() : TResultadoLogin::Cancelou;
     if (login != TResultadoLogin::Entrou) {
@@ -411,7 +411,7 @@ void T_dm::depoisDeConectar()
     }
     s.Logado = true;
     status(QStringLiteral("Criando o ambiente de trabalho..."));
-    registraConexao();
+    comNovasTentativas([this] { registraConexao(); });
 }
 
 void T_dm::avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas, const QString &causa)
@@ -444,6 +444,22 @@ QString T_dm::DescricaoDoComputador(const QString &networkName, int unit, int pu
     for (int n = 2; DataBase::KeyExists(QStringLiteral("Computadores"), QStringLiteral("Descrição"), QVariant(candidate)); ++n)
         candidate = base + u'.' + QString::number(n);
     return candidate;
+}
+
+// After a power cut every station starts at once and registers itself in the same tables: a
+// registration that waited the whole lock wait for the others is tried again, twice, before
+// the start gives up.
+void T_dm::comNovasTentativas(const std::function<void()> &registro)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            registro();
+            return;
+        } catch (const EDatabaseError &e) {
+            if (e.kind() != EDatabaseError::LockWait || tentativa >= 3) throw;
+            status(QStringLiteral("Aguardando as outras estações..."));
+        }
+    }
 }
 
 void T_dm::registraComputador()

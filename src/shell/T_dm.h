@@ -109,6 +109,7 @@ private:
     void avisaEstruturaIncompleta(const QString &shipped, const QStringList &falhas, const QString &causa);
     // SemPermissaoParaCriar for the role and database the connection is using.
     static QString semPermissaoParaCriar(TConnection &c, bool vazio = true);
+    static void comNovasTentativas(const std::function<void()> &registro);
     void registraComputador();
     void registraConexao();
     static void status(const QString &text);

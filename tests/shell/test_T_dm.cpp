@@ -28,6 +28,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <atomic>
 
 #include <functional>
 #include <grp.h>
@@ -307,6 +309,36 @@ TEST_P(T_dmStartup, FreshStartBuildsTheSchemaAndRecordsTheSession)
     EXPECT_TRUE(boxes_->shown().isEmpty()) << boxes_->texts().join(u'|').toStdString();
     EXPECT_TRUE(status_.contains(kCriando)) << status_.join(u'|').toStdString();
     EXPECT_TRUE(missing().isEmpty()) << missing().join(u'|').toStdString();
+}
+
+// Every station starting at once after a power cut: one that finds the session table held by
+// another longer than the lock wait tries again, and starts.
+TEST_P(T_dmStartup, TheSessionIsRegisteredEvenWhenAnotherStationHoldsItsTableForAWhile)
+{
+    run();
+    const int lockWait = TConnection::DefaultLockWait();
+    TConnection::SetDefaultLockWait(400);
+    std::atomic<bool> held{false};
+    std::thread station;
+    T_dm::DoLogin = [&] {
+        station = std::thread([&] {
+            auto other = db().connect();
+            other->BeginTransaction();
+            // PostgreSQL: the table itself; SQLite: the database's write lock
+            other->Execute(isPostgres() ? q("LOCK TABLE Conexões IN EXCLUSIVE MODE") : q("DELETE FROM Feriados"));
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            other->Commit();
+        });
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return TResultadoLogin::Entrou;
+    };
+    const int session = run();
+    station.join();
+    TConnection::SetDefaultLockWait(lockWait);
+    EXPECT_GT(session, 0);
+    EXPECT_TRUE(status_.contains(q("Aguardando as outras estações..."))) << status_.join(u'|').toStdString();
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Conexões")), 2);
 }
 
 TEST_P(T_dmStartup, SecondRunKeepsTheComputerAndStampsOnlyItsOwnSession)

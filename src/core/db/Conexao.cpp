@@ -642,6 +642,13 @@ void checkSqliteFile(const QString &file)
         message = kReadOnlyFile.arg(path, systemUserName());
         kind = EDatabaseError::Permissao;
         break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        message = QStringLiteral("Desculpe, o banco de dados '%1' ficou ocupado por outra estação de trabalho além do tempo "
+                                 "de espera.\nAguarde um instante e abra o sistema novamente.")
+                      .arg(path);
+        kind = EDatabaseError::LockWait;
+        break;
     default: message = kCannotOpenFile.arg(path, systemUserName()); break;
     }
     throw EDatabaseError(message, kind, e.sql(), e.nativeCode(), e.driverText().isEmpty() ? e.message() : e.driverText());
