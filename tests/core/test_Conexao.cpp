@@ -75,8 +75,19 @@ TEST(ConexaoOpen, FailuresGiveTheirMessages)
 
     // port 1 on the local host: nothing listens there
     const QString text = openError(QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=y"), &kind);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Desculpe, não foi possível conectar ao servidor '127.0.0.1:1': "))) << text.toStdString();
-    EXPECT_GT(text.size(), 70);
+    EXPECT_EQ(text, QStringLiteral("Desculpe, não foi possível conectar ao servidor '127.0.0.1:1': o servidor não está no ar ou "
+                                   "não aceita conexões na porta 1."));
+    if (!qEnvironmentVariableIsEmpty("PGHOST")) {
+        // the server of the tests: a database and a role it does not have
+        const QString server = QStringLiteral("%1:%2").arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", QStringLiteral("5432")));
+        const QString user = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        EXPECT_EQ(openError(QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=gb_nao_existe;User ID=%2").arg(server, user)),
+                  QStringLiteral("Desculpe, não foi possível conectar ao servidor '%1': o banco de dados 'gb_nao_existe' não existe "
+                                 "no servidor.").arg(server));
+        EXPECT_EQ(openError(QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=postgres;User ID=gb_ninguem").arg(server)),
+                  QStringLiteral("Desculpe, não foi possível conectar ao servidor '%1': o usuário 'gb_ninguem' não existe no "
+                                 "servidor.").arg(server));
+    }
     EXPECT_EQ(kind, EDatabaseError::ConnectionFailure);
 }
 

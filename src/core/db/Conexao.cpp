@@ -593,6 +593,41 @@ QString systemUserName()
     return qEnvironmentVariable("USER");
 }
 
+// Why a PostgreSQL server refused a connection, in the operator's words, for the causes met
+// in practice; any other cause in the driver's own words (no statement is in them).
+QString connectionCause(const QString &driverText, const QSqlDatabase &db)
+{
+    const struct {
+        const char *words;
+        const char *cause;
+    } causes[] = {
+        {"Connection refused", "o servidor não está no ar ou não aceita conexões na porta %2."},
+        {"could not translate host name", "o nome do servidor não foi encontrado na rede."},
+        {"timeout expired", "o servidor não respondeu a tempo."},
+        {"password authentication failed", "a senha do usuário '%1' foi recusada. Confira a senha guardada no arquivo "
+                                           "~/.pgpass (ou na variável PGPASSWORD)."},
+        {"no password supplied", "o servidor pede a senha do usuário '%1' e nenhuma foi encontrada. Guarde-a no arquivo "
+                                 "~/.pgpass (ou na variável PGPASSWORD)."},
+        {"no pg_hba.conf entry", "o servidor não aceita conexões deste computador com o usuário '%1' (pg_hba.conf)."},
+        {"the database system is starting up", "o servidor está sendo iniciado. Tente de novo em instantes."},
+        {"the database system is shutting down", "o servidor está sendo desligado."},
+        {"too many clients", "o servidor já atende o número máximo de conexões."},
+        {"remaining connection slots", "o servidor já atende o número máximo de conexões."},
+    };
+    for (const auto &c : causes)
+        if (driverText.contains(QLatin1String(c.words), Qt::CaseInsensitive))
+            return QString::fromUtf8(c.cause)
+                .replace(QStringLiteral("%1"), db.userName())
+                .replace(QStringLiteral("%2"), QString::number(db.port()));
+    static const QRegularExpression missingDatabase(QStringLiteral(R"(database "[^"]*" does not exist)"));
+    static const QRegularExpression missingRole(QStringLiteral(R"(role "[^"]*" does not exist)"));
+    if (missingDatabase.match(driverText).hasMatch())
+        return QStringLiteral("o banco de dados '%1' não existe no servidor.").arg(db.databaseName());
+    if (missingRole.match(driverText).hasMatch())
+        return QStringLiteral("o usuário '%1' não existe no servidor.").arg(db.userName());
+    return driverText;
+}
+
 // What SQLite needs before a file is opened: the folder exists and this user may write in it
 // (the -wal and -shm files live beside the database), the file, when it exists, is a file
 // this user may read and write, and so are its working files left by an earlier run. Checked
@@ -1437,9 +1472,10 @@ void TConnection::Open()
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!db.open()) {
             const QString text = db.lastError().databaseText().trimmed();
+            const QString message = kUnreachableServer.arg(source, connectionCause(text, db));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(qtName_);
-            throw EDatabaseError(kUnreachableServer.arg(source, text), EDatabaseError::ConnectionFailure, {}, {}, text);
+            throw EDatabaseError(message, EDatabaseError::ConnectionFailure, {}, {}, text);
         }
         kept_ = std::make_unique<TKept>();
         kept_->db = db;
