@@ -20,11 +20,9 @@ bool Tem(TDataSet *ds, const QString &coluna) { return ds->FindField(coluna) != 
 
 QString SiglaOu(const QString &sigla, const QString &nome) { return sigla.isEmpty() ? nome.left(5) : sigla; }
 
-QString Quoted(const QString &texto) { return DataBase::SrvQuotedStr(texto); }
-
-bool LeLinha(const QString &sql, const std::function<void(TDataSet *)> &le)
+bool LeLinha(const QString &sql, const std::function<void(TDataSet *)> &le, const QVariant &params)
 {
-    DataBase::TConsultaAvulsa query(sql);
+    DataBase::TConsultaAvulsa query(sql, params);
     if (!query.get() || query->IsEmpty()) return false;
     query->First();
     le(query.get());

@@ -29,12 +29,9 @@ bool Tem(TDataSet *ds, const QString &coluna);
 // The first characters of nome when sigla is empty.
 QString SiglaOu(const QString &sigla, const QString &nome);
 
-// A text as an SQL string literal of the default connection.
-QString Quoted(const QString &texto);
-
 // Runs sql in a pool slot freed on every path; when it gives a row, le reads the first one.
 // False when there is no row.
-bool LeLinha(const QString &sql, const std::function<void(TDataSet *)> &le);
+bool LeLinha(const QString &sql, const std::function<void(TDataSet *)> &le, const QVariant &params = {});
 
 // A query kept in its pool slot for the program's life, opened with params. When opening
 // fails the slot is given back, so that the next call starts afresh.
@@ -85,7 +82,8 @@ bool LeCodigo(QList<T> &cache, K T::*campo, qint64 codigo, int limite, const QSt
 }
 
 // The same for a text key: "@" is the reset order and the empty text the blank record's key;
-// keys are compared exactly. The statement is sql + the key as an SQL string literal.
+// keys are compared exactly. The statement is sql + the key as a bound value, never as text
+// of the statement: a typed code cannot change what the statement does.
 template <typename T>
 void LeTexto(QList<T> &cache, const QString &codigo, int limite, const QString &sql, T &info,
              const std::function<void(TDataSet *, T &)> &le)
@@ -95,7 +93,7 @@ void LeTexto(QList<T> &cache, const QString &codigo, int limite, const QString &
     const QString chave = reset ? QString() : codigo;
     if (Procura(cache, &T::Codigo, chave, info) || chave.isEmpty()) return;
     T novo;
-    if (!LeLinha(sql + Quoted(chave), [&](TDataSet *ds) { le(ds, novo); })) return;
+    if (!LeLinha(sql + QStringLiteral(":Chave"), [&](TDataSet *ds) { le(ds, novo); }, chave)) return;
     cache.append(novo);
     info = novo;
 }

@@ -466,6 +466,18 @@ TEST_P(FuncoesInfoDb, CustomersAndSuppliersShareOneLayout)
                   GetInfoGrupo(q("vip"), g);
               }),
               2);
+
+    // A typed code is a value, whatever it holds: quotes and backslashes find their own group
+    // and a code written as a command finds nothing and runs nothing.
+    exec("INSERT INTO Grupos (Código, Descrição) VALUES ('O''B\\', 'ASPAS')");
+    GetInfoGrupo(q("O'B\\"), g);
+    EXPECT_EQ(g.Descricao, q("ASPAS"));
+    for (const char *hostil : {"x' OR '1'='1", "x\\'; DELETE FROM Grupos; --"}) {
+        TInfoGrupo nenhum;
+        GetInfoGrupo(QString::fromUtf8(hostil), nenhum);
+        EXPECT_TRUE(nenhum.Descricao.isEmpty()) << hostil;
+    }
+    EXPECT_EQ(DataBase::ResultQuery(q("SELECT COUNT(*) FROM Grupos")).toInt(), 2);
 }
 
 TEST_P(FuncoesInfoDb, CollectingAgentsCompleteFromTheirParameters)

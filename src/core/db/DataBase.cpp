@@ -495,12 +495,12 @@ TQuery *RecursiveQuery(int &slot, const QVariant &params, const QString &sql, in
     }
 }
 
-TQuery *RecursiveQuery(const QString &sql, int lockType, int cursorType)
+TQuery *RecursiveQuery(const QString &sql, int lockType, int cursorType, const QVariant &params)
 {
     int slot = -1;
     Funcoes::StartWait();
     try {
-        TQuery *query = RecursiveQuery(slot, QVariant(), sql, lockType, cursorType, false);
+        TQuery *query = RecursiveQuery(slot, params, sql, lockType, cursorType, false);
         Funcoes::StopWait();
         if (!query) RecursiveQueryFree(slot);   // not a query: nobody could free it
         return query;

@@ -143,7 +143,8 @@ enum TPoolCursorType : int { pctForwardOnly = 1, pctKeyset = 2, pctDynamic = 3, 
 TQuery *RecursiveQuery(int &slot, const QVariant &params, const QString &sql,
                        int lockType = pltReadOnly, int cursorType = pctStatic, bool prepared = false);
 // A new slot, opened without parameters; free it with RecursiveQueryFree(RecursiveQuerySlot(query)).
-TQuery *RecursiveQuery(const QString &sql, int lockType = pltReadOnly, int cursorType = pctStatic);
+TQuery *RecursiveQuery(const QString &sql, int lockType = pltReadOnly, int cursorType = pctStatic,
+                       const QVariant &params = {});
 // The query of a slot; nullptr below 1; raises beyond 255 or for a slot without a query.
 TQuery *RecursiveQuery(int slot);
 QVariant RecursiveQueryValues(int slot);
@@ -155,7 +156,8 @@ int RecursiveQuerySlot(const TQuery *query);
 // errors included.
 class TConsultaAvulsa {
 public:
-    explicit TConsultaAvulsa(const QString &sql) : query_(RecursiveQuery(sql)) {}
+    explicit TConsultaAvulsa(const QString &sql, const QVariant &params = {})
+        : query_(RecursiveQuery(sql, pltReadOnly, pctStatic, params)) {}
     ~TConsultaAvulsa();
     TConsultaAvulsa(const TConsultaAvulsa &) = delete;
     TConsultaAvulsa &operator=(const TConsultaAvulsa &) = delete;

@@ -433,7 +433,7 @@ QString SrvExclusiveFieldValue(const QString &table, const QString &field, const
         QString candidate = base;
         if (counter > 1)
             candidate += counter <= 23 ? QStringLiteral(".") + QChar(counter + 64) : u'.' + QString::number(counter);
-        if (!KeyExists(table, field + QStringLiteral(" = ") + SrvQuotedStr(candidate))) return candidate;
+        if (!KeyExists(table, field, candidate)) return candidate;
     }
 }
 
