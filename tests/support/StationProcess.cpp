@@ -81,6 +81,13 @@ void StationProcess::Start()
     process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test_});
 }
 
+void StationProcess::Kill()
+{
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished();
+}
+
 bool StationProcess::Finish(int msecs)
 {
     const bool ended = process_.waitForFinished(msecs);

@@ -53,6 +53,10 @@ public:
     bool Finish(int msecs = 180000);
     // What the station printed (its test's output, failures included).
     QString Output() const { return output_; }
+    // Ends the station at once (SIGKILL), wherever it is, as a power cut or a crash would, and
+    // waits for it to be gone; Finish then tells false.
+    void Kill();
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
 
 private:
     QString test_;
