@@ -133,11 +133,11 @@ TEST_P(HostileTexts, AreStoredExactlyOrRefusedInWordsAndNothingElseChanges)
     const QString aninhado = QString(20000, u'(') + q("Código = 1") + QString(20000, u')');
 
     // What an over-long text does where no writer cut it first: PostgreSQL refuses it, SQLite,
-    // which does not hold texts to their declared length, keeps it whole. Only the refusal is
-    // asserted, not its words. (The records writers cut their texts with CortaTexto; that an
+    // which does not hold texts to their declared length, keeps it whole. (The records writers cut their texts with CortaTexto; that an
     // emoji at their cut stays whole is shown with the writers, whose module these tests do
     // not link.)
-    const QStringList recusaSeLongo = isPostgres() ? QStringList{QString()} : QStringList{};
+    const QStringList recusaSeLongo =
+        isPostgres() ? QStringList{q("um texto é mais longo do que o seu campo permite")} : QStringList{};
     const std::vector<Caso> casos = {
         {"aspas simples e duplas, valor ligado", aspas, peloValorLigado(q("Observações")), aspas, {}},
         {"aspas simples e duplas, literal do sistema", aspas, peloLiteral(q("Observações")), aspas, {}},

@@ -56,27 +56,6 @@ Currency precoDoItem(int item) { return Currency::fromRaw(10000 * item + 2500); 
 
 QString rotulo(int estacao, int rodada) { return QStringLiteral("E%1 R%2").arg(estacao).arg(rodada); }
 
-// One round in the safe order, in a transaction of its own: the guarded update of the tab
-// first (refuses a tab closed meanwhile and holds its row until the commit, so the sum below
-// counts every other station's round), then the order and its lines, then the tab's value
-// recomputed from every stored line. The records writer that does the same takes the same
-// arguments: switching to it is changing the one call in the station.
-void gravaRodada(TInfoLancamento &comanda, TInfoPedido &pedido, TAInfoPedido_Produto &itens)
-{
-    DataBase::TTransacao transacao;
-    SetLancamento(2, comanda, true);
-    pedido.Lancamento = comanda.Codigo;
-    SetPedido2(1, pedido);
-    for (TInfoPedido_Produto &l : itens) l.Pedido = pedido.Codigo;
-    SetPedidos_Produtos(1, itens, false);
-    comanda.ValorDoLancamento = Funcoes::VarAsCurrency(DataBase::ResultQuery(
-        QStringLiteral("SELECT SUM(PP.PreçoTotal) FROM Pedidos_Produtos PP INNER JOIN Pedidos P ON P.Código = PP.Pedido "
-                       "WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)"),
-        comanda.Codigo));
-    SetLancamento(2, comanda, true);
-    transacao.Commit();
-}
-
 // The rounds a station listed as saved, in its file.
 QStringList rodadasListadas(const QString &arquivo)
 {
@@ -120,7 +99,7 @@ TEST(RecordsStressStation, AddsRoundsAndListsThem)
                 l.Preco = l.PrecoTotal = precoDoItem(i + 1);
                 l.Observacoes = rotulo(Station::Role(), r);
             }
-            gravaRodada(comanda, pedido, itens);
+            GravaRodada(comanda, pedido, itens);
         } catch (const Exception &e) {
             FAIL() << "rodada " << r << ": " << qPrintable(e.message());
         }
