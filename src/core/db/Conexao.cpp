@@ -1318,6 +1318,9 @@ void TConnection::reconnectIfLost()
     const bool inTransaction = inTransaction_, pendingBegin = pendingBegin_;
     for (int pause = 100;; pause = qMin(pause * 2, 1000)) {
         try {
+            // The connection's own settings go outside the caller's transaction, still to
+            // begin: inside it they would send its BEGIN, and a rollback would undo them.
+            inTransaction_ = pendingBegin_ = false;
             Open();
             inTransaction_ = inTransaction;
             pendingBegin_ = pendingBegin;
@@ -1412,6 +1415,9 @@ void TConnection::Open()
 {
     if (QSqlDatabase::contains(qtName_)) checkThread();
     if (kept_ && kept_->db.isOpen()) return;
+    // what would run on the new connection would run outside the transaction its caller
+    // believes open, and be saved at once
+    if (lostTransaction_) throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure);
     const TProvider provider = Provider();
     if (provider == prSQLite) {
         // ":memory:" (and an empty name, a private temporary database) is no file of ours
