@@ -280,6 +280,22 @@ TEST_P(ConexaoDb, ViolationsAreClassifiedAndToldInPortugueseWithoutTheStatement)
     }
 }
 
+// A change of structure the engine refuses while running it (SQLite's driver files such a
+// refusal under its connection errors) is a refusal, never told as a lost connection.
+TEST_P(ConexaoDb, AStructureChangeTheEngineRefusesIsNoLostConnection)
+{
+    createTable();
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (1, 'a')"));
+    try {
+        conn().Execute(QStringLiteral("ALTER TABLE Itens ADD COLUMN Quantidade INTEGER NOT NULL"));
+        ADD_FAILURE() << "a column without a value for the rows there was added";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.kind(), isPostgres() ? EDatabaseError::NotNullViolation : EDatabaseError::Other) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("conexão"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 1);
+}
+
 TEST_P(ConexaoDb, RolledBackTransactionLeavesNothing)
 {
     createTable();

@@ -365,7 +365,9 @@ QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QStr
     f.code = e.nativeErrorCode();
     f.text = e.databaseText().trimmed();
     if (f.text.isEmpty()) f.text = e.text().trimmed();
-    f.lost = e.type() == QSqlError::ConnectionError;
+    // SQLite's driver files a statement that failed while running under its connection
+    // errors; a SQLite file has no connection to lose
+    f.lost = e.type() == QSqlError::ConnectionError && sqlitePrimaryCode(f.code) < 0;
     raise(std::move(f), sql);
 }
 
