@@ -280,6 +280,22 @@ TEST_P(ConexaoDb, ViolationsAreClassifiedAndToldInPortugueseWithoutTheStatement)
     }
 }
 
+// A change of structure the engine refuses while running it (SQLite's driver files such a
+// refusal under its connection errors) is a refusal, never told as a lost connection.
+TEST_P(ConexaoDb, AStructureChangeTheEngineRefusesIsNoLostConnection)
+{
+    createTable();
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (1, 'a')"));
+    try {
+        conn().Execute(QStringLiteral("ALTER TABLE Itens ADD COLUMN Quantidade INTEGER NOT NULL"));
+        ADD_FAILURE() << "a column without a value for the rows there was added";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.kind(), isPostgres() ? EDatabaseError::NotNullViolation : EDatabaseError::Other) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("conexão"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 1);
+}
+
 TEST_P(ConexaoDb, RolledBackTransactionLeavesNothing)
 {
     createTable();
@@ -738,6 +754,68 @@ TEST_P(ConexaoDb, AConnectionTheServerEndedIsOpenedAgainAndLosesOnlyAnOpenTransa
         EXPECT_EQ(count(5) + count(6), 0);
         EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 4);
     }
+}
+
+// A transaction still to send its BEGIN when the server ended the connection: the new
+// connection takes its own settings outside the transaction, so that rolling the transaction
+// back neither undoes them nor leaves the server inside a transaction the program believes
+// it never began (where every later statement would be refused, or never saved).
+TEST_P(ConexaoDb, ReopeningForATransactionStillToBeginLeavesTheServerOutsideIt)
+{
+    if (!isPostgres()) GTEST_SKIP() << "a SQLite file has no connection to lose";
+    createTable();
+    auto admin = db().connect();
+    const auto endBackend = [&] {
+        const int pid = conn().Select(QStringLiteral("SELECT pg_backend_pid()")).rows.value(0).value(0).toInt();
+        ASSERT_TRUE(admin->Select(QStringLiteral("SELECT pg_terminate_backend(:P, 10000)"), {pid}).rows.value(0).value(0).toBool());
+    };
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :N)");
+    conn().SetCommandTimeout(30);
+
+    // the statement runs again on the new connection; the transaction is then rolled back
+    endBackend();
+    conn().BeginTransaction();
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {1, QStringLiteral("um")}); }), NoError);
+    conn().Rollback();
+    EXPECT_EQ(conn().Select(QStringLiteral("SHOW statement_timeout")).rows.value(0).value(0).toString(), QStringLiteral("30s"));
+
+    // the server refuses the statement on the new connection; the transaction is rolled back
+    endBackend();
+    conn().BeginTransaction();
+    EXPECT_NE(MessageOf<EDatabaseError>([&] { conn().Execute(QStringLiteral("INSERT INTO Inexistente (A) VALUES (:A)"), {1}); }),
+              NoError);
+    conn().Rollback();
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {2, QStringLiteral("dois")}); }), NoError);
+    EXPECT_EQ(admin->Select(QStringLiteral("SELECT COUNT(*) FROM Itens WHERE Código = 2")).rows.value(0).value(0).toInt(), 1)
+        << "saved where another station sees it";
+}
+
+// Opening the connection by hand while a transaction with work in it is lost with it would
+// run what follows outside any transaction, saved at once, while the program still believes
+// the transaction open and its commit says that nothing was saved: it is refused until the
+// transaction is rolled back.
+TEST_P(ConexaoDb, OpeningAgainWhileATransactionIsLostRunsNothingOutsideIt)
+{
+    if (!isPostgres()) GTEST_SKIP() << "a SQLite file has no connection to lose";
+    createTable();
+    auto admin = db().connect();
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :N)");
+    const int pid = conn().Select(QStringLiteral("SELECT pg_backend_pid()")).rows.value(0).value(0).toInt();
+    conn().BeginTransaction();
+    conn().Execute(insert, {1, QStringLiteral("um")});
+    ASSERT_TRUE(admin->Select(QStringLiteral("SELECT pg_terminate_backend(:P, 10000)"), {pid}).rows.value(0).value(0).toBool());
+    EXPECT_NE(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {2, QStringLiteral("dois")}); }), NoError);
+
+    const QString opened = MessageOf<EDatabaseError>([&] { conn().Open(); });
+    const QString saved = MessageOf<EDatabaseError>([&] { conn().Execute(insert, {3, QStringLiteral("três")}); });
+    EXPECT_TRUE(conn().InTransaction());
+    EXPECT_NE(MessageOf<EDatabaseError>([&] { conn().Commit(); }), NoError);
+    EXPECT_EQ(admin->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 0)
+        << "opened: " << opened.toStdString() << "; then: " << saved.toStdString();
+
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {4, QStringLiteral("quatro")}); }), NoError);
+    EXPECT_EQ(admin->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 1);
 }
 
 INSTANTIATE_ENGINES(ConexaoDb);

@@ -635,6 +635,33 @@ TEST_P(SchemaSyncDb, CompletionWaitsForAnotherStationsStructureLock)
     EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
 }
 
+// Once the structure lock came after a wait, the changes wait for the locks of the tables
+// they change no longer than the connection's lock wait: an unbounded wait would hold every
+// other station's statements on those tables behind it.
+TEST_P(SchemaSyncDb, ChangesAfterAWaitForTheStructureLockKeepTheConnectionsLockWait)
+{
+    if (!isPostgres()) GTEST_SKIP() << "SQLite's structure lock is the writer lock itself";
+    admin_ = false;
+    const QString path = shipped("v1.zqs", kVersion1);
+    auto other = db().connect();
+    other->Select(q("SELECT pg_advisory_lock(:K)"), {kStructureLockKey});
+    QStringList waits;
+    TSyncProgress progress;
+    progress.step = [&](const QString &text) {
+        // the other station lets go as soon as this one waits; what this one then runs is seen
+        if (text == kWaitingForStructure) other->Select(q("SELECT pg_advisory_unlock(:K)"), {kStructureLockKey});
+        else if (text.startsWith(q("Verificando a estrutura de ")))
+            waits << conn().Select(q("SHOW lock_timeout")).rows.value(0).value(0).toString();
+    };
+    conn().SetLockWait(4000);
+    const TSyncResult result = TSchemaSync(progress).RunAdditive(path);
+    conn().SetLockWait(TConnection::DefaultLockWait());
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    ASSERT_FALSE(waits.isEmpty());
+    EXPECT_EQ(waits.first(), q("4s"));
+    EXPECT_EQ(conn().Select(q("SHOW lock_timeout")).rows.value(0).value(0).toString(), q("10s"));
+}
+
 // Two programs completing a new database at once: the second waits for the first, looks
 // again and finds nothing to do; neither fails.
 TEST_P(SchemaSyncDb, TwoProcessesCompletingAtOnceBuildTheStructureOnce)

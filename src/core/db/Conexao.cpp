@@ -365,7 +365,9 @@ QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QStr
     f.code = e.nativeErrorCode();
     f.text = e.databaseText().trimmed();
     if (f.text.isEmpty()) f.text = e.text().trimmed();
-    f.lost = e.type() == QSqlError::ConnectionError;
+    // SQLite's driver files a statement that failed while running under its connection
+    // errors; a SQLite file has no connection to lose
+    f.lost = e.type() == QSqlError::ConnectionError && sqlitePrimaryCode(f.code) < 0;
     raise(std::move(f), sql);
 }
 
@@ -1318,6 +1320,9 @@ void TConnection::reconnectIfLost()
     const bool inTransaction = inTransaction_, pendingBegin = pendingBegin_;
     for (int pause = 100;; pause = qMin(pause * 2, 1000)) {
         try {
+            // The connection's own settings go outside the caller's transaction, still to
+            // begin: inside it they would send its BEGIN, and a rollback would undo them.
+            inTransaction_ = pendingBegin_ = false;
             Open();
             inTransaction_ = inTransaction;
             pendingBegin_ = pendingBegin;
@@ -1412,6 +1417,9 @@ void TConnection::Open()
 {
     if (QSqlDatabase::contains(qtName_)) checkThread();
     if (kept_ && kept_->db.isOpen()) return;
+    // what would run on the new connection would run outside the transaction its caller
+    // believes open, and be saved at once
+    if (lostTransaction_) throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure);
     const TProvider provider = Provider();
     if (provider == prSQLite) {
         // ":memory:" (and an empty name, a private temporary database) is no file of ours

@@ -893,7 +893,8 @@ bool TSchemaSync::beginUnderStructureLock(TConnection &c)
             // A lock_timeout of the server or the role would cut the wait short.
             c.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, g_lockWait.limitMs)));
             c.Select(QStringLiteral("SELECT pg_advisory_xact_lock(:Chave)"), {kStructureLockKey});
-            c.Execute(QStringLiteral("SET LOCAL lock_timeout = DEFAULT"));
+            // back to the connection's lock wait (DEFAULT would be the server's: often none)
+            c.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, c.LockWait())));
         }
     } catch (const EDatabaseError &e) {
         c.Rollback();
