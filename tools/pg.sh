@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private PostgreSQL 15 cluster on 127.0.0.1 for the tests; never touches the system cluster.
 #   eval "$(bash tools/pg.sh start)"   # prints the PG* variables to export
-#   bash tools/pg.sh restart DIR       # a fast restart, as an administrator would
+#   bash tools/pg.sh restart DIR       # a fast restart, as an administrator would (starts a halted one)
+#   bash tools/pg.sh halt DIR          # stopped, the cluster kept
 #   bash tools/pg.sh stop DIR
 # The tests' cluster runs without fsync. PG_DURABLE=1 keeps the server's durable defaults (fsync,
 # synchronous_commit), as the benchmarks need; PG_LOG_STATEMENTS=1 logs every statement to the
@@ -26,6 +27,11 @@ start)
   [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || exports+=" GESTAOBAR_PGLOG=$dir/server.log"
   echo "export $exports"
   ;;
+halt)
+  # the server stopped, its cluster kept for a restart (a server that went down)
+  dir=${2:?}
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  ;;
 restart)
   # the server stopped and started again on the same port, as an administrator restarts it
   dir=${2:?}
@@ -36,5 +42,5 @@ stop)
   as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
   rm -rf "$dir"
   ;;
-*) echo "usage: pg.sh start | restart DIR | stop DIR" >&2; exit 2 ;;
+*) echo "usage: pg.sh start | restart DIR | halt DIR | stop DIR" >&2; exit 2 ;;
 esac

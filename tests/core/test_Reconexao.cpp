@@ -51,6 +51,13 @@ public:
         if (!dir_.isEmpty()) pgScript({QStringLiteral("stop"), dir_}, &ok);
     }
     bool Started() const { return started_; }
+    bool Halt()
+    {
+        bool ok = false;
+        const QString out = pgScript({QStringLiteral("halt"), dir_}, &ok);
+        if (!ok) std::cerr << qPrintable(out);
+        return ok;
+    }
     bool Restart()
     {
         bool ok = false;
@@ -162,4 +169,35 @@ TEST(Reconexao, AStationGoesOnAfterTheServerRestartsUnderIt)
         }
     }
     EXPECT_FALSE(estacao.Output().contains(QStringLiteral("não está aberta")));
+}
+
+// A server that went down and stays down: the first statement waits for it a while, then says
+// so in Portuguese; later statements try once each instead of waiting again (the program still
+// closes in moments); the server back, the next statement runs.
+TEST(Reconexao, AServerThatStaysDownIsWaitedForOnceThenTriedAtEachStatement)
+{
+    if (qEnvironmentVariableIsEmpty("PGHOST")) GTEST_SKIP() << "needs PostgreSQL (PGHOST)";
+    PrivateServer server;
+    ASSERT_TRUE(server.Started());
+    TConnection c(server.ConnectionString());
+    c.Open();
+    const QString sql = QStringLiteral("SELECT 1");
+    c.Select(sql);
+    ASSERT_TRUE(server.Halt());
+    const QString cannot = QStringLiteral("Desculpe, a conexão com o servidor '127.0.0.1:");
+    for (const bool first : {true, false}) {
+        QElapsedTimer t;
+        t.start();
+        const QString message = MessageOf<EDatabaseError>([&] { c.Select(sql); });
+        EXPECT_TRUE(message.startsWith(cannot)) << qPrintable(message);
+        EXPECT_TRUE(message.contains(QStringLiteral("foi perdida e não pôde ser refeita"))) << qPrintable(message);
+        if (first) {
+            EXPECT_GE(t.elapsed(), 5000) << "the server is given a while to come back";
+        } else {
+            EXPECT_LT(t.elapsed(), 5000) << "waited again";
+        }
+    }
+    EXPECT_TRUE(c.Connected());
+    ASSERT_TRUE(server.Restart());
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { c.Select(sql); }), NoError);
 }

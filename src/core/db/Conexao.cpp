@@ -250,7 +250,7 @@ EDatabaseError::Kind classify(const FailureFacts &f)
         return EDatabaseError::LockWait;
     // data exceptions (a text too long, a number out of range, a text that is no number or
     // date); a value of the wrong type; SQLite: a type mismatch or a value too big
-    if (code.startsWith(u"22") || code == u"42804" || sqlite == SQLITE_MISMATCH || sqlite == SQLITE_TOOBIG)
+    if ((code.startsWith(u"22") && code != u"22012") || code == u"42804" || sqlite == SQLITE_MISMATCH || sqlite == SQLITE_TOOBIG)
         return EDatabaseError::Conversion;
     // connection exceptions, and the server ending the session (administrator, crash, shutdown)
     if (f.lost || code.startsWith(u"08") || code == u"57P01" || code == u"57P02" || code == u"57P03")
@@ -1326,15 +1326,20 @@ void TConnection::reconnectIfLost()
             Open();
             inTransaction_ = inTransaction;
             pendingBegin_ = pendingBegin;
+            unreachable_ = false;
             return;
         } catch (const EDatabaseError &e) {
             // a failed open closes: the caller's transaction, still to begin, stays his
             lost_ = true;
             inTransaction_ = inTransaction;
             pendingBegin_ = pendingBegin;
-            if (e.kind() != EDatabaseError::ConnectionFailure || waited.elapsed() + pause > kReconnectWaitMs)
+            // A server that did not come back in the whole wait is tried once by each later
+            // statement, not waited for again: closing the program must not take minutes.
+            if (e.kind() != EDatabaseError::ConnectionFailure || unreachable_ || waited.elapsed() + pause > kReconnectWaitMs) {
+                unreachable_ = true;
                 throw EDatabaseError(kCannotReconnect.arg(DataSource()), EDatabaseError::ConnectionFailure, {}, {},
                                      e.driverText().isEmpty() ? e.message() : e.driverText());
+            }
         }
         QThread::msleep(ulong(pause));
     }
@@ -1529,6 +1534,7 @@ void TConnection::Close()
     pendingBegin_ = false;
     lost_ = false;
     lostTransaction_ = false;
+    unreachable_ = false;
     owner_ = std::thread::id();
     if (!QSqlDatabase::contains(qtName_)) return;
     QSqlDatabase::database(qtName_, false).close();

@@ -257,6 +257,7 @@ private:
     int lockWaitMs_ = 0;
     bool lost_ = false;               // PostgreSQL: the connection broke; the next statement reconnects
     bool lostTransaction_ = false;    // and a transaction with work in it went with it
+    bool unreachable_ = false;        // and the last reconnection waited in vain
     int running_ = 0;                 // statements under way (a nested one never reconnects)
     int connectCount_ = 0;
     // The thread that opened it; read by any thread that tries to use it.
