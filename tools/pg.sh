@@ -15,14 +15,20 @@ case "${1:-}" in
 start)
   dir=$(mktemp -d /tmp/gestaobar-pg.XXXXXX)
   [ "$(id -u)" -ne 0 ] || chown postgres:postgres "$dir"
-  port=${PGTEST_PORT:-55432}
-  while (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
   as_owner "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=trust \
-    -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
-  options="-c listen_addresses=127.0.0.1 -p $port -k $dir -c max_connections=300"
-  [ "${PG_DURABLE:-0}" = 1 ] || options+=" -c fsync=off"
-  [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || options+=" -c log_statement=all"
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$options" start >/dev/null
+    -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
+  # Several clusters may start at once (tests that restart a server of their own): a port
+  # another one took between the look and the start is passed over.
+  port=${PGTEST_PORT:-55432}
+  for attempt in $(seq 1 20); do
+    while (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
+    options="-c listen_addresses=127.0.0.1 -p $port -k $dir -c max_connections=300"
+    [ "${PG_DURABLE:-0}" = 1 ] || options+=" -c fsync=off"
+    [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || options+=" -c log_statement=all"
+    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$options" start >/dev/null; then break; fi
+    if [ "$attempt" -eq 20 ]; then cat "$dir/server.log" >&2; rm -rf "$dir"; exit 1; fi
+    port=$((port + 1 + RANDOM % 16))
+  done
   exports="PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres GESTAOBAR_PGDIR=$dir"
   [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || exports+=" GESTAOBAR_PGLOG=$dir/server.log"
   echo "export $exports"
