@@ -204,6 +204,29 @@ TEST_P(RecordsRounds, ARoundWhoseLastLineFailsLeavesNothingBehind)
     EXPECT_EQ(Funcoes::VarAsCurrency(coluna(comanda_, QStringLiteral("ValorDoLançamento"))), Currency(33 * 34 / 2));
 }
 
+// Another station holds the tab open in its transaction (it stalled half-way through a save):
+// this station's round waits for it a bounded time, then is refused in Portuguese, saving
+// nothing; once the other lets go, the same round is saved.
+TEST_P(RecordsRounds, ARoundOnATabAnotherStationHoldsWaitsABoundedTimeAndSavesNothing)
+{
+    conn().SetLockWait(300);
+    auto parada = db().connect();
+    parada->BeginTransaction();
+    parada->Execute(QStringLiteral("UPDATE Lançamentos SET Memorando = 'PARADA' WHERE Código = :C"), {comanda_});
+    TInfoLancamento x = comanda();
+    TInfoPedido p = pedido();
+    TAInfoPedido_Produto l = linhas(3);
+    EXPECT_EQ(MessageOf([&] { GravaRodada(x, p, l); }),
+              QStringLiteral("Desculpe, outra estação de trabalho está usando este registro e não o liberou a tempo.\n"
+                             "Nada foi gravado: aguarde um instante e tente de novo."));
+    EXPECT_FALSE(conn().InTransaction());
+    parada->Commit();
+    esperaNadaDaRodada(Currency(), "comanda presa por outra estação");
+    GravaRodada(x, p, l);
+    EXPECT_EQ(contagem(QStringLiteral("Pedidos_Produtos")), 3);
+    EXPECT_EQ(Funcoes::VarAsString(coluna(comanda_, QStringLiteral("Memorando"))), QStringLiteral("PARADA"));
+}
+
 TEST_P(RecordsRounds, ARoundOnATabClosedOrHeldForClosingMeanwhileIsRefusedAndSavesNothing)
 {
     const struct {
