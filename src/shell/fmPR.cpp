@@ -150,6 +150,13 @@ QList<QWidget *> T_fmPR::ChildForms() const
     return forms;
 }
 
+QWidget *T_fmPR::OpenChildByClass(const QString &className, const std::function<QWidget *()> &create)
+{
+    const QByteArray name = className.toLatin1();
+    return openChild(create, [name](QWidget *w) { return name == w->metaObject()->className(); },
+                     false, [](QWidget *) {});
+}
+
 QWidget *T_fmPR::openChild(const std::function<QWidget *()> &create, const std::function<bool(QWidget *)> &isOfClass,
                            bool registerForm, const std::function<void(QWidget *)> &setReference)
 {

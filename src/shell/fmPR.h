@@ -66,6 +66,9 @@ public:
         FuncoesForm::CreateModalForm(Form);
     }
     static bool IsRegisterFormClass(const QMetaObject *meta);
+    // As OpenChildForm, for a window known by its class name only (the window registry):
+    // a window of that class already open is brought forward, else `create` makes one.
+    QWidget *OpenChildByClass(const QString &className, const std::function<QWidget *()> &create);
 
     // The document windows, in creation order.
     QList<QWidget *> ChildForms() const;

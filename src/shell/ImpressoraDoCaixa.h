@@ -1,0 +1,67 @@
+#pragma once
+// The cash printer of this computer, as the data modules, the main windows and the calculator
+// use it. The printers subsystem makes the object (text printer, pre-printed invoice printer
+// or a fiscal printer) and installs the search that finds it; until it does, and on a
+// computer without a cash printer, there is none: ImpressoraDoCaixa::Atual() answers nullptr and
+// every caller treats that as "no cash printer, no open cash session".
+
+#include "core/values/TDateTime.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <functional>
+#include <memory>
+
+class TCustomImpressoraDoCaixa {
+public:
+    virtual ~TCustomImpressoraDoCaixa() = default;
+
+    // The computer the printer belongs to (Computadores.Código), the open cash session's code
+    // (negative when no session is open) and when that session opened.
+    int Computador = 0;
+    int Sessao = -1;
+    TDateTime AberturaDoCaixa;
+
+    // True when this register has an open cash session.
+    virtual bool CaixaAberto() const { return Sessao >= 0; }
+    // The register's bank or cash account (Contas-Correntes code).
+    virtual int ContaCorrente() const { return 0; }
+    // The daily-closing check of the open session: may warn, may raise.
+    virtual void VerificaFechamentoDiario(bool /*Avisa*/) {}
+    // The cash dialogs, each opened when a session is open.
+    virtual void Pagamento() {}
+    virtual void PosicaoDoCaixa() {}
+    virtual void Lancamentos() {}
+    virtual void Permuta() {}
+    // Closes the register's cash session; `Encerra` also ends the program.
+    virtual void FechaOCaixa(bool /*Encerra*/) {}
+    // The printer's own operations (a fiscal printer's readings, the paper roll, the drawer).
+    virtual void LeituraX() {}
+    virtual void ReducaoZ() {}
+    virtual void LeituraMemoriaFiscal() {}
+    virtual void TrocaBobina() {}
+    virtual void AbreGaveta(bool /*Espera*/) {}
+    virtual bool EhFiscal() const { return false; }
+    virtual void RelatorioDeMesasAbertas() {}
+    virtual void ImprimeCardapio() {}
+    // Prints Text as a free document under Title (a fiscal printer: a management report),
+    // wrapped to the printer's line when Wrap is 1; the third and fifth values are the
+    // printers' own (the base printer ignores them).
+    virtual void ImprimeDocumento(const QString & /*Title*/, const QString & /*Text*/, const QVariant & /*Valor1*/,
+                                  int /*Wrap*/, const QVariant & /*Valor2*/) {}
+    // The column count of the text printer behind it (0 when not set).
+    virtual int Colunas() const { return 0; }
+};
+
+namespace ImpressoraDoCaixa {
+// This computer's cash printer, or nullptr when there is none.
+TCustomImpressoraDoCaixa *Atual();
+// Makes this computer's cash printer from its Computadores row, or leaves none (what the
+// installed search decides; without one, none).
+void ProcureAImpressoraDoCaixa();
+// The search the printers subsystem installs (wired in src/app): it returns the object for
+// this computer, or nullptr.
+void SetProcura(std::function<std::unique_ptr<TCustomImpressoraDoCaixa>()> procura);
+// Forgets the object (end of the program, tests).
+void Libera();
+} // namespace ImpressoraDoCaixa
