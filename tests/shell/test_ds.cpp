@@ -13,6 +13,7 @@
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/ds.h"
+#include "shell/fmDS.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -51,6 +52,35 @@ protected:
     void FormShow() override
     {
         T_ds::FormShow();
+        shown = true;
+    }
+};
+
+// The side-button twin on the same table; the caller sets the mode.
+class DialogoGrupoLateral : public T_fmDS {
+public:
+    DialogoGrupoLateral()
+    {
+        setWindowTitle(QStringLiteral("Grupo"));
+        tb = new TQuery(this);
+        tb->SetSQL(q("SELECT Código, Nome, Obs FROM Grupos ORDER BY Código"));
+        SetFormDataSet(tb);
+        auto *layout = new QVBoxLayout(pnCampos);
+        for (auto [name, field] : {std::pair{"edNome", "Nome"}, std::pair{"edObs", "Obs"}}) {
+            auto *ed = new TDBEdit;
+            ed->setObjectName(QString::fromUtf8(name));
+            ed->SetDataSource(dsDados);
+            ed->SetDataField(q(field));
+            layout->addWidget(ed);
+        }
+    }
+    TQuery *tb;
+    bool shown = false;
+
+protected:
+    void FormShow() override
+    {
+        T_fmDS::FormShow();
         shown = true;
     }
 };
@@ -298,6 +328,61 @@ TEST_P(RecordDialog, AServerClockAnHourOffRefusesTheDialog)
     bool shown = false;
     EXPECT_THROW(runModal([&] { return dialog->ExecuteEdit(q("Código"), 1); }, [] {}, &shown), Exception);
     EXPECT_FALSE(shown);
+}
+
+TEST_P(RecordDialog, DeletionOfAFreeRowAfterTheQuestion)
+{
+    boxes().answer(Funcoes::IDYES);
+    const bool confirmed = runModal([&] { return dialog->ExecuteDelete(q("Código"), 2); }, [&] {
+        EXPECT_EQ(dialog->windowTitle(), q("Grupo (excluindo)"));
+        EXPECT_EQ(dialog->buCancelar->text(), q("Cancelar"));
+        dialog->buOK->click();
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(boxes().texts(), QStringList{q("O registro atual será permanentemente excluído.\n\nVocê deseja continuar?")});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Grupos").toInt(), 1);
+}
+
+// The side-button dialog in the mode "new record": each OK saves and starts the next record.
+TEST_P(RecordDialog, SideButtonDialogKeepsAddingUntilCancel)
+{
+    auto *lateral = new DialogoGrupoLateral;
+    lateral->setAttribute(Qt::WA_DeleteOnClose, false);
+    lateral->Mode = ds::mdInsert;
+    QTimer starter;
+    starter.setInterval(5);
+    bool ran = false;
+    QObject::connect(&starter, &QTimer::timeout, lateral, [&] {
+        if (!lateral->isVisible() || !lateral->shown) return;
+        starter.stop();
+        ran = true;
+        lateral->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(lateral));
+        EXPECT_EQ(lateral->FormPrimaryKeyFields(), q("Código"));
+        for (const char *name : {"LANCHES", "DOCES"}) {
+            lateral->findChild<QWidget *>(QStringLiteral("edNome"))->setFocus(Qt::OtherFocusReason);
+            type(q(name));
+            press(Qt::Key_F12);
+            ASSERT_TRUE(lateral->isVisible()) << name;
+            EXPECT_EQ(lateral->FormDataSet()->State(), dsInsert);
+        }
+        lateral->buCancelar->click();   // the empty new record
+        EXPECT_FALSE(lateral->isVisible());
+    });
+    starter.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, lateral, [&] {
+        ADD_FAILURE() << "the dialog did not close";
+        lateral->reject();
+    });
+    guard.start(8000);
+    lateral->exec();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(lateral->Confirmed);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Grupos WHERE Nome IN ('LANCHES', 'DOCES')").toInt(), 2);
+    delete lateral;
 }
 
 INSTANTIATE_ENGINES(RecordDialog);
