@@ -93,6 +93,32 @@ TEST_P(DataBaseSchemaDb, KeysAndRelationships)
     EXPECT_TRUE(list.isEmpty());
 }
 
+// Index definitions: flags and column order as the catalogue keeps them; a partial index does
+// not make its column unique and is left out; a change of structure is seen at once although
+// the definitions are kept per connection.
+TEST_P(DataBaseSchemaDb, IndexDefinitions)
+{
+    conn().Execute(QStringLiteral("CREATE UNIQUE INDEX UQ_ClientesNome ON Clientes (Nome)"));
+    conn().Execute(QStringLiteral("CREATE INDEX IX_PedidosData ON Pedidos (Data, Cliente)"));
+    conn().Execute(QStringLiteral("CREATE UNIQUE INDEX UQ_PedidosAtivo ON Pedidos (Cliente) WHERE Data IS NULL"));
+    auto describe = [](const QList<TIndexDef> &defs) {
+        QStringList out;
+        for (const TIndexDef &d : defs)
+            out << (d.Primary ? QStringLiteral("PK") : d.Name.toLower()) + u' ' + d.Fields + (d.Unique ? QStringLiteral(" U") : QString());
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(describe(GetIndexDefs(QStringLiteral("Clientes"))),
+              (QStringList{QStringLiteral("PK Código U"), QStringLiteral("uq_clientesnome Nome U")}));
+    EXPECT_EQ(describe(GetIndexDefs(QStringLiteral("pedidos"))),
+              (QStringList{QStringLiteral("PK Número U"), QStringLiteral("ix_pedidosdata Data;Cliente")}));
+    EXPECT_EQ(describe(GetIndexDefs(conn(), QStringLiteral("ItensDoPedido"))), QStringList{QStringLiteral("PK Pedido;Item U")});
+    EXPECT_TRUE(GetIndexDefs(QStringLiteral("NãoExiste")).isEmpty());
+
+    conn().Execute(QStringLiteral("DROP INDEX UQ_ClientesNome"));
+    EXPECT_EQ(describe(GetIndexDefs(QStringLiteral("Clientes"))), QStringList{QStringLiteral("PK Código U")});
+}
+
 TEST_P(DataBaseSchemaDb, ProceduresAndFunctions)
 {
     EXPECT_TRUE(ProcedureExists(QStringLiteral("lower"), true));

@@ -461,6 +461,36 @@ void GetRelationships(const QString &table, QStringList &list)
 
 TInfoTable GetTableInfo(const QString &table) { return TInfoTable{table, GetPrimaryKeys(table)}; }
 
+QList<TIndexDef> GetIndexDefs(TConnection &c, const QString &table)
+{
+    // rows of (index, primary, unique, column), by index name and column position
+    const TSqlRows r = c.Catalogue(QStringLiteral("índices:") + table, [&] {
+        return isPostgres(c)
+            ? c.Select(QStringLiteral("SELECT ci.relname, i.indisprimary, i.indisunique, a.attname FROM pg_index i"
+                                      " JOIN pg_class c ON c.oid = i.indrelid JOIN pg_class ci ON ci.oid = i.indexrelid"
+                                      " CROSS JOIN LATERAL unnest(CAST(i.indkey AS int2[])) WITH ORDINALITY k(attnum, ord)"
+                                      " JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.attnum"
+                                      " WHERE pg_table_is_visible(c.oid) AND lower(c.relname) = lower(:T)"
+                                      " AND i.indpred IS NULL AND i.indexprs IS NULL"
+                                      " ORDER BY lower(ci.relname) COLLATE \"C\", k.ord"), {table})
+            : c.Select(QStringLiteral("SELECT l.name, l.origin = 'pk', l.\"unique\", i.name, i.seqno FROM pragma_index_list(:T) l"
+                                      " JOIN pragma_index_info(l.name) i WHERE l.partial = 0"
+                                      " AND NOT EXISTS (SELECT 1 FROM pragma_index_info(l.name) x WHERE x.name IS NULL)"
+                                      " UNION ALL SELECT 'PK_' || :T, 1, 1, t.name, t.pk FROM pragma_table_info(:T) t"
+                                      " WHERE t.pk > 0 AND NOT EXISTS (SELECT 1 FROM pragma_index_list(:T) WHERE origin = 'pk')"
+                                      " ORDER BY 1, 5"), {table});
+    });
+    QList<TIndexDef> defs;
+    for (const auto &row : r.rows) {
+        const QString name = row[0].toString();
+        if (defs.isEmpty() || defs.last().Name != name) defs << TIndexDef{name, {}, row[1].toBool(), row[2].toBool()};
+        defs.last().Fields += (defs.last().Fields.isEmpty() ? QString() : QStringLiteral(";")) + CanonicalName(row[3].toString());
+    }
+    return defs;
+}
+
+QList<TIndexDef> GetIndexDefs(const QString &table) { return GetIndexDefs(defaultConnection(), table); }
+
 // =============================================================================================
 // SQL text
 

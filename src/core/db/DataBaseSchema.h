@@ -62,6 +62,22 @@ QString GetFieldNames(const QString &table);
 void GetRelationships(const QString &table, QStringList &list);
 TInfoTable GetTableInfo(const QString &table);
 
+// One index of a table: its name, its columns in index order ("A;B"), whether it is the
+// primary key and whether its values are unique (the primary key is). Partial and expression
+// indexes are left out: they do not make their columns unique or searchable as such.
+struct TIndexDef {
+    QString Name;
+    QString Fields;
+    bool Primary = false;
+    bool Unique = false;
+};
+// The table's indexes by name, as the engine's catalogue has them (SQLite keeps no index for
+// an INTEGER PRIMARY KEY: its primary key is given as an index named "PK_" + table). Read
+// once per connection and table; a change of structure reads them again. Empty for a table
+// that does not exist.
+QList<TIndexDef> GetIndexDefs(TConnection &connection, const QString &table);
+QList<TIndexDef> GetIndexDefs(const QString &table);
+
 // =============================================================================================
 // SQL text
 
