@@ -124,6 +124,10 @@ TEST(DataBaseSrvText, JetAndSqlServerForms)
          "((Status  AND  3) = 3)", "((Status  &  3) = 3)"},
         {"ByteAny", [] { return SrvByteInByteSet(4, QStringLiteral("Status"), false); },
          "((Status  AND  4) > 0)", "((Status  &  4) > 0)"},
+        {"FirstRows", [] { return SrvFirstRows(QStringLiteral("select Nome FROM T ORDER BY Nome"), 3); },
+         "select TOP 3 Nome FROM T ORDER BY Nome", "select TOP 3 Nome FROM T ORDER BY Nome"},
+        {"FirstRowsDistinct", [] { return SrvFirstRows(QStringLiteral(" SELECT DISTINCT Nome FROM T;"), 1); },
+         "SELECT DISTINCT TOP 1 Nome FROM T;", "SELECT DISTINCT TOP 1 Nome FROM T;"},
     };
     for (const auto &c : cases) {
         {
@@ -329,6 +333,18 @@ TEST_P(DataBaseSrvDb, XorOperatorOnlyWhereTheEngineHasOne)
         EXPECT_EQ(VarAsInteger(eval(QStringLiteral("6") + SrvBwXor() + QStringLiteral("4"))), 2);
     else
         EXPECT_THROW(SrvBwXor(), Exception);
+}
+
+TEST_P(DataBaseSrvDb, FirstRowsLimitTheResult)
+{
+    for (const char *name : {"C", "A", "D", "B"})
+        InsertQuery(QStringLiteral("Lançamentos"), QStringLiteral("Nome"), QString::fromUtf8(name));
+    const QString sql = SrvFirstRows(QStringLiteral("SELECT DISTINCT Nome FROM Lançamentos ORDER BY Nome;"), 2);
+    EXPECT_EQ(sql, QStringLiteral("SELECT DISTINCT Nome FROM Lançamentos ORDER BY Nome LIMIT 2"));
+    EXPECT_EQ(DataSetToStr(sql, {}, QStringLiteral("|"), QStringLiteral(","), false), QStringLiteral("A|B"));
+    EXPECT_EQ(VarAsString(ResultQuery(SrvFirstRows(QStringLiteral("SELECT Nome FROM Lançamentos ORDER BY Nome DESC"), 1))),
+              QStringLiteral("D"));
+    EXPECT_THROW(SrvFirstRows(QStringLiteral("DELETE FROM Lançamentos"), 1), Exception);
 }
 
 INSTANTIATE_ENGINES(DataBaseSrvDb);

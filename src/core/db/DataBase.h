@@ -245,6 +245,11 @@ bool SrvIsSequenced(const QString &table);
 qint64 SrvLastID(const QString &table, bool needsTransaction);
 qint64 SrvLastID();
 QString SrvWithIndex2(const QString &table, const QString &columns);
+// The SELECT statement limited to its first `rows` rows: "TOP n" after SELECT (after
+// DISTINCT when there is one) on Jet, SQL Server and unknown providers, " LIMIT n" at the end
+// on SQLite and PostgreSQL (a trailing ";" is dropped first). A statement not beginning with
+// SELECT raises: the limit has no place in it.
+QString SrvFirstRows(const QString &select, int rows);
 QString SrvExclusiveFieldValue(const QString &table, const QString &field, const QString &base);
 
 TDateTime SrvEncodeDate(TDateTime date, TDateTime time);

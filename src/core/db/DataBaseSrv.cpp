@@ -12,6 +12,7 @@
 #include "core/values/Funcoes.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 #include <climits>
 #include <cmath>
 
@@ -425,6 +426,22 @@ QString SrvWithIndex2(const QString &table, const QString &columns)
         " WHERE i.object_id = OBJECT_ID(:T) AND c.name = :C"), QVariantList{table, column});
     const QString name = Funcoes::VarAsString(index);
     return name.isEmpty() ? QString() : QStringLiteral("WITH (INDEX  = ") + name + u')';
+}
+
+QString SrvFirstRows(const QString &select, int rows)
+{
+    QString sql = select.trimmed();
+    static const QRegularExpression head(QStringLiteral("^SELECT\\s+(DISTINCT\\s+)?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        Funcoes::MyExcept(QStringLiteral("Só um comando SELECT pode ser limitado às primeiras linhas."));
+    const QString n = QString::number(qMax(rows, 0));
+    if (isOurs(ProviderID())) {
+        while (sql.endsWith(u';')) sql = sql.chopped(1).trimmed();
+        return sql + QStringLiteral(" LIMIT ") + n;
+    }
+    return sql.left(m.capturedEnd()) + QStringLiteral("TOP ") + n + u' ' + sql.mid(m.capturedEnd());
 }
 
 QString SrvExclusiveFieldValue(const QString &table, const QString &field, const QString &base)
