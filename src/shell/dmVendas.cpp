@@ -305,7 +305,8 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
                               select("Código, Descrição, Computador", "Computadores", nada, fixa("Descrição")));
     qeTiposDeOcorrencia = consulta(QStringLiteral("qeTiposDeOcorrencia"), dsTiposDeOcorrencia,
                                    select("Código, Descrição", "TiposDeOcorrência", nada, fixa("Descrição")));
-    qeUsuarios = consulta(QStringLiteral("qeUsuarios"), dsUsuarios, select("*", "Usuários", nada, fixa("Nome")));
+    // The users' list needs no password hashes: their columns by name.
+    qeUsuarios = consulta(QStringLiteral("qeUsuarios"), dsUsuarios, select("Código, Nome, Ativo", "Usuários", nada, fixa("Nome")));
     qeCentrosDeResultado = consulta(QStringLiteral("qeCentrosDeResultado"), dsCentrosDeResultado,
                                     select("Código, Descrição, Ativo", "CentrosDeResultado", nada,
                                            [] { return ativosPrimeiro() + QStringLiteral(" DESC, Descrição"); }));
