@@ -361,6 +361,26 @@ TEST(dmVendasCodigos, NumericCodesOnATextColumnAndTheirDisplay)
     Constantes::FormatoDoCliente = saved;
 }
 
+TEST(dmVendasCodigos, HistoryCodesShowInTheirMask)
+{
+    TMemTable t;
+    t.AddFieldDef(q("Código"), TFieldType::String, 10);
+    t.CreateDataSet();
+    TField *f = t.FieldByName(q("Código"));
+    f->EditMask = q("9.99.99;0; ");
+    f->DisplayWidth = 7;
+    f->OnGetText = T_dmVendas::tbHistoricosCodigoGetText;
+    t.Append();
+    EXPECT_EQ(f->DisplayText(), QString()) << "Null shows nothing";
+    f->SetValue(q("10101"));
+    EXPECT_EQ(f->DisplayText(), q("1.01.01"));
+    EXPECT_EQ(f->EditText(), q("1.01.01"));
+    f->SetValue(q("1"));
+    EXPECT_EQ(f->EditText(), q("1.  .  ")) << "while editing the whole mask";
+    t.Post();
+    EXPECT_EQ(f->DisplayText(), q("1.")) << "shown up to the first empty position";
+}
+
 TEST(dmVendasIcones, ActiveInactiveAndEmptyEntries)
 {
     T_dmDefault dm(q("/nonexistent/System.ini"));
