@@ -8,7 +8,7 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/schema/SchemaSync.h"
 #include "security/FuncoesReplicacao.h"
-#include "shell/T_dm.h"
+#include "shell/dmDefault.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
@@ -41,7 +41,7 @@ double startup(const QTemporaryDir &dir)
         return TResultadoLogin::Cancelou;
     };
     clock.start();
-    T_dm dm(ini);
+    T_dmDefault dm(ini);
     dm.DMCreate();
     T_dm::DoLogin = nullptr;
     return seconds;

@@ -12,7 +12,7 @@
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
-#include "shell/T_dm.h"
+#include "shell/dmDefault.h"
 #include "shell/fmPR.h"
 #include "shell/fmSplash.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     {
         auto splash = std::make_unique<T_fmSplash>();
         splash->show();
-        auto dm = std::make_unique<T_dm>();
+        auto dm = std::make_unique<T_dmDefault>();
         const bool created = dm->DMCreate();
         if (created && Programa::PreparaSessao()) {
             T_fmPR mainWindow;
