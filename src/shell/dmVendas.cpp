@@ -10,6 +10,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "records/FuncoesGerais.h"
 #include "shell/FuncoesForm.h"
 #include "shell/ImpressoraDoCaixa.h"
 
@@ -30,6 +31,38 @@ bool administrador() { return Funcoes::InfoSessao().Administrador(); }
 
 // Active rows first: Ativo as an integer, to be sorted descending.
 QString ativosPrimeiro() { return SrvCast(QStringLiteral("Ativo"), Funcoes::varInteger); }
+
+// The descriptions of the level codes the paths below pass through, the last few read (a
+// list scrolls through neighbours: they share their upper levels).
+QHash<QString, QString> &descricoesDosNiveis()
+{
+    static QHash<QString, QString> d;
+    return d;
+}
+
+QString descricaoDoNivel(const QString &nivel)
+{
+    QHash<QString, QString> &cache = descricoesDosNiveis();
+    if (const auto it = cache.constFind(nivel); it != cache.constEnd()) return *it;
+    if (cache.size() > 16) cache.clear();
+    QString filtrado = nivel;
+    for (const QChar c : {u'(', u')', u'[', u']'}) filtrado.remove(c);
+    const QString descricao = Funcoes::VarAsString(
+        DataBase::ResultQuery(QStringLiteral("SELECT Descrição FROM Históricos WHERE Nível = :N"), filtrado));
+    cache.insert(nivel, descricao);
+    return descricao;
+}
+
+// The path of a history in the chart: the descriptions of its upper levels, each after "\".
+QString CaminhoDoNivel(const QString &nivel)
+{
+    QString codigo = nivel, caminho;
+    for (int i = 0; i < 6 && !codigo.isEmpty(); ++i) {
+        codigo = FuncoesGerais::ExtraiNivel(codigo, FuncoesGerais::NivelDaConta(codigo) - 1);
+        if (!codigo.isEmpty()) caminho = u'\\' + descricaoDoNivel(codigo) + caminho;
+    }
+    return caminho;
+}
 
 } // namespace
 
@@ -335,6 +368,13 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
         return QStringLiteral("SELECT Código, Descrição, Analítico, Nível, Natureza\nFROM Históricos\nWHERE ") + FiltroDeRegras() +
                QStringLiteral(" AND (Analítico = ") + SrvTrue() + QStringLiteral(")\nORDER BY Descrição, Natureza DESC");
     }));
+    // Each analytic history shows its place in the chart: a backslash before the description
+    // of each of its upper levels.
+    qeHistoricosAnaliticos->AddField(QStringLiteral("Caminho"), TFieldType::String, fkCalculated, 255);
+    qeHistoricosAnaliticos->OnCalcFields = [](TDataSet *d) {
+        d->FieldByName(QStringLiteral("Caminho"))->SetAsString(CaminhoDoNivel(d->FieldByName(QStringLiteral("Nível"))->AsString()));
+    };
+    qeHistoricosAnaliticos->AfterClose = [](TDataSet *) { descricoesDosNiveis().clear(); };
     qeFormasDePagamento = consulta(QStringLiteral("qeFormasDePagamento"), dsFormasDePagamento, sempre([] {
         return QStringLiteral("SELECT Código, Descrição, Ativo, Espécie\nFROM FormasDePagamento\nWHERE ") + FiltroDeRegras() +
                QStringLiteral("\nORDER BY ") + ativosPrimeiro() + QStringLiteral(" DESC, ") +

@@ -27,7 +27,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
+#include <QtCore/QMap>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <memory>
 
 using namespace Funcoes;
@@ -451,3 +453,25 @@ TEST(dmVendasIcones, GreyLevelsAndBankLogos)
 }
 
 } // namespace
+
+// An analytic history shows its path in the chart: the descriptions of its upper levels, read
+// through brackets and parentheses a code may not hold.
+TEST_P(dmVendasTest, AnAnalyticHistoryShowsItsPathInTheChart)
+{
+    T_dmDefault &dm = start();   // builds the database
+    for (const auto &[codigo, descricao, nivel, analitico] :
+         {std::tuple{"1", "RECEITAS", "1", 0}, std::tuple{"101", "VENDAS", "101", 0}, std::tuple{"10101", "BEBIDAS", "10101", 1},
+          std::tuple{"2", "DESPESAS", "2", 1}})
+        conn().Execute(q("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Regras) "
+                         "VALUES (:C, :D, :N, :A, 1, 2147483647)"),
+                       {q(codigo), q(descricao), q(nivel), analitico});
+    QMap<QString, QString> caminhos;
+    dm.qeHistoricosAnaliticos->Close();
+    dm.qeHistoricosAnaliticos->Open();
+    for (dm.qeHistoricosAnaliticos->First(); !dm.qeHistoricosAnaliticos->Eof(); dm.qeHistoricosAnaliticos->Next())
+        caminhos.insert(dm.qeHistoricosAnaliticos->FieldByName(q("Descrição"))->AsString(),
+                        dm.qeHistoricosAnaliticos->FieldByName(q("Caminho"))->AsString());
+    EXPECT_EQ(caminhos.value(q("BEBIDAS")), q("\\RECEITAS\\VENDAS"));
+    EXPECT_EQ(caminhos.value(q("DESPESAS")), QString());
+    EXPECT_EQ(caminhos.size(), 2);
+}
