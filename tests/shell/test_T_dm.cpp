@@ -767,6 +767,8 @@ protected:
         QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                | QFileDevice::ReadOther | QFileDevice::ExeOther);
         boxes_ = &ScriptedMessageBoxes::install();
+        // a settings file an earlier test left open belongs to another home and database
+        CloseConfigIniFile();
         DataBaseCompare::SetShippedSchemaFile(
             QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs")));
         InfoSessao().NomeDaRede = q("CAIXA1");
