@@ -2,7 +2,7 @@
 // its payment split and inventory header, the open-launch guard between two stations, and the
 // card data that must never be stored in the clear.
 
-#include "SchemaDatabase.h"
+#include "RecordsDatabase.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/Constantes.h"
@@ -20,18 +20,6 @@
 using namespace FuncoesGrava;
 
 namespace {
-
-Currency dinheiro(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
-
-qint64 contagem(const QString &tabelaECondicao)
-{
-    return Funcoes::VarAsInteger(DataBase::QueryServer(QStringLiteral("COUNT(*) FROM ") + tabelaECondicao));
-}
-
-QVariant coluna(qint32 lancamento, const QString &nome)
-{
-    return DataBase::LookupQuery(QStringLiteral("Lançamentos"), QStringLiteral("Código"), lancamento, nome);
-}
 
 // An open tab of service kind "Mesa" (launch kind 16 + 1) in branch 1 without a customer.
 TInfoLancamento comanda(qint32 atendimento)

@@ -1,7 +1,7 @@
 // Workstations writing to one tab at the same moment, each a process of its own with its own
 // connection and login, as in a restaurant where several waiters add rounds to one table.
 
-#include "SchemaDatabase.h"
+#include "RecordsDatabase.h"
 #include "StationProcess.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
@@ -89,28 +89,13 @@ TEST(RecordsConcurrencyStation, AddsRounds)
     FuncoesInfo::FinalizaFuncoesInfo();
 }
 
-class RecordsConcurrency : public SchemaDatabaseTest {
+class RecordsConcurrency : public RecordsDatabaseTest {
 protected:
     void SetUp() override
     {
-        SchemaDatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        formatoCliente_ = Constantes::FormatoDoCliente;
-        Constantes::InitConstantes();
-        conn().Execute(QStringLiteral("INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')"));
-        conn().Execute(QStringLiteral("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) "
-                                      "VALUES (1, 'CHOPE', 'P', 1, 'UN', 'UN')"));
+        RecordsDatabaseTest::SetUp();
+        if (Pronto()) UmChope();
     }
-    void TearDown() override
-    {
-        FinalizaFuncoesGrava();
-        FuncoesInfo::FinalizaFuncoesInfo();
-        Constantes::FormatoDoCliente = formatoCliente_;
-        SchemaDatabaseTest::TearDown();
-    }
-
-private:
-    Constantes::TFormatoDoCodigo formatoCliente_;
 };
 
 TEST_P(RecordsConcurrency, StationsAddingRoundsToOneTabKeepEveryRoundAndLineOnce)

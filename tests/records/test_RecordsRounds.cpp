@@ -4,7 +4,7 @@
 // written; what another station stored in the meantime is neither lost nor left out of the
 // tab's total.
 
-#include "SchemaDatabase.h"
+#include "RecordsDatabase.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/Constantes.h"
@@ -24,18 +24,6 @@
 using namespace FuncoesGrava;
 
 namespace {
-
-Currency dinheiro(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
-
-qint64 contagem(const QString &tabelaECondicao)
-{
-    return Funcoes::VarAsInteger(DataBase::QueryServer(QStringLiteral("COUNT(*) FROM ") + tabelaECondicao));
-}
-
-QVariant coluna(qint32 lancamento, const QString &nome)
-{
-    return DataBase::LookupQuery(QStringLiteral("Lançamentos"), QStringLiteral("Código"), lancamento, nome);
-}
 
 constexpr qint32 ProdutoInexistente = 999;
 
@@ -65,14 +53,12 @@ TInfoPedido pedido()
 
 } // namespace
 
-class RecordsRounds : public SchemaDatabaseTest {
+class RecordsRounds : public RecordsDatabaseTest {
 protected:
     void SetUp() override
     {
-        SchemaDatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        formatoCliente_ = Constantes::FormatoDoCliente;
-        Constantes::InitConstantes();
+        RecordsDatabaseTest::SetUp();
+        if (!Pronto()) return;
         for (const char *sql : {
                  "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (1, 'CHOPE', 'P', 1, 'UN', 'UN')",
@@ -88,13 +74,6 @@ protected:
         mesa.Memorando = QStringLiteral("MESA 12");
         SetLancamento(1, mesa, false);
         comanda_ = mesa.Codigo;
-    }
-    void TearDown() override
-    {
-        FinalizaFuncoesGrava();
-        FuncoesInfo::FinalizaFuncoesInfo();
-        Constantes::FormatoDoCliente = formatoCliente_;
-        SchemaDatabaseTest::TearDown();
     }
     // The tab as a station reads it before its round.
     TInfoLancamento comanda()
@@ -130,7 +109,6 @@ protected:
 
 private:
     std::unique_ptr<TConnection> estacaoY_;
-    Constantes::TFormatoDoCodigo formatoCliente_;
 };
 
 TEST_P(RecordsRounds, RoundsAreSavedWholeAndTheTabCountsEveryStoredLine)

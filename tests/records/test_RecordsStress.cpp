@@ -8,7 +8,7 @@
 //   GESTAOBAR_STRESS_KILLS   stations killed over the run (3)
 //   GESTAOBAR_STRESS_SEED    the random moments and victims (a new one each run, printed)
 
-#include "SchemaDatabase.h"
+#include "RecordsDatabase.h"
 #include "StationProcess.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -112,28 +112,13 @@ TEST(RecordsStressStation, AddsRoundsAndListsThem)
     FuncoesInfo::FinalizaFuncoesInfo();
 }
 
-class RecordsStress : public SchemaDatabaseTest {
+class RecordsStress : public RecordsDatabaseTest {
 protected:
     void SetUp() override
     {
-        SchemaDatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        formatoCliente_ = Constantes::FormatoDoCliente;
-        Constantes::InitConstantes();
-        conn().Execute(QStringLiteral("INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')"));
-        conn().Execute(QStringLiteral("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) "
-                                      "VALUES (1, 'CHOPE', 'P', 1, 'UN', 'UN')"));
+        RecordsDatabaseTest::SetUp();
+        if (Pronto()) UmChope();
     }
-    void TearDown() override
-    {
-        FinalizaFuncoesGrava();
-        FuncoesInfo::FinalizaFuncoesInfo();
-        Constantes::FormatoDoCliente = formatoCliente_;
-        SchemaDatabaseTest::TearDown();
-    }
-
-private:
-    Constantes::TFormatoDoCodigo formatoCliente_;
 };
 
 TEST_P(RecordsStress, StationsKilledMidRoundLeaveEveryOrderWholeAndEverySavedRoundStored)

@@ -2,7 +2,7 @@
 // composed product is expanded into its component lines, the tab found again by its service
 // number and its value recomputed, everything read back.
 
-#include "SchemaDatabase.h"
+#include "RecordsDatabase.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -19,20 +19,12 @@
 
 using namespace FuncoesGrava;
 
-namespace {
-
-Currency dinheiro(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
-
-} // namespace
-
-class RecordsTab : public SchemaDatabaseTest {
+class RecordsTab : public RecordsDatabaseTest {
 protected:
     void SetUp() override
     {
-        SchemaDatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        formatoCliente_ = Constantes::FormatoDoCliente;
-        Constantes::InitConstantes();
+        RecordsDatabaseTest::SetUp();
+        if (!Pronto()) return;
         for (const char *sql : {
                  "INSERT INTO Unidades (Código, Nome) VALUES (2, 'FILIAL')",
                  "INSERT INTO Setores (Código, Descrição) VALUES (3, 'COZINHA')",
@@ -56,16 +48,6 @@ protected:
              })
             conn().Execute(QString::fromUtf8(sql));
     }
-    void TearDown() override
-    {
-        FinalizaFuncoesGrava();
-        FuncoesInfo::FinalizaFuncoesInfo();
-        Constantes::FormatoDoCliente = formatoCliente_;
-        SchemaDatabaseTest::TearDown();
-    }
-
-private:
-    Constantes::TFormatoDoCodigo formatoCliente_;
 };
 
 TEST_P(RecordsTab, RoundOfAComposedProductOnATableTab)
