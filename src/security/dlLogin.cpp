@@ -2,6 +2,7 @@
 
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
+#include "core/db/Auditoria.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
@@ -94,9 +95,7 @@ QString MsgEspera(const QString &user, int ms)
 // The row is stamped with the server clock the wait is measured with.
 void Audita(const QString &codigo, const QString &procedimento, const QString &mensagem)
 {
-    Db().Execute(QStringLiteral("INSERT INTO Auditoria (DataDaInclusão, Usuário, Local2, Procedimento2, Mensagem)"
-                                " VALUES (:D, :U, :L, :P, :M)"),
-                 {QVariant::fromValue(DataBase::ServerNow()), codigo.toInt(), LocalAuditoria, procedimento, mensagem});
+    dm::AuditagemDoUsuario(codigo.toInt(), LocalAuditoria, procedimento, mensagem);
 }
 
 // The users' rows (Código, Nome, Apelido, Ativo, Senha).

@@ -47,12 +47,20 @@ void NovaAuditagem(const QString &Local, const QString &Procedimento, const QStr
         if (!mensagem.isEmpty()) mensagem += u'\n';
         mensagem += QStringLiteral("Motivo: ") + Motivo;
     }
+    AuditagemDoUsuario(usuario, Local, Procedimento, mensagem);
+}
+
+void AuditagemDoUsuario(const QVariant &CodigoDoUsuario, const QString &Local, const QString &Procedimento,
+                        const QString &Mensagem)
+{
+    const Funcoes::TInfoSessao &sessao = Funcoes::InfoSessao();
     QStringList colunas{QStringLiteral("DataDaInclusão"), QStringLiteral("Status"), QStringLiteral("Usuário"),
                         QStringLiteral("Conexão"), QStringLiteral("Local2"), QStringLiteral("Procedimento2"),
                         QStringLiteral("Mensagem")};
     // The server's clock, as DataBase::ServerNow gives it (the login measures its waits with it).
-    QVariantList valores{QVariant::fromValue(DataBase::ServerNow()), 0, usuario,
-                         sessao.Sessao > 0 ? QVariant(sessao.Sessao) : Funcoes::VarNull(), Local, Procedimento, mensagem};
+    QVariantList valores{QVariant::fromValue(DataBase::ServerNow()), 0,
+                         CodigoDoUsuario.isValid() ? CodigoDoUsuario : Funcoes::VarNull(),
+                         sessao.Sessao > 0 ? QVariant(sessao.Sessao) : Funcoes::VarNull(), Local, Procedimento, Mensagem};
     if (!SequencedAuditoria()) {
         colunas.prepend(QStringLiteral("Código"));
         valores.prepend(DataBase::Seq_ID(QStringLiteral("Auditoria"), QStringLiteral("Código"), Constantes::PrimeiroID, Constantes::UltimoID));

@@ -3,6 +3,7 @@
 // the authorisations, the reports and the windows of every subsystem.
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 namespace dm {
 
@@ -14,6 +15,10 @@ namespace dm {
 // itself. Values are bound, never written into the statement. A failure reaches the caller.
 void NovaAuditagem(const QString &Local, const QString &Procedimento, const QString &Mensagem,
                    const QString &Usuario = {}, const QString &Motivo = {});
+// The same row for a user known by his code (Null: none), as the login writes it before
+// anyone is logged in: its waits count a user's failures by that code.
+void AuditagemDoUsuario(const QVariant &CodigoDoUsuario, const QString &Local, const QString &Procedimento,
+                        const QString &Mensagem);
 // Whether Auditoria numbers its own rows; asked once per run (per default connection).
 bool SequencedAuditoria();
 
