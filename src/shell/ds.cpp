@@ -335,10 +335,10 @@ T_ds::T_ds(QWidget *parent) : T_dl(parent), Engine(this, true), dsDados(Engine.d
 
 void T_ds::FormCreate()
 {
-    // the mode was set by the opening operation before the dialog runs
+    // Creation runs at the first opening: what the caller chose after constructing the dialog
+    // (the mode of the opening operation, FormReadOnly, which starts False) stays as chosen.
     DataBase::AssertDateTime();
     DataBase::ExecutePendings();
-    FormReadOnly = false;
     T_dl::FormCreate();
 }
 

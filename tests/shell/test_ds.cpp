@@ -66,7 +66,7 @@ public:
         tb->SetSQL(q("SELECT Código, Nome, Obs FROM Grupos ORDER BY Código"));
         SetFormDataSet(tb);
         auto *layout = new QVBoxLayout(pnCampos);
-        for (auto [name, field] : {std::pair{"edNome", "Nome"}, std::pair{"edObs", "Obs"}}) {
+        for (auto [name, field] : {std::pair{"edCodigo", "Código"}, std::pair{"edNome", "Nome"}, std::pair{"edObs", "Obs"}}) {
             auto *ed = new TDBEdit;
             ed->setObjectName(QString::fromUtf8(name));
             ed->SetDataSource(dsDados);
@@ -149,6 +149,12 @@ protected:
     // and closes a dialog that stays; a dialog that should never show fails when it does.
     bool runModal(const std::function<bool()> &open, const std::function<void()> &whileShown, bool *shown = nullptr)
     {
+        return runModal(dialog, open, whileShown, shown);
+    }
+    template <class Dialog>
+    static bool runModal(Dialog *dialog, const std::function<bool()> &open, const std::function<void()> &whileShown,
+                         bool *shown = nullptr)
+    {
         if (shown) *shown = false;
         QTimer guard;
         guard.setSingleShot(true);
@@ -223,7 +229,9 @@ TEST_P(RecordDialog, EditOfAMissingKeyApologisesBeforeAnyWindow)
 
 TEST_P(RecordDialog, ViewIsNavyCaptionedAndCancelReadsFechar)
 {
+    dialog->FormReadOnly = true;   // a caller's choice between creating the dialog and opening it
     const bool confirmed = runModal([&] { return dialog->ExecuteView(q("Código"), 2); }, [&] {
+        EXPECT_TRUE(dialog->FormReadOnly) << "the caller's read-only choice holds";
         EXPECT_EQ(dialog->GProcColor, QColor(0, 0, 128));
         const auto gradients = dialog->findChildren<FuncoesForm::TGradient *>();
         ASSERT_EQ(gradients.size(), 1);
@@ -383,6 +391,74 @@ TEST_P(RecordDialog, SideButtonDialogKeepsAddingUntilCancel)
     EXPECT_TRUE(lateral->Confirmed);
     EXPECT_EQ(column("SELECT COUNT(*) FROM Grupos WHERE Nome IN ('LANCHES', 'DOCES')").toInt(), 2);
     delete lateral;
+}
+
+// The side-button dialog has an OK of its own: a deletion that related rows forbid is refused
+// and the row kept; in search mode a code moves to its record, an unknown one is said, and an
+// empty code says the search by name is not there yet while no lookup dialog is installed.
+TEST_P(RecordDialog, SideButtonDialogRefusesAForbiddenDeletionAndSearchesByCode)
+{
+    auto lateral = std::make_unique<DialogoGrupoLateral>();
+    lateral->setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto edit = [&](const char *name) {
+        QWidget *w = lateral->findChild<QWidget *>(QString::fromUtf8(name));
+        w->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(QApplication::focusWidget(), w) << name;
+        return w;
+    };
+    const auto open = [&] {
+        lateral->exec();
+        return lateral->Confirmed;
+    };
+
+    lateral->Mode = ds::mdDelete;
+    boxes().answer({Funcoes::IDYES, Funcoes::IDOK});
+    EXPECT_FALSE(runModal(lateral.get(), open, [&] {
+        ASSERT_EQ(lateral->FormDataSet()->FieldByName(q("Código"))->AsInteger(), 1);
+        EXPECT_EQ(lateral->buOK->text(), q("Excluir"));
+        EXPECT_TRUE(lateral->buOK->isEnabled());
+        lateral->buOK->click();
+        ASSERT_EQ(boxes().shown().size(), 2);
+        EXPECT_EQ(boxes().last().text,
+                  q("Desculpe, não é possível a exclusão do registro solicitado pois violaria as seguintes regras de relacionamento:"
+                    "\n\n  *2 registros relacionados na tabela 'Contas'.\n  *1 registro relacionado na tabela 'Produtos'."));
+        EXPECT_TRUE(lateral->isVisible());
+        lateral->reject();
+    }));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Grupos WHERE Código = 1").toInt(), 1);
+
+    boxes().clear();
+    lateral->Mode = ds::mdNone;
+    lateral->shown = false;
+    boxes().answer({Funcoes::IDOK, Funcoes::IDOK});
+    runModal(lateral.get(), open, [&] {
+        EXPECT_EQ(lateral->FormFindKeyFields(), q("Nome"));
+        lateral->SetSearchMode(true);
+        EXPECT_EQ(lateral->FormDataSet()->State(), dsInsert);
+        edit("edCodigo");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type(q("999"));
+        press(Qt::Key_F12);
+        EXPECT_EQ(boxes().texts(), QStringList{q("Valor de procura não encontrado.")});
+        EXPECT_TRUE(lateral->SearchMode());
+        EXPECT_EQ(lateral->FormDataSet()->State(), dsInsert);
+        // no code and no lookup dialog yet: said, and the dialog still waits for a code
+        edit("edCodigo");
+        press(Qt::Key_F12);
+        ASSERT_EQ(boxes().shown().size(), 2);
+        EXPECT_EQ(boxes().last().text, q("A pesquisa por 'Nome' ainda não está disponível nesta versão. Informe o código."));
+        EXPECT_TRUE(lateral->SearchMode());
+        EXPECT_EQ(lateral->FormDataSet()->State(), dsInsert);
+        edit("edCodigo");
+        type(q("2"));
+        press(Qt::Key_F12);
+        EXPECT_FALSE(lateral->SearchMode());
+        EXPECT_EQ(lateral->FormDataSet()->State(), dsBrowse);
+        EXPECT_EQ(lateral->FormDataSet()->FieldByName(q("Nome"))->AsString(), q("PORÇÕES"));
+        EXPECT_TRUE(lateral->isVisible());
+        lateral->reject();
+    });
+    EXPECT_EQ(boxes().shown().size(), 2);
 }
 
 INSTANTIATE_ENGINES(RecordDialog);
