@@ -19,6 +19,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 #include <QtCore/QSet>
+#include <algorithm>
 #include <string_view>
 
 using namespace DataBase;
@@ -566,6 +567,39 @@ QPixmap T_dmVendas::LookupGetImage(const TDataSet *lookup, int index, bool empty
         e.cinza = QPixmap::fromImage(g);
     }
     return e.cinza;
+}
+
+int dmVendas::IconeDoHistorico(int natureza, const QString &nivel, bool analitico)
+{
+    const int d = natureza == -1 ? 2 : natureza == 1 ? 1 : 3;
+    if (nivel.size() == 1) return 3 * d + 23;
+    return 3 * d + (analitico ? 25 : 24);
+}
+
+QPixmap T_dmVendas::HistoricoGetImage(const TDataSet *historicos, bool emptyEntry, const QString &emptyText, bool emLista,
+                                      int &textMargin)
+{
+    if (emptyEntry) {
+        if (!emptyText.contains(QStringLiteral("Tod"))) return {};
+        return LookupGetImage(historicos, dmVendas::icTodos, true, emptyText, textMargin);
+    }
+    if (!historicos || !historicos->Active() || historicos->IsEmpty()) return {};
+    const TField *nivel = historicos->FindField(QStringLiteral("Nível"));
+    const TField *natureza = historicos->FindField(QStringLiteral("Natureza"));
+    const TField *analitico = historicos->FindField(QStringLiteral("Analítico"));
+    const QString codigo = nivel && !nivel->IsNull() ? nivel->AsString() : QString();
+    const int icone = dmVendas::IconeDoHistorico(natureza && !natureza->IsNull() ? natureza->AsInteger() : 0, codigo,
+                                                 analitico && !analitico->IsNull() && analitico->AsBoolean());
+    const int largura = 16 + (emLista ? 16 * std::max(0, FuncoesGerais::NivelDaConta(codigo)) : 0);
+    textMargin = largura + 2;
+    QPixmap &p = iconesDeHistoricos_[{icone, largura}];
+    if (p.isNull()) {
+        p = QPixmap(largura, 16);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.drawPixmap(largura - 16, 1, dmVendas::IconeDefault(icone));
+    }
+    return p;
 }
 
 bool T_dmVendas::LogotipoDoBanco(int banco, QPixmap &picture)

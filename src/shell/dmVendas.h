@@ -18,6 +18,7 @@
 #include <QtGui/QPixmap>
 #include <functional>
 #include <map>
+#include <utility>
 
 class QAction;
 class TDataSet;
@@ -81,6 +82,11 @@ QPixmap IconeDefault(int index);
 // A greyed copy: every pixel that is not transparent becomes (red + green + blue) / 3 +
 // offset, limited to 0..255, in its three colours.
 QImage GrayBitmap(const QImage &source, int offset);
+
+// The icon of a history row: by nature (receipts +1, expenses -1, others) and kind (a level
+// code of one character, an analytic or a synthetic history): 26 to 28 for receipts, 29 to 31
+// for expenses, 32 to 34 for the others.
+int IconeDoHistorico(int natureza, const QString &nivel, bool analitico);
 
 // The icons of the kinds of rows lookup lists show.
 enum TIconeDaLista : int {
@@ -153,6 +159,13 @@ public:
     {
         return LookupGetImage(lookup, kind, emptyEntry, emptyText, textMargin);
     }
+    // The icon of a history row, by its nature and kind (dmVendas::IconeDoHistorico), drawn at
+    // the right end of a picture widened by 16 pixels per level of the row's Nível when
+    // emLista (the list of a lookup, or its list dropped down), so that the chart shows
+    // indented; textMargin becomes the picture's width + 2. The empty entry: icTodos when its
+    // text holds "Tod", else no icon (a null picture).
+    QPixmap HistoricoGetImage(const TDataSet *historicos, bool emptyEntry, const QString &emptyText, bool emLista,
+                              int &textMargin);
     // The logo of a bank (its number): false, picture untouched, when the installation has
     // none.
     static bool LogotipoDoBanco(int banco, QPixmap &picture);
@@ -173,4 +186,5 @@ private:
         QPixmap normal, cinza;
     };
     std::map<int, TIconeEmCache> icones_;
+    std::map<std::pair<int, int>, QPixmap> iconesDeHistoricos_;   // by icon and width
 };

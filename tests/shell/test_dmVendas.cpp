@@ -475,3 +475,36 @@ TEST_P(dmVendasTest, AnAnalyticHistoryShowsItsPathInTheChart)
     EXPECT_EQ(caminhos.value(q("DESPESAS")), QString());
     EXPECT_EQ(caminhos.size(), 2);
 }
+
+// History rows: the icon tells the nature and the kind of the row, and in a list the chart
+// shows indented by level.
+TEST_P(dmVendasTest, HistoryRowsShowTheirIconIndentedByLevel)
+{
+    T_dmDefault &dm = start();   // the history mask of the settings: levels of 1, 3 and 5 characters
+    TMemTable t;
+    t.AddFieldDef(q("Nível"), TFieldType::String, 10);
+    t.AddFieldDef(q("Natureza"), TFieldType::Integer);
+    t.AddFieldDef(q("Analítico"), TFieldType::Boolean);
+    t.CreateDataSet();
+    const auto argb = [](const QPixmap &p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); };
+    struct Caso { const char *nivel; int natureza; bool analitico; int icone; int largura; };
+    for (const Caso &c : {Caso{"1", 1, false, 26, 16}, Caso{"101", 1, false, 27, 32}, Caso{"10101", 1, true, 28, 48},
+                          Caso{"2", -1, false, 29, 16}, Caso{"20101", -1, true, 31, 48}, Caso{"301", 0, false, 33, 32}}) {
+        t.Append();
+        t.FieldByName(q("Nível"))->SetAsString(q(c.nivel));
+        t.FieldByName(q("Natureza"))->SetAsInteger(c.natureza);
+        t.FieldByName(q("Analítico"))->SetAsBoolean(c.analitico);
+        t.Post();
+        EXPECT_EQ(dmVendas::IconeDoHistorico(c.natureza, q(c.nivel), c.analitico), c.icone) << c.nivel;
+        int margin = 0;
+        const QImage lista = argb(dm.HistoricoGetImage(&t, false, {}, true, margin));
+        EXPECT_EQ(lista.width(), c.largura) << c.nivel;
+        EXPECT_EQ(margin, c.largura + 2) << c.nivel;
+        // the icon at the right end, one pixel down
+        EXPECT_EQ(lista.copy(c.largura - 16, 1, 16, 15), argb(dmVendas::IconeDefault(c.icone)).copy(0, 0, 16, 15)) << c.nivel;
+        EXPECT_EQ(dm.HistoricoGetImage(&t, false, {}, false, margin).width(), 16) << "a closed combo does not indent";
+    }
+    int margin = 0;
+    EXPECT_EQ(argb(dm.HistoricoGetImage(&t, true, q("(Todos)"), true, margin)), argb(dmVendas::IconeDefault(dmVendas::icTodos)));
+    EXPECT_TRUE(dm.HistoricoGetImage(&t, true, q("(Nenhum)"), true, margin).isNull());
+}
