@@ -116,8 +116,9 @@ void TRecordEngine::CtrlEnabled(QWidget *Control, TField *Field, bool &Handled)
 
 void TRecordEngine::FocusFirst()
 {
-    for (QWidget *w = form_->pnCampos->nextInFocusChain(); w && w != form_->pnCampos; w = w->nextInFocusChain()) {
-        if (!form_->pnCampos->isAncestorOf(w)) break;
+    // the fields are made after the panels, so the chain reaches them from the form itself
+    for (QWidget *w = form_->nextInFocusChain(); w && w != form_; w = w->nextInFocusChain()) {
+        if (!form_->pnCampos->isAncestorOf(w)) continue;
         if (w->isEnabled() && w->isVisibleTo(form_) && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::TabFocusReason);
             return;
