@@ -11,6 +11,7 @@
 #include "records/FuncoesGravaComum.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlLogin.h"
+#include "shell/DataBaseForm.h"
 #include "shell/T_dm.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/fm.h"
@@ -46,6 +47,7 @@ void InstalaGanchos()
     DataBase::InstallSqlTrace();
     fm::UserIsAdministrator = AdministradorLogado;
     fm::PrepareDataSets = [](T_fm *form) { dm::PrepareDataSets(form); };
+    fm::OpenLookupRecordForm = DataBaseForm::OpenLookupRecordForm;
     T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
 }
 

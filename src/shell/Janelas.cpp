@@ -34,13 +34,24 @@ void Remove(const QString &Classe) { registros().remove(Classe); }
 
 bool Registrada(const QString &Classe) { return registros().contains(Classe); }
 
-int Abre(const QString &Classe)
+namespace {
+
+TRegistro registro(const QString &Classe)
 {
     const auto it = registros().constFind(Classe);
     if (it == registros().constEnd())
         throw Exception(
             QStringLiteral("Desculpe, esta janela ainda não está disponível nesta versão do sistema (%1).").arg(Classe));
-    const TRegistro registro = *it;
+    return *it;
+}
+
+} // namespace
+
+QWidget *Cria(const QString &Classe, QWidget *parent) { return registro(Classe).fabrica(parent); }
+
+int Abre(const QString &Classe)
+{
+    const TRegistro registro = Janelas::registro(Classe);
     if (registro.modo == TModo::Filha) {
         if (T_fmPR *principal = T_fmPR::Instance()) {
             principal->OpenChildByClass(Classe, [&] { return registro.fabrica(principal); });

@@ -25,5 +25,8 @@ bool Registrada(const QString &Classe);
 // registered raises "Desculpe, esta janela ainda não está disponível nesta versão do sistema
 // (<classe>)."
 int Abre(const QString &Classe);
+// Makes a window of the class without showing it; the caller shows and frees it. A class
+// nobody registered raises as Abre does.
+QWidget *Cria(const QString &Classe, QWidget *parent);
 
 } // namespace Janelas

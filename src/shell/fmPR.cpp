@@ -4,6 +4,7 @@
 #include "core/db/Conexao.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Funcoes.h"
+#include "shell/DataBaseForm.h"
 #include "shell/WaitWindows.h"
 #include "shell/fmAguarde.h"
 #include "shell/fmSplash.h"
@@ -212,6 +213,9 @@ QWidget *T_fmPR::openChild(const std::function<QWidget *()> &create, const std::
             OpeningChild opening;
             QMdiSubWindow *sub = mdiArea->addSubWindow(window);
             sub->setAttribute(Qt::WA_DeleteOnClose);
+            // A registered form shows the icon of the menu item that opens it.
+            const QIcon icon = DataBaseForm::FormMenuIcon(QString::fromLatin1(window->metaObject()->className()));
+            if (!icon.isNull()) sub->setWindowIcon(icon);
             window->show();
         }
         if (!Funcoes::ApplicationTerminating() && Funcoes::ApplicationTag() == 0)

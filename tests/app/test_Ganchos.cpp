@@ -64,6 +64,7 @@ protected:
         DataBaseCompare::SetSchemaSyncPolicy({});
         fm::UserIsAdministrator = {};
         fm::PrepareDataSets = {};
+        fm::OpenLookupRecordForm = {};
         T_dm::ShowStatus = {};
         T_dm::DoLogin = {};
         T_dm::UnidadeExclusiva = {};
