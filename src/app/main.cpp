@@ -7,7 +7,6 @@
 #include "app/Programa.h"
 #include "app/TerminationSignals.h"
 #include "core/config/FuncoesArquivos.h"
-#include "core/config/FuncoesMensagens.h"
 #include "core/values/Funcoes.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
@@ -39,8 +38,8 @@ int main(int argc, char *argv[])
         const bool created = dm->DMCreate();
         if (created && Programa::PreparaSessao()) {
             T_fmPR mainWindow;
-            // Station message 100 from another window or workstation empties a reference cache.
-            Funcoes::SetStationMainWindow(&mainWindow);
+            // Station message 100 from another window or workstation empties a reference cache
+            // (the main window made itself the station messages' main window).
             FuncoesInfo::InstalaReceptorReload(&mainWindow);
             splash.reset();
             mainWindow.show();

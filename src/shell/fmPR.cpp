@@ -3,13 +3,22 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Conexao.h"
 #include "core/db/DataBaseTransacoes.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
 #include "shell/DataBaseForm.h"
+#include "shell/Janelas.h"
 #include "shell/WaitWindows.h"
+#include "shell/dmVendas.h"
+#include "shell/fmDLSyncSchema.h"
 #include "shell/fmAguarde.h"
 #include "shell/fmSplash.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -36,6 +45,12 @@ const QString WindowKey = QStringLiteral("Window");
 
 QString u8(const char *text) { return QString::fromUtf8(text); }
 
+const char *const WindowClassProperty = "Janela";
+const char *const ImageIndexProperty = "ImageIndex";
+// Station message: a message was posted for a user (the text holds the user's code, the
+// number the sender's session).
+constexpr qint32 MessageNovaMensagem = 50;
+
 } // namespace
 
 T_fmPR *T_fmPR::Instance() { return g_instance; }
@@ -61,35 +76,7 @@ T_fmPR::T_fmPR(QWidget *parent) : QMainWindow(parent)
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea);
 
-    meArquivo = menuBar()->addMenu(u8("&Arquivo"));
-    meArquivo->setObjectName(QStringLiteral("meArquivo"));
-    meArqSair = meArquivo->addAction(u8("Sair"), this, &QWidget::close);
-    meArqSair->setObjectName(QStringLiteral("meArqSair"));
-
-    meJanelas = menuBar()->addMenu(u8("&Janelas"));
-    meJanelas->setObjectName(QStringLiteral("meJanelas"));
-    auto item = [this](const char *name, const char *caption, auto slot) {
-        QAction *a = meJanelas->addAction(u8(caption), this, slot);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    meJanEmCascata = item("meJanEmCascata", "Em cascata", [this] { mdiArea->cascadeSubWindows(); });
-    meJanLadoALadoVerticalmente = item("meJanLadoALadoVerticalmente", "Lado a lado verticalmente", [this] { tile(true); });
-    meJanLadoaLadoHorizontalmente = item("meJanLadoaLadoHorizontalmente", "Lado a lado horizontalmente", [this] { tile(false); });
-    meJanOrganizarIcones = item("meJanOrganizarIcones", "Organizar ícones", [this] { arrangeIcons(); });
-    meJanProximaJanela = item("meJanProximaJanela", "Próxima janela", [this] { mdiArea->activateNextSubWindow(); });
-    meJanProximaJanela->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
-    meJanSep1 = meJanelas->addSeparator();
-    meJanSep1->setObjectName(QStringLiteral("meJanSep1"));
-    meJanMinimizarTodas = item("meJanMinimizarTodas", "Minimizar todas", [this] {
-        const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
-        for (auto it = subs.crbegin(); it != subs.crend(); ++it) (*it)->showMinimized();
-    });
-    meJanFecharTodas = item("meJanFecharTodas", "Fechar todas", [this] {
-        const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
-        for (auto it = subs.crbegin(); it != subs.crend(); ++it) (*it)->close();
-    });
-    meJanelas->addSeparator();   // the open windows list themselves below
+    buildMenu();
 
     static const int widths[6] = {0, RegisterLineDesignWidth, 40, 40, 50, 10};
     for (int i = 0; i < 6; ++i) {
@@ -116,7 +103,222 @@ T_fmPR::T_fmPR(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(company.isEmpty() ? Funcoes::ApplicationTitle()
                                      : Funcoes::ApplicationTitle() + QStringLiteral(" ~ ") + company);
     fm::SetMainForm(this, meJanelas);
+    Funcoes::SetStationMainWindow(this);
+    Funcoes::AddStationMessageReceiver(this, Funcoes::StationMessageClass,
+                                       [this](const Funcoes::TStationMessage &m) { stationMessage(m); });
+    LoadMenu();
     ScreenActiveFormChange();
+}
+
+void T_fmPR::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    auto named = [](QAction *a, const char *name, int tag = 0) {
+        a->setObjectName(QString::fromLatin1(name));
+        if (tag) FuncoesForm::SetTag(a, tag);
+        return a;
+    };
+    auto subMenu = [&](QMenu *parent, const char *name, const char *caption) {
+        QMenu *m = parent ? parent->addMenu(u8(caption)) : bar->addMenu(u8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        named(m->menuAction(), name);
+        return m;
+    };
+    // An item that opens a window of another subsystem by its class name.
+    auto window = [&](QMenu *menu, const char *name, const char *caption, const char *className, int tag = 0) {
+        QAction *a = named(menu->addAction(u8(caption)), name, tag);
+        SetItemWindowClass(a, QString::fromLatin1(className));
+        fm::Handle(a, &QAction::triggered, this, [this, a] { openItemWindow(a); });
+        return a;
+    };
+    auto command = [&](QMenu *menu, const char *name, const char *caption, int tag, auto slot) {
+        QAction *a = named(menu->addAction(u8(caption)), name, tag);
+        fm::Handle(a, &QAction::triggered, this, slot);
+        return a;
+    };
+
+    meArquivo = subMenu(nullptr, "meArquivo", "&Arquivo");
+    meArqSeguranca = subMenu(meArquivo, "meArqSeguranca", "Segurança");
+    meArqSeguranca->menuAction()->setVisible(false);   // until the rights show one of its items
+    meArqSegPermissoes = window(meArqSeguranca, "meArqSegPermissoes", "Permissões", "T_fmDLSeguranca");
+    meArqSegNovaSenha = window(meArqSeguranca, "meArqSegNovaSenha", "Nova Senha", "T_fmDLNovaSenha", 1);
+    meArqSegAuditoria2 = subMenu(meArqSeguranca, "meArqSegAuditoria2", "Auditoria");
+    meArqSegAuditoria = window(meArqSegAuditoria2, "meArqSegAuditoria", "Relatório", "T_fmDLAuditoria");
+    meArqSegAudConfiguracoes = window(meArqSegAuditoria2, "meArqSegAudConfiguracoes", "Configurações", "");
+    meArqSegConexoes = window(meArqSeguranca, "meArqSegConexoes", "Conexões", "T_fmDLConexoes");
+    meArqMensagens = window(meArquivo, "meArqMensagens", "Mensagens", "T_fmDLMensagens", 1);
+    meArqBackups = window(meArquivo, "meArqBackups", "Backups", "T_fmDLBackup");
+    meArquivo->addSeparator();
+    meArqParametros = window(meArquivo, "meArqParametros", "Parâmetros", "");
+    meArqConGerais = window(meArquivo, "meArqConGerais", "Configurações", "T_fmDLConfiguracoes");
+    meArqConLocais = window(meArquivo, "meArqConLocais", "Perfil deste computador", "");
+    meArquivo->addSeparator();
+    meArqProcedimentos = subMenu(meArquivo, "meArqProcedimentos", "Procedimentos");
+    meArqProcFichas = window(meArqProcedimentos, "meArqProcFichas", "> Fichas de visita", "T_fmDLFichas");
+    meArqProSQL = window(meArqProcedimentos, "meArqProSQL", "SQL", "T_fmDLSQL");
+    meArqProcSincronizar = command(meArqProcedimentos, "meArqProcSincronizar", "Sincronizar estruturas", 0, [] {
+        T_fmDLSyncSchema *dialog = nullptr;
+        OpenModalForm(dialog);
+    });
+    meArqProConfigs = window(meArqProcedimentos, "meArqProConfigs", "Configs", "T_fmDLConfigs");
+    meArquivo->addSeparator();
+    meArqEfetuarLogoff = command(meArquivo, "meArqEfetuarLogoff", "Efetuar logoff", 1, [this] { EfetuarLogoff(); });
+    meArqSair = command(meArquivo, "meArqSair", "Sair", 1, [this] { close(); });
+
+    // The report manager's menu and the help menu: the editions give them their work.
+    GerenciadordeRelatrios1 = subMenu(nullptr, "GerenciadordeRelatrios1", "");
+    GerenciadordeRelatrios1->menuAction()->setEnabled(false);
+    GerenciadordeRelatrios2 = window(GerenciadordeRelatrios1, "GerenciadordeRelatrios2", "&Gerenciador de Relatórios", "");
+    // No help file exists for this program: the menu holds the About box alone.
+    meAjuda = subMenu(nullptr, "meAjuda", "");
+    meAjuda->menuAction()->setEnabled(false);
+    meAjuSobre = window(meAjuda, "meAjuSobre", "Sobre...", "T_fmSobre", 1);
+    meAjuSobre->setText(u8("Sobre o ") + Funcoes::ApplicationTitle() + u8("..."));
+
+    meJanelas = subMenu(nullptr, "meJanelas", "&Janelas");
+    auto item = [&](const char *name, const char *caption, auto slot) {
+        return command(meJanelas, name, caption, 1, slot);
+    };
+    meJanEmCascata = item("meJanEmCascata", "Em cascata", [this] { mdiArea->cascadeSubWindows(); });
+    meJanLadoALadoVerticalmente = item("meJanLadoALadoVerticalmente", "Lado a lado verticalmente", [this] { tile(true); });
+    meJanLadoaLadoHorizontalmente = item("meJanLadoaLadoHorizontalmente", "Lado a lado horizontalmente", [this] { tile(false); });
+    meJanOrganizarIcones = item("meJanOrganizarIcones", "Organizar ícones", [this] { arrangeIcons(); });
+    meJanProximaJanela = item("meJanProximaJanela", "Próxima janela", [this] { mdiArea->activateNextSubWindow(); });
+    meJanProximaJanela->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+    meJanSep1 = named(meJanelas->addSeparator(), "meJanSep1", 1);
+    meJanMinimizarTodas = item("meJanMinimizarTodas", "Minimizar todas", [this] {
+        const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it) (*it)->showMinimized();
+    });
+    meJanFecharTodas = item("meJanFecharTodas", "Fechar todas", [this] {
+        const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it) (*it)->close();
+    });
+    meJanelas->addSeparator();   // the open windows list themselves below
+
+    // The user's name, at the right end of the bar.
+    auto *userBar = new QMenuBar(bar);
+    userBar->setObjectName(QStringLiteral("mbUsuario"));
+    meUsuario = named(userBar->addAction(u8("Usuário")), "meUsuario", 1);
+    fm::Handle(meUsuario, &QAction::triggered, this, [this] { EfetuarLogoff(); });
+    bar->setCornerWidget(userBar, Qt::TopRightCorner);
+
+    SetImageIndex(meArqMensagens, 14);
+    SetImageIndex(meArqSeguranca->menuAction(), 15);
+    SetImageIndex(meArqSegAuditoria, 16);
+    SetImageIndex(meJanEmCascata, 18);
+    SetImageIndex(meJanLadoALadoVerticalmente, 20);
+    SetImageIndex(meJanLadoaLadoHorizontalmente, 19);
+}
+
+void T_fmPR::SetItemWindowClass(QAction *item, const QString &className)
+{
+    item->setProperty(WindowClassProperty, className);
+}
+
+QString T_fmPR::ItemWindowClass(const QAction *item) { return item->property(WindowClassProperty).toString(); }
+
+void T_fmPR::SetImageIndex(QAction *item, int index)
+{
+    item->setProperty(ImageIndexProperty, index);
+    item->setIcon(index >= 0 ? QIcon(dmVendas::IconeDefault(index)) : QIcon());
+}
+
+void T_fmPR::LoadMenu()
+{
+    const Funcoes::TInfoSessao &session = Funcoes::InfoSessao();
+    QMenuBar *bar = menuBar();
+    const QString user = session.NomeDoUsuario;
+    if (!session.CodigoDoUsuario.isEmpty()) {
+        QString shown = user;
+        shown.replace(u'&', QStringLiteral("&&"));
+        meUsuario->setText(shown);
+        meArqEfetuarLogoff->setText(u8("Efetuar &logoff de ") + shown + u8("..."));
+    }
+    const bool administrator = fm::UserIsAdministrator && fm::UserIsAdministrator();
+    // The administrators' role decides, never the user's name.
+    if (!administrator) meArquivo->removeAction(meArqProcedimentos->menuAction());
+    if (session.Logado && !session.CodigoDoUsuario.isEmpty()) TDireitos::LoadMenu(bar->actions());
+
+    // What the rights left visible but cannot open in this build goes too, and so does a menu
+    // left with nothing to show.
+    const std::function<bool(const QList<QAction *> &)> hideUnavailable = [&](const QList<QAction *> &list) {
+        bool any = false;
+        for (QAction *a : list) {
+            if (a->isSeparator()) continue;
+            if (QMenu *sub = a->menu()) {
+                if (!hideUnavailable(sub->actions())) a->setVisible(false);
+            } else if (a->property(WindowClassProperty).isValid() && !Janelas::Registrada(ItemWindowClass(a))) {
+                a->setVisible(false);
+                a->setEnabled(false);
+            }
+            any = any || a->isVisible();
+        }
+        return any;
+    };
+    const bool any = hideUnavailable(bar->actions());
+    bar->setVisible(any);
+    fm::SetMainForm(this, any ? meJanelas : nullptr);
+}
+
+void T_fmPR::openItemWindow(QAction *item)
+{
+    if (Funcoes::ApplicationTerminating()) return;
+    Janelas::Abre(ItemWindowClass(item));
+}
+
+void T_fmPR::stationMessage(const Funcoes::TStationMessage &message)
+{
+    const Funcoes::TInfoSessao &session = Funcoes::InfoSessao();
+    // A new message for this user, posted in another session: the check runs again shortly.
+    if (message.Code == MessageNovaMensagem && message.iParam != session.Sessao && !session.CodigoDoUsuario.isEmpty()
+        && message.Text.compare(session.CodigoDoUsuario, Qt::CaseInsensitive) == 0)
+        unreadCheckTicks_ = 0;
+    if (OnLocalMessage) OnLocalMessage(message);
+}
+
+void T_fmPR::msMensagensNewLine(const QString &line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0 || line.left(equals).compare(QLatin1String("BROADCAST"), Qt::CaseInsensitive) != 0) return;
+    const QString payload = line.mid(equals + 1);
+    if (Funcoes::StrParamValue(payload, QStringLiteral("Computer"))
+            .compare(Funcoes::InfoSessao().NomeDaRede, Qt::CaseInsensitive) == 0)
+        return;
+    const int code = Funcoes::StrParamValue(payload, QStringLiteral("Message")).trimmed().toInt();
+    if (code <= 0) return;
+    const int iParam = Funcoes::StrParamValue(payload, QStringLiteral("iParam")).trimmed().toInt();
+    Funcoes::SendLocalMessage(this, code, iParam, true, Funcoes::StrParamValue(payload, QStringLiteral("ClassName")), 0,
+                              Funcoes::StrParamValue(payload, QStringLiteral("sParam")));
+}
+
+void T_fmPR::SubMensagens()
+{
+    const QString user = Funcoes::InfoSessao().CodigoDoUsuario;
+    if (user.isEmpty() || Funcoes::ApplicationTerminating()) return;
+    bool numeric = false;
+    const int code = user.toInt(&numeric);
+    const int count = Funcoes::VarAsInteger(DataBase::LookupQuery(
+        QStringLiteral("Mensagens"), u8("Destinatário"), numeric ? QVariant(code) : QVariant(user),
+        QStringLiteral("COUNT(*)"), QStringLiteral("Lida = 0")));
+    if (count <= 0) return;
+    const QString question = Funcoes::Concorda(u8("Existe*m %c mensage+m*ns não lida*s em sua caixa de mensagens."),
+                                               QChar(), count)
+                             + u8("\n\n") + Funcoes::Concorda(u8("Você quer vê-la*s agora?"), QChar(), count);
+    if (Funcoes::Confirma(question)) openItemWindow(meArqMensagens);
+}
+
+void T_fmPR::EfetuarLogoff()
+{
+    close();
+    const QString folder = Funcoes::InfoSessao().PastaInicial;
+    const QString program = QCoreApplication::applicationFilePath();
+    if (StartProgram) {
+        StartProgram(program, folder);
+        return;
+    }
+    if (!folder.isEmpty()) QDir::setCurrent(folder);
+    QProcess::startDetached(program, {}, folder);
 }
 
 void T_fmPR::setVisible(bool visible)
@@ -283,7 +485,7 @@ void T_fmPR::hintChanged(const QString &hint)
     // The long hint is the text after "|" when a hint carries both parts.
     hint_ = hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
     lastHint_ = hint_.isEmpty() ? -1 : WaitWindows::Now();
-    tmPrincipalTimer();
+    if (!Funcoes::ApplicationTerminating()) refreshStatus();
 }
 
 void T_fmPR::tmPrincipalTimer()
@@ -293,6 +495,12 @@ void T_fmPR::tmPrincipalTimer()
         return;
     }
     if (TConnection *conn = TConnection::Default(); conn && conn->InTransaction()) return;
+    refreshStatus();
+    if (unreadCheckTicks_ < 3 && ++unreadCheckTicks_ == 3) SubMensagens();
+}
+
+void T_fmPR::refreshStatus()
+{
     const QString caps = CapsLockOn && CapsLockOn() ? QStringLiteral("CAPS") : QString();
     const QString num = NumLockOn && NumLockOn() ? QStringLiteral("NUM") : QString();
     if (sbPanels[3]->text() != caps) sbPanels[3]->setText(caps);
@@ -322,7 +530,7 @@ void T_fmPR::showEvent(QShowEvent *event)
     if (registerLine->minimumWidth() == RegisterLineDesignWidth)
         registerLine->setFixedWidth(registerLine->fontMetrics().horizontalAdvance(registerLine->text()) + 8);
     tmPrincipal->start();
-    tmPrincipalTimer();
+    refreshStatus();
     if (T_fmSplash *splash = T_fmSplash::Splash()) splash->deleteLater();
 }
 

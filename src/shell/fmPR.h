@@ -7,7 +7,20 @@
 // are kept in the local settings (section "fmPR", key "Window", as the base forms keep theirs).
 // Every window of the system opens module windows through OpenChildForm and dialogs through
 // OpenModalForm; neither opens anything once the application is terminating.
+//
+// The menu: every item is named (objectName) as the rights know it, and the logged-in user's
+// rights hide what he may not use (TDireitos::LoadMenu; items with the Tag 1 always stay).
+// Items whose windows belong to other subsystems open them by class name through the window
+// registry (Janelas) and stay hidden while nobody registered their class. "Procedimentos"
+// (fichas, SQL console, structure synchronisation) is for the administrators' group only.
+//
+// Station messages reach the window through the station-message layer only (a receiver of
+// class "T_fm"): message 50, a new message for this user posted in another session, makes
+// the unread-message question come up three ticks of the status timer later. Lines of the
+// workstation messenger's transport come in through msMensagensNewLine; a broadcast of
+// another computer is delivered again to the receivers of its class in this program.
 
+#include "core/config/FuncoesMensagens.h"
 #include "core/values/Funcoes.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fm.h"
@@ -38,12 +51,58 @@ public:
     static inline std::function<bool()> CapsLockOn;
     static inline std::function<bool()> NumLockOn;
 
+    // Starts the program again for log off: the executable and the folder it started in.
+    // Empty: a detached process with no arguments, in that folder.
+    static inline std::function<void(const QString &program, const QString &folder)> StartProgram;
+
     QMdiArea *mdiArea;
+    // A sub-menu's action (QMenu::menuAction) carries the menu's objectName too.
     QMenu *meArquivo;
-    QAction *meArqSair;
+    QMenu *meArqSeguranca;
+    QAction *meArqSegPermissoes, *meArqSegNovaSenha;
+    QMenu *meArqSegAuditoria2;
+    QAction *meArqSegAuditoria, *meArqSegAudConfiguracoes, *meArqSegConexoes;
+    QAction *meArqMensagens, *meArqBackups, *meArqParametros, *meArqConGerais, *meArqConLocais;
+    QMenu *meArqProcedimentos;
+    QAction *meArqProcFichas, *meArqProSQL, *meArqProcSincronizar, *meArqProConfigs;
+    QAction *meArqEfetuarLogoff, *meArqSair;
+    QMenu *GerenciadordeRelatrios1;
+    QAction *GerenciadordeRelatrios2;
+    QMenu *meAjuda;
+    QAction *meAjuSobre;
     QMenu *meJanelas;
     QAction *meJanEmCascata, *meJanLadoALadoVerticalmente, *meJanLadoaLadoHorizontalmente,
         *meJanOrganizarIcones, *meJanProximaJanela, *meJanSep1, *meJanMinimizarTodas, *meJanFecharTodas;
+    // The user's name at the right end of the menu bar; choosing it logs off.
+    QAction *meUsuario;
+
+    // Called with every station message of class "T_fm" that reaches the window, after the
+    // window's own handling; the editions set it.
+    std::function<void(const Funcoes::TStationMessage &message)> OnLocalMessage;
+
+    // The window class a menu item opens through the window registry (dynamic property
+    // "Janela"). An empty class marks an item whose work an edition gives it: hidden until then.
+    static void SetItemWindowClass(QAction *item, const QString &className);
+    static QString ItemWindowClass(const QAction *item);
+    // The icon of the data module's icon list an item shows (dynamic property "ImageIndex").
+    static void SetImageIndex(QAction *item, int index);
+    // The rights walk over the whole menu (when a user is logged in), then the items whose
+    // window is not registered and the menus left with nothing to show are hidden, and
+    // "Procedimentos" leaves the menu unless the user is an administrator. Without any visible
+    // item the window shows no menu and no window list. The editions run it again once their
+    // own items are in.
+    void LoadMenu();
+
+    // A line of the workstation messenger, as its transport received it from another station:
+    // "BROADCAST=Computer=...;ClassName=...;Message=...;iParam=...;sParam=..." is delivered
+    // to the receivers of ClassName in this program (this window's included), unless it came
+    // from this computer or its message code is not above 0. Other lines are not for it.
+    void msMensagensNewLine(const QString &line);
+    // The unread-message check: the user's unread messages, and when there are some the
+    // question whether to see them now; yes opens the messages window.
+    void SubMensagens();
+    // Log off: the window closes (which ends this run) and the program starts again.
+    void EfetuarLogoff();
     // The status panels 0 to 5: hint or banner, register line, free, "CAPS", "NUM", end.
     QLabel *sbPanels[6];
     QTimer *tmPrincipal;
@@ -90,6 +149,11 @@ private:
     QWidget *openChild(const std::function<QWidget *()> &create, const std::function<bool(QWidget *)> &isOfClass,
                        bool registerForm, const std::function<void(QWidget *)> &setReference);
     void hintChanged(const QString &hint);
+    // The status panels: keyboard locks, and the hint or the banner.
+    void refreshStatus();
+    void buildMenu();
+    void openItemWindow(QAction *item);
+    void stationMessage(const Funcoes::TStationMessage &message);
     void tile(bool stacked);
     void arrangeIcons();
 
@@ -98,6 +162,9 @@ private:
     int statusIcon_ = 21;
     bool shown_ = false;
     bool placed_ = false;
+    // Ticks of the status timer since station message 50; the unread messages are looked at
+    // when it reaches 3 (at start too).
+    int unreadCheckTicks_ = 0;
 };
 
 template <typename F> void T_fmPR::OpenChildForm(F *&Form)

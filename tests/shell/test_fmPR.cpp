@@ -1,10 +1,18 @@
 // The main window: its menus and title, the child-window opener (existing windows brought
 // forward, register forms modal over a maximised grid, failures leaving nothing behind), the
-// status line's hint and banner, and closing after the parallel work ends.
+// status line's hint and banner, and closing after the parallel work ends; the menu under the
+// user's rights and the window registry, log off, station messages and broadcasts, and the
+// unread-message question on both engines.
 
 #include "FormTestSupport.h"
+#include "TestDatabase.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesMensagens.h"
 #include "core/values/Funcoes.h"
+#include "shell/Janelas.h"
+#include "shell/dmVendas.h"
 #include "shell/WaitWindows.h"
+#include "shell/fmDLSyncSchema.h"
 #include "shell/fmPR.h"
 #include "shell/fmSplash.h"
 
@@ -63,11 +71,88 @@ public:
     explicit T_fmQuebrado(QWidget *parent = nullptr) : T_fm(parent) { Funcoes::MyExcept(u8("falhou")); }
 };
 
+// The messages window of the security subsystem, as that subsystem registers it.
+class T_fmDLMensagens : public T_fm {
+    Q_OBJECT
+public:
+    explicit T_fmDLMensagens(QWidget *parent = nullptr) : T_fm(parent) { SaveWindowState = false; }
+};
+
+class T_fmDLBackup : public T_fm {
+    Q_OBJECT
+public:
+    explicit T_fmDLBackup(QWidget *parent = nullptr) : T_fm(parent) { SaveWindowState = false; }
+};
+
+// The classes the tests register in the window registry; each test leaves none behind.
+const QStringList RegisteredClasses = {QStringLiteral("T_fmDLMensagens"), QStringLiteral("T_fmDLBackup"),
+                                       QStringLiteral("T_fmSobre"), QStringLiteral("T_fmDLConfiguracoes")};
+
+void registerChild(const QString &className)
+{
+    Janelas::Registra(
+        className,
+        [className](QWidget *parent) -> QWidget * {
+            if (className == QLatin1String("T_fmDLBackup")) return new T_fmDLBackup(parent);
+            return new T_fmDLMensagens(parent);
+        },
+        Janelas::TModo::Filha);
+}
+
+void registerModal(const QString &className)
+{
+    Janelas::Registra(className, [](QWidget *parent) { return new QDialog(parent); });
+}
+
+constexpr quint32 Administradores = 1u | (1u << 1);
+constexpr quint32 Caixas = 1u | (1u << 3);
+
+// A user logged in as the login leaves him.
+void logIn(const QString &code, const QString &name, quint32 groups)
+{
+    Funcoes::InfoSessao().TrocaUsuario(code, name, groups);
+    Funcoes::InfoSessao().Logado = true;
+}
+
+// Whether an item is on the screen when its menus are opened: visible in every menu above it.
+bool shown(QAction *item)
+{
+    if (!item->isVisible()) return false;
+    const QList<QObject *> menus = item->associatedObjects();
+    if (menus.isEmpty()) return false;
+    for (QObject *o : menus) {
+        if (qobject_cast<QMenuBar *>(o)) return true;
+        if (auto *menu = qobject_cast<QMenu *>(o)) return shown(menu->menuAction());
+    }
+    return false;
+}
+
+// Chooses a menu item as the operator does: Alt and the menu's letter open the menu, each
+// sub-menu is pointed at and opened with the right arrow, and Enter on the item chooses it.
+void choose(QMainWindow *main, Qt::Key letter, const QList<QMenu *> &path, QAction *item)
+{
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, letter, Qt::AltModifier);
+    QMenu *menu = path.first();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); })) << "Alt did not open the menu";
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        menu->setActiveAction(path[i]->menuAction());
+        QTest::keyClick(menu, Qt::Key_Right);
+        menu = path[i];
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    }
+    menu->setActiveAction(item);
+    ASSERT_EQ(menu->activeAction(), item) << "the item is not on the menu";
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
 class FmPR : public FormTestBase {
 protected:
     void SetUp() override
     {
         FormTestBase::SetUp();
+        session_ = Funcoes::InfoSessao();
         Funcoes::SetApplicationTitle(u8("GestãoBar"));
         T_fmSplash::BusinessName = [] { return u8("Bar do Zé"); };
         T_fmGrade::afterShows = 0;
@@ -81,6 +166,9 @@ protected:
     void TearDown() override
     {
         delete main_;
+        for (const QString &c : RegisteredClasses) Janelas::Remove(c);
+        Funcoes::InfoSessao() = session_;
+        T_fmPR::StartProgram = {};
         T_fmSplash::BusinessName = {};
         T_fmPR::RunningBackups = {};
         WaitWindows::SetClock({});
@@ -89,9 +177,19 @@ protected:
         FormTestBase::TearDown();
     }
     int subWindows() const { return int(main_->mdiArea->subWindowList().size()); }
+    // The window as the program builds it after the login and the registrations.
+    void recreate()
+    {
+        delete main_;
+        main_ = new T_fmPR;
+        main_->resize(900, 600);
+        main_->show();
+        main_->tmPrincipal->stop();   // the tests tick it themselves
+    }
 
     T_fmPR *main_ = nullptr;
     qint64 now_ = 0;
+    Funcoes::TInfoSessao session_;
 };
 
 TEST_F(FmPR, CreationWiresTitleMenusAndMainForm)
@@ -101,7 +199,8 @@ TEST_F(FmPR, CreationWiresTitleMenusAndMainForm)
     EXPECT_EQ(fm::MainForm(), main_);
     EXPECT_EQ(fm::WindowMenu(), main_->meJanelas);
     QStringList menus;
-    for (QAction *a : main_->menuBar()->actions()) menus << a->text();
+    for (QAction *a : main_->menuBar()->actions())
+        if (a->isVisible()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{u8("&Arquivo"), u8("&Janelas")}));
     // Without children the window items are off.
     EXPECT_FALSE(main_->meJanFecharTodas->isEnabled());
@@ -291,6 +390,342 @@ TEST_F(FmPR, RendersToAnImage)
         EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("principal.png"))));
     }
 }
+
+TEST_F(FmPR, MenuItemsCarryTheirNamesTagsAndIcons)
+{
+    struct Item {
+        const char *name;
+        const char *caption;
+        int tag;
+        int icon;   // -1: none
+    };
+    const std::vector<Item> items = {
+        {"meArqSeguranca", "Segurança", 0, 15},
+        {"meArqSegNovaSenha", "Nova Senha", 1, -1},
+        {"meArqSegAuditoria", "Relatório", 0, 16},
+        {"meArqMensagens", "Mensagens", 1, 14},
+        {"meArqBackups", "Backups", 0, -1},
+        {"meArqProcSincronizar", "Sincronizar estruturas", 0, -1},
+        {"meArqSair", "Sair", 1, -1},
+        {"meAjuSobre", "Sobre o GestãoBar...", 1, -1},
+        {"meJanEmCascata", "Em cascata", 1, 18},
+        {"meJanLadoALadoVerticalmente", "Lado a lado verticalmente", 1, 20},
+        {"meJanLadoaLadoHorizontalmente", "Lado a lado horizontalmente", 1, 19},
+        {"meUsuario", "Usuário", 1, -1},
+    };
+    for (const Item &i : items) {
+        SCOPED_TRACE(i.name);
+        auto *a = main_->findChild<QAction *>(QString::fromLatin1(i.name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), u8(i.caption));
+        EXPECT_EQ(FuncoesForm::Tag(a), i.tag);
+        EXPECT_EQ(a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1, i.icon);
+        EXPECT_EQ(a->icon().isNull(), i.icon < 0);
+    }
+    EXPECT_EQ(main_->findChild<QAction *>(QStringLiteral("meAjuAjuda")), nullptr) << "no help file on this system";
+}
+
+// Items whose windows nobody registered stay hidden, and so does a menu left empty; once the
+// subsystem registers its windows the same items show.
+TEST_F(FmPR, ItemsWithoutARegisteredWindowAreHidden)
+{
+    EXPECT_FALSE(shown(main_->meArqMensagens));
+    EXPECT_FALSE(shown(main_->meArqBackups));
+    EXPECT_FALSE(shown(main_->meAjuSobre));
+    EXPECT_FALSE(main_->meAjuda->menuAction()->isVisible()) << "a menu with nothing to show is hidden";
+    EXPECT_FALSE(shown(main_->meArqParametros)) << "the editions give it its window";
+    EXPECT_FALSE(shown(main_->GerenciadordeRelatrios2));
+    EXPECT_TRUE(shown(main_->meArqSair));
+    EXPECT_TRUE(shown(main_->meJanEmCascata));
+
+    registerChild(QStringLiteral("T_fmDLMensagens"));
+    registerChild(QStringLiteral("T_fmDLBackup"));
+    registerModal(QStringLiteral("T_fmSobre"));
+    recreate();
+    EXPECT_TRUE(shown(main_->meArqMensagens));
+    EXPECT_TRUE(shown(main_->meArqBackups));
+    EXPECT_TRUE(shown(main_->meAjuSobre));
+    EXPECT_FALSE(shown(main_->meArqParametros));
+}
+
+// The rights walk after the login: granted options, the Tag 1 items and the administrators'
+// group decide; "Procedimentos" belongs to that group, whatever the user is called.
+TEST_F(FmPR, RightsDecideWhatTheMenuShows)
+{
+    registerChild(QStringLiteral("T_fmDLMensagens"));
+    registerChild(QStringLiteral("T_fmDLBackup"));
+    registerModal(QStringLiteral("T_fmDLConfiguracoes"));
+    fm::UserIsAdministrator = [] { return Funcoes::InfoSessao().Logado && Funcoes::InfoSessao().Administrador(); };
+    struct Case {
+        const char *name;
+        const char *user;
+        quint32 groups;
+        QStringList granted;
+        bool procedimentos, backups, configuracoes;
+    };
+    const std::vector<Case> cases = {
+        {"administrator", "MARIA", Administradores, {}, true, true, true},
+        {"cashier called ADMIN", "ADMIN", Caixas, {}, false, false, false},
+        {"cashier granted the backups", "JOSÉ & FILHOS", Caixas, {QStringLiteral("meArqBackups")}, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        logIn(QStringLiteral("7"), u8(c.user), c.groups);
+        TDireitos::OpcoesConcedidasHook = [&c] { return c.granted; };
+        recreate();
+        EXPECT_EQ(shown(main_->meArqProcSincronizar), c.procedimentos);
+        EXPECT_EQ(main_->meArquivo->actions().contains(main_->meArqProcedimentos->menuAction()), c.procedimentos);
+        EXPECT_EQ(shown(main_->meArqBackups), c.backups);
+        EXPECT_EQ(main_->meArqBackups->isEnabled(), c.backups);
+        EXPECT_EQ(shown(main_->meArqConGerais), c.configuracoes);
+        // The Tag 1 items stay for everybody.
+        EXPECT_TRUE(shown(main_->meArqMensagens));
+        EXPECT_TRUE(shown(main_->meArqSair));
+        EXPECT_TRUE(main_->menuBar()->isVisible());
+        QString name = u8(c.user);
+        name.replace(u'&', QStringLiteral("&&"));
+        EXPECT_EQ(main_->meUsuario->text(), name);
+        EXPECT_EQ(main_->meArqEfetuarLogoff->text(), u8("Efetuar &logoff de ") + name + u8("..."));
+    }
+    TDireitos::OpcoesConcedidasHook = nullptr;
+}
+
+TEST_F(FmPR, AnItemChosenTwiceBringsItsWindowForward)
+{
+    registerChild(QStringLiteral("T_fmDLMensagens"));
+    registerChild(QStringLiteral("T_fmDLBackup"));
+    recreate();
+    ASSERT_NO_FATAL_FAILURE(choose(main_, Qt::Key_A, {main_->meArquivo}, main_->meArqMensagens));
+    ASSERT_EQ(subWindows(), 1);
+    QWidget *mensagens = main_->ChildForms().first();
+    EXPECT_STREQ(mensagens->metaObject()->className(), "T_fmDLMensagens");
+    ASSERT_NO_FATAL_FAILURE(choose(main_, Qt::Key_A, {main_->meArquivo}, main_->meArqBackups));
+    ASSERT_EQ(subWindows(), 2);
+    EXPECT_NE(main_->mdiArea->activeSubWindow()->widget(), mensagens);
+
+    ASSERT_NO_FATAL_FAILURE(choose(main_, Qt::Key_A, {main_->meArquivo}, main_->meArqMensagens));
+    EXPECT_EQ(subWindows(), 2) << "no second messages window";
+    EXPECT_EQ(main_->mdiArea->activeSubWindow()->widget(), mensagens);
+}
+
+// Log off, from the user's name or from "Arquivo": the window closes and the program starts
+// again, with no arguments, in the folder it first started in.
+TEST_F(FmPR, LogOffClosesTheWindowAndStartsTheProgramAgain)
+{
+    logIn(QStringLiteral("7"), u8("MARIA"), Caixas);
+    Funcoes::InfoSessao().PastaInicial = QDir::tempPath();
+    for (const char *item : {"meUsuario", "meArqEfetuarLogoff"}) {
+        SCOPED_TRACE(item);
+        recreate();
+        QStringList started;
+        T_fmPR::StartProgram = [&](const QString &program, const QString &folder) {
+            EXPECT_FALSE(main_->isVisible()) << "the window closes first";
+            started << program << folder;
+        };
+        QAction *a = main_->findChild<QAction *>(QString::fromLatin1(item));
+        if (a == main_->meUsuario) a->trigger();   // the name sits outside the menus
+        else ASSERT_NO_FATAL_FAILURE(choose(main_, Qt::Key_A, {main_->meArquivo}, a));
+        EXPECT_EQ(started, (QStringList{QCoreApplication::applicationFilePath(), QDir::tempPath()}));
+    }
+}
+
+// Lines of the workstation messenger: a broadcast of another computer reaches the receivers of
+// its class in this program; the rest is not for them.
+TEST_F(FmPR, BroadcastsOfOtherComputersReachTheReceiversOfTheirClass)
+{
+    Funcoes::InfoSessao().NomeDaRede = QStringLiteral("CAIXA1");
+    QList<Funcoes::TStationMessage> received;
+    const int id = Funcoes::AddStationMessageReceiver(nullptr, QStringLiteral("T_fmTeste"),
+                                                      [&](const Funcoes::TStationMessage &m) { received << m; });
+    struct Case {
+        const char *line;
+        bool delivered;
+    };
+    const std::vector<Case> cases = {
+        {"BROADCAST=Computer=CAIXA2;System=1;ClassName=T_fmTeste;Message=100;iParam=5;sParam=\"a;b\"", true},
+        {"broadcast=Computer=caixa2;System=1;ClassName=T_fmTeste;Message=100;iParam=5;sParam=\"a;b\"", true},
+        {"BROADCAST=Computer=CAIXA1;System=1;ClassName=T_fmTeste;Message=100;iParam=5", false},
+        {"BROADCAST=Computer=caixa1;System=1;ClassName=T_fmTeste;Message=100;iParam=5", false},
+        {"BROADCAST=Computer=CAIXA2;System=1;ClassName=T_fmTeste;Message=0;iParam=5", false},
+        {"BROADCAST=Computer=CAIXA2;System=1;ClassName=T_fmTeste;Message=x;iParam=5", false},
+        {"BROADCAST=Computer=CAIXA2;System=1;ClassName=T_fmOutra;Message=100;iParam=5", false},
+        {"CAIXA2=Computer=CAIXA3;System=1;ClassName=T_fmTeste;Message=100;iParam=5", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        received.clear();
+        main_->msMensagensNewLine(u8(c.line));
+        ASSERT_EQ(received.size(), c.delivered ? 1 : 0);
+        if (c.delivered) {
+            EXPECT_EQ(received[0].Code, 100);
+            EXPECT_EQ(received[0].iParam, 5);
+            EXPECT_EQ(received[0].Text, QStringLiteral("a;b"));
+        }
+    }
+    // The line the layer sends out comes back in as the same message.
+    received.clear();
+    main_->msMensagensNewLine(Funcoes::BroadcastLine(QStringLiteral("CAIXA9"), QStringLiteral("T_fmTeste"), 100, 12, {}));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].iParam, 12);
+    EXPECT_TRUE(received[0].Text.isEmpty());
+    Funcoes::RemoveStationMessageReceiver(id);
+
+    // The main window's own receivers are among them, and the edition's handler follows.
+    QList<qint32> codes;
+    main_->OnLocalMessage = [&](const Funcoes::TStationMessage &m) { codes << m.Code; };
+    main_->msMensagensNewLine(Funcoes::BroadcastLine(QStringLiteral("CAIXA9"), Funcoes::StationMessageClass, 201, 1, {}));
+    EXPECT_EQ(codes, QList<qint32>{201});
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a database: the unread-message question and the structure synchronisation.
+
+class FmPRBanco : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(home_.isValid());
+        configHome_.Set(home_.path());
+        Funcoes::CloseConfigIniFile();
+        session_ = Funcoes::InfoSessao();
+        Funcoes::SetApplicationTitle(u8("GestãoBar"));
+        fm::UserIsAdministrator = [] { return Funcoes::InfoSessao().Logado && Funcoes::InfoSessao().Administrador(); };
+        Funcoes::InfoSessao().NomeDaRede = QStringLiteral("CAIXA1");
+        Funcoes::InfoSessao().Sessao = 3;
+        logIn(QStringLiteral("7"), u8("MARIA"), Administradores);
+        registerChild(QStringLiteral("T_fmDLMensagens"));
+        conn().Execute(QStringLiteral("CREATE TABLE Mensagens (Código %1, Destinatário INTEGER, Lida SMALLINT)")
+                           .arg(identityKey()));
+        main_ = new T_fmPR;
+        main_->resize(900, 600);
+        main_->show();
+        main_->tmPrincipal->stop();   // the tests tick it themselves
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            delete main_;
+            for (const QString &c : RegisteredClasses) Janelas::Remove(c);
+            Funcoes::InfoSessao() = session_;
+            fm::UserIsAdministrator = {};
+            fm::SetMainForm(nullptr);
+            Funcoes::SetApplicationTitle({});
+            Funcoes::CloseConfigIniFile();
+            configHome_.Restore();
+        }
+        DatabaseTest::TearDown();
+    }
+    static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
+    void post(int recipient, bool read)
+    {
+        conn().Execute(u8("INSERT INTO Mensagens (Destinatário, Lida) VALUES (:D, :L)"), {recipient, read ? 1 : 0});
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) main_->tmPrincipalTimer();
+    }
+    // Station message 50 as another station's messages window sends it: for user, from
+    // session, relayed by the workstation messenger.
+    void messageFifty(const QString &user, int session)
+    {
+        main_->msMensagensNewLine(Funcoes::BroadcastLine(QStringLiteral("CAIXA2"), Funcoes::StationMessageClass, 50, session, user));
+    }
+    int messageWindows() const
+    {
+        int n = 0;
+        for (QWidget *w : main_->ChildForms()) n += qobject_cast<T_fmDLMensagens *>(w) ? 1 : 0;
+        return n;
+    }
+
+    T_fmPR *main_ = nullptr;
+    QTemporaryDir home_;
+    ScopedEnv configHome_{"XDG_CONFIG_HOME"};
+    Funcoes::TInfoSessao session_;
+};
+
+TEST_P(FmPRBanco, MessageFiftyAsksAboutTheUnreadMessagesThreeTicksLater)
+{
+    ticks(3);
+    EXPECT_TRUE(boxes().shown().isEmpty()) << "nothing unread at start";
+    post(7, false);
+    post(7, true);
+    post(8, false);
+    ticks(5);
+    EXPECT_TRUE(boxes().shown().isEmpty()) << "the start-up look is not repeated by itself";
+
+    messageFifty(QStringLiteral("7"), 41);
+    ticks(2);
+    EXPECT_TRUE(boxes().shown().isEmpty());
+    boxes().answer(Funcoes::IDYES);
+    ticks(1);
+    ASSERT_EQ(boxes().shown().size(), 1);
+    EXPECT_EQ(boxes().last().text,
+              u8("Existe 1 mensagem não lida em sua caixa de mensagens.\n\nVocê quer vê-la agora?"));
+    EXPECT_EQ(messageWindows(), 1) << "yes opens the messages window";
+
+    post(7, false);
+    boxes().answer(Funcoes::IDNO);
+    messageFifty(QStringLiteral("7"), 41);
+    ticks(3);
+    ASSERT_EQ(boxes().shown().size(), 2);
+    EXPECT_EQ(boxes().last().text,
+              u8("Existem 2 mensagens não lidas em sua caixa de mensagens.\n\nVocê quer vê-las agora?"));
+    EXPECT_EQ(messageWindows(), 1);
+}
+
+TEST_P(FmPRBanco, OtherStationMessagesDoNotAsk)
+{
+    post(7, false);
+    ticks(3);   // the start-up look
+    boxes().clear();
+    struct Case {
+        const char *name;
+        qint32 code;
+        qint32 session;
+        const char *user;
+    };
+    const std::vector<Case> cases = {
+        {"from this session", 50, 3, "7"},
+        {"for another user", 50, 41, "8"},
+        {"another message", 51, 41, "7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Funcoes::SendLocalMessage(nullptr, c.code, c.session, true, {}, 0, QString::fromLatin1(c.user));
+        ticks(4);
+        EXPECT_TRUE(boxes().shown().isEmpty());
+    }
+    // A broadcast line of this very computer is its own echo.
+    Funcoes::InfoSessao().NomeDaRede = QStringLiteral("CAIXA2");
+    messageFifty(QStringLiteral("7"), 41);
+    ticks(4);
+    EXPECT_TRUE(boxes().shown().isEmpty());
+}
+
+TEST_P(FmPRBanco, SincronizarEstruturasOpensTheSynchronisation)
+{
+    bool opened = false;
+    int looks = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *dialog = OpenWindow<T_fmDLSyncSchema>()) {
+            opened = true;
+            dialog->done(0);
+        } else if (++looks > 250) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isModal() && d->isVisible()) d->done(0);
+        }
+    });
+    watch.start();
+    ASSERT_NO_FATAL_FAILURE(choose(main_, Qt::Key_A, {main_->meArquivo, main_->meArqProcedimentos}, main_->meArqProcSincronizar));
+    watch.stop();
+    EXPECT_TRUE(opened) << "the synchronisation dialog never showed";
+}
+
+INSTANTIATE_ENGINES(FmPRBanco);
 
 } // namespace
 
