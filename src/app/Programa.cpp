@@ -14,6 +14,7 @@
 #include "shell/T_dm.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/fm.h"
+#include "shell/fmDLLookup.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
@@ -46,6 +47,7 @@ void InstalaGanchos()
     DataBase::InstallSqlTrace();
     fm::UserIsAdministrator = AdministradorLogado;
     fm::PrepareDataSets = [](T_fm *form) { dm::PrepareDataSets(form); };
+    fmDLLookup::Instala();
     T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
 }
 
