@@ -15,6 +15,7 @@
 #include "shell/T_dm.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/fm.h"
+#include "shell/fmDLLookup.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
@@ -48,6 +49,7 @@ void InstalaGanchos()
     fm::UserIsAdministrator = AdministradorLogado;
     fm::PrepareDataSets = [](T_fm *form) { dm::PrepareDataSets(form); };
     fm::OpenLookupRecordForm = DataBaseForm::OpenLookupRecordForm;
+    fmDLLookup::Instala();
     T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
 }
 

@@ -307,40 +307,42 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
         });
     };
     const auto fixa = [](const char *s) { return [s] { return QString::fromUtf8(s); }; };
+    // Lists by name in Portuguese alphabetical order ("Ágata" before "Zé").
+    const auto alfa = [](const char *s) { return [s] { return SrvOrderText(QString::fromUtf8(s)); }; };
     const std::function<QString()> nada;
 
     qeCategorias = consulta(QStringLiteral("qeCategorias"), dsCategorias,
-                            select("Código, Descrição", "Categorias", nada, fixa("Descrição")));
+                            select("Código, Descrição", "Categorias", nada, alfa("Descrição")));
     qeVendedores = consulta(QStringLiteral("qeVendedores"), dsVendedores,
                             select("Código, Nome, Ativo, Comissão, Desconto", "Vendedores", nada,
                                    [] { return ativosPrimeiro() + QStringLiteral(" DESC, Nome"); }));
     qeTransportadores = consulta(QStringLiteral("qeTransportadores"), dsTransportadores,
                                  select("Código, Nome", "Fornecedores", [t, verdade] { return QStringLiteral("Transportador") + t + verdade(); },
-                                        fixa("Nome")));
-    qeBancos = consulta(QStringLiteral("qeBancos"), dsBancos, select("Código, Descrição", "Bancos", nada, fixa("Descrição")));
+                                        alfa("Nome")));
+    qeBancos = consulta(QStringLiteral("qeBancos"), dsBancos, select("Código, Descrição", "Bancos", nada, alfa("Descrição")));
     qeAgentesCobradores = consulta(QStringLiteral("qeAgentesCobradores"), dsAgentesCobradores,
-                                   select("*", "AgentesCobradores", nada, fixa("Descrição")));
+                                   select("*", "AgentesCobradores", nada, alfa("Descrição")));
     qeTiposDeCliente = consulta(QStringLiteral("qeTiposDeCliente"), dsTiposDeCliente,
                                 select("Código, Descrição, Favorito, Desconto, Preço", "TiposDeCliente", nada, fixa("Código")));
-    qeConvenios = consulta(QStringLiteral("qeConvenios"), dsConvenios, select("Código, Nome", "Convênios", nada, fixa("Nome")));
-    qeGrupos = consulta(QStringLiteral("qeGrupos"), dsGrupos, select("Código, Descrição, Favorito", "Grupos", nada, fixa("Descrição")));
+    qeConvenios = consulta(QStringLiteral("qeConvenios"), dsConvenios, select("Código, Nome", "Convênios", nada, alfa("Nome")));
+    qeGrupos = consulta(QStringLiteral("qeGrupos"), dsGrupos, select("Código, Descrição, Favorito", "Grupos", nada, alfa("Descrição")));
     qeSetores = consulta(QStringLiteral("qeSetores"), dsSetores,
-                         select("Código, Descrição, Sigla, Unidade", "Setores", nada, fixa("Descrição")));
+                         select("Código, Descrição, Sigla, Unidade", "Setores", nada, alfa("Descrição")));
     qeFornecedores = consulta(QStringLiteral("qeFornecedores"), dsFornecedores,
-                              select("Código, Nome, Ativo", "Fornecedores", nada, fixa("Nome")));
+                              select("Código, Nome, Ativo", "Fornecedores", nada, alfa("Nome")));
     qeFornecedoresDeProdutos = consulta(
         QStringLiteral("qeFornecedoresDeProdutos"), dsFornecedoresDeProdutos,
         select("DISTINCT P.Fornecedor AS Código, F.Nome, F.Ativo",
                "Produtos_Fornecedores P INNER JOIN Fornecedores F ON P.Fornecedor = F.Código",
                fixa("P.Fornecedor IS NOT NULL"), fixa("F.Nome")));
     qeDadosAdicionais = consulta(QStringLiteral("qeDadosAdicionais"), dsDadosAdicionais,
-                                 select("Código, Descrição, Observações", "DadosAdicionais", nada, fixa("Descrição")));
+                                 select("Código, Descrição, Observações", "DadosAdicionais", nada, alfa("Descrição")));
     qeComputadores = consulta(QStringLiteral("qeComputadores"), dsComputadores,
-                              select("Código, Descrição, Computador", "Computadores", nada, fixa("Descrição")));
+                              select("Código, Descrição, Computador", "Computadores", nada, alfa("Descrição")));
     qeTiposDeOcorrencia = consulta(QStringLiteral("qeTiposDeOcorrencia"), dsTiposDeOcorrencia,
-                                   select("Código, Descrição", "TiposDeOcorrência", nada, fixa("Descrição")));
+                                   select("Código, Descrição", "TiposDeOcorrência", nada, alfa("Descrição")));
     // The users' list needs no password hashes: their columns by name.
-    qeUsuarios = consulta(QStringLiteral("qeUsuarios"), dsUsuarios, select("Código, Nome, Ativo", "Usuários", nada, fixa("Nome")));
+    qeUsuarios = consulta(QStringLiteral("qeUsuarios"), dsUsuarios, select("Código, Nome, Ativo", "Usuários", nada, alfa("Nome")));
     qeCentrosDeResultado = consulta(QStringLiteral("qeCentrosDeResultado"), dsCentrosDeResultado,
                                     select("Código, Descrição, Ativo", "CentrosDeResultado", nada,
                                            [] { return ativosPrimeiro() + QStringLiteral(" DESC, Descrição"); }));

@@ -11,6 +11,7 @@
 #include "shell/FuncoesForm.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractItemView>
 #include <QtGui/QActionGroup>
@@ -43,6 +44,7 @@ QPointer<QWidget> g_mainForm;
 QPointer<QMenu> g_windowMenu;
 QList<T_fm *> g_forms;
 int g_selectDepth = 0;   // nesting of SelectNextControl, shared by all forms
+bool g_goingBack = false;   // Shift+Tab or Shift+Enter is leaving a control
 } // namespace
 
 void SetMainForm(QWidget *mainForm, QMenu *windowMenu)
@@ -102,6 +104,37 @@ void InitControls(QWidget *Container)
     for (auto *combo : Container->findChildren<TDBComboBox *>())
         if (combo->completer()) combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
     for (auto *bar : Container->findChildren<QToolBar *>()) bar->setCursor(Qt::PointingHandCursor);
+}
+
+void WinCtrlLookup(QWidget *Edit, TField *Field)
+{
+    if (g_goingBack || (QApplication::keyboardModifiers() & Qt::ShiftModifier) || !Field || !Edit->parentWidget()) return;
+    TDataSet *dataSet = Field->DataSet();
+    if (!dataSet || !dataSet->isEditing()) return;
+    for (auto *combo : Edit->parentWidget()->findChildren<TDBLookupComboBox *>(Qt::FindDirectChildrenOnly)) {
+        TField *bound = combo->Field();
+        if (!bound || bound->DataSet() != dataSet || !combo->DataLink()->CanModify()) continue;
+        bool missing;
+        if (bound == Field) {
+            TDataSet *list = combo->ListSource() ? combo->ListSource()->DataSet() : nullptr;
+            if (!list || !list->Active()) continue;
+            missing = Field->IsNull() || list->Lookup(combo->KeyField(), Field->Value(), combo->KeyField()).isNull();
+            if (missing) Field->Clear();
+        } else if (bound->FieldKind() == fkLookup && bound->KeyFields.compare(Field->FieldName(), Qt::CaseInsensitive) == 0) {
+            TDataSet *list = bound->LookupDataSet;
+            if (!list || !list->Active()) continue;
+            missing = Field->IsNull() || list->Lookup(bound->LookupKeyFields, Field->Value(), bound->LookupKeyFields).isNull();
+            if (missing) Field->Clear();
+        } else {
+            continue;
+        }
+        if (!missing) continue;
+        if (!QApplication::focusWidget()) {
+            combo->setFocus(Qt::OtherFocusReason);
+            combo->showPopup();
+        }
+        return;
+    }
 }
 
 T_fm *FormOf(QWidget *widget)
@@ -192,6 +225,8 @@ T_fm::T_fm(QWidget *parent)
                 if (combo->isEditable() && !text.isEmpty() && combo->findText(text, Qt::MatchExactly) < 0)
                     combo->insertItem(0, text);
             }
+            if (auto *edit = qobject_cast<TDBEdit *>(old); edit && fm::FormOf(old) == this)
+                fm::WinCtrlLookup(edit, edit->Field());
             if (now && fm::FormOf(now) == this) ControlEnter(now);
         } catch (...) {
             fm::HandleException();
@@ -547,7 +582,10 @@ bool T_fm::ProcessEnterKey(int Key, Qt::KeyboardModifiers Shift)
     };
     // Leaving runs the control's exit checks, which may keep the focus.
     QPointer<QWidget> prev = focusedHere();
-    if (prev) prev->clearFocus();
+    if (prev) {
+        const QScopedValueRollback back(fm::g_goingBack, bool(Shift & Qt::ShiftModifier));
+        prev->clearFocus();
+    }
     if (!focusedHere() && prev && prev->isEnabled() && prev->isVisible()) askRequired(prev);
     if (focusedHere()) return true;
     if (enter && (!prev || qobject_cast<QAbstractButton *>(prev.data()))) {

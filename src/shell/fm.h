@@ -94,6 +94,13 @@ void InitControls(QWidget *Container);
 QString WindowGeometryText(const QWidget *frame);
 void RestoreWindowGeometry(QWidget *frame, const QString &text, bool keepSize = false);
 
+// A code typed into a data edit, checked as the edit is left (Shift held: going back, nothing
+// is checked): a lookup combo beside it (same parent) on the same field, or on a lookup field
+// whose key is the edit's field, whose list lacks the code clears the field (the lookup
+// field's keys); when no control holds the focus (Enter or Tab is moving on) that combo takes
+// the focus with its list dropped down, so the operator picks from it.
+void WinCtrlLookup(QWidget *Edit, TField *Field);
+
 // The living base forms, in creation order.
 QList<T_fm *> Forms();
 // The nearest base form holding the widget (the widget itself when it is one).

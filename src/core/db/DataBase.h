@@ -216,6 +216,16 @@ QString SrvParamValueToStr(const QVariant &value, TFieldType type);
 QString SrvNeverCond();
 QString SrvEverCond();
 QChar SrvWildCard(QChar c);
+// The condition "expression LIKE pattern" ignoring case and accents, the pattern being the
+// operator's text with % and _ (quoted here). SQLite and PostgreSQL compare fn_TextoDeBusca
+// of the expression (PostgreSQL: cast to text) with the pattern folded the same way, without
+// an escape character; Jet and SQL Server write the plain LIKE (their collation ignores both).
+QString SrvLikeFolded(const QString &expression, const QString &pattern);
+// An ORDER BY item of text in Portuguese alphabetical order: "Nome" or "Nome DESC" gets the
+// collation ptbr before its direction on SQLite and PostgreSQL ("Nome COLLATE ptbr DESC");
+// the classic forms are the item itself. Text expressions only: PostgreSQL refuses a
+// collation on numbers and dates.
+QString SrvOrderText(const QString &item);
 
 QString SrvIIf(const QString &condition, const QString &thenExpr, const QString &elseExpr);
 QString SrvIsNull(const QString &expression, const QString &defaultExpr);

@@ -168,6 +168,31 @@ QChar SrvWildCard(QChar c)
     return c;
 }
 
+QString SrvLikeFolded(const QString &expression, const QString &pattern)
+{
+    switch (ProviderID()) {
+    case prSQLite:
+        return QStringLiteral("fn_TextoDeBusca(") + expression + QStringLiteral(") LIKE ") +
+               SrvQuotedStr(TextoDeBusca(pattern));
+    case prPostgreSQL:
+        // ESCAPE '': a backslash is a character, as on SQLite.
+        return QStringLiteral("fn_TextoDeBusca(CAST(") + expression + QStringLiteral(" AS TEXT)) LIKE ") +
+               SrvQuotedStr(TextoDeBusca(pattern)) + QStringLiteral(" ESCAPE ''");
+    default:
+        return expression + QStringLiteral(" LIKE ") + SrvQuotedStr(pattern);
+    }
+}
+
+QString SrvOrderText(const QString &item)
+{
+    if (!isOurs(ProviderID())) return item;
+    static const QRegularExpression direction(QStringLiteral("\\s+(ASC|DESC)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const QString trimmed = item.trimmed();
+    const QRegularExpressionMatch m = direction.match(trimmed);
+    const QString expression = m.hasMatch() ? trimmed.left(m.capturedStart()) : trimmed;
+    return expression + QStringLiteral(" COLLATE ptbr") + (m.hasMatch() ? u' ' + m.captured(1) : QString());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Functions and expressions
 

@@ -3,6 +3,7 @@
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 
+#include <QtCore/QCollator>
 #include <QtCore/QRegularExpression>
 
 #include <sqlite3.h>
@@ -11,6 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+// The search fold: each letter of the first list becomes the letter at the same place of the
+// second, every other character stays. One table for the C++ side and PostgreSQL's translate(),
+// so a search in memory keeps exactly the rows the server's would.
+#define GB_FOLD_FROM "ABCDEFGHIJKLMNOPQRSTUVWXYZÀÁÂÃÄÅàáâãäåÇçÈÉÊËèéêëÌÍÎÏìíîïÑñÒÓÔÕÖòóôõöÙÚÛÜùúûüÝýÿ"
+#define GB_FOLD_TO "abcdefghijklmnopqrstuvwxyzaaaaaaaaaaaacceeeeeeeeiiiiiiiinnoooooooooouuuuuuuuyyy"
 
 namespace {
 
@@ -168,6 +175,21 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     // like(pattern, text): the operator's right side comes first
     sqlite3_result_int(ctx, likeMatch(textArg(argv[0]).toCaseFolded(), textArg(argv[1]).toCaseFolded(), escape));
+}
+
+void fnTextoDeBusca(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    resultText(ctx, TextoDeBusca(textArg(argv[0])));
+}
+
+// Portuguese alphabetical order (ICU's, as PostgreSQL's collation ptbr): one collator per
+// connection, as a connection belongs to one thread.
+int collatePtBr(void *collator, int len1, const void *p1, int len2, const void *p2)
+{
+    const QString a = QString::fromUtf8(static_cast<const char *>(p1), len1);
+    const QString b = QString::fromUtf8(static_cast<const char *>(p2), len2);
+    return static_cast<QCollator *>(collator)->compare(a, b);
 }
 
 // Registered for UTF-8, the encoding of our databases, so that it replaces the built-in one.
@@ -376,6 +398,12 @@ const ServerFunction kFunctions[] = {
     {"lower", 1, fnLower, true, nullptr},
     {"like", 2, fnLike, true, nullptr},
     {"like", 3, fnLike, true, nullptr},
+    // Searches that ignore case and accents compare fn_TextoDeBusca of both sides.
+    {"fn_textodebusca", 1, fnTextoDeBusca, true,
+     "CREATE OR REPLACE FUNCTION fn_textodebusca(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+     "AS $$SELECT translate($1, '" GB_FOLD_FROM "', '" GB_FOLD_TO "')$$"},
+    // The collation of alphabetical lists (SQLite: registered below with the functions).
+    {"ptbr", 0, nullptr, true, "CREATE COLLATION IF NOT EXISTS ptbr (provider = icu, locale = 'pt-BR')"},
 
     // Account values: the rules of fnContas* above, in the same order and arithmetic.
     {"fn_contas_percentual", 1, nullptr, true,
@@ -463,6 +491,9 @@ bool RegisterServerFunctions(sqlite3 *db)
         ok &= sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.sqlite, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ok &= sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase, nullptr) == SQLITE_OK;
+    auto *collator = new QCollator(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    ok &= sqlite3_create_collation_v2(db, "PTBR", SQLITE_UTF8, collator, collatePtBr,
+                                      [](void *c) { delete static_cast<QCollator *>(c); }) == SQLITE_OK;
     return ok;
 }
 
@@ -474,6 +505,21 @@ QStringList ServerFunctionsDDL(TProvider provider)
         if (f.postgres) ddl << QString::fromUtf8(f.postgres);
     return ddl;
 }
+
+QString TextoDeBusca(const QString &text)
+{
+    static const QString from = QString::fromUtf8(GB_FOLD_FROM);
+    static const QString to = QString::fromUtf8(GB_FOLD_TO);
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u < u'A' || u > 0xFF) continue;
+        if (const qsizetype i = from.indexOf(c); i >= 0) c = to.at(i);
+    }
+    return out;
+}
+
+bool LikeMatch(const QString &pattern, const QString &text) { return likeMatch(pattern, text, QChar()); }
 
 void EnsureServerFunctions(TConnection &connection)
 {

@@ -17,6 +17,12 @@
 // declared COLLATE NOCASE compare ignoring case in any alphabet). Replacing LIKE stops SQLite
 // using an index for a LIKE prefix search; searches here are small, correctness wins.
 // PostgreSQL's LIKE is case-sensitive: searches that must ignore case use ILIKE there.
+//
+// Searches that ignore case and accents (DataBase::SrvLikeFolded) compare fn_TextoDeBusca(x):
+// the text with the letters A to Z and the accented Latin-1 letters in lower case without
+// their accents, every other character as it was, the same on both engines and in
+// TextoDeBusca below. Alphabetical lists order by the collation ptbr (DataBase::SrvOrderText):
+// ICU's Portuguese order on both engines ("abel", "Ágata", "Álvaro", "Zé").
 
 #include "core/db/Conexao.h"
 #include "core/values/TDateTime.h"
@@ -30,6 +36,11 @@ bool RegisterServerFunctions(sqlite3 *db);
 QStringList ServerFunctionsDDL(TProvider provider);
 // Makes sure the functions exist on the connection's database (runs the DDL on PostgreSQL).
 void EnsureServerFunctions(TConnection &connection);
+
+// fn_TextoDeBusca in C++: what the server function gives for the same text.
+QString TextoDeBusca(const QString &text);
+// LIKE with % and _ (no escape character), the characters compared as they are.
+bool LikeMatch(const QString &pattern, const QString &text);
 
 // Date-times as SQLite stores them: 'yyyy-MM-dd HH:mm:ss.zzz' (local time).
 QString SqlDateTimeText(TDateTime value);
