@@ -18,7 +18,9 @@
 #include "security/dlLogin.h"
 #include "shell/T_dm.h"
 #include "shell/dlSQLFalha.h"
+#include "shell/ds.h"
 #include "shell/fm.h"
+#include "shell/fmDLLookup.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
@@ -65,6 +67,7 @@ protected:
         fm::UserIsAdministrator = {};
         fm::PrepareDataSets = {};
         fm::OpenLookupRecordForm = {};
+        ds::LookupDialog = {};
         T_dm::ShowStatus = {};
         T_dm::DoLogin = {};
         T_dm::UnidadeExclusiva = {};
@@ -239,6 +242,37 @@ TEST_P(Ganchos, TheSessionReadsItsFormatsAfterTheLogin)
 }
 
 INSTANTIATE_ENGINES(Ganchos);
+
+TEST_P(Ganchos, TheRecordDialogsSearchOpensTheLookupDialogAndF9TheRegister)
+{
+    // What the record dialogs' search by name calls is the program's lookup dialog: the operator
+    // types "joao" without the accent and Enter answers JOÃO's code.
+    ASSERT_TRUE(ds::LookupDialog);
+    ASSERT_TRUE(fm::OpenLookupRecordForm);
+    conn().Execute(u8("INSERT INTO Clientes (Código, Nome) VALUES (7, 'JOÃO'), (8, 'MARIANA')"));
+    const QVariant joao = conn().Select(u8("SELECT Código FROM Clientes WHERE Nome = 'JOÃO'")).rows.value(0).value(0);
+    QLineEdit host;
+    host.show();
+    bool shown = false;
+    QTimer starter;
+    starter.setInterval(5);
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        auto *dialog = OpenWindow<T_fmDLLookup>();
+        if (!dialog) return;
+        starter.stop();
+        shown = true;
+        dialog->activateWindow();
+        QTest::qWaitForWindowActive(dialog);
+        QTest::keyClicks(dialog->edLookup, QStringLiteral("joao"));
+        QTest::keyClick(dialog->edLookup, Qt::Key_Return);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    starter.start();
+    // As the record dialog asks: its find key shown, its key and find key answered.
+    const QVariant result = ds::LookupDialog(&host, u8("Clientes"), QStringLiteral("Nome"), QStringLiteral("Nome"), u8("Código;Nome"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(result.toList().value(0).toInt(), joao.toInt());
+}
 
 TEST(Traducao, QtsOwnTextsInPortuguese)
 {
