@@ -345,7 +345,7 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
     qeUsuarios = consulta(QStringLiteral("qeUsuarios"), dsUsuarios, select("Código, Nome, Ativo", "Usuários", nada, alfa("Nome")));
     qeCentrosDeResultado = consulta(QStringLiteral("qeCentrosDeResultado"), dsCentrosDeResultado,
                                     select("Código, Descrição, Ativo", "CentrosDeResultado", nada,
-                                           [] { return ativosPrimeiro() + QStringLiteral(" DESC, Descrição"); }));
+                                           [] { return ativosPrimeiro() + QStringLiteral(" DESC, ") + SrvOrderText(QStringLiteral("Descrição")); }));
     qeSituacoes = consulta(QStringLiteral("qeSituacoes"), dsSituacoes, umaVez([] {
         const QString ativo = ativosPrimeiro();
         return QStringLiteral("SELECT DISTINCT ") + ativo + QStringLiteral(" AS Código, ") +
@@ -369,7 +369,7 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
     }));
     qeHistoricosAnaliticos = consulta(QStringLiteral("qeHistoricosAnaliticos"), dsHistoricosAnaliticos, sempre([] {
         return QStringLiteral("SELECT Código, Descrição, Analítico, Nível, Natureza\nFROM Históricos\nWHERE ") + FiltroDeRegras() +
-               QStringLiteral(" AND (Analítico = ") + SrvTrue() + QStringLiteral(")\nORDER BY Descrição, Natureza DESC");
+               QStringLiteral(" AND (Analítico = ") + SrvTrue() + QStringLiteral(")\nORDER BY ") + SrvOrderText(QStringLiteral("Descrição")) + QStringLiteral(", Natureza DESC");
     }));
     // Each analytic history shows its place in the chart: a backslash before the description
     // of each of its upper levels.
@@ -382,11 +382,11 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
         return QStringLiteral("SELECT Código, Descrição, Ativo, Espécie\nFROM FormasDePagamento\nWHERE ") + FiltroDeRegras() +
                QStringLiteral("\nORDER BY ") + ativosPrimeiro() + QStringLiteral(" DESC, ") +
                SrvIIf(QStringLiteral("(Espécie = 0) OR (Espécie IS NULL)"), QStringLiteral("255"), QStringLiteral("Espécie")) +
-               QStringLiteral(", Descrição");
+               QStringLiteral(", ") + SrvOrderText(QStringLiteral("Descrição"));
     }));
     qeCartoes = consulta(QStringLiteral("qeCartoes"), dsCartoes, sempre([] {
         return QStringLiteral("SELECT Código, Descrição, Ativo\nFROM FormasDePagamento\nWHERE (Espécie = 3) AND ") +
-               FiltroDeRegras() + QStringLiteral("\nORDER BY ") + ativosPrimeiro() + QStringLiteral(" DESC, Descrição");
+               FiltroDeRegras() + QStringLiteral("\nORDER BY ") + ativosPrimeiro() + QStringLiteral(" DESC, ") + SrvOrderText(QStringLiteral("Descrição"));
     }));
     const auto contas = [](bool soCaixas) {
         bool ou = false;
@@ -395,7 +395,7 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
                            QStringLiteral("WHERE ") + FiltroDeRegras() +
                                (soCaixas ? QStringLiteral(" AND (Tipo = ") + SrvQuotedStr(QStringLiteral("C")) + u')' : QString()),
                            ou ? QStringLiteral("OR") : QStringLiteral("AND"), caixa,
-                           QStringLiteral("ORDER BY ") + ativosPrimeiro() + QStringLiteral(" DESC, Descrição")}
+                           QStringLiteral("ORDER BY ") + ativosPrimeiro() + QStringLiteral(" DESC, ") + SrvOrderText(QStringLiteral("Descrição"))}
             .join(u'\n');
     };
     qeContasCorrentes = consulta(QStringLiteral("qeContasCorrentes"), dsContasCorrentes, sempre([contas] { return contas(false); }));
@@ -403,21 +403,21 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
     // Unit 1 (the head office) and plan 1 come first whatever their names.
     const auto primeiro = [] { return SrvIIf(QStringLiteral("Código = 1"), QStringLiteral("0"), QStringLiteral("1")); };
     qeUnidades = consulta(QStringLiteral("qeUnidades"), dsUnidades, sempre([primeiro] {
-        return QStringLiteral("SELECT Código, Nome, Sigla\nFROM Unidades\nORDER BY ") + primeiro() + QStringLiteral(", Nome");
+        return QStringLiteral("SELECT Código, Nome, Sigla\nFROM Unidades\nORDER BY ") + primeiro() + QStringLiteral(", ") + SrvOrderText(QStringLiteral("Nome"));
     }));
     qePlanosDePagamento = consulta(QStringLiteral("qePlanosDePagamento"), dsPlanosDePagamento, sempre([primeiro] {
         return QStringLiteral("SELECT Código, Descrição, Ativo\nFROM PlanosDePagamento\nWHERE ") + FiltroDeRegras() +
-               QStringLiteral("\nORDER BY ") + primeiro() + QStringLiteral(", Descrição");
+               QStringLiteral("\nORDER BY ") + primeiro() + QStringLiteral(", ") + SrvOrderText(QStringLiteral("Descrição"));
     }));
     qePlanosDePagamentoAtivos = consulta(QStringLiteral("qePlanosDePagamentoAtivos"), dsPlanosDePagamentoAtivos, sempre([primeiro] {
         return QStringLiteral("SELECT Código, Descrição, Ativo\nFROM PlanosDePagamento\nWHERE (Ativo = ") + SrvTrue() +
-               QStringLiteral(") AND ") + FiltroDeRegras() + QStringLiteral("\nORDER BY ") + primeiro() + QStringLiteral(", Descrição");
+               QStringLiteral(") AND ") + FiltroDeRegras() + QStringLiteral("\nORDER BY ") + primeiro() + QStringLiteral(", ") + SrvOrderText(QStringLiteral("Descrição"));
     }));
     qeFuncionarios = consulta(QStringLiteral("qeFuncionarios"), dsFuncionarios, sempre([] {
         return QStringLiteral("SELECT Código, Nome, Ativo\nFROM Fornecedores\nWHERE Funcionário = ") + SrvTrue();
     }));
     qeImpressoras = consulta(QStringLiteral("qeImpressoras"), dsImpressoras, sempre([] {
-        return QStringLiteral("SELECT Código, Descrição\nFROM Impressoras\nORDER BY Unidade, Descrição");
+        return QStringLiteral("SELECT Código, Descrição\nFROM Impressoras\nORDER BY Unidade, ") + SrvOrderText(QStringLiteral("Descrição"));
     }));
     qeBancos->AfterOpen = [](TDataSet *d) {
         if (TField *f = d->FindField(QStringLiteral("Código"))) {
