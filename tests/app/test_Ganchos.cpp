@@ -262,7 +262,7 @@ TEST_P(Ganchos, TheRecordDialogsSearchOpensTheLookupDialogAndF9TheRegister)
         starter.stop();
         shown = true;
         dialog->activateWindow();
-        QTest::qWaitForWindowActive(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         QTest::keyClicks(dialog->edLookup, QStringLiteral("joao"));
         QTest::keyClick(dialog->edLookup, Qt::Key_Return);
         if (dialog->isVisible()) dialog->reject();
