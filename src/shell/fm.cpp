@@ -9,6 +9,7 @@
 #include "core/values/TDateTime.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
+#include "shell/GridLayout.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QScopedValueRollback>
@@ -329,6 +330,7 @@ void T_fm::FormShow()
         throw;
     }
     Funcoes::StopWait();
+    GridLayout::RestoreGridLayouts(this, Name());
     if (!focusWidget()) SelectNextControl(nullptr, true);
     if (!fm::OpeningChild) AfterFirstShow();
 
@@ -404,7 +406,10 @@ void T_fm::formDestroy()
     destroyed_ = true;
     delete windowMenuItem_;
     windowMenuItem_ = nullptr;
-    if (created_) saveGeometry();
+    if (created_) {
+        saveGeometry();
+        GridLayout::StoreGridLayouts(this, Name());
+    }
     FormCloseDataSets();
 }
 
