@@ -2,13 +2,32 @@
 
 #include "shell/DBControls.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <functional>
+
+namespace {
+
+// The edit that places its caret as the box wants after its own entry handling (which
+// selects the text when entered with Tab).
+class TRetornoEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> AfterEnter;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (AfterEnter) AfterEnter();
+    }
+};
+
+} // namespace
 
 T_fmDLMyInputBox::T_fmDLMyInputBox(QWidget *parent) : T_fmDL(parent)
 {
@@ -17,7 +36,12 @@ T_fmDLMyInputBox::T_fmDLMyInputBox(QWidget *parent) : T_fmDL(parent)
 
     lbPrompt = new QLabel(pnCampos);
     lbPrompt->setObjectName(QStringLiteral("lbPrompt"));
-    edRetorno = new QLineEdit(pnCampos);
+    auto *edit = new TRetornoEdit(pnCampos);
+    edit->AfterEnter = [this] {
+        if (AutoSelect) edRetorno->selectAll();
+        else caretAtEnd();
+    };
+    edRetorno = edit;
     edRetorno->setObjectName(QStringLiteral("edRetorno"));
     cbRetorno = new QComboBox(pnCampos);
     cbRetorno->setObjectName(QStringLiteral("cbRetorno"));
@@ -38,7 +62,6 @@ T_fmDLMyInputBox::T_fmDLMyInputBox(QWidget *parent) : T_fmDL(parent)
     fields->addWidget(cbRetorno);
     fields->addWidget(lbMoreInfo, 1);
     fields->addStretch();
-    edRetorno->installEventFilter(this);
 }
 
 void T_fmDLMyInputBox::SetEditMask(const QString &mask)
@@ -81,19 +104,6 @@ void T_fmDLMyInputBox::FormShow()
     } else if (field == edRetorno) {
         edRetorno->selectAll();
     }
-}
-
-bool T_fmDLMyInputBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == edRetorno && event->type() == QEvent::FocusIn) {
-        // after the edit's own handling, which selects on Tab but not on other entries
-        QTimer::singleShot(0, edRetorno, [this] {
-            if (!edRetorno->hasFocus()) return;
-            if (AutoSelect) edRetorno->selectAll();
-            else caretAtEnd();
-        });
-    }
-    return T_fmDL::eventFilter(watched, event);
 }
 
 namespace fmDLMyInputBox {
