@@ -4,6 +4,7 @@
 // An .xlsx file is a zip of XML parts. The tests read it with a small reader of their own
 // (the zip's central directory and zlib's raw inflate): no unzip program, no private Qt class.
 
+#include "Planilha.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
@@ -38,7 +39,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <sys/stat.h>
-#include <zlib.h>
 
 namespace {
 
@@ -46,50 +46,6 @@ QString q(const char *text) { return QString::fromUtf8(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Reading an .xlsx back
-
-quint32 le(const QByteArray &b, qsizetype at, int bytes)
-{
-    quint32 v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | quint8(b[at + i]);
-    return v;
-}
-
-// The parts of a zip file by name; an empty map when it is no zip.
-QMap<QString, QByteArray> unzip(const QString &fileName)
-{
-    QMap<QString, QByteArray> parts;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return parts;
-    const QByteArray zip = file.readAll();
-    qsizetype end = zip.size() - 22;
-    while (end >= 0 && le(zip, end, 4) != 0x06054b50) --end;
-    if (end < 0) return parts;
-    const quint32 entries = le(zip, end + 10, 2);
-    qsizetype at = le(zip, end + 16, 4);
-    for (quint32 n = 0; n < entries && le(zip, at, 4) == 0x02014b50; ++n) {
-        const quint32 method = le(zip, at + 10, 2), packed = le(zip, at + 20, 4), size = le(zip, at + 24, 4);
-        const quint32 nameLength = le(zip, at + 28, 2), extra = le(zip, at + 30, 2), comment = le(zip, at + 32, 2);
-        const qsizetype local = le(zip, at + 42, 4);
-        const QString name = QString::fromUtf8(zip.mid(at + 46, nameLength));
-        at += 46 + nameLength + extra + comment;
-        const qsizetype data = local + 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2);
-        if (method == 0) {
-            parts.insert(name, zip.mid(data, packed));
-            continue;
-        }
-        QByteArray out(size, '\0');
-        z_stream z{};
-        inflateInit2(&z, -MAX_WBITS);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
-        z.avail_in = uInt(zip.size() - data);
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        const int result = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        parts.insert(name, result == Z_STREAM_END ? out : QByteArray("(não descompactou)"));
-    }
-    return parts;
-}
 
 struct Cell {
     QString text;      // the value as written: a number's digits, a text's characters
@@ -219,7 +175,7 @@ TEST_P(Planilhas, AnExportHoldsHeaderFilterFormatsAndDatesOnlyForItsOwner)
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(modeOf(exportFolder()), 0700);
 
-    const QMap<QString, QByteArray> parts = unzip(file);
+    const QMap<QString, QByteArray> parts = Planilha::Partes(file);
     const Sheet sheet(parts);
     ASSERT_TRUE(sheet.ok) << qPrintable(sheet.partNames.join(u' '));
     // Data only: no connection, query table or external link, nothing of the connection.
@@ -305,7 +261,7 @@ TEST_P(Planilhas, AQueryViewReplacesTheGivenFileAndNeverWritesThroughALink)
     EXPECT_EQ(DataBaseForm::ExcelQueryView(sql, &conn(), target), target);
     EXPECT_EQ(opened, QStringList{target});
     EXPECT_EQ(modeOf(target), 0600);
-    const Sheet sheet(unzip(target));
+    const Sheet sheet(Planilha::Partes(target));
     ASSERT_TRUE(sheet.ok);
     EXPECT_EQ(sheet.text("A1"), q("Nome"));
     EXPECT_EQ(sheet.text("A2"), q("JOSÉ DA CONCEIÇÃO"));
@@ -322,7 +278,7 @@ TEST_P(Planilhas, AQueryViewReplacesTheGivenFileAndNeverWritesThroughALink)
     ASSERT_TRUE(QFile::link(other, link));
     DataBaseForm::ExcelQueryView(sql, nullptr, link);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(Sheet(unzip(link)).ok);
+    EXPECT_TRUE(Sheet(Planilha::Partes(link)).ok);
     ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
     EXPECT_EQ(keep.readAll(), QByteArray("de outra pessoa"));
 

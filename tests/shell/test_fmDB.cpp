@@ -2,6 +2,7 @@
 // engines: continuous adding, modifying and deleting, numbering from claims, the key filter,
 // the index combo, the look-up queries it reopens and the analysis in a spreadsheet.
 
+#include "Planilha.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
@@ -28,7 +29,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
-#include <zlib.h>
 
 namespace {
 
@@ -74,55 +74,15 @@ public:
 
 // ---- the rows of the first worksheet of an .xlsx, read back
 
-quint32 le(const QByteArray &b, qsizetype at, int bytes)
-{
-    quint32 v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | quint8(b[at + i]);
-    return v;
-}
-
-QByteArray zipPart(const QString &fileName, const QString &wanted)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray zip = file.readAll();
-    qsizetype end = zip.size() - 22;
-    while (end >= 0 && le(zip, end, 4) != 0x06054b50) --end;
-    if (end < 0) return {};
-    const quint32 entries = le(zip, end + 10, 2);
-    qsizetype at = le(zip, end + 16, 4);
-    for (quint32 n = 0; n < entries && le(zip, at, 4) == 0x02014b50; ++n) {
-        const quint32 method = le(zip, at + 10, 2), packed = le(zip, at + 20, 4), size = le(zip, at + 24, 4);
-        const quint32 nameLength = le(zip, at + 28, 2), extra = le(zip, at + 30, 2), comment = le(zip, at + 32, 2);
-        const qsizetype local = le(zip, at + 42, 4);
-        const QString name = QString::fromUtf8(zip.mid(at + 46, nameLength));
-        at += 46 + nameLength + extra + comment;
-        if (name != wanted) continue;
-        const qsizetype data = local + 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2);
-        if (method == 0) return zip.mid(data, packed);
-        QByteArray out(size, '\0');
-        z_stream z{};
-        inflateInit2(&z, -MAX_WBITS);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
-        z.avail_in = uInt(zip.size() - data);
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        const int result = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        return result == Z_STREAM_END ? out : QByteArray();
-    }
-    return {};
-}
-
 // Each row's cells joined by "|".
 QStringList sheetRows(const QString &fileName)
 {
     QStringList shared;
-    QXmlStreamReader strings(zipPart(fileName, q("xl/sharedStrings.xml")));
+    QXmlStreamReader strings(Planilha::Parte(fileName, q("xl/sharedStrings.xml")));
     while (!strings.atEnd())
         if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t") shared << strings.readElementText();
     QStringList rows;
-    QXmlStreamReader xml(zipPart(fileName, q("xl/worksheets/sheet1.xml")));
+    QXmlStreamReader xml(Planilha::Parte(fileName, q("xl/worksheets/sheet1.xml")));
     QStringList cells;
     bool sharedCell = false;
     while (!xml.atEnd()) {

@@ -3,6 +3,7 @@
 // record dialog or apologising, its export read back from the file, and the operator's column
 // arrangement surviving the window: on both engines.
 
+#include "Planilha.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
@@ -36,58 +37,16 @@
 #include <QtWidgets/QVBoxLayout>
 #include <functional>
 #include <memory>
-#include <zlib.h>
 
 namespace {
 
 QString q(const char *text) { return QString::fromUtf8(text); }
 
-// ---------------------------------------------------------------------------------------------
-// Reading an .xlsx back: the zip's central directory and zlib's raw inflate, then the texts
-// of the first worksheet's cells by reference.
-
-quint32 le(const QByteArray &b, qsizetype at, int bytes)
-{
-    quint32 v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | quint8(b[at + i]);
-    return v;
-}
-
+// The texts of the first worksheet's cells of an .xlsx by reference.
 QMap<QString, QString> sheetCells(const QString &fileName)
 {
     QMap<QString, QString> cells;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return cells;
-    const QByteArray zip = file.readAll();
-    qsizetype end = zip.size() - 22;
-    while (end >= 0 && le(zip, end, 4) != 0x06054b50) --end;
-    if (end < 0) return cells;
-    const quint32 entries = le(zip, end + 10, 2);
-    qsizetype at = le(zip, end + 16, 4);
-    QByteArray sheet;
-    for (quint32 n = 0; n < entries && le(zip, at, 4) == 0x02014b50; ++n) {
-        const quint32 method = le(zip, at + 10, 2), packed = le(zip, at + 20, 4), size = le(zip, at + 24, 4);
-        const quint32 nameLength = le(zip, at + 28, 2), extra = le(zip, at + 30, 2), comment = le(zip, at + 32, 2);
-        const qsizetype local = le(zip, at + 42, 4);
-        const QString name = QString::fromUtf8(zip.mid(at + 46, nameLength));
-        at += 46 + nameLength + extra + comment;
-        if (name != u"xl/worksheets/sheet1.xml") continue;
-        const qsizetype data = local + 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2);
-        if (method == 0) {
-            sheet = zip.mid(data, packed);
-            break;
-        }
-        sheet = QByteArray(size, '\0');
-        z_stream z{};
-        inflateInit2(&z, -MAX_WBITS);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
-        z.avail_in = uInt(zip.size() - data);
-        z.next_out = reinterpret_cast<Bytef *>(sheet.data());
-        z.avail_out = uInt(sheet.size());
-        inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        break;
-    }
+    const QByteArray sheet = Planilha::Parte(fileName, QStringLiteral("xl/worksheets/sheet1.xml"));
     QXmlStreamReader xml(sheet);
     QString ref;
     while (!xml.atEnd()) {
