@@ -15,6 +15,7 @@
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractItemView>
+#include <QtGui/QAction>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCompleter>
@@ -237,6 +238,10 @@ T_fm::T_fm(QWidget *parent)
 
 T_fm::~T_fm()
 {
+    // Hiding the dialog below moves the focus and activation: a form being destroyed must no
+    // longer hear of them.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
     fm::g_forms.removeOne(this);
     try {
         formDestroy();
@@ -483,9 +488,25 @@ bool T_fm::ownsEvent(QObject *watched) const
     return false;
 }
 
+bool T_fm::ownShortcut(const QKeyEvent *event) const
+{
+    const QKeySequence typed(event->keyCombination());
+    for (const QAction *a : actions())
+        if (a->isEnabled() && a->shortcutContext() != Qt::WidgetShortcut)
+            for (const QKeySequence &k : a->shortcuts())
+                if (k.matches(typed) == QKeySequence::ExactMatch) return true;
+    return false;
+}
+
 bool T_fm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride && ownsEvent(watched) && ownShortcut(static_cast<QKeyEvent *>(event))) {
+        // The form's own actions come before a control's editing keys (Ctrl+X deletes the
+        // record while browsing, it does not cut the field's text): the override is refused.
+        event->ignore();
+        return true;
+    }
     if ((type != QEvent::KeyPress && type != QEvent::InputMethod) || rewriting_ || !ownsEvent(watched))
         return QDialog::eventFilter(watched, event);
     auto *w = static_cast<QWidget *>(watched);

@@ -206,6 +206,8 @@ protected:
 
 private:
     bool ownsEvent(QObject *watched) const;
+    // Whether the key is the shortcut of one of the form's own enabled actions.
+    bool ownShortcut(const QKeyEvent *event) const;
     bool handleKeyPress(QWidget *receiver, QKeyEvent *event);
     bool handleInputMethod(QWidget *receiver, QInputMethodEvent *event);
     bool dialogKey(int key, Qt::KeyboardModifiers shift);

@@ -137,6 +137,23 @@ T_fmDB::T_fmDB(QWidget *parent, TTable *table) : T_ds(parent), tbDados(table ? t
     tbDados->AfterDelete = [this](TDataSet *) { tableChanged_ = true; };
 }
 
+T_fmDB::~T_fmDB()
+{
+    // The table's handlers belong to this form: it closes its data while it is still whole (a
+    // row being added gives its number back), and leaves the base nothing of its own to call.
+    try {
+        FuncoesForm::CloseComponentDataSets(this);
+    } catch (...) {
+        fm::HandleException();
+    }
+    tbDados->OnNewRecord = {};
+    tbDados->BeforeCancel = {};
+    tbDados->AfterPost = {};
+    tbDados->AfterDelete = {};
+    dsDados->OnDataChange = {};
+    dsDados->OnStateChange = {};
+}
+
 TTable *T_fmDB::FormTable() const { return qobject_cast<TTable *>(FormDataSet()); }
 
 void T_fmDB::buildActions()

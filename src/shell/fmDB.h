@@ -53,6 +53,7 @@ public:
     // A descendant that reads its table through a table class of its own gives it here; the
     // form takes it over.
     explicit T_fmDB(QWidget *parent = nullptr, TTable *table = nullptr);
+    ~T_fmDB() override;
 
     TTable *tbDados;
     TTable *FormTable() const;

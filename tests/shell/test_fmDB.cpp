@@ -21,6 +21,7 @@
 #include <QtCore/QXmlStreamReader>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -337,6 +338,22 @@ TEST_P(RegisterForm, DeletingAsksNoGoesToTheFirstAndTheLastYesLeavesTheTableEmpt
     EXPECT_EQ(column("SELECT COUNT(*) FROM Bancos").toInt(), 0);
     EXPECT_EQ(enabledActions(), QStringList{q("acAdicionar")});
     EXPECT_EQ(form->lbRegistro->text(), QString());
+}
+
+// While browsing, the form's shortcuts win over an edit's own keys: Ctrl+X typed in the
+// name's edit asks to delete the record, it does not cut the name.
+TEST_P(RegisterForm, TheFormsShortcutsComeBeforeAnEditsKeys)
+{
+    conn().Execute(q("INSERT INTO Bancos (Código, Nome) VALUES (1, 'A')"));
+    open(new Registro(q("Bancos"), {q("Código"), q("Nome")}));
+    focus(q("edNome"));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(control(q("edNome")), Qt::Key_End);
+    QTest::keyClick(control(q("edNome")), Qt::Key_Home, Qt::ShiftModifier);   // "A" selected
+    QTest::keySequence(control(q("edNome")), QKeySequence(Qt::CTRL | Qt::Key_X));
+    QApplication::processEvents();
+    EXPECT_TRUE(form->SearchMode()) << "Excluir waits for the key of the record to delete";
+    EXPECT_EQ(QApplication::clipboard()->text(), QString()) << "nothing was cut";
 }
 
 // A read-only register browses, searches and prints, and changes nothing.
