@@ -129,12 +129,9 @@ T_fmDB::T_fmDB(QWidget *parent, TTable *table) : T_ds(parent), tbDados(table ? t
     dsDados->OnStateChange = [this](TDataSource *) { dsDadosStateChange(); };
     tbDados->OnNewRecord = [this](TDataSet *d) { tbDadosNewRecord(d); };
     tbDados->BeforeCancel = [this](TDataSet *d) { tbDadosBeforeCancel(d); };
-    tbDados->AfterPost = [this](TDataSet *) {
-        DataBase::Set_ID();
-        claimed_ = 0;
-        tableChanged_ = true;
-    };
-    tbDados->AfterDelete = [this](TDataSet *) { tableChanged_ = true; };
+    tbDados->BeforePost = [this](TDataSet *d) { tbDadosBeforePost(d); };
+    tbDados->AfterPost = [this](TDataSet *d) { tbDadosAfterPost(d); };
+    tbDados->AfterDelete = [this](TDataSet *d) { tbDadosAfterDelete(d); };
 }
 
 T_fmDB::~T_fmDB()
@@ -148,6 +145,7 @@ T_fmDB::~T_fmDB()
     }
     tbDados->OnNewRecord = {};
     tbDados->BeforeCancel = {};
+    tbDados->BeforePost = {};
     tbDados->AfterPost = {};
     tbDados->AfterDelete = {};
     dsDados->OnDataChange = {};
@@ -787,6 +785,15 @@ void T_fmDB::tbDadosNewRecord(TDataSet *)
     }
     if (!DefaultFields.isEmpty()) tbDados->SetFieldValues(DefaultFields, DefaultValues);
 }
+
+void T_fmDB::tbDadosAfterPost(TDataSet *)
+{
+    DataBase::Set_ID();
+    claimed_ = 0;
+    tableChanged_ = true;
+}
+
+void T_fmDB::tbDadosAfterDelete(TDataSet *) { tableChanged_ = true; }
 
 void T_fmDB::tbDadosBeforeCancel(TDataSet *)
 {

@@ -133,6 +133,11 @@ protected:
     virtual void acSegurancaExecute();
     virtual void tbDadosNewRecord(TDataSet *DataSet);
     virtual void tbDadosBeforeCancel(TDataSet *DataSet);
+    // Descendants check and complete a row here; raising refuses the post.
+    virtual void tbDadosBeforePost(TDataSet *DataSet) {}
+    // The row is in the table: the claimed number is kept and the table marked as changed.
+    virtual void tbDadosAfterPost(TDataSet *DataSet);
+    virtual void tbDadosAfterDelete(TDataSet *DataSet);
     virtual void tmComandosTimer();
 
 private:

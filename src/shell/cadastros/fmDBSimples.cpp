@@ -1,0 +1,89 @@
+#include "shell/cadastros/fmDBSimples.h"
+
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/TDateTime.h"
+#include "records/FuncoesInfo.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+
+T_fmDBSimples::T_fmDBSimples(QWidget *parent, const QString &tabela, const QString &titulo, int cache)
+    : T_fmDB(parent), cache_(cache)
+{
+    setWindowTitle(titulo);
+    tbDados->SetTableName(tabela);
+    Layout = new QFormLayout(sbCampos->widget());
+    Layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    Layout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Campo("DataDaInclusão", TFieldType::DateTime)->Visible = false;
+    Campo("DataDeEdição", TFieldType::DateTime)->Visible = false;
+}
+
+TField *T_fmDBSimples::Campo(const QString &nome, TFieldType tipo, int tamanho)
+{
+    if (TField *f = tbDados->FindField(nome)) return f;
+    return tbDados->AddField(nome, tipo, fkData, tamanho);
+}
+
+TField *T_fmDBSimples::Field(const char *nome) const { return tbDados->FieldByName(QString::fromUtf8(nome)); }
+
+void T_fmDBSimples::addLinha(const QString &rotulo, QWidget *controle)
+{
+    auto *label = new QLabel(rotulo, sbCampos->widget());
+    label->setObjectName(QStringLiteral("lb") + controle->objectName().mid(2));
+    label->setBuddy(controle);
+    Layout->addRow(label, controle);
+}
+
+QLabel *T_fmDBSimples::Rotulo(QWidget *controle) const
+{
+    return qobject_cast<QLabel *>(Layout->labelForField(controle));
+}
+
+bool T_fmDBSimples::Editando() const
+{
+    const TDataSetState s = tbDados->State();
+    return (s == dsEdit || s == dsInsert) && !SearchMode();
+}
+
+void T_fmDBSimples::FormCreate()
+{
+    T_fmDB::FormCreate();
+    // A zero typed into Status stays zero instead of emptying the field.
+    if (TField *status = tbDados->FindField(QStringLiteral("Status"))) status->Tag = 1;
+    FormReadOnly = !EditavelNaFilial && Funcoes::Local_Filial();
+    if (!MostraFerramentas) tbFerramentas->setVisible(false);
+    else bdIndice->setVisible(true);
+}
+
+void T_fmDBSimples::FormShow()
+{
+    T_fmDB::FormShow();
+    // Registers open centred on the screen (a child window is placed by its document area).
+    if (isWindow())
+        if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+}
+
+void T_fmDBSimples::tbDadosNewRecord(TDataSet *DataSet)
+{
+    T_fmDB::tbDadosNewRecord(DataSet);
+    if (TField *status = tbDados->FindField(QStringLiteral("Status"))) status->SetAsInteger(0);
+}
+
+void T_fmDBSimples::tbDadosBeforePost(TDataSet *DataSet)
+{
+    T_fmDB::tbDadosBeforePost(DataSet);
+    const QVariant agora = QVariant::fromValue(TDateTime::now());
+    if (DataSet->State() == dsInsert) DataSet->FieldByName(QStringLiteral("DataDaInclusão"))->SetValue(agora);
+    DataSet->FieldByName(QStringLiteral("DataDeEdição"))->SetValue(agora);
+}
+
+void T_fmDBSimples::tbDadosAfterPost(TDataSet *DataSet)
+{
+    T_fmDB::tbDadosAfterPost(DataSet);
+    if (cache_) FuncoesInfo::Reload(cache_, true);
+}

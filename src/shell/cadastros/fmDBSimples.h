@@ -1,0 +1,71 @@
+#pragma once
+// fmDBSimples: the family of small registers that keep the shared reference tables (sectors,
+// banks, holidays, payment forms...). They are maintained at the head office only: in a
+// branch database the form is read-only, unless the register says otherwise (postal codes).
+// Every row is stamped with DataDaInclusão and DataDeEdição, Status starts at 0 and keeps a
+// typed zero, and after a post the cached look-up of the table, when it has one, is emptied
+// here and on every running workstation (station message 100).
+//
+// A register declares its fields (Campo) and puts its controls in Layout, a form layout on the
+// register page, through Linha.
+
+#include "core/db/FieldTypes.h"
+#include "shell/fmDB.h"
+
+#include <QtWidgets/QFormLayout>
+
+class QLabel;
+
+class T_fmDBSimples : public T_fmDB {
+    Q_OBJECT
+public:
+    // Cache: the table number of the cached look-up emptied after a post (0 for none).
+    T_fmDBSimples(QWidget *parent, const QString &tabela, const QString &titulo, int cache = 0);
+
+    // The table's cache number (0: none).
+    int Cache() const { return cache_; }
+
+    // Declares a data field of tbDados (its type and size come from the table when it opens).
+    TField *Campo(const QString &nome, TFieldType tipo, int tamanho = 0);
+    TField *Campo(const char *nome, TFieldType tipo, int tamanho = 0) { return Campo(QString::fromUtf8(nome), tipo, tamanho); }
+    TField *Field(const char *nome) const;
+
+    // The controls of the register page, one row each: a caption with its mnemonic (the
+    // caption's label takes the control as buddy) and the control, named objectName.
+    QFormLayout *Layout;
+    template <typename W> W *Linha(const QString &rotulo, W *controle, const char *objectName)
+    {
+        controle->setObjectName(QString::fromLatin1(objectName));
+        addLinha(rotulo, controle);
+        return controle;
+    }
+    // A control on a row of its own, without caption.
+    template <typename W> W *Linha(W *controle, const char *objectName)
+    {
+        controle->setObjectName(QString::fromLatin1(objectName));
+        Layout->addRow(controle);
+        return controle;
+    }
+    // The caption of a control added by Linha (nullptr when it has none).
+    QLabel *Rotulo(QWidget *controle) const;
+
+    // A row is being edited or inserted, outside search mode: the moment dependent boxes
+    // may be changed.
+    bool Editando() const;
+
+protected:
+    // Postal codes are kept in every database; the other tables only at the head office.
+    bool EditavelNaFilial = false;
+    // Only the result-centre register shows its tool bar and index combo.
+    bool MostraFerramentas = false;
+
+    void FormCreate() override;
+    void FormShow() override;
+    void tbDadosNewRecord(TDataSet *DataSet) override;
+    void tbDadosBeforePost(TDataSet *DataSet) override;
+    void tbDadosAfterPost(TDataSet *DataSet) override;
+
+private:
+    void addLinha(const QString &rotulo, QWidget *controle);
+    int cache_;
+};
