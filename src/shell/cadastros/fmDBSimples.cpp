@@ -4,6 +4,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/TDateTime.h"
+#include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 
 #include <QtGui/QGuiApplication>
@@ -80,6 +81,7 @@ void T_fmDBSimples::tbDadosBeforePost(TDataSet *DataSet)
     const QVariant agora = QVariant::fromValue(TDateTime::now());
     if (DataSet->State() == dsInsert) DataSet->FieldByName(QStringLiteral("DataDaInclusão"))->SetValue(agora);
     DataSet->FieldByName(QStringLiteral("DataDeEdição"))->SetValue(agora);
+    if (Favoritos) FuncoesGerais::SetFavoritos(DataSet);
 }
 
 void T_fmDBSimples::tbDadosAfterPost(TDataSet *DataSet)

@@ -58,6 +58,9 @@ protected:
     bool EditavelNaFilial = false;
     // Only the result-centre register shows its tool bar and index combo.
     bool MostraFerramentas = false;
+    // The table has a Favorito flag that only one row may hold: posting a favourite clears
+    // the others.
+    bool Favoritos = false;
 
     void FormCreate() override;
     void FormShow() override;
