@@ -103,7 +103,9 @@ qint16 EspecieToFormaDePagamento(quint8 Especie, bool Obrigatorio);
 // A proposed code for a new customer (+1) or supplier (-1); Null when the table numbers itself,
 // its codes are not digits only, or anything fails.
 QVariant NovoFavorecido2(int Natureza);
-// Before a register row is posted: when it is the favourite, no other row of its table stays one.
+// When a register row is the favourite, no other row of its table stays one. Run it in the
+// transaction that writes the row, after the row's statement: a refused row then keeps the old
+// favourite.
 void SetFavoritos(TDataSet *DataSet);
 // Completes Produtos_Ambientes and Produtos_Unidades with every product × environment and
 // product × branch not there yet; at the head office only. Each completion is one statement

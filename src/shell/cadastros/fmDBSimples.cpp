@@ -2,6 +2,7 @@
 
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/TDateTime.h"
 #include "records/FuncoesGerais.h"
@@ -12,9 +13,40 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 
+namespace {
+
+// The register's table: what must hold together with the row (one favourite per table) is
+// written after the row's own statement, in the same transaction, so a refused row never
+// leaves its companions half done.
+class TTabelaSimples : public TTable {
+public:
+    using TTable::TTable;
+    std::function<void(TDataSet *)> NaGravacao;
+
+protected:
+    void InternalPost(QVector<QVariant> &values, const QVector<QVariant> *original) override
+    {
+        if (!NaGravacao) {
+            TTable::InternalPost(values, original);
+            return;
+        }
+        DataBase::TTransacao transacao;
+        TTable::InternalPost(values, original);
+        NaGravacao(this);
+        transacao.Commit();
+    }
+};
+
+} // namespace
+
 T_fmDBSimples::T_fmDBSimples(QWidget *parent, const QString &tabela, const QString &titulo, int cache)
-    : T_fmDB(parent), cache_(cache)
+    : T_fmDB(parent, new TTabelaSimples), cache_(cache)
 {
+    // The favourite mark of the other rows is cleared only once this row is written, and
+    // both go or neither: a refused post keeps the old favourite.
+    static_cast<TTabelaSimples *>(tbDados)->NaGravacao = [this](TDataSet *DataSet) {
+        if (Favoritos) FuncoesGerais::SetFavoritos(DataSet);
+    };
     setWindowTitle(titulo);
     tbDados->SetTableName(tabela);
     Layout = new QFormLayout(sbCampos->widget());
@@ -22,6 +54,12 @@ T_fmDBSimples::T_fmDBSimples(QWidget *parent, const QString &tabela, const QStri
     Layout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Campo("DataDaInclusão", TFieldType::DateTime)->Visible = false;
     Campo("DataDeEdição", TFieldType::DateTime)->Visible = false;
+}
+
+T_fmDBSimples::~T_fmDBSimples()
+{
+    // the table outlives this part of the form while the base closes it
+    static_cast<TTabelaSimples *>(tbDados)->NaGravacao = {};
 }
 
 TField *T_fmDBSimples::Campo(const QString &nome, TFieldType tipo, int tamanho)
@@ -81,7 +119,6 @@ void T_fmDBSimples::tbDadosBeforePost(TDataSet *DataSet)
     const QVariant agora = QVariant::fromValue(TDateTime::now());
     if (DataSet->State() == dsInsert) DataSet->FieldByName(QStringLiteral("DataDaInclusão"))->SetValue(agora);
     DataSet->FieldByName(QStringLiteral("DataDeEdição"))->SetValue(agora);
-    if (Favoritos) FuncoesGerais::SetFavoritos(DataSet);
 }
 
 void T_fmDBSimples::tbDadosAfterPost(TDataSet *DataSet)

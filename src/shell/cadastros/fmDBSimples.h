@@ -21,6 +21,7 @@ class T_fmDBSimples : public T_fmDB {
 public:
     // Cache: the table number of the cached look-up emptied after a post (0 for none).
     T_fmDBSimples(QWidget *parent, const QString &tabela, const QString &titulo, int cache = 0);
+    ~T_fmDBSimples() override;
 
     // The table's cache number (0: none).
     int Cache() const { return cache_; }
@@ -59,7 +60,7 @@ protected:
     // Only the result-centre register shows its tool bar and index combo.
     bool MostraFerramentas = false;
     // The table has a Favorito flag that only one row may hold: posting a favourite clears
-    // the others.
+    // the others, in the same transaction as the row and only once the row is written.
     bool Favoritos = false;
 
     void FormCreate() override;

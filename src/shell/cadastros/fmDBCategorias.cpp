@@ -1,0 +1,24 @@
+#include "shell/cadastros/fmDBCategorias.h"
+
+#include "shell/DBControls.h"
+
+namespace {
+QString u8(const char *text) { return QString::fromUtf8(text); }
+} // namespace
+
+T_fmDBCategorias::T_fmDBCategorias(QWidget *parent) : T_fmDBSimples(parent, u8("Categorias"), u8("Categorias"))
+{
+    TField *codigo = Campo("Código", TFieldType::Smallint);
+    codigo->Tag |= 8;   // typed by the operator
+    codigo->Alignment = Qt::AlignRight;
+    codigo->DisplayWidth = 3;
+    Campo("Descrição", TFieldType::String, 40)->Required = true;
+    Campo("Status", TFieldType::Smallint);
+
+    auto *edCodigo = Linha(u8("&Categoria:"), new TDBNumericEdit, "edCodigo");
+    edCodigo->SetDataSource(dsDados);
+    edCodigo->SetDataField(u8("Código"));
+    auto *edDescricao = Linha(u8("&Descrição:"), new TDBEdit, "edDescricao");
+    edDescricao->SetDataSource(dsDados);
+    edDescricao->SetDataField(u8("Descrição"));
+}
