@@ -1,0 +1,49 @@
+#pragma once
+// fmDBFormasDePagamento: the register of payment forms (cash, cheque, card, boleto...) with the
+// current account where each is settled. What a form asks for follows its kind of money:
+// cards and vouchers take a fee and a supplier (the administrator), cards a number mask,
+// cheques and cards a network; a card or voucher that is not left pending must name its
+// settlement account. Every station reads the forms through the cached look-up (103).
+
+#include "core/values/FuncoesVariantes.h"
+#include "shell/cadastros/fmDBSimples.h"
+
+#include <QtCore/QList>
+#include <QtCore/QVariant>
+#include <span>
+#include <utility>
+
+class TDataSource;
+class TDBCheckBox;
+class TDBEdit;
+class TDBLookupComboBox;
+class QLabel;
+
+namespace fmDBFormasDePagamento {
+// A fixed list of values and their captions for a lookup combo: an in-memory table of
+// "Código" (the value, of the given type) and "Descrição", owned by dono. Its source is kept
+// out of the form's counted opening and closing: the rows exist only in memory.
+TDataSource *ListaFixa(QObject *dono, const QList<std::pair<QVariant, QString>> &itens,
+                       TFieldType tipo = TFieldType::Integer);
+TDataSource *ListaFixa(QObject *dono, std::span<const Funcoes::TInfoDesc> itens);
+// A lookup combo on DataField choosing from lista.
+void LigaLista(TDBLookupComboBox *combo, TDataSource *dados, const QString &campo, TDataSource *lista,
+               const QString &chave = QStringLiteral("Código"), const QString &mostra = QStringLiteral("Descrição"));
+} // namespace fmDBFormasDePagamento
+
+class T_fmDBFormasDePagamento : public T_fmDBSimples {
+    Q_OBJECT
+public:
+    explicit T_fmDBFormasDePagamento(QWidget *parent = nullptr);
+
+    TDBEdit *edCodigo, *edDescricao, *edSigla, *edTaxa, *edMascara, *edFornecedor, *edFornecedor_Nome;
+    TDBLookupComboBox *cbEspecie, *cbContaCorrente, *cbAdministradora;
+    TDBCheckBox *ckTroco, *ckPendente, *ckAtivo;
+    QLabel *lbExemploDeMascara;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void tbDadosNewRecord(TDataSet *DataSet) override;
+    void tbDadosBeforePost(TDataSet *DataSet) override;
+    void dsDadosDataChange(TField *Field) override;
+};
