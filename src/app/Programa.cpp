@@ -8,11 +8,13 @@
 #include "core/db/dm.h"
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
+#include "printing/Impressoras.h"
 #include "records/FuncoesGravaComum.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlLogin.h"
 #include "shell/DataBaseForm.h"
 #include "shell/T_dm.h"
+#include "shell/cadastros/dbImpressoras.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/fm.h"
 #include "shell/fmDLLookup.h"
@@ -51,6 +53,10 @@ void InstalaGanchos()
     fm::OpenLookupRecordForm = DataBaseForm::OpenLookupRecordForm;
     fmDLLookup::Instala();
     T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
+    dbImpressoras::Decodifica = [](const QString &descricao) {
+        const Impressoras::TPrinterSettings s = Impressoras::DecodePrinter(descricao);
+        return dbImpressoras::TDescricaoDaImpressora{s.Port, s.Driver, s.Columns, s.Eject};
+    };
 }
 
 QTranslator *InstalaTraducao()
