@@ -1,5 +1,6 @@
 #include "app/Programa.h"
 
+#include "collections/BankUtils.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
@@ -9,10 +10,13 @@
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
 #include "printing/Impressoras.h"
+#include "records/FuncoesBusca.h"
 #include "records/FuncoesGravaComum.h"
+#include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlLogin.h"
 #include "shell/DataBaseForm.h"
+#include "shell/FuncoesForm.h"
 #include "shell/T_dm.h"
 #include "shell/cadastros/dbImpressoras.h"
 #include "shell/dlSQLFalha.h"
@@ -52,6 +56,18 @@ void InstalaGanchos()
     fm::PrepareDataSets = [](T_fm *form) { dm::PrepareDataSets(form); };
     fm::OpenLookupRecordForm = DataBaseForm::OpenLookupRecordForm;
     fmDLLookup::Instala();
+    // Addresses, cheques and customers' passwords of the records layer.
+    FuncoesBusca::LookupDialog = [](QObject *control, const QString &table, const QString &searchField,
+                                    const QString &text, const QString &resultFields, const QString &displayFields) {
+        return fmDLLookup::LookupResult(qobject_cast<QWidget *>(control), table, searchField, text, resultFields,
+                                        displayFields);
+    };
+    FuncoesBusca::FocusControl = [](QObject *control) {
+        if (auto *widget = qobject_cast<QWidget *>(control)) FuncoesForm::MyFocusControl(widget);
+    };
+    FuncoesBusca::CMC7Campos2 = BankUtils::CMC7Campos2;
+    FuncoesBusca::VerificaSenha = Senhas::VerificaSenha;
+    FuncoesBusca::SenhaAtualizada = Senhas::SenhaAtualizada;
     T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
     dbImpressoras::Decodifica = [](const QString &descricao) {
         const Impressoras::TPrinterSettings s = Impressoras::DecodePrinter(descricao);

@@ -14,6 +14,8 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTemp.h"
 #include "core/schema/SchemaSync.h"
+#include "records/FuncoesBusca.h"
+#include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
 #include "shell/T_dm.h"
@@ -36,6 +38,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -76,6 +79,11 @@ protected:
         T_dm::ReplicacaoAtiva = {};
         T_fmSplash::BusinessName = {};
         dbImpressoras::Decodifica = {};
+        FuncoesBusca::LookupDialog = {};
+        FuncoesBusca::FocusControl = {};
+        FuncoesBusca::CMC7Campos2 = {};
+        FuncoesBusca::VerificaSenha = {};
+        FuncoesBusca::SenhaAtualizada = {};
         dlLogin::LimpaUsuario();
         Funcoes::InfoSessao().Logado = false;
         if (!IsSkipped()) QFile::remove(DataBase::SqlTraceFileName());
@@ -241,6 +249,49 @@ TEST_P(Ganchos, TheSessionReadsItsFormatsAfterTheLogin)
     Constantes::FormatoDaMultiunidade = QStringLiteral("#,#00,000");
     Funcoes::InfoSessao().CaixaAlta = caixaAlta;
     Funcoes::InfoSessao().SemAcentuacao = semAcentuacao;
+}
+
+// The records layer's addresses, cheques and passwords reach the lookup dialog, the window
+// focus, the collections split and the password module.
+TEST_P(Ganchos, TheSearchRoutinesReachTheWindowsCollectionsAndPasswords)
+{
+    ASSERT_TRUE(FuncoesBusca::LookupDialog && FuncoesBusca::FocusControl && FuncoesBusca::CMC7Campos2
+                && FuncoesBusca::VerificaSenha && FuncoesBusca::SenhaAtualizada);
+
+    // One row matching answers without showing the dialog.
+    conn().Execute(u8("INSERT INTO CEPs (Código, Tipo, Logradouro, Bairro, Cidade, UF) "
+                      "VALUES (1310100, 'AV', 'PAULISTA', 'BELA VISTA', 'SAO PAULO', 'SP')"));
+    QWidget owner;
+    const QVariant row = FuncoesBusca::LookupDialog(&owner, QStringLiteral("CEPs"), QStringLiteral("Logradouro"),
+                                                    QStringLiteral("PAULIS*"), u8("Código;Cidade"), {});
+    EXPECT_EQ(row.toList().value(0).toInt(), 1310100);
+    EXPECT_EQ(row.toList().value(1).toString(), QStringLiteral("SAO PAULO"));
+
+    // The control's tab page comes to the front and the control takes the focus, no error.
+    QTabWidget pages;
+    pages.addTab(new QWidget, QStringLiteral("A"));
+    auto *page = new QWidget;
+    auto *edit = new QLineEdit(page);
+    pages.addTab(page, QStringLiteral("B"));
+    pages.show();
+    pages.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
+    EXPECT_NO_THROW(FuncoesBusca::FocusControl(edit));
+    EXPECT_EQ(pages.currentWidget(), page);
+    EXPECT_TRUE(edit->hasFocus());
+
+    QString line = QStringLiteral("34101234 0180001235 700012345671");
+    quint16 bank = 0, agency = 0;
+    quint32 cheque = 0, account = 0;
+    QString clearing, dvCheque, dvAccount;
+    EXPECT_TRUE(FuncoesBusca::CMC7Campos2(line, bank, agency, clearing, dvCheque, cheque, dvAccount, account));
+    EXPECT_EQ(line, QStringLiteral("<34101234<0180001235>700012345671:"));
+    EXPECT_EQ(bank, 341);
+
+    const QString old = Funcoes::CriptoStr255(Password);
+    EXPECT_TRUE(FuncoesBusca::VerificaSenha(Password, old));
+    EXPECT_FALSE(FuncoesBusca::VerificaSenha(Password.toLower(), old));
+    EXPECT_TRUE(Senhas::EhHash(FuncoesBusca::SenhaAtualizada(Password, old)));
 }
 
 INSTANTIATE_ENGINES(Ganchos);
