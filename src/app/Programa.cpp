@@ -9,6 +9,7 @@
 #include "core/db/dm.h"
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
+#include "printing/Impressoras.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGravaComum.h"
 #include "security/Senhas.h"
@@ -17,6 +18,7 @@
 #include "shell/DataBaseForm.h"
 #include "shell/FuncoesForm.h"
 #include "shell/T_dm.h"
+#include "shell/cadastros/dbImpressoras.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/fm.h"
 #include "shell/fmDLLookup.h"
@@ -67,6 +69,10 @@ void InstalaGanchos()
     FuncoesBusca::VerificaSenha = Senhas::VerificaSenha;
     FuncoesBusca::SenhaAtualizada = Senhas::SenhaAtualizada;
     T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
+    dbImpressoras::Decodifica = [](const QString &descricao) {
+        const Impressoras::TPrinterSettings s = Impressoras::DecodePrinter(descricao);
+        return dbImpressoras::TDescricaoDaImpressora{s.Port, s.Driver, s.Columns, s.Eject};
+    };
 }
 
 QTranslator *InstalaTraducao()

@@ -19,6 +19,7 @@
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
 #include "shell/T_dm.h"
+#include "shell/cadastros/dbImpressoras.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/ds.h"
 #include "shell/fm.h"
@@ -77,6 +78,7 @@ protected:
         T_dm::Publicacao = {};
         T_dm::ReplicacaoAtiva = {};
         T_fmSplash::BusinessName = {};
+        dbImpressoras::Decodifica = {};
         FuncoesBusca::LookupDialog = {};
         FuncoesBusca::FocusControl = {};
         FuncoesBusca::CMC7Campos2 = {};
@@ -323,6 +325,17 @@ TEST_P(Ganchos, TheRecordDialogsSearchOpensTheLookupDialogAndF9TheRegister)
     const QVariant result = ds::LookupDialog(&host, u8("Clientes"), QStringLiteral("Nome"), QStringLiteral("Nome"), u8("Código;Nome"));
     EXPECT_TRUE(shown);
     EXPECT_EQ(result.toList().value(0).toInt(), joao.toInt());
+}
+
+TEST_P(Ganchos, ThePrintersRegisterDecodesThroughThePrintingSubsystem)
+{
+    ASSERT_TRUE(dbImpressoras::Decodifica);
+    const dbImpressoras::TDescricaoDaImpressora d = dbImpressoras::Decodifica(u8("COM2;DRIVER=bematech;COLUNAS=48;EJETAR=4"));
+    EXPECT_EQ(d.Porta, u8("COM2"));
+    EXPECT_EQ(d.Driver, u8("BEMATECH"));
+    EXPECT_EQ(d.Colunas, 48);
+    EXPECT_EQ(d.Ejetar, 4);
+    EXPECT_FALSE(dbImpressoras::ConfigImpressora) << "the settings dialog is not part of the program yet";
 }
 
 TEST(Traducao, QtsOwnTextsInPortuguese)
