@@ -18,6 +18,7 @@
 #include "shell/DataBaseForm.h"
 #include "shell/FuncoesForm.h"
 #include "shell/T_dm.h"
+#include "shell/cadastros/Cadastros.h"
 #include "shell/cadastros/dbImpressoras.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/fm.h"
@@ -73,6 +74,8 @@ void InstalaGanchos()
         const Impressoras::TPrinterSettings s = Impressoras::DecodePrinter(descricao);
         return dbImpressoras::TDescricaoDaImpressora{s.Port, s.Driver, s.Columns, s.Eject};
     };
+    // The registers of the reference tables open by their class names.
+    Cadastros::Registra();
 }
 
 QTranslator *InstalaTraducao()

@@ -13,13 +13,17 @@
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTemp.h"
+#include "core/db/DataSetSQL.h"
 #include "core/schema/SchemaSync.h"
 #include "records/FuncoesBusca.h"
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
 #include "shell/T_dm.h"
+#include "shell/Janelas.h"
+#include "shell/cadastros/Cadastros.h"
 #include "shell/cadastros/dbImpressoras.h"
+#include "shell/cadastros/fmDBSimples.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/ds.h"
 #include "shell/fm.h"
@@ -32,6 +36,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QTranslator>
 #include <QtTest/QTest>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLineEdit>
@@ -84,6 +89,9 @@ protected:
         FuncoesBusca::CMC7Campos2 = {};
         FuncoesBusca::VerificaSenha = {};
         FuncoesBusca::SenhaAtualizada = {};
+        for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
+        Funcoes::SetUnidadeExclusivaReader({});
+        Funcoes::ResetConfig();
         dlLogin::LimpaUsuario();
         Funcoes::InfoSessao().Logado = false;
         if (!IsSkipped()) QFile::remove(DataBase::SqlTraceFileName());
@@ -336,6 +344,31 @@ TEST_P(Ganchos, ThePrintersRegisterDecodesThroughThePrintingSubsystem)
     EXPECT_EQ(d.Colunas, 48);
     EXPECT_EQ(d.Ejetar, 4);
     EXPECT_FALSE(dbImpressoras::ConfigImpressora) << "the settings dialog is not part of the program yet";
+}
+
+// The fourteen registers open by their class names, each on its own table; in a branch only
+// the postal codes may be written.
+TEST_P(Ganchos, TheRegistersOfTheReferenceTablesOpenByClassNameAndOnlyPostalCodesAreWritableInABranch)
+{
+    Funcoes::SetUnidadeExclusivaReader([] { return 2; });
+    Funcoes::ResetConfig();
+    const QStringList classes = Cadastros::Classes();
+    ASSERT_EQ(classes.size(), 14);
+    QStringList tabelas;
+    for (const QString &classe : classes) {
+        ASSERT_TRUE(Janelas::Registrada(classe)) << classe.toStdString();
+        std::unique_ptr<QWidget> janela(Janelas::Cria(classe, nullptr));
+        auto *registro = qobject_cast<T_fmDBSimples *>(janela.get());
+        ASSERT_NE(registro, nullptr) << classe.toStdString();
+        registro->setAttribute(Qt::WA_DeleteOnClose, false);
+        registro->show();
+        EXPECT_TRUE(registro->tbDados->Active()) << classe.toStdString();
+        EXPECT_EQ(registro->acAdicionar->isEnabled(), classe == u8("T_fmDBCEPs")) << classe.toStdString();
+        tabelas << registro->FormTableName();
+        registro->close();
+    }
+    tabelas.removeDuplicates();
+    EXPECT_EQ(tabelas.size(), 14);
 }
 
 TEST(Traducao, QtsOwnTextsInPortuguese)
