@@ -63,6 +63,17 @@ QString Rua(const QVariant &Tipo, const QVariant &Logradouro)
     return tipo + u' ' + nome;
 }
 
+// A postal code into its field: a text column keeps all eight digits, so a code that begins
+// with zero reads back through the field's mask as typed (01310100, not 1310100).
+void GravaCEP(TField *Campo, qint64 Codigo)
+{
+    const TFieldType tipo = Campo->DataType();
+    if (tipo == TFieldType::String || tipo == TFieldType::Memo)
+        Campo->SetAsString(QStringLiteral("%1").arg(Codigo, 8, 10, QLatin1Char('0')));
+    else
+        Campo->SetValue(Codigo);
+}
+
 void PreencheEndereco(TDataSet *DataSet, const QString &Campos, const QVariantList &Linha)
 {
     const QList<TField *> campos = DataSet->GetFieldList(Campos);
@@ -71,7 +82,7 @@ void PreencheEndereco(TDataSet *DataSet, const QString &Campos, const QVariantLi
         TField *campo = campos[i];
         switch (i) {
         case 0:
-            campo->SetValue(Linha.value(valor++));
+            GravaCEP(campo, Funcoes::VarAsInteger(Linha.value(valor++)));
             break;
         case 1: {
             const QString rua = Rua(Linha.value(valor), Linha.value(valor + 1));
@@ -160,7 +171,7 @@ void CEPSetText(TField *Sender, const QString &Text, QObject *Control, const QSt
     }
     DataBase::MyClearFields(Sender->DataSet(), Campos);
     // A code missing from the table stays, with an empty address, when it is a whole one.
-    if (digitos && Text.size() == 8) Sender->SetValue(Text.toInt());
+    if (digitos && Text.size() == 8) GravaCEP(Sender, Text.toInt());
 }
 
 void CEPGetText(TField *Sender, QString &Text, bool DisplayText)

@@ -31,9 +31,10 @@ const QString Endereco = QStringLiteral("CEP;Endereço;Número;Complemento;Bairr
 // An address row as the forms hold one, with a number and complement already typed.
 struct Endereco7 {
     TMemTable tabela;
-    Endereco7()
+    // Delivery addresses keep the postal code as a number, customers and agreements as text.
+    explicit Endereco7(TFieldType tipoDoCEP = TFieldType::Integer)
     {
-        tabela.AddFieldDef(QStringLiteral("CEP"), TFieldType::Integer);
+        tabela.AddFieldDef(QStringLiteral("CEP"), tipoDoCEP, tipoDoCEP == TFieldType::String ? 8 : 0);
         tabela.AddFieldDef(u8("Endereço"), TFieldType::String, 60);
         tabela.AddFieldDef(u8("Número"), TFieldType::Smallint);
         tabela.AddFieldDef(QStringLiteral("Complemento"), TFieldType::String, 30);
@@ -42,7 +43,7 @@ struct Endereco7 {
         tabela.AddFieldDef(QStringLiteral("UF"), TFieldType::String, 2);
         tabela.CreateDataSet();
         tabela.Append();
-        campo("CEP")->SetAsInteger(11111111);
+        campo("CEP")->SetValue(11111111);
         campo("Endereço")->SetAsString(QStringLiteral("RUA VELHA"));
         campo("Número")->SetAsInteger(12);
         campo("Complemento")->SetAsString(QStringLiteral("AP 1"));
@@ -154,6 +155,23 @@ TEST_P(FuncoesBuscaDb, TypedPostalCodesAndStreetsFillTheAddress)
         EXPECT_NO_THROW(e.campo(c.campo)->SetText(u8(c.texto))) << c.campo << " " << c.texto;
         EXPECT_EQ(e.valores(), c.esperado) << c.campo << " " << c.texto;
     }
+}
+
+// A text column keeps the eight digits, so the field's mask shows the code as it was typed.
+TEST_P(FuncoesBuscaDb, APostalCodeIntoATextFieldKeepsItsLeadingZero)
+{
+    if (!Pronto()) return;
+    for (const char *typed : {"01310100", "1310100"}) {
+        Endereco7 e(TFieldType::String);
+        e.campo("CEP")->SetText(u8(typed));
+        EXPECT_EQ(e.valores(), QStringLiteral("01310100|AV PAULISTA|~|~|BELA VISTA|SAO PAULO|SP")) << typed;
+        EXPECT_EQ(e.campo("CEP")->DisplayText(), QStringLiteral("01.310-100"));
+    }
+    Endereco7 e(TFieldType::String);
+    e.campo("Endereço")->SetText(QStringLiteral("01310100"));
+    EXPECT_EQ(e.campo("CEP")->AsString(), QStringLiteral("01310100"));
+    e.campo("CEP")->SetText(QStringLiteral("09999999"));
+    EXPECT_EQ(e.campo("CEP")->AsString(), QStringLiteral("09999999")) << "a code missing from the table stays whole";
 }
 
 TEST_P(FuncoesBuscaDb, AStreetPatternAsksTheLookupDialogOnThePostalCodes)

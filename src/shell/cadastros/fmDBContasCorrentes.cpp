@@ -16,7 +16,7 @@ QString u8(const char *text) { return QString::fromUtf8(text); }
 
 } // namespace
 
-using namespace fmDBFormasDePagamento;
+using namespace fmDBSimples;
 
 // The accounts are read by every station (cash sessions, settlements): the cached look-up of
 // table 104 is emptied after each post, here and on the others.

@@ -22,48 +22,7 @@ constexpr int kCheque = 2, kCartao = 3, kTiquete = 7;
 
 } // namespace
 
-namespace fmDBFormasDePagamento {
-
-TDataSource *ListaFixa(QObject *dono, const QList<std::pair<QVariant, QString>> &itens, TFieldType tipo)
-{
-    auto *tabela = new TMemTable(dono);
-    tabela->AddFieldDef(u8("Código"), tipo);
-    tabela->AddFieldDef(u8("Descrição"), TFieldType::String, 60);
-    tabela->CreateDataSet();
-    for (const auto &[valor, texto] : itens) {
-        tabela->Append();
-        tabela->Fields().at(0)->SetValue(valor);
-        tabela->Fields().at(1)->SetAsString(texto);
-        tabela->Post();
-    }
-    tabela->First();
-    auto *fonte = new TDataSource(dono);
-    fonte->SetDataSet(tabela);
-    fonte->Tag |= 1;
-    return fonte;
-}
-
-TDataSource *ListaFixa(QObject *dono, std::span<const Funcoes::TInfoDesc> itens)
-{
-    QList<std::pair<QVariant, QString>> lista;
-    for (const Funcoes::TInfoDesc &item : itens) lista.append({item.Código, item.Descrição});
-    return ListaFixa(dono, lista);
-}
-
-void LigaLista(TDBLookupComboBox *combo, TDataSource *dados, const QString &campo, TDataSource *lista,
-               const QString &chave, const QString &mostra)
-{
-    combo->SetDataSource(dados);
-    combo->SetDataField(campo);
-    if (!lista) return;
-    combo->SetListSource(lista);
-    combo->SetKeyField(chave);
-    combo->SetListField(mostra);
-}
-
-} // namespace fmDBFormasDePagamento
-
-using namespace fmDBFormasDePagamento;
+using namespace fmDBSimples;
 
 T_fmDBFormasDePagamento::T_fmDBFormasDePagamento(QWidget *parent)
     : T_fmDBSimples(parent, u8("FormasDePagamento"), u8("Formas de Pagamento"), 103)

@@ -19,18 +19,6 @@ class TDBEdit;
 class TDBLookupComboBox;
 class QLabel;
 
-namespace fmDBFormasDePagamento {
-// A fixed list of values and their captions for a lookup combo: an in-memory table of
-// "Código" (the value, of the given type) and "Descrição", owned by dono. Its source is kept
-// out of the form's counted opening and closing: the rows exist only in memory.
-TDataSource *ListaFixa(QObject *dono, const QList<std::pair<QVariant, QString>> &itens,
-                       TFieldType tipo = TFieldType::Integer);
-TDataSource *ListaFixa(QObject *dono, std::span<const Funcoes::TInfoDesc> itens);
-// A lookup combo on DataField choosing from lista.
-void LigaLista(TDBLookupComboBox *combo, TDataSource *dados, const QString &campo, TDataSource *lista,
-               const QString &chave = QStringLiteral("Código"), const QString &mostra = QStringLiteral("Descrição"));
-} // namespace fmDBFormasDePagamento
-
 class T_fmDBFormasDePagamento : public T_fmDBSimples {
     Q_OBJECT
 public:

@@ -19,7 +19,7 @@ const char *const kBooleanos[] = {"Crédito", "Comissionado", "Contas", "Entrada
 
 } // namespace
 
-using namespace fmDBFormasDePagamento;
+using namespace fmDBSimples;
 
 T_fmDBPlanosDePagamento::T_fmDBPlanosDePagamento(QWidget *parent)
     : T_fmDBSimples(parent, u8("PlanosDePagamento"), u8("Planos de Pagamento"), 108)

@@ -4,6 +4,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
+#include "shell/DBControls.h"
 #include "core/values/TDateTime.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
@@ -38,6 +39,47 @@ protected:
 };
 
 } // namespace
+
+namespace fmDBSimples {
+
+TDataSource *ListaFixa(QObject *dono, const QList<std::pair<QVariant, QString>> &itens, TFieldType tipo)
+{
+    auto *tabela = new TMemTable(dono);
+    tabela->AddFieldDef(QStringLiteral("Código"), tipo);
+    tabela->AddFieldDef(QStringLiteral("Descrição"), TFieldType::String, 60);
+    tabela->CreateDataSet();
+    for (const auto &[valor, texto] : itens) {
+        tabela->Append();
+        tabela->Fields().at(0)->SetValue(valor);
+        tabela->Fields().at(1)->SetAsString(texto);
+        tabela->Post();
+    }
+    tabela->First();
+    auto *fonte = new TDataSource(dono);
+    fonte->SetDataSet(tabela);
+    fonte->Tag |= 1;
+    return fonte;
+}
+
+TDataSource *ListaFixa(QObject *dono, std::span<const Funcoes::TInfoDesc> itens)
+{
+    QList<std::pair<QVariant, QString>> lista;
+    for (const Funcoes::TInfoDesc &item : itens) lista.append({item.Código, item.Descrição});
+    return ListaFixa(dono, lista);
+}
+
+void LigaLista(TDBLookupComboBox *combo, TDataSource *dados, const QString &campo, TDataSource *lista,
+               const QString &chave, const QString &mostra)
+{
+    combo->SetDataSource(dados);
+    combo->SetDataField(campo);
+    if (!lista) return;
+    combo->SetListSource(lista);
+    combo->SetKeyField(chave);
+    combo->SetListField(mostra);
+}
+
+} // namespace fmDBSimples
 
 T_fmDBSimples::T_fmDBSimples(QWidget *parent, const QString &tabela, const QString &titulo, int cache)
     : T_fmDB(parent, new TTabelaSimples), cache_(cache)

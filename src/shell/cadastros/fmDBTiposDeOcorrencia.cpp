@@ -27,20 +27,7 @@ T_fmDBTiposDeOcorrencia::T_fmDBTiposDeOcorrencia(QWidget *parent)
     Campo("Status", TFieldType::Smallint);
 
     // The kinds in the order operators know them, not by value.
-    tbTipos = new TMemTable(this);
-    tbTipos->setObjectName(u8("tbTipos"));
-    tbTipos->AddFieldDef(u8("Código"), TFieldType::Integer);
-    tbTipos->AddFieldDef(u8("Descrição"), TFieldType::String, 40);
-    tbTipos->CreateDataSet();
-    for (const Funcoes::TInfoDesc &t : Constantes::OCORRENCIA_TIPOS) {
-        tbTipos->Append();
-        tbTipos->FieldByName(u8("Código"))->SetAsInteger(t.Código);
-        tbTipos->FieldByName(u8("Descrição"))->SetAsString(t.Descrição);
-        tbTipos->Post();
-    }
-    tbTipos->First();
-    dsTipos = new TDataSource(this);
-    dsTipos->SetDataSet(tbTipos);
+    dsTipos = fmDBSimples::ListaFixa(this, Constantes::OCORRENCIA_TIPOS);
 
     auto *edCodigo = Linha(u8("&Código:"), new TDBNumericEdit, "edCodigo");
     edCodigo->SetDataSource(dsDados);

@@ -23,7 +23,6 @@ protected:
 
 private:
     void mostraDatas();
-    TMemTable *tbTipos;
     TDataSource *dsTipos;
     QCheckBox *ckRequisicao, *ckInicio, *ckConclusao;
 };
