@@ -169,6 +169,9 @@ void CtrlProps(QWidget *Control, TField *, bool Enabled)
         // A disabled editor blends into its panel.
         const QWidget *parent = Control->parentWidget() ? Control->parentWidget() : Control;
         base = parent->palette().color(parent->backgroundRole());
+        // A panel painted like an editor (the page of a scroll area) would make a disabled
+        // editor look enabled: it takes the colour of a disabled window instead.
+        if (base == app.color(QPalette::Base)) base = app.color(QPalette::Disabled, QPalette::Window);
     }
     QPalette p = Control->palette();
     p.setColor(QPalette::Base, base);

@@ -80,6 +80,21 @@ protected:
 
 } // namespace
 
+// On a page painted like an editor (a register's scrolling page) a disabled editor must still
+// look disabled.
+TEST_F(FormHelpers, ADisabledEditorOnAnEditorColouredPanelStillLooksDisabled)
+{
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
+    panel->setPalette(p);
+    form->show();
+    FormCtrlAccess({edPreco}, false);
+    EXPECT_NE(base(edPreco), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(base(edPreco), QApplication::palette().color(QPalette::Disabled, QPalette::Window));
+    FormCtrlAccess({edPreco}, true);
+    EXPECT_EQ(base(edPreco), QApplication::palette().color(QPalette::Base));
+}
+
 TEST_F(FormHelpers, FormCtrlAccessGreysClearsAndSetsRequiredByItsFlags)
 {
     const QColor window = QApplication::palette().color(QPalette::Base);

@@ -12,6 +12,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QScrollArea>
 
 namespace {
@@ -139,6 +140,14 @@ void T_fmDBSimples::FormCreate()
     FormReadOnly = !EditavelNaFilial && Funcoes::Local_Filial();
     if (!MostraFerramentas) tbFerramentas->setVisible(false);
     else bdIndice->setVisible(true);
+    // The first opening shows every field without scrolling (a size the operator saved wins
+    // afterwards), up to most of the screen.
+    const QSize campos = sbCampos->widget()->sizeHint();
+    const QSize vista = sbCampos->viewport()->size();
+    QSize alvo(width() + std::max(0, campos.width() - vista.width() + 24), height() + std::max(0, campos.height() - vista.height()));
+    if (QScreen *screen = QGuiApplication::primaryScreen()) alvo = alvo.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(alvo);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->adjustSize();
 }
 
 void T_fmDBSimples::FormShow()
