@@ -298,6 +298,8 @@ QString T_dmVendas::CondicaoDoCaixa(bool &ou)
 
 T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemIni, parent)
 {
+    // Windows reach its lists from the moment it exists.
+    g_dmVendas = this;
     const QString t = QStringLiteral(" = ");
     const auto verdade = [] { return SrvTrue(); };
     const auto select = [](const char *campos, const char *tabela, std::function<QString()> condicao, std::function<QString()> ordem) {

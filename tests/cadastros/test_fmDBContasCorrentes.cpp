@@ -3,7 +3,9 @@
 
 #include "CadastroTeste.h"
 #include "core/config/FuncoesMensagens.h"
+#include "core/db/dm.h"
 #include "shell/DBControls.h"
+#include "shell/dmVendas.h"
 #include "shell/cadastros/fmDBContasCorrentes.h"
 
 namespace {
@@ -58,6 +60,24 @@ TEST_P(ContasCorrentes, ABankAccountTurnedIntoACashBoxLosesItsBankData)
         EXPECT_TRUE(campo(f)->IsNull()) << f;
         EXPECT_FALSE(campo(f)->Required) << f;
     }
+}
+
+// With the sales data module at hand the bank list is the module's, each bank with its icon.
+TEST_P(ContasCorrentes, TheBankListShowsTheBanksWithTheirIcon)
+{
+    if (!Pronto()) return;
+    conn().Execute(q("INSERT INTO Bancos (Código, Descrição) VALUES (237, 'BRADESCO')"));
+    T_dmVendas dm;
+    dm::PrepareDataSets(&dm);
+    abre(new T_fmDBContasCorrentes);
+    auto *banco = controle<TDBLookupComboBox>("cbBanco");
+    ASSERT_NE(banco, nullptr);
+    ASSERT_NE(banco->ListSource(), nullptr);
+    ASSERT_GT(banco->count(), 0);
+    EXPECT_TRUE(banco->itemText(banco->count() - 1).contains(q("BRADESCO")));
+    EXPECT_FALSE(banco->itemIcon(banco->count() - 1).isNull());
+    delete form;
+    form = nullptr;
 }
 
 TEST_P(ContasCorrentes, APostTellsEveryStationToReadTheAccountsAgain)

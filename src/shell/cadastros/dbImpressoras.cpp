@@ -26,15 +26,7 @@ void lista(TDBLookupComboBox *combo, TDataSource *fonte, dmVendas::TIconeDaLista
     if (!fonte) return;
     combo->SetListSource(fonte);
     combo->SetKeyField(q("Código"));
-    QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo,
-                     [combo, fonte, icone](const QModelIndex &, int first, int last) {
-                         T_dmVendas *dm = T_dmVendas::dmVendas();
-                         if (!dm) return;
-                         int margem = 0;
-                         const QPixmap imagem = dm->GetImage(icone, fonte->DataSet(), false, {}, margem);
-                         for (int i = first; i <= last; ++i) combo->setItemIcon(i, QIcon(imagem));
-                     });
-    combo->RefreshList();
+    fmDBSimples::IconesDaLista(combo, fonte, icone);
 }
 
 QString numero(int n) { return n > 0 ? QLocale().toString(n) : QString(); }

@@ -74,6 +74,7 @@ T_fmDBContasCorrentes::T_fmDBContasCorrentes(QWidget *parent)
     cbBanco = new TDBLookupComboBox(banco);
     cbBanco->setObjectName(QStringLiteral("cbBanco"));
     LigaLista(cbBanco, dsDados, u8("Banco"), dm ? dm->dsBancos : nullptr);
+    IconesDaLista(cbBanco, cbBanco->ListSource(), dmVendas::icBanco);
     cbBanco->setPlaceholderText(u8("(Nenhum)"));
     linha->addWidget(edBanco);
     linha->addWidget(cbBanco, 1);

@@ -89,6 +89,7 @@ T_fmDBPlanosDePagamento::T_fmDBPlanosDePagamento(QWidget *parent)
     edPercentualDaEntrada = edit(u8("Entrada %:"), new TDBNumericEdit, "edPercentualDaEntrada", "PercentualDaEntrada");
     cbFormaDePagamento = lista(u8("&Forma de pagamento:"), "cbFormaDePagamento", "FormaDePagamento",
                                dm ? dm->dsFormasDePagamento : nullptr);
+    IconesDaLista(cbFormaDePagamento, cbFormaDePagamento->ListSource(), dmVendas::icFormaDePagamento);
     cbNFCeEspecie = lista(u8("NFC-e especie:"), "cbNFCeEspecie", "NFCeEspecie",
                           ListaFixa(this,
                                     {{u8("1"), u8("Dinheiro")}, {u8("2"), u8("Cheque")}, {u8("3"), u8("Cartao Credito")},

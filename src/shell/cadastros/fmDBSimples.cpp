@@ -5,6 +5,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
 #include "shell/DBControls.h"
+#include "shell/dmVendas.h"
 #include "core/values/TDateTime.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
@@ -78,6 +79,20 @@ void LigaLista(TDBLookupComboBox *combo, TDataSource *dados, const QString &camp
     combo->SetListSource(lista);
     combo->SetKeyField(chave);
     combo->SetListField(mostra);
+}
+
+void IconesDaLista(TDBLookupComboBox *combo, TDataSource *lista, int icone)
+{
+    if (!lista) return;
+    QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo,
+                     [combo, lista, icone](const QModelIndex &, int first, int last) {
+                         T_dmVendas *dm = T_dmVendas::dmVendas();
+                         if (!dm) return;
+                         int margem = 0;
+                         const QPixmap imagem = dm->GetImage(dmVendas::TIconeDaLista(icone), lista->DataSet(), false, {}, margem);
+                         for (int i = first; i <= last; ++i) combo->setItemIcon(i, QIcon(imagem));
+                     });
+    combo->RefreshList();
 }
 
 } // namespace fmDBSimples

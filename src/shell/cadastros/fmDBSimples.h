@@ -34,6 +34,9 @@ TDataSource *ListaFixa(QObject *dono, std::span<const Funcoes::TInfoDesc> itens)
 // A lookup combo on DataField choosing from lista.
 void LigaLista(TDBLookupComboBox *combo, TDataSource *dados, const QString &campo, TDataSource *lista,
                const QString &chave = QStringLiteral("Código"), const QString &mostra = QStringLiteral("Descrição"));
+// Each row of a look-up on a list of the sales data module shows the icon of its kind
+// (dmVendas::TIconeDaLista); nothing without the data module.
+void IconesDaLista(TDBLookupComboBox *combo, TDataSource *lista, int icone);
 } // namespace fmDBSimples
 
 class T_fmDBSimples : public T_fmDB {
