@@ -91,11 +91,15 @@ TEST_P(FormasDePagamento, ABoletoHasNoFeeMaskNetworkOrSupplier)
     // The mask box takes blanks and nines; other characters are not typed.
     redigita("edMascara", "9a9 .0-9");
     EXPECT_EQ(controle<QLineEdit>("edMascara")->text(), q("99 9"));
+    // Erasing keys still work: Delete as the keyboard gives it (with its text 0x7F).
+    controle<QLineEdit>("edMascara")->setCursorPosition(0);
+    tecla(Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    EXPECT_EQ(controle<QLineEdit>("edMascara")->text(), q("9 9"));
     escolhe("cbAdministradora", "V");
     redigita("edFornecedor", "7");
     foco("cbEspecie");
     EXPECT_EQ(campo("Taxa")->AsCurrency(), Currency::fromDouble(2.5));
-    EXPECT_EQ(campo("Máscara")->AsString(), q("99 9"));
+    EXPECT_EQ(campo("Máscara")->AsString(), q("9 9"));
     EXPECT_EQ(campo("Administradora")->AsInteger(), 2);
     EXPECT_EQ(campo("Fornecedor")->AsInteger(), 7);
     EXPECT_EQ(campo("Fornecedor_Nome")->AsString(), q("REDE DE CARTOES"));

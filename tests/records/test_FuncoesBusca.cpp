@@ -253,6 +253,7 @@ TEST_P(FuncoesBuscaDb, TwoStationsSavingTheSameNewPostalCodeLeaveOneRow)
 {
     if (!Pronto()) return;
     std::atomic<bool> held{false}, failed{false};
+    const bool postgres = isPostgres();
     std::thread station([&] {
         try {
             auto other = db().connect();
@@ -260,7 +261,18 @@ TEST_P(FuncoesBuscaDb, TwoStationsSavingTheSameNewPostalCodeLeaveOneRow)
             other->Execute(u8("INSERT INTO CEPs (Código, Tipo, Logradouro, Cidade, UF) "
                               "VALUES (22041001, '.', 'AV ATLANTICA', 'RIO DE JANEIRO', 'RJ')"));
             held = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (postgres) {
+                // Commit only once this station's insert waits on the row held here, so that a
+                // check-then-insert could not slip in after the commit and pass by luck.
+                const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (std::chrono::steady_clock::now() < limite &&
+                       other->Select(u8("SELECT COUNT(*) FROM pg_stat_activity "
+                                          "WHERE datname = current_database() AND wait_event_type = 'Lock'")).rows.value(0).value(0).toInt() == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } else {
+                // SQLite lets one writer at a time: the insert here waits for this commit.
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
             other->Commit();
         } catch (...) {
             failed = true;

@@ -8,10 +8,7 @@ QString u8(const char *text) { return QString::fromUtf8(text); }
 
 T_fmDBCategorias::T_fmDBCategorias(QWidget *parent) : T_fmDBSimples(parent, u8("Categorias"), u8("Categorias"))
 {
-    TField *codigo = Campo("Código", TFieldType::Smallint);
-    codigo->Tag |= 8;   // typed by the operator
-    codigo->Alignment = Qt::AlignRight;
-    codigo->DisplayWidth = 3;
+    ChaveDigitada();
     Campo("Descrição", TFieldType::String, 40)->Required = true;
     Campo("Status", TFieldType::Smallint);
 

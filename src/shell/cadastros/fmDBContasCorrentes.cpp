@@ -47,16 +47,10 @@ T_fmDBContasCorrentes::T_fmDBContasCorrentes(QWidget *parent)
     Campo("Parâmetros", TFieldType::Memo)->Visible = false;   // bank parameters: not in this layout
     Campo("Proprietário", TFieldType::Integer);
 
-    const auto edit = [this](const QString &rotulo, TDBEdit *e, const char *nome, const char *campo) {
-        Linha(rotulo, e, nome);
-        e->SetDataSource(dsDados);
-        e->SetDataField(u8(campo));
-        return e;
-    };
 
-    edCodigo = edit(u8("&Código:"), new TDBEdit, "edCodigo", "Código");
-    edDescricao = edit(u8("&Descrição:"), new TDBEdit, "edDescricao", "Descrição");
-    edSigla = edit(u8("&Sigla:"), new TDBEdit, "edSigla", "Sigla");
+    edCodigo = Ligado(u8("&Código:"), new TDBEdit, "edCodigo", "Código");
+    edDescricao = Ligado(u8("&Descrição:"), new TDBEdit, "edDescricao", "Descrição");
+    edSigla = Ligado(u8("&Sigla:"), new TDBEdit, "edSigla", "Sigla");
     cbTipo = Linha(u8("&Tipo:"), new TDBLookupComboBox, "cbTipo");
     LigaLista(cbTipo, dsDados, u8("Tipo"),
               ListaFixa(this, {{u8("O"), u8("(Outras)")}, {u8("C"), u8("Caixa")}, {u8("B"), u8("Banco")}},
@@ -81,12 +75,12 @@ T_fmDBContasCorrentes::T_fmDBContasCorrentes(QWidget *parent)
     banco->setFocusProxy(edBanco);
     Linha(u8("&Banco:"), banco, "pnBanco");
 
-    edAgencia = edit(u8("&Agência:"), new TDBNumericEdit, "edAgencia", "Agência");
-    edDVAgencia = edit(u8("D.V. Agência:"), new TDBEdit, "edDVAgencia", "DVAgência");
-    edConta = edit(u8("&N° conta"), new TDBNumericEdit, "edConta", "Conta");
-    edDVConta = edit(u8("D.V. Conta:"), new TDBEdit, "edDVConta", "DVConta");
-    edGerente = edit(u8("&Gerente:"), new TDBEdit, "edGerente", "Gerente");
-    edTelefones = edit(u8("&Telefones:"), new TDBEdit, "edTelefones", "Telefones");
+    edAgencia = Ligado(u8("&Agência:"), new TDBNumericEdit, "edAgencia", "Agência");
+    edDVAgencia = Ligado(u8("D.V. Agência:"), new TDBEdit, "edDVAgencia", "DVAgência");
+    edConta = Ligado(u8("&N° conta"), new TDBNumericEdit, "edConta", "Conta");
+    edDVConta = Ligado(u8("D.V. Conta:"), new TDBEdit, "edDVConta", "DVConta");
+    edGerente = Ligado(u8("&Gerente:"), new TDBEdit, "edGerente", "Gerente");
+    edTelefones = Ligado(u8("&Telefones:"), new TDBEdit, "edTelefones", "Telefones");
     cbProprietario = Linha(u8("&Proprietário:"), new TDBLookupComboBox, "cbProprietario");
     LigaLista(cbProprietario, dsDados, u8("Proprietário"), dm ? dm->dsUsuarios : nullptr, u8("Código"), u8("Nome"));
     cbProprietario->setMaxVisibleItems(12);

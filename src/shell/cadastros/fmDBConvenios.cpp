@@ -41,25 +41,19 @@ T_fmDBConvenios::T_fmDBConvenios(QWidget *parent)
     cnpj->DisplayFormat = q("00'.'000'.'000'/'0000'-'00");
     cnpj->EditFormat = q("0");
 
-    const auto edit = [this](const QString &rotulo, auto *controle, const char *nome, const char *campo) {
-        Linha(rotulo, controle, nome);
-        controle->SetDataSource(dsDados);
-        controle->SetDataField(q(campo));
-        return controle;
-    };
-    edit(q("&Código:"), new TDBEdit, "edCodigo", "Código");
-    edit(q("&Nome:"), new TDBEdit, "edNome", "Nome");
-    edCEP = edit(q("CE&P:"), new TDBEdit, "edCEP", "CEP");
-    edit(q("&Logradouro:"), new TDBEdit, "edEndereco", "Endereço");
-    edit(q("Núme&ro:"), new TDBNumericEdit, "edNumero", "Número");
-    edit(q("Co&mplemento:"), new TDBEdit, "edComplemento", "Complemento");
-    edit(q("&Bairro:"), new TDBEdit, "edBairro", "Bairro");
-    edit(q("C&idade:"), new TDBEdit, "edCidade", "Cidade");
-    cbUF = edit(q("&UF:"), new TDBComboBox, "cbUF", "UF");
+    Ligado(q("&Código:"), new TDBEdit, "edCodigo", "Código");
+    Ligado(q("&Nome:"), new TDBEdit, "edNome", "Nome");
+    edCEP = Ligado(q("CE&P:"), new TDBEdit, "edCEP", "CEP");
+    Ligado(q("&Logradouro:"), new TDBEdit, "edEndereco", "Endereço");
+    Ligado(q("Núme&ro:"), new TDBNumericEdit, "edNumero", "Número");
+    Ligado(q("Co&mplemento:"), new TDBEdit, "edComplemento", "Complemento");
+    Ligado(q("&Bairro:"), new TDBEdit, "edBairro", "Bairro");
+    Ligado(q("C&idade:"), new TDBEdit, "edCidade", "Cidade");
+    cbUF = Ligado(q("&UF:"), new TDBComboBox, "cbUF", "UF");
     cbUF->SetDropDown(false);
-    edit(q("Tele&fones:"), new TDBEdit, "edTelefones", "Telefones");
-    edit(q("E-mai&l:"), new TDBEdit, "edEMail", "EMail")->SetEditMask(q("<"));
-    edit(q("CNP&J:"), new TDBNumericEdit, "edCNPJ", "CNPJ")->setMaxLength(18);
+    Ligado(q("Tele&fones:"), new TDBEdit, "edTelefones", "Telefones");
+    Ligado(q("E-mai&l:"), new TDBEdit, "edEMail", "EMail")->SetEditMask(q("<"));
+    Ligado(q("CNP&J:"), new TDBNumericEdit, "edCNPJ", "CNPJ")->setMaxLength(18);
 
     // The postal code fills the address from the postal-code register and shows as 00.000-000.
     cep->OnSetText = [this](TField *Sender, const QString &Text) {

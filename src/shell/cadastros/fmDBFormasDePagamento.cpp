@@ -30,11 +30,7 @@ T_fmDBFormasDePagamento::T_fmDBFormasDePagamento(QWidget *parent)
     setObjectName(QStringLiteral("fmDBFormasDePagamento"));
     T_dmVendas *dm = T_dmVendas::dmVendas();
 
-    TField *codigo = Campo("Código", TFieldType::Smallint);
-    codigo->Tag |= 8;   // typed by the operator, never numbered
-    codigo->Required = true;
-    codigo->Alignment = Qt::AlignRight;
-    codigo->DisplayWidth = 3;
+    ChaveDigitada();
     Campo("Descrição", TFieldType::String, 40)->Required = true;
     Campo("Regras", TFieldType::Integer);
     Campo("Status", TFieldType::Integer);
@@ -74,51 +70,33 @@ T_fmDBFormasDePagamento::T_fmDBFormasDePagamento(QWidget *parent)
         d->FieldByName(u8("Fornecedor_Nome"))->SetAsString(texto);
     };
 
-    const auto edit = [this](const QString &rotulo, const char *nome, const char *campo) {
-        auto *e = Linha(rotulo, new TDBEdit, nome);
-        e->SetDataSource(dsDados);
-        e->SetDataField(u8(campo));
-        return e;
-    };
-    const auto lista = [this](const QString &rotulo, const char *nome, const char *campo, TDataSource *fonte) {
-        auto *c = Linha(rotulo, new TDBLookupComboBox, nome);
-        LigaLista(c, dsDados, u8(campo), fonte);
-        return c;
-    };
-    const auto caixa = [this](const QString &texto, const char *nome, const char *campo) {
-        auto *c = Linha(new TDBCheckBox, nome);
-        c->setText(texto);
-        c->SetDataSource(dsDados);
-        c->SetDataField(u8(campo));
-        return c;
-    };
 
-    edCodigo = edit(u8("&Código:"), "edCodigo", "Código");
-    edDescricao = edit(u8("&Descrição:"), "edDescricao", "Descrição");
-    edSigla = edit(u8("&Sigla:"), "edSigla", "Sigla");
-    cbEspecie = lista(u8("&Espécie:"), "cbEspecie", "Espécie", ListaFixa(this, Constantes::ESPECIES));
-    ckTroco = caixa(u8("Permitir troco"), "ckTroco", "Troco");
-    ckPendente = caixa(u8("Pendente"), "ckPendente", "Pendente");
-    cbContaCorrente = lista(u8("C&onta corrente de baixa:"), "cbContaCorrente", "ContaCorrente",
+    edCodigo = Ligado(u8("&Código:"), new TDBEdit, "edCodigo", "Código");
+    edDescricao = Ligado(u8("&Descrição:"), new TDBEdit, "edDescricao", "Descrição");
+    edSigla = Ligado(u8("&Sigla:"), new TDBEdit, "edSigla", "Sigla");
+    cbEspecie = Lista(u8("&Espécie:"), "cbEspecie", "Espécie", ListaFixa(this, Constantes::ESPECIES));
+    ckTroco = Caixa(u8("Permitir troco"), "ckTroco", "Troco");
+    ckPendente = Caixa(u8("Pendente"), "ckPendente", "Pendente");
+    cbContaCorrente = Lista(u8("C&onta corrente de baixa:"), "cbContaCorrente", "ContaCorrente",
                             dm ? dm->dsContasCorrentes : nullptr);
     cbContaCorrente->setPlaceholderText(u8("(Não Informada)"));
     edTaxa = Linha(u8("&Taxa:"), new TDBNumericEdit, "edTaxa");
     edTaxa->SetDataSource(dsDados);
     edTaxa->SetDataField(u8("Taxa"));
-    edMascara = edit(u8("&Máscara de digitação:"), "edMascara", "Máscara");
+    edMascara = Ligado(u8("&Máscara de digitação:"), new TDBEdit, "edMascara", "Máscara");
     edMascara->installEventFilter(this);
     lbExemploDeMascara = new QLabel(u8("*Exemplo de máscara para digitação: 9999 9999 9999 9999"), sbCampos->widget());
     lbExemploDeMascara->setObjectName(QStringLiteral("lbExemploDeMascara"));
     lbExemploDeMascara->hide();
-    cbAdministradora = lista(u8("&Administradora:"), "cbAdministradora", "Administradora",
+    cbAdministradora = Lista(u8("&Administradora:"), "cbAdministradora", "Administradora",
                              ListaFixa(this, {{0, u8("(Outras)")}, {1, u8("REDECARD")}, {2, u8("VISANET")},
                                               {3, u8("AMEX")}, {10, u8("HIPERCARD")}}));
-    edFornecedor = edit(u8("&Fornecedor correspondente:"), "edFornecedor", "Fornecedor");
+    edFornecedor = Ligado(u8("&Fornecedor correspondente:"), new TDBEdit, "edFornecedor", "Fornecedor");
     edFornecedor_Nome = Linha(new TDBEdit, "edFornecedor_Nome");
     edFornecedor_Nome->SetDataSource(dsDados);
     edFornecedor_Nome->SetDataField(u8("Fornecedor_Nome"));
     edFornecedor_Nome->setEnabled(false);
-    ckAtivo = caixa(u8("&Ativo"), "ckAtivo", "Ativo");
+    ckAtivo = Caixa(u8("&Ativo"), "ckAtivo", "Ativo");
 }
 
 bool T_fmDBFormasDePagamento::eventFilter(QObject *watched, QEvent *event)
@@ -128,7 +106,8 @@ bool T_fmDBFormasDePagamento::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         const bool atalho = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (!atalho && !text.isEmpty() && text.front() > u' ' && text.front() != u'9') {
+        // Delete comes with the text 0x7F: only printable characters are judged.
+        if (!atalho && !text.isEmpty() && text.front().isPrint() && text.front() != u' ' && text.front() != u'9') {
             event->accept();
             return true;
         }

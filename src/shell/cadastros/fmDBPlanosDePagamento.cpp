@@ -55,42 +55,28 @@ T_fmDBPlanosDePagamento::T_fmDBPlanosDePagamento(QWidget *parent)
     Campo("NFCeBandeira", TFieldType::String, 50);
     Campo("NFceCNPJOperadora", TFieldType::String, 50);
 
-    const auto edit = [this](const QString &rotulo, TDBEdit *e, const char *nome, const char *campo) {
-        Linha(rotulo, e, nome);
-        e->SetDataSource(dsDados);
-        e->SetDataField(u8(campo));
-        return e;
-    };
-    const auto lista = [this](const QString &rotulo, const char *nome, const char *campo, TDataSource *fonte) {
-        auto *c = Linha(rotulo, new TDBLookupComboBox, nome);
-        LigaLista(c, dsDados, u8(campo), fonte);
-        return c;
-    };
     const auto caixa = [this](const QString &texto, const char *nome, const char *campo) {
-        auto *c = Linha(new TDBCheckBox, nome);
-        c->setText(texto);
-        c->SetDataSource(dsDados);
-        c->SetDataField(u8(campo));
+        auto *c = Caixa(texto, nome, campo);
         c->installEventFilter(this);
         return c;
     };
 
-    edCodigo = edit(u8("&Código:"), new TDBEdit, "edCodigo", "Código");
-    edDescricao = edit(u8("&Descrição:"), new TDBEdit, "edDescricao", "Descrição");
-    cbNatureza = lista(u8("&Natureza:"), "cbNatureza", "Natureza",
+    edCodigo = Ligado(u8("&Código:"), new TDBEdit, "edCodigo", "Código");
+    edDescricao = Ligado(u8("&Descrição:"), new TDBEdit, "edDescricao", "Descrição");
+    cbNatureza = Lista(u8("&Natureza:"), "cbNatureza", "Natureza",
                        ListaFixa(this, {{1, u8("Receitas")}, {0, u8("Todas")}, {-1, u8("Despesas")}}));
     ckComissionado = caixa(u8("Co&missionado"), "ckComissionado", "Comissionado");
     ckCredito = caixa(u8("Crédito antecipado"), "ckCredito", "Crédito");
     ckContas = caixa(u8("&Lançamento financeiro "), "ckContas", "Contas");
-    edParcelas = edit(u8("&Parcelas:"), new TDBNumericEdit, "edParcelas", "Parcelas");
+    edParcelas = Ligado(u8("&Parcelas:"), new TDBNumericEdit, "edParcelas", "Parcelas");
     ckEntrada = caixa(u8("&Entrada"), "ckEntrada", "Entrada");
-    edDias = edit(u8("D&ias:"), new TDBNumericEdit, "edDias", "Dias");
-    edDias2 = edit(u8("-"), new TDBNumericEdit, "edDias2", "Dias2");
-    edPercentualDaEntrada = edit(u8("Entrada %:"), new TDBNumericEdit, "edPercentualDaEntrada", "PercentualDaEntrada");
-    cbFormaDePagamento = lista(u8("&Forma de pagamento:"), "cbFormaDePagamento", "FormaDePagamento",
+    edDias = Ligado(u8("D&ias:"), new TDBNumericEdit, "edDias", "Dias");
+    edDias2 = Ligado(u8("-"), new TDBNumericEdit, "edDias2", "Dias2");
+    edPercentualDaEntrada = Ligado(u8("Entrada %:"), new TDBNumericEdit, "edPercentualDaEntrada", "PercentualDaEntrada");
+    cbFormaDePagamento = Lista(u8("&Forma de pagamento:"), "cbFormaDePagamento", "FormaDePagamento",
                                dm ? dm->dsFormasDePagamento : nullptr);
     IconesDaLista(cbFormaDePagamento, cbFormaDePagamento->ListSource(), dmVendas::icFormaDePagamento);
-    cbNFCeEspecie = lista(u8("NFC-e especie:"), "cbNFCeEspecie", "NFCeEspecie",
+    cbNFCeEspecie = Lista(u8("NFC-e especie:"), "cbNFCeEspecie", "NFCeEspecie",
                           ListaFixa(this,
                                     {{u8("1"), u8("Dinheiro")}, {u8("2"), u8("Cheque")}, {u8("3"), u8("Cartao Credito")},
                                      {u8("4"), u8("CartaoDebito")}, {u8("5"), u8("CreditoLoja")},
@@ -99,13 +85,13 @@ T_fmDBPlanosDePagamento::T_fmDBPlanosDePagamento(QWidget *parent)
                                      {Funcoes::VarNull(), u8("Outro")}},
                                     TFieldType::String));
     cbNFCeEspecie->setPlaceholderText(u8("Outro"));   // "Outro" is stored as no value
-    cbNFCeBandeira = lista(u8("NFC-e bandeira:"), "cbNFCeBandeira", "NFCeBandeira",
+    cbNFCeBandeira = Lista(u8("NFC-e bandeira:"), "cbNFCeBandeira", "NFCeBandeira",
                            ListaFixa(this,
                                      {{u8("01"), u8("Visa")}, {u8("02"), u8("Mastercard")},
                                       {u8("03"), u8("American Express")}, {u8("04"), u8("Sorocred")},
                                       {u8("99"), u8("Outros")}},
                                      TFieldType::String));
-    edNFceCNPJOperadora = edit(u8("NFceCNPJOperadora:"), new TDBEdit, "edNFceCNPJOperadora", "NFceCNPJOperadora");
+    edNFceCNPJOperadora = Ligado(u8("NFceCNPJOperadora:"), new TDBEdit, "edNFceCNPJOperadora", "NFceCNPJOperadora");
     ckAtivo = caixa(u8("&Ativo"), "ckAtivo", "Ativo");
 
     // TEF and its transaction kind are kept by the plan but not shown in this layout; they

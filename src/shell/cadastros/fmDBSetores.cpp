@@ -10,10 +10,7 @@ QString u8(const char *text) { return QString::fromUtf8(text); }
 
 T_fmDBSetores::T_fmDBSetores(QWidget *parent) : T_fmDBSimples(parent, u8("Setores"), u8("Setores"), 102)
 {
-    TField *codigo = Campo("Código", TFieldType::Smallint);
-    codigo->Tag |= 8;   // typed by the operator
-    codigo->Alignment = Qt::AlignRight;
-    codigo->DisplayWidth = 3;
+    ChaveDigitada();
     Campo("Descrição", TFieldType::String, 40)->Required = true;
     Campo("Sigla", TFieldType::String, 10);
     Campo("Status", TFieldType::Smallint);

@@ -128,12 +128,39 @@ TField *T_fmDBSimples::Campo(const QString &nome, TFieldType tipo, int tamanho)
 
 TField *T_fmDBSimples::Field(const char *nome) const { return tbDados->FieldByName(QString::fromUtf8(nome)); }
 
+TField *T_fmDBSimples::ChaveDigitada()
+{
+    TField *codigo = Campo("Código", TFieldType::Smallint);
+    codigo->Tag |= 8;
+    codigo->Required = true;
+    codigo->Alignment = Qt::AlignRight;
+    codigo->DisplayWidth = 3;
+    return codigo;
+}
+
 void T_fmDBSimples::addLinha(const QString &rotulo, QWidget *controle)
 {
     auto *label = new QLabel(rotulo, sbCampos->widget());
     label->setObjectName(QStringLiteral("lb") + controle->objectName().mid(2));
     label->setBuddy(controle);
     Layout->addRow(label, controle);
+}
+
+TDBCheckBox *T_fmDBSimples::Caixa(const QString &texto, const char *objectName, const char *campo)
+{
+    auto *caixa = Linha(new TDBCheckBox, objectName);
+    caixa->setText(texto);
+    caixa->SetDataSource(dsDados);
+    caixa->SetDataField(QString::fromUtf8(campo));
+    return caixa;
+}
+
+TDBLookupComboBox *T_fmDBSimples::Lista(const QString &rotulo, const char *objectName, const char *campo,
+                                        TDataSource *lista)
+{
+    auto *combo = Linha(rotulo, new TDBLookupComboBox, objectName);
+    fmDBSimples::LigaLista(combo, dsDados, QString::fromUtf8(campo), lista);
+    return combo;
 }
 
 QLabel *T_fmDBSimples::Rotulo(QWidget *controle) const

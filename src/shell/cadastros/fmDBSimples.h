@@ -10,6 +10,7 @@
 // register page, through Linha.
 
 #include "core/db/FieldTypes.h"
+#include "shell/DBControls.h"
 #include "shell/fmDB.h"
 
 #include "core/values/FuncoesVariantes.h"
@@ -53,6 +54,9 @@ public:
     TField *Campo(const QString &nome, TFieldType tipo, int tamanho = 0);
     TField *Campo(const char *nome, TFieldType tipo, int tamanho = 0) { return Campo(QString::fromUtf8(nome), tipo, tamanho); }
     TField *Field(const char *nome) const;
+    // The Código key that the operator types (never numbered), right-aligned in three
+    // positions, as sectors, categories, customer types and payment forms have.
+    TField *ChaveDigitada();
 
     // The controls of the register page, one row each: a caption with its mnemonic (the
     // caption's label takes the control as buddy) and the control, named objectName.
@@ -63,6 +67,18 @@ public:
         addLinha(rotulo, controle);
         return controle;
     }
+    // A control bound to a field of the table, on a row with its caption.
+    template <typename W> W *Ligado(const QString &rotulo, W *controle, const char *objectName, const char *campo)
+    {
+        Linha(rotulo, controle, objectName);
+        controle->SetDataSource(dsDados);
+        controle->SetDataField(QString::fromUtf8(campo));
+        return controle;
+    }
+    // A check box bound to a Boolean field, on a row of its own.
+    TDBCheckBox *Caixa(const QString &texto, const char *objectName, const char *campo);
+    // A look-up combo on a field choosing from lista (its Código, showing Descrição).
+    TDBLookupComboBox *Lista(const QString &rotulo, const char *objectName, const char *campo, TDataSource *lista);
     // A control on a row of its own, without caption.
     template <typename W> W *Linha(W *controle, const char *objectName)
     {

@@ -25,11 +25,7 @@ T_fmDBTiposDeCliente::T_fmDBTiposDeCliente(QWidget *parent)
     setObjectName(QStringLiteral("fmDBTiposDeCliente"));
     Favoritos = true;
 
-    TField *codigo = Campo("Código", TFieldType::Smallint);
-    codigo->Tag |= 8;   // typed by the operator, never numbered
-    codigo->Required = true;
-    codigo->Alignment = Qt::AlignRight;
-    codigo->DisplayWidth = 3;
+    ChaveDigitada();
     Campo("Descrição", TFieldType::String, 40)->Required = true;
     Campo("Status", TFieldType::Integer);
     Campo("Favorito", TFieldType::Boolean);
