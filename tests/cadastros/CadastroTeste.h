@@ -2,6 +2,7 @@
 // The registers of reference tables on the whole schema, driven from the keyboard: the form
 // under test, its controls by objectName and the keys a person presses.
 
+#include "Teclado.h"
 #include "ScriptedMessageBoxes.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
@@ -78,17 +79,12 @@ protected:
     }
     static void tecla(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_NE(target, nullptr);
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &up);
+        Teclado::Pressiona(key, mods, text);
     }
     // Types text (accented letters too) into the focused control.
     static void digita(const QString &text)
     {
-        for (QChar c : text) tecla(0, Qt::NoModifier, QString(c));
+        Teclado::Digita(text);
     }
     static void digita(const char *text) { digita(QString::fromUtf8(text)); }
     // Selects what an edit holds and types over it.

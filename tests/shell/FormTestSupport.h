@@ -2,6 +2,7 @@
 // Shared by the base-form, dialog and form-helper tests: a private local-settings folder with
 // a default connection that names it, and key presses sent where the operator's go.
 
+#include "Teclado.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
@@ -51,16 +52,11 @@ protected:
     // A key as the keyboard gives it, to the focused control (or the active window).
     static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_NE(target, nullptr);
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &up);
+        Teclado::Pressiona(key, mods, text);
     }
     static void type(const QString &text)
     {
-        for (QChar c : text) press(0, Qt::NoModifier, QString(c));
+        Teclado::Digita(text);
     }
     static QString localConfig(const QString &section, const QString &key)
     {

@@ -2,6 +2,7 @@
 // engines: continuous adding, modifying and deleting, numbering from claims, the key filter,
 // the index combo, the look-up queries it reopens and the analysis in a spreadsheet.
 
+#include "Teclado.h"
 #include "Planilha.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
@@ -168,12 +169,7 @@ protected:
     }
     static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_NE(target, nullptr);
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &up);
+        Teclado::Pressiona(key, mods, text);
     }
     // A shortcut as the keyboard gives it to the window.
     void shortcut(QKeySequence keys)
@@ -183,7 +179,7 @@ protected:
     }
     static void type(const QString &text)
     {
-        for (QChar c : text) press(0, Qt::NoModifier, QString(c));
+        Teclado::Digita(text);
     }
     // Selects what an edit holds and types over it.
     void retype(const QString &edit, const QString &text)

@@ -2,6 +2,7 @@
 // alphabetical order of the data module's lists; a typed code checked against its look-up
 // combo when the edit is left.
 
+#include "Teclado.h"
 #include "FormTestSupport.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
@@ -123,17 +124,12 @@ protected:
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
     static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_NE(target, nullptr);
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &up);
+        Teclado::Pressiona(key, mods, text);
     }
     // Text typed key by key, accents included.
     static void type(const QString &text)
     {
-        for (QChar c : text) press(0, Qt::NoModifier, QString(c));
+        Teclado::Digita(text);
     }
 
     // Runs a search; whileShown runs once a window of class W is on screen and active, and must

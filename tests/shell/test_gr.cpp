@@ -3,6 +3,7 @@
 // record dialog or apologising, its export read back from the file, and the operator's column
 // arrangement surviving the window: on both engines.
 
+#include "Teclado.h"
 #include "Planilha.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
@@ -159,16 +160,11 @@ protected:
     }
     static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_NE(target, nullptr);
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &up);
+        Teclado::Pressiona(key, mods, text);
     }
     static void type(const QString &text)
     {
-        for (QChar c : text) press(0, Qt::NoModifier, QString(c));
+        Teclado::Digita(text);
     }
     static void clickTab(QTabWidget *tabs, int index)
     {
