@@ -194,10 +194,12 @@ protected:
         T_dm::EspacoEmDisco = [] { return T_dm::TEspacoEmDisco{q("/"), 900, 1000}; };
         T_dm::ShowStatus = [this](const QString &text) { status_ << text; };
         ini_ = writeIni(db().connectionString());
+        prepared_ = true;
     }
     void TearDown() override
     {
-        if (IsSkipped()) return DatabaseTest::TearDown();
+        // The hooks point into this fixture: they are cleared after every test, one that
+        // skipped itself included, or a later test would call into a freed fixture.
         T_dm::DoLogin = nullptr;
         T_dm::EspacoEmDisco = nullptr;
         T_dm::UnidadeExclusiva = nullptr;
@@ -207,7 +209,7 @@ protected:
         T_dm::ShowStatus = nullptr;
         DataBaseCompare::SetShippedSchemaFile({});
         SetApplicationTag(0);
-        TConnection::SetDefault(&conn());
+        if (prepared_) TConnection::SetDefault(&conn());
         DatabaseTest::TearDown();
     }
     QString writeIni(const QString &connectionString)
@@ -272,6 +274,7 @@ protected:
 
     QTemporaryDir dir_;
     QString ini_;
+    bool prepared_ = false;   // SetUp ran to its end
     TResultadoLogin login_ = TResultadoLogin::Entrou;
     ScriptedMessageBoxes *boxes_ = nullptr;
     QStringList status_;
