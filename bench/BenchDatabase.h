@@ -5,6 +5,7 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
 #include "core/db/FuncoesServidor.h"
 #include "core/schema/SchemaModel.h"
 #include "records/FuncoesGrava.h"
@@ -123,6 +124,17 @@ inline void motores(benchmark::internal::Benchmark *b)
 {
     b->ArgName("engine")->Arg(prSQLite)->Unit(benchmark::kMicrosecond);
     if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
+}
+
+// The bare SELECT beside which a window that reads a whole table is measured: every row
+// fetched, as the window fetches them; the number of rows.
+inline int LeTabelaInteira(const QString &tabela)
+{
+    TQuery q;
+    q.SetSQL(QStringLiteral("SELECT * FROM ") + tabela);
+    q.Open();
+    q.Last();
+    return q.RecordCount();
 }
 
 } // namespace bench

@@ -120,13 +120,7 @@ void BM_CEPRegistroSimples(benchmark::State &state)
 {
     Ambiente ambiente(state);
     int linhas = 0;
-    for (auto _ : state) {
-        TQuery q;
-        q.SetSQL(QStringLiteral("SELECT * FROM CEPs"));
-        q.Open();
-        q.Last();
-        linhas = q.RecordCount();
-    }
+    for (auto _ : state) linhas = bench::LeTabelaInteira(QStringLiteral("CEPs"));
     state.counters["rows"] = linhas;
 }
 

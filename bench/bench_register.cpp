@@ -71,13 +71,7 @@ void BM_RegistroAberturaSimples(benchmark::State &state)
 {
     Ambiente ambiente(state);
     int linhas = 0;
-    for (auto _ : state) {
-        TQuery q;
-        q.SetSQL(QStringLiteral("SELECT * FROM RegistroGrande"));
-        q.Open();
-        q.Last();
-        linhas = q.RecordCount();
-    }
+    for (auto _ : state) linhas = bench::LeTabelaInteira(QStringLiteral("RegistroGrande"));
     state.counters["rows"] = linhas;
 }
 

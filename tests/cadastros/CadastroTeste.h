@@ -100,6 +100,23 @@ protected:
         QTest::keySequence(form, keys);
         QApplication::processEvents();
     }
+    // Selects what an edit holds and deletes it.
+    void apaga(const char *name)
+    {
+        foco(name);
+        QTest::keyClick(controle(name), Qt::Key_A, Qt::ControlModifier);
+        tecla(Qt::Key_Delete);
+    }
+    // Ctrl+M asks for the code of the row to modify.
+    void modifica(const char *codigo)
+    {
+        atalho(QKeySequence(Qt::CTRL | Qt::Key_M));
+        redigita("edCodigo", codigo);
+        confirma();
+        ASSERT_EQ(form->tbDados->State(), dsEdit);
+        ASSERT_EQ(campo("Código")->AsString(), QString::fromUtf8(codigo));
+    }
+    static int inteiro(const char *sql) { return Funcoes::VarAsInteger(coluna(QString::fromUtf8(sql))); }
     // F12: OK.
     void confirma()
     {

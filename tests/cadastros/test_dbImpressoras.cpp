@@ -58,15 +58,6 @@ protected:
         return {f->lbDispositivoValor->text(), f->lbDriverValor->text(), f->lbColunasValor->text(),
                 f->lbEjetarValor->text()};
     }
-    // Ctrl+M asks for the code of the row to modify.
-    void modifica(const char *codigo)
-    {
-        atalho(QKeySequence(Qt::CTRL | Qt::Key_M));
-        redigita("edCodigo", codigo);
-        confirma();
-        ASSERT_EQ(form->tbDados->State(), dsEdit);
-        ASSERT_EQ(campo("Código")->AsString(), q(codigo));
-    }
     int computadorAnterior_ = 0;
 };
 

@@ -13,12 +13,6 @@ const char *const Endereco[] = {"edEndereco", "edNumero", "edComplemento", "edBa
 
 class Convenios : public CadastroTeste {
 protected:
-    void apaga(const char *name)
-    {
-        foco(name);
-        QTest::keyClick(controle(name), Qt::Key_A, Qt::ControlModifier);
-        tecla(Qt::Key_Delete);
-    }
     // The address controls that are enabled.
     QStringList habilitados() const
     {
@@ -32,16 +26,6 @@ protected:
         QStringList list;
         for (const char *name : Endereco) list << QString::fromLatin1(name);
         return list;
-    }
-    int inteiro(const char *sql) { return Funcoes::VarAsInteger(coluna(q(sql))); }
-    // Ctrl+M asks for the code of the row to modify.
-    void modifica(const char *codigo)
-    {
-        atalho(QKeySequence(Qt::CTRL | Qt::Key_M));
-        redigita("edCodigo", codigo);
-        confirma();
-        ASSERT_EQ(form->tbDados->State(), dsEdit);
-        ASSERT_EQ(campo("Código")->AsString(), q(codigo));
     }
 };
 

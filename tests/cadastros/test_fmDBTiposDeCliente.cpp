@@ -15,23 +15,6 @@ QString q(const char *text) { return QString::fromUtf8(text); }
 class TiposDeCliente : public CadastroTeste {
 protected:
     T_fmDBTiposDeCliente *tipos() const { return static_cast<T_fmDBTiposDeCliente *>(form); }
-    // Selects what an edit holds and deletes it.
-    void apaga(const char *name)
-    {
-        foco(name);
-        QTest::keyClick(controle(name), Qt::Key_A, Qt::ControlModifier);
-        tecla(Qt::Key_Delete);
-    }
-    int inteiro(const char *sql) { return Funcoes::VarAsInteger(coluna(q(sql))); }
-    // Ctrl+M asks for the code of the row to modify.
-    void modifica(const char *codigo)
-    {
-        atalho(QKeySequence(Qt::CTRL | Qt::Key_M));
-        redigita("edCodigo", codigo);
-        confirma();
-        ASSERT_EQ(form->tbDados->State(), dsEdit);
-        ASSERT_EQ(campo("Código")->AsString(), q(codigo));
-    }
 };
 
 TEST_P(TiposDeCliente, APercentageEmptiesAndDisablesTheFixedValue)
