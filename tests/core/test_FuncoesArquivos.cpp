@@ -14,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -34,8 +35,13 @@ QString readText(const QString &path)
 // System.ini beside the executable for one test; whatever was there comes back afterwards.
 class SystemIni {
 public:
-    explicit SystemIni(const QString &text) : path_(ArqSis(QStringLiteral("System.ini")))
+    // Written where the program looks when none lies beside it: this process's own settings
+    // folder. Beside the test program it would be read by every test process running at the
+    // same time.
+    explicit SystemIni(const QString &text)
+        : path_(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("System.ini")))
     {
+        QDir().mkpath(QFileInfo(path_).path());
         if (QFile::exists(path_)) {
             QFile f(path_);
             if (f.open(QIODevice::ReadOnly)) saved_ = f.readAll();
