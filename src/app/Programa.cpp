@@ -11,17 +11,22 @@
 #include "core/values/Funcoes.h"
 #include "printing/Impressoras.h"
 #include "records/FuncoesBusca.h"
+#include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlLogin.h"
 #include "shell/DataBaseForm.h"
 #include "shell/FuncoesForm.h"
+#include "shell/Janelas.h"
 #include "shell/T_dm.h"
 #include "shell/cadastros/Cadastros.h"
 #include "shell/cadastros/dbImpressoras.h"
 #include "shell/dlSQLFalha.h"
+#include "shell/dmVendas.h"
+#include "shell/ds.h"
 #include "shell/fm.h"
+#include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
 #include "shell/fmSplash.h"
 
@@ -35,6 +40,17 @@ bool AdministradorLogado()
 {
     return Funcoes::InfoSessao().Logado && Funcoes::InfoSessao().Administrador();
 }
+
+namespace {
+
+fmDLLookup::TFormClass ClasseDoRegistro(const QString &classe)
+{
+    // A register nobody installed yet leaves the lookup's Novo and Editar disabled.
+    if (classe.isEmpty() || !Janelas::Registrada(classe)) return {};
+    return {classe, [classe](QWidget *owner) { return qobject_cast<T_ds *>(Janelas::Cria(classe, owner)); }};
+}
+
+} // namespace
 
 void InstalaGanchos()
 {
@@ -57,12 +73,22 @@ void InstalaGanchos()
     fm::PrepareDataSets = [](T_fm *form) { dm::PrepareDataSets(form); };
     fm::OpenLookupRecordForm = DataBaseForm::OpenLookupRecordForm;
     fmDLLookup::Instala();
-    // Addresses, cheques and customers' passwords of the records layer.
+    // Code fields, addresses, cheques and customers' passwords of the records layer.
     FuncoesBusca::LookupDialog = [](QObject *control, const QString &table, const QString &searchField,
-                                    const QString &text, const QString &resultFields, const QString &displayFields) {
+                                    const QString &text, const QString &resultFields, const QString &displayFields,
+                                    const QString &labels, const QString &filter, const QString &formClass) {
         return fmDLLookup::LookupResult(qobject_cast<QWidget *>(control), table, searchField, text, resultFields,
-                                        displayFields);
+                                        displayFields, labels, filter, ClasseDoRegistro(formClass));
     };
+    FuncoesBusca::FieldForControl = [](QObject *control) -> TField * {
+        auto *widget = qobject_cast<QWidget *>(control);
+        return widget ? FuncoesForm::FieldForControl(widget) : nullptr;
+    };
+    FuncoesBusca::ModuloClienteSetText = &T_dmVendas::ClienteSetText;
+    FuncoesBusca::ModuloClienteGetText = &T_dmVendas::ClienteGetText;
+    FuncoesBusca::ModuloFornecedorSetText = &T_dmVendas::FornecedorSetText;
+    FuncoesBusca::ModuloFornecedorGetText = &T_dmVendas::FornecedorGetText;
+    FuncoesGerais::EncerrarPeriodo = fmDLEncerrarPeriodo::EncerrarPeriodo;
     FuncoesBusca::FocusControl = [](QObject *control) {
         if (auto *widget = qobject_cast<QWidget *>(control)) FuncoesForm::MyFocusControl(widget);
     };

@@ -47,7 +47,7 @@ QVariantList LinhaDoLogradouro(QObject *Control, const QString &Padrao)
 {
     if (!LookupDialog) return {};
     const QVariant escolha = LookupDialog(Control, QStringLiteral("CEPs"), QStringLiteral("Logradouro"), Padrao,
-                                          ColunasCEP, ExibicaoCEP);
+                                          ColunasCEP, ExibicaoCEP, {}, {}, {});
     if (Funcoes::VarIsNullOrEmpty(escolha)) return {};
     const QVariantList linha = escolha.toList();
     return linha.size() >= 6 ? linha : QVariantList{};

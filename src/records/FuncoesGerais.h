@@ -9,11 +9,13 @@
 //
 // User-interface thread only: the caches below are not guarded.
 
+#include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <functional>
 
 class TDataSet;
 class TField;
@@ -113,6 +115,31 @@ void SetFavoritos(TDataSet *DataSet);
 void Update_Ambientes();
 // The two statements of Update_Ambientes on the current provider.
 QStringList Update_Ambientes_SQL();
+
+// ---- Cost price, balances and stock views
+
+// The cost of one sale unit of a product at a date (0: today at 23:59:59.500), as money with
+// four decimals; Reservado is passed as 0 by every caller. Product 0 empties the cost cache
+// and answers 0. Costs asked again within a minute for the same moment come from the cache.
+Currency PrecoDeCusto(qint32 Produto, int Reservado = 0, TDateTime Data = TDateTime());
+// Cost × (1 + Margem / 100), to two decimals by the site's rounding.
+Currency PrecoIdeal(Currency Custo, double Margem);
+// The balance of a bank or cash account at a date: what was paid through it up to then.
+Currency SaldoAtual(qint16 ContaCorrente, TDateTime Data);
+// The SQL of the stock balance per product (and per branch and sector unless Totais is 1) at
+// Data: the closing inventory of the month before plus the deliveries of the month up to Data
+// (before it when Exclusive). Branch, sector and product 0 mean all. When the month before
+// is not closed, asks whether to close it now; declining aborts (EAbort).
+QString ViewEstoque(qint16 Unidade, qint16 Setor, qint32 Produto, TDateTime Data, bool Exclusive, quint8 Totais);
+// The SQL of the sellers' commissions per round (per launch with PorLancamento).
+QString ViewComissao(bool PorLancamento);
+// The indirect cost percentage of the Parâmetros row, kept by the sales data module.
+void SetPercentualDeCustoIndireto(double Percentual);
+// Closes a stock month (its first day); true when the month's row exists afterwards. Set by
+// the program; unset, no month is closed.
+inline std::function<bool(TDateTime Mes)> EncerrarPeriodo;
+// Forgets the cost cache, the kept queries, the averaging period and the closed months.
+void FinalizaCusto();
 
 void LookupValidChars2(TField *Field);
 void FindFieldNumeric(TField *Field);

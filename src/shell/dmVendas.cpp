@@ -477,6 +477,11 @@ void T_dmVendas::declaraParametros()
         }
         d->FieldByName(QStringLiteral("DataDeEdição"))->SetValue(agora);
     };
+    // Every opening of the parameters row hands the indirect cost to the cost prices.
+    tbParametros->AfterOpen = [](TDataSet *d) {
+        const TField *f = d->FindField(QStringLiteral("PercentualDeCustoIndireto"));
+        FuncoesGerais::SetPercentualDeCustoIndireto(f && !d->IsEmpty() ? f->AsFloat() : 0);
+    };
 }
 
 T_dmVendas::~T_dmVendas()

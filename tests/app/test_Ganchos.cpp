@@ -16,6 +16,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/schema/SchemaSync.h"
 #include "records/FuncoesBusca.h"
+#include "records/FuncoesGerais.h"
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
@@ -86,6 +87,12 @@ protected:
         dbImpressoras::Decodifica = {};
         FuncoesBusca::LookupDialog = {};
         FuncoesBusca::FocusControl = {};
+        FuncoesBusca::FieldForControl = {};
+        FuncoesBusca::ModuloClienteSetText = {};
+        FuncoesBusca::ModuloClienteGetText = {};
+        FuncoesBusca::ModuloFornecedorSetText = {};
+        FuncoesBusca::ModuloFornecedorGetText = {};
+        FuncoesGerais::EncerrarPeriodo = {};
         FuncoesBusca::CMC7Campos2 = {};
         FuncoesBusca::VerificaSenha = {};
         FuncoesBusca::SenhaAtualizada = {};
@@ -271,7 +278,7 @@ TEST_P(Ganchos, TheSearchRoutinesReachTheWindowsCollectionsAndPasswords)
                       "VALUES (1310100, 'AV', 'PAULISTA', 'BELA VISTA', 'SAO PAULO', 'SP')"));
     QWidget owner;
     const QVariant row = FuncoesBusca::LookupDialog(&owner, QStringLiteral("CEPs"), QStringLiteral("Logradouro"),
-                                                    QStringLiteral("PAULIS*"), u8("Código;Cidade"), {});
+                                                    QStringLiteral("PAULIS*"), u8("Código;Cidade"), {}, {}, {}, {});
     EXPECT_EQ(row.toList().value(0).toInt(), 1310100);
     EXPECT_EQ(row.toList().value(1).toString(), QStringLiteral("SAO PAULO"));
 

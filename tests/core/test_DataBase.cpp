@@ -310,9 +310,15 @@ TEST_P(DataBaseDb, OneRowReads)
 
     EXPECT_EQ(VarAsString(LookupQuery(QStringLiteral("Contas"), QStringLiteral("Código"), 3, QStringLiteral("Histórico"),
                                       QStringLiteral("Status = 1 AND"))), QStringLiteral("conta 3"));
-    EXPECT_EQ(VarAsInteger(LookupQuery(QStringLiteral("Contas"), QStringLiteral("Código"), QStringLiteral("Status = 1"),
-                                       QStringLiteral("Código DESC"))), 3);
+    EXPECT_EQ(VarAsInteger(LookupQuery(QStringLiteral("Contas"), QString(), QVariant(), QStringLiteral("Código"),
+                                       QStringLiteral("Status = 1"), QStringLiteral("Código DESC"))), 3);
     EXPECT_EQ(MyRowsAffected(), 2);
+    // A text key given as a QString is a key, not a condition: the row of that text answers,
+    // and a quote in it stays inside the value.
+    EXPECT_EQ(VarAsInteger(LookupQuery(QStringLiteral("Contas"), QStringLiteral("Histórico"), QStringLiteral("conta 4"),
+                                       QStringLiteral("Código"))), 4);
+    EXPECT_TRUE(VarIsNull(LookupQuery(QStringLiteral("Contas"), QStringLiteral("Histórico"), QStringLiteral("x' OR 1=1 --"),
+                                      QStringLiteral("Código"))));
     EXPECT_EQ(VarAsInteger(QueryServer(QStringLiteral("2 * 21"))), 42);
     EXPECT_EQ(VarAsString(ResultQuery(QStringLiteral("SELECT Histórico FROM Contas WHERE Código = :Código AND Status = :S"),
                                       QVariantList{1, 1})), QStringLiteral("conta 1"));

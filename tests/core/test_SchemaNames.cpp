@@ -1,6 +1,7 @@
 // Every table and column that the rest of the system reads or writes must exist in the
 // schema. The names live in tests/fixtures/schema-names/*.txt, one "Table.Column" a line, so
-// that each new part of the system adds the names it uses.
+// that each new part of the system adds the names it uses. A line "index Table(A;B)" asks for
+// an index on exactly those columns, for searches that must not scan the table.
 
 #include "TestDatabase.h"
 #include "core/db/DataBaseSchema.h"
@@ -49,6 +50,17 @@ TEST_P(SchemaNamesDb, EveryNameTheSystemUsesExists)
     ASSERT_GT(names.size(), 500);
     QStringList missing;
     for (const QString &name : names) {
+        if (name.startsWith(QStringLiteral("index "))) {
+            const QString spec = name.mid(6).trimmed();
+            const int open = spec.indexOf(u'(');
+            const QString table = spec.left(open);
+            const QString fields = spec.mid(open + 1).chopped(1);
+            bool found = false;
+            for (const DataBase::TIndexDef &index : DataBase::GetIndexDefs(table))
+                found = found || index.Fields.compare(fields, Qt::CaseInsensitive) == 0;
+            if (open <= 0 || !found) missing << name;
+            continue;
+        }
         const int dot = name.indexOf(u'.');
         if (dot <= 0 || !DataBase::FieldExists(name.left(dot), name.mid(dot + 1))) missing << name;
     }

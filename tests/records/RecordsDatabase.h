@@ -8,8 +8,11 @@
 #include "core/db/DataBase.h"
 #include "core/values/Currency.h"
 #include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesBusca.h"
+#include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
+#include "records/FuncoesPedidos.h"
 
 // An amount as the operator writes it ("43,5").
 inline Currency dinheiro(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
@@ -37,6 +40,9 @@ protected:
     {
         FuncoesGrava::FinalizaFuncoesGrava();
         FuncoesInfo::FinalizaFuncoesInfo();
+        FuncoesBusca::FinalizaFuncoesBusca();
+        FuncoesPedidos::FinalizaFuncoesPedidos();
+        FuncoesGerais::FinalizaCusto();
         Constantes::FormatoDoCliente = formatoCliente_;
         SchemaDatabaseTest::TearDown();
     }

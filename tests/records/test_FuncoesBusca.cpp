@@ -89,7 +89,8 @@ protected:
              })
             conn().Execute(u8(sql));
         LookupDialog = [this](QObject *, const QString &table, const QString &searchField, const QString &text,
-                              const QString &resultFields, const QString &displayFields) -> QVariant {
+                              const QString &resultFields, const QString &displayFields, const QString &,
+                              const QString &, const QString &) -> QVariant {
             calls.push_back({table, searchField, text, resultFields, displayFields});
             if (!text.startsWith(QStringLiteral("PAUL"))) return Funcoes::VarNull();
             return DataBase::LookupQuery(QStringLiteral("CEPs"), u8("Código"), 1310100, resultFields);

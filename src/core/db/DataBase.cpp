@@ -283,9 +283,9 @@ QVariant LookupQuery(const QString &table, const QString &keyFields, const QVari
     return selectFirstRow(sql, bindValues(sql, keyValues));
 }
 
-QVariant LookupQuery(const QString &table, const QString &fields, const QString &condition, const QString &order)
+QVariant LookupQuery(const QString &table, const QString &fields, const QString &condition)
 {
-    return LookupQuery(table, QString(), QVariant(), fields, condition, order);
+    return LookupQuery(table, QString(), QVariant(), fields, condition);
 }
 
 QVariant QueryServer(const QString &expression)

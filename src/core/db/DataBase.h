@@ -105,8 +105,10 @@ void SetParameters(TCommand *command, const QVariant &values);
 // The first row: one value for one field, a QVariantList for several, Nulls when no row.
 QVariant LookupQuery(const QString &table, const QString &keyFields, const QVariant &keyValues,
                      const QString &fields, const QString &condition = {}, const QString &order = {});
-QVariant LookupQuery(const QString &table, const QString &fields, const QString &condition = {},
-                     const QString &order = {});
+// The first row where condition holds. It takes no order: with one, four texts would read as
+// (table, fields, condition, order) and a text key passed to the form above would silently
+// become a condition. Give an order through the form above with empty key fields.
+QVariant LookupQuery(const QString &table, const QString &fields, const QString &condition = {});
 QVariant QueryServer(const QString &expression);   // "SELECT " + expression
 QVariant ResultQuery(const QString &sql, const QVariant &params = {});
 bool KeyExists(const QString &table, const QString &keyFields, const QVariant &keyValues,

@@ -4,6 +4,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "records/FuncoesBusca.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
@@ -55,7 +56,11 @@ T_fmDBFormasDePagamento::T_fmDBFormasDePagamento(QWidget *parent)
     TField *fornecedor = Campo("Fornecedor", TFieldType::Integer);
     fornecedor->Alignment = Qt::AlignRight;
     fornecedor->DisplayLabel = u8("Fornecedor correspondente");
-    fornecedor->OnSetText = &T_dmVendas::FornecedorSetText;
+    // A code, "/code" or a name: the supplier search fills the code and the name box.
+    fornecedor->OnSetText = [this](TField *f, const QString &texto) {
+        QVariant resultado;
+        FuncoesBusca::FornecedorSetText(edFornecedor_Nome, f, texto, {}, resultado);
+    };
     fornecedor->OnGetText = &T_dmVendas::FornecedorGetText;
     TField *nome = tbDados->AddField(u8("Fornecedor_Nome"), TFieldType::String, fkCalculated, 60);
     nome->DisplayLabel = u8("Nome do fornecedor");
