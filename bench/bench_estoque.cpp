@@ -46,8 +46,10 @@ void insereDados(TConnection &c)
                             .arg(data),
                         {}),
               {kRodadas});
+    // The product spread is taken modulo the register before multiplying: n × 7919 would
+    // overflow PostgreSQL's 32-bit integers.
     c.Execute(QString::fromUtf8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator, Preço, PreçoTotal) ") +
-                  serie(QStringLiteral("%1 + (n - 1) / 10 + 1, (n - 1) % 10 + 1, 0, %2 + (n * 7919) % %3, 0, 1 + n % 3, 1, 5, "
+                  serie(QStringLiteral("%1 + (n - 1) / 10 + 1, (n - 1) % 10 + 1, 0, %2 + ((n % %3) * 7919) % %3, 0, 1 + n % 3, 1, 5, "
                                        "(1 + n % 3) * 5")
                             .arg(kPrimeiraRodada)
                             .arg(kPrimeiroProduto)

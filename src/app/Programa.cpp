@@ -47,7 +47,15 @@ fmDLLookup::TFormClass ClasseDoRegistro(const QString &classe)
 {
     // A register nobody installed yet leaves the lookup's Novo and Editar disabled.
     if (classe.isEmpty() || !Janelas::Registrada(classe)) return {};
-    return {classe, [classe](QWidget *owner) { return qobject_cast<T_ds *>(Janelas::Cria(classe, owner)); }};
+    return {classe, [classe](QWidget *owner) {
+                QWidget *janela = Janelas::Cria(classe, owner);
+                auto *registro = qobject_cast<T_ds *>(janela);
+                if (!registro) {
+                    delete janela;
+                    Funcoes::MyExcept_Sorry(QStringLiteral("a janela %1 não edita registros.").arg(classe));
+                }
+                return registro;
+            }};
 }
 
 } // namespace

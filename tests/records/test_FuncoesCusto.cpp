@@ -342,7 +342,9 @@ TEST_P(FuncoesCustoEstoque, AnOpenPreviousMonthIsClosedFirstOrTheOperationEnds)
         EXPECT_EQ(aborted, !c.builds);
         ASSERT_EQ(boxes.shown().size(), c.questions);
         for (const ShownBox &box : boxes.shown()) EXPECT_EQ(box.text, pergunta);
-        if (c.builds) EXPECT_DOUBLE_EQ(rows(sql)[14].at(0).toDouble(), 10 + 10 - 4 - 1);
+        if (c.builds) {
+            EXPECT_DOUBLE_EQ(rows(sql)[14].at(0).toDouble(), 10 + 10 - 4 - 1);
+        }
     }
     // Once closed, the month is known: no more questions, no more look-ups of Períodos.
     boxes.clear();
