@@ -122,6 +122,16 @@ QStringList Update_Ambientes_SQL();
 // four decimals; Reservado is passed as 0 by every caller. Product 0 empties the cost cache
 // and answers 0. Costs asked again within a minute for the same moment come from the cache.
 Currency PrecoDeCusto(qint32 Produto, int Reservado = 0, TDateTime Data = TDateTime());
+// The same at an exact date, Profundidade being the depth of recipes being expanded around
+// the call (0 at the top). A recipe kind ("C", "F") costs its components divided by its
+// UNAFator; other kinds the purchase average of the averaging period, else the last
+// purchase of the month, else the last closed monthly price, else PreçoDeCompra / UNAFator,
+// each raised by the indirect cost and the product's own PercentualDeCusto.
+Currency PrecoDeCusto_Base(qint32 Produto, int &Profundidade, int Reservado, TDateTime Data);
+// The sum of a recipe's components' costs × quantities at the cache's date. A component that
+// is already being expanded further out (a recipe that contains itself) counts 0 there;
+// database errors reach the caller.
+Currency PrecoDeCusto_Composicao(qint32 Produto, int &Profundidade);
 // Cost × (1 + Margem / 100), to two decimals by the site's rounding.
 Currency PrecoIdeal(Currency Custo, double Margem);
 // The balance of a bank or cash account at a date: what was paid through it up to then.
@@ -135,10 +145,13 @@ QString ViewEstoque(qint16 Unidade, qint16 Setor, qint32 Produto, TDateTime Data
 QString ViewComissao(bool PorLancamento);
 // The indirect cost percentage of the Parâmetros row, kept by the sales data module.
 void SetPercentualDeCustoIndireto(double Percentual);
+// The clock that times the cost cache's minute; unset, the computer's clock.
+void SetRelogioDoCusto(std::function<TDateTime()> Relogio);
 // Closes a stock month (its first day); true when the month's row exists afterwards. Set by
 // the program; unset, no month is closed.
 inline std::function<bool(TDateTime Mes)> EncerrarPeriodo;
-// Forgets the cost cache, the kept queries, the averaging period and the closed months.
+// Forgets the cost cache, the kept queries, the averaging period, the closed months and the
+// cost cache's clock.
 void FinalizaCusto();
 
 void LookupValidChars2(TField *Field);
