@@ -12,6 +12,7 @@
 #include "core/values/Exception.h"
 #include "records/FuncoesBusca.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QObject>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,8 @@ protected:
                  "VALUES (1501, 10, 7892000000002, 'O''K1')",
                  "INSERT INTO Produtos_Fornecedores (Produto, Fornecedor, CódigoDeBarras, Referência) "
                  "VALUES (1502, 11, 7892000000002, 'O''K1')",
+                 // the recipe is two chopes
+                 "INSERT INTO Produtos_Composições (Produto, Produto2, QDE) VALUES (1400, 1254, 2)",
              })
             conn().Execute(u8(sql));
 
@@ -228,7 +231,11 @@ TEST_P(FuncoesBuscaProdutosDb, TypedTextsResolveIntoTheLine)
         // the checks of each purpose
         {"1400", fiCotacao, 0, 0, 0, "1400|PORCAO|7|~|~|~", semBusca,
          "Desculpe, este produto não possui controle de estoque."},
-        {"1400", fiSaida, 0, 0, 0, "1400|PORCAO|~|0|~|~", semBusca, nullptr},
+        {"1400", fiSaida, 0, 0, 0, "1400|PORCAO|~|7|~|~", semBusca, nullptr},
+        // other purposes take the cost price; a stock count at price level 2 the sale price
+        {"1254", fiSaida, 0, 0, 0, "1254|CHOPE|~|3,5|~|~", semBusca, nullptr},
+        {"1254", fiBalanco, 0, 0, 0, "1254|CHOPE|~|3,5|~|~", semBusca, nullptr},
+        {"1254", fiBalanco, 2, 0, 0, "1254|CHOPE|~|8|~|~", semBusca, nullptr},
         {"1600", fiVenda, 0, 0, 0, "1600|VELHO|7|~|~|~", semBusca,
          "Desculpe, o produto informado está inativo, não podem ser efetuados lançamentos para ele."},
     };
@@ -318,11 +325,16 @@ TEST_P(FuncoesBuscaProdutosDb, StockBalanceAndReferenceFillTheirFields)
     // One reference for 1500 is kept; two for the same product say nothing.
     conn().Execute(u8("INSERT INTO Produtos_Fornecedores (Produto, Fornecedor, Referência) VALUES (1254, 10, 'A1')"));
     conn().Execute(u8("INSERT INTO Produtos_Fornecedores (Produto, Fornecedor, Referência) VALUES (1254, 11, 'B2')"));
+    // Ten in stock at branch 1 since last month, which is closed.
+    const QDate mes = QDate::currentDate().addMonths(-1);
+    const int periodo = mes.year() * 10000 + mes.month() * 100;
+    conn().Execute(u8("INSERT INTO Períodos (Código) VALUES (:P)"), {periodo});
+    conn().Execute(u8("INSERT INTO Produtos_Inventários (Produto, Período, Unidade, Setor, QDE) "
+                      "VALUES (1500, :P, 1, 0, 10)"), {periodo});
     linha.anterior();
     digita(QStringLiteral("7891000000001"), fiVenda, 0, 1);
     EXPECT_EQ(linha.campo("Referência")->AsString(), QStringLiteral("CL-350"));
-    EXPECT_FALSE(linha.campo("Saldo")->IsNull());
-    EXPECT_DOUBLE_EQ(linha.campo("Saldo")->AsFloat(), FuncoesPedidos::SaldoDoProduto(1500, 1, 0));
+    EXPECT_DOUBLE_EQ(linha.campo("Saldo")->AsFloat(), 10);
     linha.anterior();
     digita(QStringLiteral("1254"), fiVenda, 0, 1);
     EXPECT_TRUE(linha.campo("Referência")->IsNull());
