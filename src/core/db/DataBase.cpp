@@ -147,6 +147,7 @@ bool Grupo_Administradores() { return Funcoes::InfoSessao().Administrador(); }
 
 void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin) { g_sqlViewerPolicy = std::move(isAuthenticatedAdmin); }
 void SetSqlViewer(std::function<void(const QString &)> viewer) { g_sqlViewer = std::move(viewer); }
+bool SqlViewerAllowed() { return g_sqlViewerPolicy && g_sqlViewerPolicy(); }
 
 void RegistraFalha(const EDatabaseError &e)
 {

@@ -69,6 +69,8 @@ bool Grupo_Administradores();
 // The text of a failing statement is shown only when the policy answers true (an
 // authenticated administrator); without a policy nobody sees SQL.
 void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin);
+// What the policy answers now: whether statements may be shown to the logged-in user.
+bool SqlViewerAllowed();
 // What shows the text (a text viewer window); without one nothing is shown. It gets one
 // text: the failing statement and, after a blank line, the driver's own words.
 void SetSqlViewer(std::function<void(const QString &sql)> viewer);

@@ -38,8 +38,11 @@ TDateTime TDateTime::fromTime(const QTime &time)
 
 TDateTime TDateTime::fromQDateTime(const QDateTime &dt)
 {
-    if (!dt.isValid()) return {};
-    const QDateTime local = dt.toLocalTime();
+    // A local wall-clock time the zone skipped (midnight of a day daylight saving starts at
+    // 00:00) is no valid QDateTime, yet its date and time are what the database holds.
+    const bool skipped = !dt.isValid() && dt.timeSpec() == Qt::LocalTime && dt.date().isValid() && dt.time().isValid();
+    if (!dt.isValid() && !skipped) return {};
+    const QDateTime local = skipped ? dt : dt.toLocalTime();
     const double days = double(epoch().daysTo(local.date()));
     const double frac = double(local.time().msecsSinceStartOfDay()) / MsecsPerDay;
     return TDateTime(days >= 0 ? days + frac : days - frac);

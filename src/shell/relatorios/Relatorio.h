@@ -1,0 +1,226 @@
+#pragma once
+// Relatorio: the band report engine. A report is a list of bands (page header, column header,
+// group headers and footers, detail, summary, page footer), each holding labels and data
+// texts placed in millimetres. Layout walks the dataset once and builds a page model: every
+// page is a list of placed bands with their texts, colours and fonts already resolved, so the
+// page count is known before anything is painted ("Página n>" on all but the last page). A
+// page is painted only when asked, on any device: a printer, a PDF writer or a preview image.
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QPageSize>
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+#include "core/db/DataSet.h"
+
+class TQRBand;
+class TQuickRep;
+
+namespace Relatorio {
+// The proportional font of reports and the fixed-pitch one (what older layouts called
+// "Courier New"), both installed with fonts-dejavu-core.
+QFont ReportFont(double PointSize = 8, bool Bold = false);
+QFont FixedFont(double PointSize = 9);
+// "Página 1.234": the page number with thousands separators, as the footers show it.
+QString NumeroDaPagina(int Page);
+} // namespace Relatorio
+
+// ---------------------------------------------------------------------------------------------
+// Controls: a text in a rectangle of its band (millimetres from the band's top left corner).
+
+class TQRPrintable : public QObject {
+    Q_OBJECT
+public:
+    explicit TQRPrintable(TQRBand *Band, const QString &Name);
+    TQRBand *Band() const;
+
+    double Left = 0, Top = 0, Width = 40, Height = 4;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    QFont Font;
+    QColor FontColor = Qt::black;
+    bool Enabled = true;
+    // The font the control takes back from its band (HighlightNegatives).
+    bool ParentFont = true;
+
+    // The text it prints for the current record.
+    virtual QString Text() const = 0;
+    // The value behind the text (numbers for HighlightNegatives); invalid when none.
+    virtual QVariant Value() const { return {}; }
+
+    // Runs just before the text is taken; may change it or hide the control.
+    std::function<void(TQRPrintable *Sender, QString &Value)> OnPrint;
+};
+
+class TQRLabel : public TQRPrintable {
+    Q_OBJECT
+public:
+    using TQRPrintable::TQRPrintable;
+    QString Caption;
+    QString Text() const override { return Caption; }
+};
+
+// A field of a dataset: its display text, or Mask applied to numbers and dates.
+class TQRDBText : public TQRPrintable {
+    Q_OBJECT
+public:
+    using TQRPrintable::TQRPrintable;
+    QPointer<TDataSet> DataSet;
+    QString DataField;
+    QString Mask;
+    QString Text() const override;
+    QVariant Value() const override;
+};
+
+// A computed value: the expression's result, through Mask when given.
+class TQRExpr : public TQRPrintable {
+    Q_OBJECT
+public:
+    using TQRPrintable::TQRPrintable;
+    std::function<QVariant()> Expression;
+    QString Mask;
+    QString Text() const override;
+    QVariant Value() const override { return Expression ? Expression() : QVariant(); }
+};
+
+// The report's own data: the page number, the title, the date and time.
+class TQRSysData : public TQRPrintable {
+    Q_OBJECT
+public:
+    enum TData { qrsPageNumber, qrsReportTitle, qrsDateTime };
+    using TQRPrintable::TQRPrintable;
+    TData Data = qrsPageNumber;
+    QString Text() const override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Bands
+
+enum TQRBandType { rbPageHeader, rbColumnHeader, rbGroupHeader, rbDetail, rbGroupFooter, rbSummary, rbPageFooter };
+
+class TQRBand : public QObject {
+    Q_OBJECT
+public:
+    TQRBand(TQuickRep *Report, TQRBandType Type, const QString &Name);
+    TQuickRep *Report() const;
+
+    TQRBandType Type;
+    double Height = 5;   // millimetres
+    QColor Color = Qt::white;
+    bool Enabled = true;
+    QFont Font = Relatorio::ReportFont();
+    int Tag = 0;
+
+    // Group headers: the value that starts a new group when it changes, the footer band
+    // printed when the group ends, and whether the header comes again on every new page.
+    std::function<QVariant()> Expression;
+    TQRBand *FooterBand = nullptr;
+    bool ReprintOnNewPage = false;
+
+    // PrintBand false skips the band this time.
+    std::function<void(TQRBand *Sender, bool &PrintBand)> BeforePrint;
+    std::function<void(TQRBand *Sender, bool BandPrinted)> AfterPrint;
+
+    QList<TQRPrintable *> Controls() const;
+    template <typename C> C *Add(const QString &Name)
+    {
+        auto *c = new C(this, Name);
+        c->Font = Font;
+        return c;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The page model
+
+struct TPlacedText {
+    QRectF Rect;   // millimetres on the page
+    QString Text;
+    QFont Font;
+    QColor Color;
+    Qt::Alignment Alignment;
+    bool PageNumber = false;       // filled once the page count is known
+    const TQRPrintable *Control = nullptr;
+};
+
+struct TPlacedBand {
+    TQRBandType Type;
+    QString Name;
+    QRectF Rect;   // millimetres on the page
+    QColor Color;
+    std::vector<TPlacedText> Texts;
+};
+
+struct TPage {
+    std::vector<TPlacedBand> Bands;
+};
+
+class TQuickRep : public QObject {
+    Q_OBJECT
+public:
+    explicit TQuickRep(QObject *parent = nullptr);
+    ~TQuickRep() override;
+
+    QString ReportTitle;
+    QPointer<TDataSet> DataSet;
+    // Paper and margins in millimetres; CustomPaper keeps the paper when printing.
+    QPageSize PageSize{QPageSize::Letter};
+    bool CustomPaper = false;
+    double TopMargin = 12.5, BottomMargin = 12.5, LeftMargin = 10, RightMargin = 12.5;
+    // An empty dataset gives no pages at all.
+    bool PrintIfEmpty = false;
+    QFont Font = Relatorio::ReportFont();
+
+    // Without a dataset the detail band prints while NeedData gives MoreData true.
+    std::function<void(TQuickRep *Sender, bool &MoreData)> OnNeedData;
+    // At the start of each page, before its header prints.
+    std::function<void(TQuickRep *Sender)> OnStartPage;
+
+    TQRBand *AddBand(TQRBandType Type, const QString &Name);
+    QList<TQRBand *> Bands() const;
+    TQRBand *Band(TQRBandType Type) const;   // the first of that type
+
+    // Builds the page model: walks the dataset (left where it ends) or NeedData.
+    void Prepare();
+    const std::vector<TPage> &Pages() const { return pages_; }
+    int PageCount() const { return int(pages_.size()); }
+
+    // While the pages are laid out and while page numbers are filled: the page (1-based) and
+    // whether it is the last one.
+    int PageNumber() const { return pageNumber_; }
+    bool LastPage() const { return lastPage_; }
+
+    QSizeF PaperSize() const { return PageSize.size(QPageSize::Millimeter); }
+    // Paints page Page (1-based) on Painter, whose device has DotsPerMm dots in a millimetre.
+    void PaintPage(QPainter &Painter, int Page, double DotsPerMm) const;
+    // Paints every page on a paged device (a printer or a PDF writer); false when the painter
+    // could not start on it.
+    bool PrintOn(QPagedPaintDevice &Device, int FromPage = 1, int ToPage = 0) const;
+
+    // Exports of the prepared pages.
+    bool ExportToPdf(const QString &FileName) const;
+    QString AsText() const;   // each band a line, the texts placed at their columns
+    QString AsCsv() const;    // the detail bands, one line each, texts separated by ","
+    QString AsHtml() const;   // all pages in one document
+
+private:
+    void place(TQRBand *band);
+    void newPage();
+    void endPage();
+    TPlacedBand snapshot(TQRBand *band, double y) const;
+    double bottom() const;
+
+    std::vector<TPage> pages_;
+    double y_ = 0;
+    int pageNumber_ = 0;
+    bool lastPage_ = false;
+    bool inGroup_ = false;
+};
