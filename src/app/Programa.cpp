@@ -26,6 +26,7 @@
 #include "shell/dmVendas.h"
 #include "shell/ds.h"
 #include "shell/fm.h"
+#include "shell/fmCalculadora.h"
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
 #include "shell/fmSplash.h"
@@ -110,6 +111,7 @@ void InstalaGanchos()
     };
     // The registers of the reference tables open by their class names.
     Cadastros::Registra();
+    Janelas::Registra(QStringLiteral("T_fmCalculadora"), [](QWidget *parent) { return new T_fmCalculadora(parent); });
 }
 
 QTranslator *InstalaTraducao()

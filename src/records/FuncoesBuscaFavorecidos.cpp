@@ -79,10 +79,11 @@ void GravaTexto(TField *Campo, const QVariant &Valor)
                       + QStringLiteral("' não encontrado."));
 }
 
-// Lets names and patterns be typed into a code field that limits its characters.
+// Lets names and patterns be typed into a code field that limits its characters: its own
+// list, or, for a numeric field without one, the digits and signs numbers take.
 void AceitaTexto(TField *Field)
 {
-    if (Field->ValidChars.isEmpty()) return;
+    if (Field->ValidChars.isEmpty() && !Field->IsNumeric()) return;   // takes any character already
     for (int c = 32; c <= 255; ++c)
         if (!Field->ValidChars.contains(QChar(c))) Field->ValidChars += QChar(c);
 }

@@ -29,7 +29,10 @@
 #include "shell/ds.h"
 #include "shell/fm.h"
 #include "shell/fmDLLookup.h"
+#include "shell/fmCalculadora.h"
 #include "shell/fmSplash.h"
+#include "shell/relatorios/fmPreviewRelatorio.h"
+#include "Teclado.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -45,6 +48,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -97,6 +102,7 @@ protected:
         FuncoesBusca::VerificaSenha = {};
         FuncoesBusca::SenhaAtualizada = {};
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
+        Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
         dlLogin::LimpaUsuario();
@@ -395,3 +401,132 @@ TEST(Traducao, QtsOwnTextsInPortuguese)
 }
 
 } // namespace
+
+// A supplier is typed into the payment-form register by its name: the records layer's search
+// reaches the program's lookup dialog, which answers a single match at once and shows the
+// choice when there are several. The supplier register is not part of the program yet, so the
+// dialog offers no "Novo"; an unknown name, cancelled, is refused with the field's label.
+TEST_P(Ganchos, APaymentFormsSupplierIsTypedByNameThroughTheLookupDialog)
+{
+    conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Ativo) VALUES (7, 'REDE DE CARTOES', 1), "
+                      "(8, 'REDE SUL', 1)"));
+    std::unique_ptr<QWidget> janela(Janelas::Cria(u8("T_fmDBFormasDePagamento"), nullptr));
+    auto *registro = qobject_cast<T_fmDBSimples *>(janela.get());
+    ASSERT_NE(registro, nullptr);
+    registro->setAttribute(Qt::WA_DeleteOnClose, false);
+    registro->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(registro));
+    registro->tbDados->Append();
+    registro->tbDados->FieldByName(u8("Espécie"))->SetAsInteger(3);   // a card names its network
+    auto *fornecedor = registro->findChild<QWidget *>(QStringLiteral("edFornecedor"));
+    ASSERT_NE(fornecedor, nullptr);
+    ASSERT_TRUE(fornecedor->isEnabled());
+    TField *campo = registro->tbDados->FieldByName(u8("Fornecedor"));
+
+    const auto digita = [&](const QString &texto) {
+        registro->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(registro));
+        fornecedor->setFocus();
+        QTest::keyClick(fornecedor, Qt::Key_A, Qt::ControlModifier);
+        Teclado::Digita(texto);
+        Teclado::Pressiona(Qt::Key_Tab);
+    };
+    // Whatever the dialog shows: its search text, Novo and its rows; then the keys given.
+    bool novo = true;
+    int linhas = -1;
+    QString procura;
+    QTimer starter;
+    starter.setInterval(5);
+    QList<int> teclas;
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        auto *dialog = OpenWindow<T_fmDLLookup>();
+        if (!dialog || !dialog->isVisible()) return;
+        procura = dialog->edLookup->text();
+        novo = dialog->buNovo->isVisible();
+        linhas = dialog->qeLookup->Active() ? dialog->qeLookup->RecordCount() : 0;
+        for (int tecla : teclas) QTest::keyClick(dialog->grLookup, Qt::Key(tecla));
+        if (dialog->isVisible()) dialog->reject();
+    });
+    starter.start();
+
+    digita(u8("REDE D"));
+    EXPECT_EQ(linhas, -1) << "a single match is answered without the dialog; it showed '" << procura.toStdString() << "'";
+    EXPECT_EQ(campo->AsInteger(), 7);
+    EXPECT_EQ(registro->tbDados->FieldByName(u8("Fornecedor_Nome"))->AsString(), u8("REDE DE CARTOES"));
+
+    teclas = {Qt::Key_Down, Qt::Key_Return};
+    digita(u8("rede"));
+    EXPECT_EQ(procura.toUpper(), u8("REDE"));
+    EXPECT_EQ(linhas, 2);
+    EXPECT_FALSE(novo);
+    EXPECT_EQ(campo->AsInteger(), 8);
+
+    ScriptedMessageBoxes::current().clear();
+    teclas = {Qt::Key_Escape};
+    linhas = -1;
+    digita(u8("XPTO"));
+    starter.stop();
+    EXPECT_EQ(linhas, 0);
+    EXPECT_EQ(ScriptedMessageBoxes::current().texts().value(0), u8("Fornecedor correspondente 'XPTO' não encontrado."))
+        << ScriptedMessageBoxes::current().texts().join(u'|').toStdString();
+    registro->tbDados->Cancel();
+    registro->close();
+}
+
+// The calculator opens by its class name and, with no cash printer on this computer, its tape
+// goes to the text-lines report, which the operator saves from the preview.
+TEST_P(Ganchos, TheCalculatorOpensByNameAndItsTapeIsPreviewedWithoutACashPrinter)
+{
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmCalculadora")));
+    std::unique_ptr<QWidget> janela(Janelas::Cria(u8("T_fmCalculadora"), nullptr));
+    auto *calculadora = qobject_cast<T_fmCalculadora *>(janela.get());
+    ASSERT_NE(calculadora, nullptr);
+    calculadora->setAttribute(Qt::WA_DeleteOnClose, false);
+    calculadora->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calculadora));
+    calculadora->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(calculadora));
+    calculadora->meCalculos->setFocus();
+    Teclado::Digita(u8("2+3="));
+    EXPECT_EQ(calculadora->edResultado->text(), u8("5"));
+
+    const QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(u8("fita.txt"));
+    fmPreviewRelatorio::SaveDialog = [&](QWidget *, const QString &, QString &filtro) {
+        filtro.clear();
+        return arquivo;
+    };
+    bool previa = false;
+    QTimer starter;
+    starter.setInterval(5);
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        auto *preview = OpenWindow<T_fmPreviewRelatorio>();
+        if (!preview || !preview->isVisible()) return;
+        starter.stop();
+        previa = true;
+        preview->buSalvar->click();
+        preview->close();
+    });
+    starter.start();
+    calculadora->spP->click();
+    fmPreviewRelatorio::SaveDialog = {};
+    EXPECT_TRUE(previa);
+    QFile fita(arquivo);
+    ASSERT_TRUE(fita.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(fita.readAll());
+    EXPECT_TRUE(texto.contains(u8("2,00 +"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u8("5,00"))) << texto.toStdString();
+    calculadora->close();
+}
+
+// Closing a stock month is not part of the program yet: the stock views ask for it, the
+// operator is told so and the view is not built.
+TEST_P(Ganchos, ClosingAStockMonthIsToldNotAvailableYet)
+{
+    ASSERT_TRUE(FuncoesGerais::EncerrarPeriodo);
+    ScriptedMessageBoxes::current().clear();
+    EXPECT_FALSE(FuncoesGerais::EncerrarPeriodo(TDateTime::encode(2009, 2, 1)));
+    EXPECT_EQ(ScriptedMessageBoxes::current().texts().value(0),
+              u8("Desculpe, o encerramento de períodos de estoque ainda não está disponível nesta versão do sistema."));
+}

@@ -313,8 +313,11 @@ TEST_P(FuncoesBuscaFavorecidosDb, PreparedCodeFieldsAcceptNamesAndGetTheModuleHa
     EXPECT_EQ(cliente->Tag & 1, 1);
     EXPECT_EQ(cliente->Alignment, Constantes::FormatoDoCliente.SoNumeros ? Qt::Alignment(Qt::AlignRight)
                                                                          : Qt::Alignment(Qt::AlignLeft));
-    for (QChar c : u8(" aZé/-*"))
+    // Its own list, or, on a numeric field without one (which takes only numbers), all.
+    for (QChar c : u8(" aZé/-*")) {
         EXPECT_TRUE(cliente->ValidChars.contains(c)) << QString(c).toStdString();
+        EXPECT_TRUE(outro->ValidChars.contains(c)) << QString(c).toStdString();
+    }
     tabela.Append();
     cliente->SetText(QStringLiteral("joao"));
     QString texto;

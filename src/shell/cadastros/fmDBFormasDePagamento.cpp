@@ -62,6 +62,7 @@ T_fmDBFormasDePagamento::T_fmDBFormasDePagamento(QWidget *parent)
         FuncoesBusca::FornecedorSetText(edFornecedor_Nome, f, texto, {}, resultado);
     };
     fornecedor->OnGetText = &T_dmVendas::FornecedorGetText;
+    FuncoesBusca::SetFieldFornecedor(fornecedor);
     TField *nome = tbDados->AddField(u8("Fornecedor_Nome"), TFieldType::String, fkCalculated, 60);
     nome->DisplayLabel = u8("Nome do fornecedor");
     tbDados->OnCalcFields = [](TDataSet *d) {
