@@ -78,20 +78,6 @@ protected:
              {pedido, item, subItem, produto, qde, fator, dinheiro(preco).toDouble(), dinheiro(precoTotal).toDouble(),
               status, setor});
     }
-    // The statements the default connection runs while f runs.
-    template <typename F> int statements(F &&f)
-    {
-        int count = 0;
-        TConnection::SetStatementTrace([&count](const QString &) { ++count; });
-        try {
-            f();
-        } catch (...) {
-            TConnection::SetStatementTrace({});
-            throw;
-        }
-        TConnection::SetStatementTrace({});
-        return count;
-    }
     // The rows of a query: the first column's whole number gives each row's other columns.
     std::map<qint64, QVariantList> rows(const QString &sql)
     {

@@ -55,20 +55,6 @@ protected:
         SchemaDatabaseTest::TearDown();
     }
     void exec(const char *sql, const QVariantList &params = {}) { conn().Execute(q(sql), params); }
-    // The statements the default connection runs while f runs.
-    template <typename F> int statements(F &&f)
-    {
-        int count = 0;
-        TConnection::SetStatementTrace([&count](const QString &) { ++count; });
-        try {
-            f();
-        } catch (...) {
-            TConnection::SetStatementTrace({});
-            throw;
-        }
-        TConnection::SetStatementTrace({});
-        return count;
-    }
     static int freeSlots()
     {
         int count = 0;

@@ -67,19 +67,6 @@ protected:
             componente(ultimo, ultimo + 1, 1);
         }
     }
-    template <typename F> int statements(F &&f)
-    {
-        int count = 0;
-        TConnection::SetStatementTrace([&count](const QString &) { ++count; });
-        try {
-            f();
-        } catch (...) {
-            TConnection::SetStatementTrace({});
-            throw;
-        }
-        TConnection::SetStatementTrace({});
-        return count;
-    }
 };
 
 TEST_P(FuncoesPedidosDb, AComponentLineCarriesItsShareWithLoss)

@@ -23,3 +23,18 @@ private:
     QByteArray savedConfigHome_;
     bool hadConfigHome_ = false;
 };
+
+// The statements the connections run while f runs, errors included.
+template <typename F> int statements(F &&f)
+{
+    int count = 0;
+    TConnection::SetStatementTrace([&count](const QString &) { ++count; });
+    try {
+        f();
+    } catch (...) {
+        TConnection::SetStatementTrace({});
+        throw;
+    }
+    TConnection::SetStatementTrace({});
+    return count;
+}
