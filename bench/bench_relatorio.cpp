@@ -1,10 +1,15 @@
 // A report of a month of sales (200,000 lines), grouped by day and summed by product, laid
-// out and written to a PDF file, beside the bare aggregate SELECT of the same rows fetched
-// whole.
+// out and written to a PDF file; the same report from a report definition file (read, run on
+// the read-only connection, laid out, written); beside the bare aggregate SELECT of the same
+// rows fetched whole.
 #include "BenchDatabase.h"
 
 #include "core/db/DataSetSQL.h"
+#include "shell/relatorios/Definicao.h"
 #include "shell/relatorios/RL_G1.h"
+#include "shell/relatorios/funcoes2.h"
+
+#include <QtCore/QFile>
 
 #include <QtCore/QTemporaryDir>
 
@@ -80,6 +85,43 @@ void BM_RelatorioDoMes(benchmark::State &state)
     state.counters["pages"] = paginas;
 }
 
+// The report above as a definition file: the same statement, group, columns and masks, with
+// the sums of the day and of the month.
+const char *DefinicaoDoMes = R"({
+  "formato": 1,
+  "titulo": "Vendas do mês por dia e produto",
+  "sql": "SELECT Dia, Produto, SUM(Quantidade) AS Quantidade, SUM(Valor) AS Valor FROM LinhasDoMes GROUP BY Dia, Produto ORDER BY Dia, Produto",
+  "colunas": [
+    { "campo": "Produto", "largura": 60 },
+    { "campo": "Quantidade", "largura": 30, "alinhamento": "direita", "formato": ",0.00" },
+    { "campo": "Valor", "largura": 35, "alinhamento": "direita", "formato": ",0.00" }
+  ],
+  "grupo": { "campo": "Dia", "titulo": "Dia" },
+  "totais": [ { "campo": "Quantidade" }, { "campo": "Valor" } ]
+})";
+
+void BM_RelatorioDoMesDefinido(benchmark::State &state)
+{
+    Ambiente ambiente(state);
+    const QString arquivo = ambiente.pasta.filePath(QStringLiteral("mes.json"));
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(DefinicaoDoMes) < 0) state.SkipWithError("definição não gravada");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    funcoes2::TConexaoLeitura leitura(ambiente.banco.conexao());
+    int paginas = 0;
+    for (auto _ : state) {
+        TRelatorioDefinido relatorio(Definicao::LeArquivo(arquivo));
+        relatorio.AuditCount = 1;
+        if (!relatorio.Abre(leitura, {}) || !relatorio.Prepare()) state.SkipWithError("nada a imprimir");
+        paginas = relatorio.qrRelatorio->PageCount();
+        if (!relatorio.qrRelatorio->ExportToPdf(ambiente.pasta.filePath(QStringLiteral("mes-definido.pdf"))))
+            state.SkipWithError("PDF não gravado");
+    }
+    state.counters["pages"] = paginas;
+}
+
 void BM_RelatorioDoMesSimples(benchmark::State &state)
 {
     Ambiente ambiente(state);
@@ -97,4 +139,5 @@ void BM_RelatorioDoMesSimples(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RelatorioDoMes)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelatorioDoMesDefinido)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelatorioDoMesSimples)->Apply(bench::motores)->Unit(benchmark::kMillisecond);

@@ -174,18 +174,43 @@ bool TFormSearch::Busca(TConnection *Connection, QString &Result, const QString 
     }
 }
 
+bool TFormSearch::Busca(funcoes2::TConexaoLeitura &Leitura, QString &Result, const QString &Caption,
+                        const QString &KeyField, const QString &Statement, const QVariantList &Values, QWidget *parent)
+{
+    TFormSearch form(Caption, KeyField, parent);
+    try {
+        form.abre(Leitura, Statement, Values);
+        if (form.exec() != QDialog::Accepted) return false;
+        Result = form.rs->FieldByName(form.ObjCampoChave->Lines().value(0))->AsString().trimmed();
+        return true;
+    } catch (const Exception &) {
+        Funcoes::Erro(QStringLiteral("Erro na abertura do form de busca."));
+        return false;
+    }
+}
+
 void TFormSearch::abre(TConnection *connection, const QString &statement)
 {
     if (!connection) throw EDatabaseError(QStringLiteral("Desculpe, não há conexão com o banco de dados."));
+    // refused before a connection is opened for it
     if (!funcoes2::SomenteConsulta(statement))
         throw EDatabaseError(QStringLiteral("Desculpe, a busca só aceita uma consulta (SELECT)."), EDatabaseError::Other,
                              statement);
     leitura_ = std::make_unique<funcoes2::TConexaoLeitura>(*connection);
-    rs->Connection = leitura_->Connection();
+    abre(*leitura_, statement, {});
+}
+
+void TFormSearch::abre(funcoes2::TConexaoLeitura &leitura, const QString &statement, const QVariantList &values)
+{
+    if (!funcoes2::SomenteConsulta(statement))
+        throw EDatabaseError(QStringLiteral("Desculpe, a busca só aceita uma consulta (SELECT)."), EDatabaseError::Other,
+                             statement);
+    rs->Connection = leitura.Connection();
     rs->SetSQL(statement);
+    for (int i = 0; i < values.size() && i < rs->Parameters().Count(); ++i) rs->Parameters().Items(i).Value = values[i];
     // The rows are read inside the read-only transaction and kept in memory: filtering and
     // moving afterwards run no statement.
-    leitura_->Le([this] { rs->Open(); });
+    leitura.Le([this] { rs->Open(); });
     ComboFields->clear();
     for (TField *field : rs->Fields()) ComboFields->addItem(field->FieldName());
     if (ComboFields->count() > 0) escolheCampo(0);

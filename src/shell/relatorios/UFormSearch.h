@@ -8,6 +8,7 @@
 // literals.
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtWidgets/QDialog>
 #include <memory>
 
@@ -40,6 +41,10 @@ public:
     // Result unchanged.
     static bool Busca(TConnection *Connection, QString &Result, const QString &Caption, const QString &KeyField,
                       const QString &Statement, QWidget *parent = nullptr);
+    // The same on an open read-only connection, the statement's parameters bound to Values in
+    // their order.
+    static bool Busca(funcoes2::TConexaoLeitura &Leitura, QString &Result, const QString &Caption, const QString &KeyField,
+                      const QString &Statement, const QVariantList &Values, QWidget *parent = nullptr);
 
     TDBGrid *DBGrid1;
     QLabel *Label1;
@@ -65,6 +70,7 @@ protected:
 
 private:
     void abre(TConnection *connection, const QString &statement);
+    void abre(funcoes2::TConexaoLeitura &leitura, const QString &statement, const QVariantList &values);
     // Makes field `index` the one the filter text is for; the grid's current cell stays.
     void escolheCampo(int index);
     void rsAfterScroll();

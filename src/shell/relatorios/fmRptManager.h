@@ -1,7 +1,8 @@
 #pragma once
 // fmRptManager: the report manager's rules, kept apart from its window so that they can be
 // called directly: which reports a user sees, the fixed values of parametros.ini, the
-// parameter types of the panel, loading a report definition, and deleting a report.
+// parameter types of the panel, loading a report definition, and deleting a report; and the
+// window T_fmRptManager over them (fmRptManagerJanela.cpp).
 //
 // Everything a definition or a look-up statement brings is SQL that any user runs: it runs on
 // the read-only second connection (funcoes2::TConexaoLeitura), never on the program's own.
@@ -9,9 +10,13 @@
 #include "shell/relatorios/Definicao.h"
 
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace funcoes2 {
@@ -89,3 +94,120 @@ struct TConsultaLigada {
 TConsultaLigada LigaMarcas(const QString &Sql, const QList<QPair<QString, QVariant>> &Valores);
 
 } // namespace fmRptManager
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace fmRptManager {
+// The file "Exportar" writes, proposed as Suggested; Filter then holds the chosen kind's
+// filter. Empty when the operator gave up. Tests answer it.
+extern std::function<QString(QWidget *Parent, const QString &Suggested, QString &Filter)> ExportDialog;
+// The kinds "Exportar" writes, as file-dialog filters: PDF, CSV and xlsx.
+QStringList ExportFilters();
+} // namespace fmRptManager
+
+// "Relatórios": the registered reports the user may see, in a tree of groups; the selected
+// report's parameters in a panel built for it; running it to the preview, the printer or a
+// file. Administrators maintain reports, parameters and grants through the tree's pop-up menu.
+// A child of the main window's document area; it frees itself when closed.
+class T_fmRptManager : public QWidget {
+    Q_OBJECT
+public:
+    explicit T_fmRptManager(QWidget *parent = nullptr);
+    ~T_fmRptManager() override;
+
+    QTreeWidget *tree;
+    QWidget *pnPrincipal;
+    QLabel *jvlbTitulo;
+    QScrollArea *ScrollBox1;
+    QWidget *pnParametros;     // the parameter panel, inside ScrollBox1
+    QPushButton *btnVisualizar;
+    QPushButton *btnImprimir;
+    QPushButton *btnExportar;
+    QStatusBar *sb;
+    QLabel *sbTexto;           // the status bar's one panel
+    QMenu *treeMenu;
+    QAction *NovoRelatorio;
+    QAction *EditarRelatorio;
+    QAction *ExcluirRelatorio;
+    QAction *N1;
+    QAction *NovoParametro;
+    QAction *EditarParametro;
+    QAction *ExcluirParametro;
+    QAction *OrdenarParametros;
+    QAction *N2;
+    QAction *Permissoes;
+
+    // Opening and refresh: rights, parametros.ini, the master group, the tree (the report
+    // selected before is selected again). The values typed in the panel are dropped.
+    void FormCreate();
+    // Shows the panel of the selected report node (storing the values of the report shown
+    // before as its defaults), or hides it.
+    void treeChange();
+    // Shows the menu items the user's role and the selected node allow.
+    void treeMenuPopup();
+    // "&Visualizar", "&Imprimir", "&Exportar": runs the selected report.
+    void btnVisualizarClick(QPushButton *Sender);
+    void NovoRelatorioClick();
+    void EditarRelatorioClick();
+    void ExcluirRelatorioClick();
+    void NovoParametroClick();
+    void EditarParametroClick();
+    void ExcluirParametroClick();
+    void OrdenarParametrosClick();
+    void PermissoesClick();
+
+    // The selected report's code (0 when no report node is selected).
+    int RelatorioDoNo() const;
+    // The values of the panel, typed per parameter (a text that does not convert is Null),
+    // fixed parameters with their file value; empty without a report.
+    QMap<QString, QVariant> Parametros() const;
+    // The report last run (it stays until the next run or the window goes).
+    TRelatorioDefinido *Relatorio() const { return relatorio_.get(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;   // FormClose
+
+private:
+    struct TParametro {
+        int Codigo = 0;
+        QString Nome;
+        QString Rotulo;
+        fmRptManager::TTipoParametro Tipo = fmRptManager::tpDesconhecido;
+        bool Fixo = false;             // parametros.ini fixes it: no editor
+        QWidget *Editor = nullptr;     // QLineEdit, or QCheckBox for SIM/NÃO; none for hidden or fixed
+        QString Texto;                 // the value of a parameter without an editor
+    };
+    struct TSelecionado {
+        int Codigo = 0;
+        QString Nome;
+        QString Arquivo;
+        bool Visualizar = false, Imprimir = false, Exportar = false;
+        bool AtualizarTabelas = false;   // kept for the editors: definitions always run on our database
+    };
+
+    void MontaParametros();
+    void BuscaSQLClick(int Codigo);
+    void limpaPainel();
+    // The defaults written back: each parameter's current text, row by row.
+    void gravaPadroes();
+    QVariant valorDe(const TParametro &p) const;
+    QString textoDe(const TParametro &p) const;
+    void poeTexto(TParametro &p, const QString &texto);
+    template <typename Dialogo> void abreEditor(bool Atualiza);
+
+    std::unique_ptr<funcoes2::TConexaoLeitura> leitura_;
+    std::optional<TSelecionado> sel_;
+    QList<TParametro> params_;
+    bool aberto_ = false;            // qrRelParam: a report's parameters are in the panel
+    std::unique_ptr<TRelatorioDefinido> relatorio_;
+};
