@@ -27,6 +27,7 @@
 #include "shell/ds.h"
 #include "shell/fm.h"
 #include "shell/fmCalculadora.h"
+#include "shell/relatorios/fmRptManager.h"
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
 #include "shell/fmSplash.h"
@@ -112,6 +113,8 @@ void InstalaGanchos()
     // The registers of the reference tables open by their class names.
     Cadastros::Registra();
     Janelas::Registra(QStringLiteral("T_fmCalculadora"), [](QWidget *parent) { return new T_fmCalculadora(parent); });
+    Janelas::Registra(QStringLiteral("T_fmRptManager"), [](QWidget *parent) { return new T_fmRptManager(parent); },
+                      Janelas::TModo::Filha);
 }
 
 QTranslator *InstalaTraducao()

@@ -32,6 +32,7 @@
 #include "shell/fmCalculadora.h"
 #include "shell/fmSplash.h"
 #include "shell/relatorios/fmPreviewRelatorio.h"
+#include "shell/relatorios/fmRptManager.h"
 #include "Teclado.h"
 
 #include <QtCore/QCoreApplication>
@@ -49,6 +50,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -103,6 +106,7 @@ protected:
         FuncoesBusca::SenhaAtualizada = {};
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
+        Janelas::Remove(QStringLiteral("T_fmRptManager"));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
         dlLogin::LimpaUsuario();
@@ -382,6 +386,29 @@ TEST_P(Ganchos, TheRegistersOfTheReferenceTablesOpenByClassNameAndOnlyPostalCode
     }
     tabelas.removeDuplicates();
     EXPECT_EQ(tabelas.size(), 14);
+}
+
+// The report manager opens by its class name; with no report granted to anyone the tree holds
+// the root alone and the status bar says nothing is selected.
+TEST_P(Ganchos, TheReportManagerOpensByName)
+{
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmRptManager")));
+    std::unique_ptr<QWidget> janela(Janelas::Cria(u8("T_fmRptManager"), nullptr));
+    auto *gerenciador = qobject_cast<T_fmRptManager *>(janela.get());
+    ASSERT_NE(gerenciador, nullptr);
+    gerenciador->setAttribute(Qt::WA_DeleteOnClose, false);
+    gerenciador->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gerenciador));
+    EXPECT_EQ(gerenciador->windowTitle(), u8("Relatórios"));
+    auto *arvore = gerenciador->findChild<QTreeWidget *>(u8("tree"));
+    ASSERT_NE(arvore, nullptr);
+    ASSERT_EQ(arvore->topLevelItemCount(), 1);
+    EXPECT_EQ(arvore->topLevelItem(0)->text(0), u8("Relatórios"));
+    EXPECT_EQ(arvore->topLevelItem(0)->childCount(), 0);
+    auto *status = gerenciador->findChild<QLabel *>(u8("sbTexto"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), u8("Nenhum relatório selecionado."));
+    gerenciador->close();
 }
 
 TEST(Traducao, QtsOwnTextsInPortuguese)

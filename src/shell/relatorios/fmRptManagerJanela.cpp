@@ -385,7 +385,7 @@ void T_fmRptManager::MontaParametros()
     const TSqlRows rows = padrao().Select(
         QStringLiteral("SELECT p.codigo, p.nome, p.rotulo, t.nome AS tipo, p.valorpadrao "
                        "FROM tb_Rel_Parametros_Tipos t INNER JOIN tb_Rel_Parametros p ON t.codigo = p.tipo "
-                       "WHERE p.relatorio = :codigo ORDER BY p.ordem, p.codigo"),
+                       "WHERE p.relatorio = :codigo ORDER BY CASE WHEN p.ordem IS NULL THEN 0 ELSE 1 END, p.ordem, p.codigo"),
         {codigo});
     QStringList padroes;
     int top = 3;
