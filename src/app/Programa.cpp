@@ -29,6 +29,7 @@
 #include "shell/fmCalculadora.h"
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
+#include "shell/fmPRRestaurante.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
@@ -144,5 +145,7 @@ bool PreparaSessao()
     }
     return true;
 }
+
+std::unique_ptr<T_fmPR> CriaJanelaPrincipal() { return std::make_unique<T_fmPRRestaurante>(); }
 
 } // namespace Programa
