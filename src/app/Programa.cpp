@@ -30,6 +30,7 @@
 #include "shell/relatorios/fmRptManager.h"
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
+#include "shell/fmPRRestaurante.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
@@ -147,5 +148,7 @@ bool PreparaSessao()
     }
     return true;
 }
+
+std::unique_ptr<T_fmPR> CriaJanelaPrincipal() { return std::make_unique<T_fmPRRestaurante>(); }
 
 } // namespace Programa

@@ -5,7 +5,10 @@
 // trace), Qt's own texts in Portuguese, and the session's settings read once the login is
 // done.
 
+#include <memory>
+
 class QTranslator;
+class T_fmPR;
 
 namespace Programa {
 
@@ -26,5 +29,9 @@ QTranslator *InstalaTraducao();
 // identifier range of the shared settings. False when they could not be read: the error was
 // shown and the program ends.
 bool PreparaSessao();
+
+// The program's main window: the restaurant edition's. Created once the session is prepared;
+// it answers the station messages of the main windows (message 100 empties a reference cache).
+std::unique_ptr<T_fmPR> CriaJanelaPrincipal();
 
 } // namespace Programa

@@ -37,12 +37,9 @@ int main(int argc, char *argv[])
         auto dm = std::make_unique<T_dmDefault>();
         const bool created = dm->DMCreate();
         if (created && Programa::PreparaSessao()) {
-            T_fmPR mainWindow;
-            // Station message 100 from another window or workstation empties a reference cache
-            // (the main window made itself the station messages' main window).
-            FuncoesInfo::InstalaReceptorReload(&mainWindow);
+            const std::unique_ptr<T_fmPR> mainWindow = Programa::CriaJanelaPrincipal();
             splash.reset();
-            mainWindow.show();
+            mainWindow->show();
             if (!Funcoes::ApplicationTerminating() && !TerminationSignals::Received()) status = app.exec();
         } else {
             status = created ? 1 : dm->ExitStatus();

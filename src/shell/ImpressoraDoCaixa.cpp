@@ -13,6 +13,8 @@ void ProcureAImpressoraDoCaixa() { g_impressora = g_procura ? g_procura() : null
 
 void SetProcura(std::function<std::unique_ptr<TCustomImpressoraDoCaixa>()> procura) { g_procura = std::move(procura); }
 
+void Instala(std::unique_ptr<TCustomImpressoraDoCaixa> impressora) { g_impressora = std::move(impressora); }
+
 void Libera() { g_impressora.reset(); }
 
 } // namespace ImpressoraDoCaixa

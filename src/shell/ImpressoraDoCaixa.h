@@ -62,6 +62,8 @@ void ProcureAImpressoraDoCaixa();
 // The search the printers subsystem installs (wired in src/app): it returns the object for
 // this computer, or nullptr.
 void SetProcura(std::function<std::unique_ptr<TCustomImpressoraDoCaixa>()> procura);
+// Puts an object in place of the search's answer (tests install a fake printer this way).
+void Instala(std::unique_ptr<TCustomImpressoraDoCaixa> impressora);
 // Forgets the object (end of the program, tests).
 void Libera();
 } // namespace ImpressoraDoCaixa

@@ -267,6 +267,12 @@ void T_fmPR::openItemWindow(QAction *item)
     Janelas::Abre(ItemWindowClass(item));
 }
 
+void T_fmPR::GerenciadordeRelatrios2Click()
+{
+    if (Funcoes::ApplicationTerminating()) return;
+    Janelas::Abre(QStringLiteral("T_fmRptManager"));
+}
+
 void T_fmPR::stationMessage(const Funcoes::TStationMessage &message)
 {
     const Funcoes::TInfoSessao &session = Funcoes::InfoSessao();

@@ -132,8 +132,10 @@ public:
     // The document windows, in creation order.
     QList<QWidget *> ChildForms() const;
 
-    // One step of the status timer.
-    void tmPrincipalTimer();
+    // One step of the status timer (the editions add their own work to it).
+    virtual void tmPrincipalTimer();
+    // Opens the report manager (T_fmRptManager, a child window of the window registry).
+    void GerenciadordeRelatrios2Click();
     // The window items follow the number of open children.
     virtual void ScreenActiveFormChange();
 
