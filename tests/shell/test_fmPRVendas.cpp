@@ -535,10 +535,14 @@ TEST_P(FmPRVendas, MessageTwentyTwentyFourOpensOnlyAFiscalDrawer)
         else ImpressoraDoCaixa::SetProcura({});
         recreate();
         EXPECT_EQ(main_->CMAcionarGaveta(c.w, c.l), c.opened);
-        if (c.printer) EXPECT_EQ(atual()->gavetas, c.opened);
+        if (c.printer) {
+            EXPECT_EQ(atual()->gavetas, c.opened);
+        }
         // The same through the station-message layer.
         Funcoes::SendLocalMessage(nullptr, 2024, qint32(c.w), true, {}, c.l, {});
-        if (c.printer) EXPECT_EQ(atual()->gavetas, 2 * c.opened);
+        if (c.printer) {
+            EXPECT_EQ(atual()->gavetas, 2 * c.opened);
+        }
     }
 }
 
