@@ -199,6 +199,8 @@ void T_fmPRVendas::buildToolBars()
         auto *t = new QToolBar(title, this);
         t->setObjectName(QString::fromLatin1(name));
         t->setMovable(false);
+        // The icons are plain tiles, so every button also reads its caption.
+        t->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         addToolBar(Qt::TopToolBarArea, t);
         return t;
     };
@@ -222,10 +224,11 @@ void T_fmPRVendas::buildToolBars()
     buTransferencia->setPopupMode(QToolButton::InstantPopup);
     buTransferencia->setIcon(QIcon(dmVendas::IconeDefault(60)));
     buTransferencia->setToolTip(u8("Transferências"));
+    buTransferencia->setText(u8("Transferências"));
+    buTransferencia->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toCaixa->addWidget(buTransferencia);
     botao(toCaixa, "buFecharOCaixa", acFechar);
     toPedidos = barra("toPedidos", u8("Pedidos"));
-    toPedidos->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     botao(toPedidos, "buAgenda", acAgenda);
     botao(toPedidos, "buEstoque", acEstoque);
     botao(toPedidos, "buVendas", acVendas);

@@ -176,8 +176,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;   // FormClose
+    // The first show maximises the window (inside the main window's document area).
+    void showEvent(QShowEvent *event) override;
 
 private:
+    bool maximizada_ = false;
     struct TParametro {
         int Codigo = 0;
         QString Nome;

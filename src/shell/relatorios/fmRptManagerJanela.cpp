@@ -26,6 +26,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -177,6 +178,15 @@ QString nomeDaLinha(const QString &linha)
 bool temCampo(TTipoParametro tipo, bool fixo) { return fixo || tipo != tpDesconhecido; }
 
 } // namespace
+
+void T_fmRptManager::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (maximizada_) return;
+    maximizada_ = true;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->showMaximized();
+    else if (isWindow()) setWindowState(windowState() | Qt::WindowMaximized);
+}
 
 T_fmRptManager::T_fmRptManager(QWidget *parent) : QWidget(parent)
 {
