@@ -17,6 +17,7 @@
 #include "security/FuncoesReplicacao.h"
 #include "security/dlLogin.h"
 #include "shell/DataBaseForm.h"
+#include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
 #include "shell/Janelas.h"
 #include "shell/T_dm.h"
@@ -106,6 +107,16 @@ void InstalaGanchos()
     FuncoesBusca::CMC7Campos2 = BankUtils::CMC7Campos2;
     FuncoesBusca::VerificaSenha = Senhas::VerificaSenha;
     FuncoesBusca::SenhaAtualizada = Senhas::SenhaAtualizada;
+    // The account operations of the records layer open the finance subsystem's windows.
+    FuncoesBusca::JanelasDeContas = {
+        [](const QStringList &campos, const QVariantList &valores, qint32 &conta) {
+            return Financas::Servicos().InsereConta(campos, valores, conta);
+        },
+        [](qint32 conta) { return Financas::Servicos().EditaConta(conta); },
+        [](qint32 conta) { return Financas::Servicos().VisualizaConta(conta, QStringLiteral("Contas"), QColor()); },
+        [](int operacao, const QList<qint32> &contas) { return Financas::Servicos().BaixaContas(operacao, contas); },
+        [](qint32 &codigo) { return Financas::Servicos().Transfere(codigo); },
+    };
     T_fmSplash::BusinessName = [] { return InfoSessao().NomeFantasia; };
     dbImpressoras::Decodifica = [](const QString &descricao) {
         const Impressoras::TPrinterSettings s = Impressoras::DecodePrinter(descricao);

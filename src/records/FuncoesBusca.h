@@ -20,6 +20,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <functional>
 
@@ -28,6 +29,10 @@ class TField;
 
 namespace FuncoesInfo {
 struct TInfoFavorecido;
+}
+namespace FuncoesGrava {
+struct TInfoConta;
+struct TInfoLancamento;
 }
 
 namespace FuncoesBusca {
@@ -153,5 +158,62 @@ void ValidateDataLancamento(QObject *Objeto, TDateTime Data);
 void ValidateDataRelatorio(QObject *Objeto, TDateTime Data);
 // Confirms a customer's password.
 void ConfirmPassword(const FuncoesInfo::TInfoFavorecido &Cliente, const QString &Senha);
+
+// ---- account descriptions and account editing
+
+// Operations of EditarConta; any other number does nothing.
+enum TOperacaoDeConta : quint8 {
+    ocInserir = 1,
+    ocEditar = 2,
+    ocExcluir = 3,
+    ocBaixar = 4,
+    ocBaixarUmaAUma = 5,      // one settlement form per account
+    ocCancelarBaixa = 6,
+    ocVisualizar = 10,
+    ocTransferir = 12,
+};
+// The finance windows an account operation opens; the program points them at the finance
+// subsystem. An empty one says the window is not available and does nothing.
+struct TJanelasDeContas {
+    // The account dialog ("Contas") for a new account with the fields preset; true when
+    // confirmed, with the new account's code in Conta.
+    std::function<bool(const QStringList &Campos, const QVariantList &Valores, qint32 &Conta)> InsereConta;
+    // The account dialog on one account, to edit / read-only; true when confirmed.
+    std::function<bool(qint32 Conta)> EditaConta;
+    std::function<bool(qint32 Conta)> VisualizaConta;
+    // The settlement form ("Baixar"): operation 4 or 5 and the accounts; true when confirmed.
+    std::function<bool(int Operacao, const QList<qint32> &Contas)> BaixaContas;
+    // The transfer form ("Transferir"): true when confirmed, with the code of what it created.
+    std::function<bool(qint32 &Codigo)> Transfere;
+};
+inline TJanelasDeContas JanelasDeContas;
+
+// One account described in fixed-width lines (nature, launch and account numbers, then
+// every field that is set); "Várias contas" for code 0. A missing account or launch raises.
+QString ContaDescricao(qint32 Conta);
+// The lines of the account and its launch that differ from the previous versions; against a
+// blank previous account (code 0) the whole description with its heading lines.
+QString Contas_InfoDescricao(const FuncoesGrava::TInfoConta &Conta, const FuncoesGrava::TInfoLancamento &Lancamento,
+                             const FuncoesGrava::TInfoConta &ContaAnterior,
+                             const FuncoesGrava::TInfoLancamento &LancamentoAnterior);
+// The account as an HTML table (Corpo) and the style sheet it uses (Estilo). A missing account
+// or launch is said in the body; nothing is raised.
+void ContaDescricao_HTML(qint32 Conta, QString &Estilo, QString &Corpo);
+// One row of that table: label and value through FilterTags.
+QString GetRow(const QString &Rotulo, const QString &Valor);
+// The text safe inside HTML ("<" and ">" escaped), the routine's own marks "«" and "»" then
+// turned into "<" and ">".
+QString FilterTags(const QString &Texto);
+// The one entry through which the account browsers insert, edit, view, delete, settle, undo a
+// settlement of and transfer accounts. Contas: one code or a list (Null counts as 0).
+// Natureza: the nature the calling form shows (-1 payables, 1 receivables, 0 neither), which
+// names the supervisor's right. Campos (";"-separated) and Valores preset a new account. Every
+// existing account must have a history open to one of the user's groups. A deletion or an
+// undone settlement needs a supervisor; each account is then changed and audited in one
+// transaction, only when it is still open (deletion) or still settled (undo): otherwise the
+// operator is told and nothing is written for it. Lista and Extra are not used. Returns the
+// code of the last account done, 0 when none.
+qint32 EditarConta(QObject *Lista, const QVariant &Contas, qint16 Natureza, const QString &Campos,
+                   const QVariant &Valores, quint8 Operacao, const QVariant &Extra = {});
 
 } // namespace FuncoesBusca

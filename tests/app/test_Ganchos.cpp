@@ -20,6 +20,7 @@
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
+#include "shell/Financas.h"
 #include "shell/T_dm.h"
 #include "shell/Janelas.h"
 #include "shell/cadastros/Cadastros.h"
@@ -556,4 +557,48 @@ TEST_P(Ganchos, ClosingAStockMonthIsToldNotAvailableYet)
     EXPECT_FALSE(FuncoesGerais::EncerrarPeriodo(TDateTime::encode(2009, 2, 1)));
     EXPECT_EQ(ScriptedMessageBoxes::current().texts().value(0),
               u8("Desculpe, o encerramento de períodos de estoque ainda não está disponível nesta versão do sistema."));
+}
+
+// The records layer's account operations open the finance subsystem's windows: an account
+// inserted through EditarConta reaches the installed finance services with its preset fields,
+// a view asks for the plain "Contas" dialog, and without finance installed the operator is
+// told the window is not available.
+TEST_P(Ganchos, AccountOperationsOfTheRecordsLayerReachTheFinanceServices)
+{
+    struct Financeiro : Financas::TServicos {
+        QStringList chamadas;
+        bool InsereConta(const QStringList &campos, const QVariantList &valores, qint32 &conta) override
+        {
+            QStringList v;
+            for (const QVariant &valor : valores) v << valor.toString();
+            chamadas << u8("insere ") + campos.join(u',') + u8(" = ") + v.join(u',');
+            conta = 123;
+            return true;
+        }
+        bool VisualizaConta(qint32 conta, const QString &titulo, const QColor &cor) override
+        {
+            chamadas << u8("vê %1 %2 %3").arg(conta).arg(titulo).arg(cor.isValid() ? u8("colorido") : u8("sem cor"));
+            return false;
+        }
+    };
+    struct Volta {
+        ~Volta()
+        {
+            Financas::InstalaServicos(nullptr);
+            FuncoesBusca::JanelasDeContas = {};
+        }
+    } volta;
+    auto servicos = std::make_unique<Financeiro>();
+    Financeiro *financeiro = servicos.get();
+    Financas::InstalaServicos(std::move(servicos));
+
+    EXPECT_EQ(FuncoesBusca::EditarConta(nullptr, QVariant(), 1, u8("Natureza;ValorDaConta"), QVariantList{1, 10},
+                                        FuncoesBusca::ocInserir),
+              123);
+    EXPECT_EQ(FuncoesBusca::EditarConta(nullptr, 0, 1, {}, {}, FuncoesBusca::ocVisualizar), 0);
+    EXPECT_EQ(financeiro->chamadas, (QStringList{u8("insere Natureza,ValorDaConta = 1,10"), u8("vê 0 Contas sem cor")}));
+
+    Financas::InstalaServicos(nullptr);
+    EXPECT_EQ(MessageOf([] { FuncoesBusca::EditarConta(nullptr, QVariant(), 1, {}, {}, FuncoesBusca::ocInserir); }),
+              u8("Desculpe, a janela 'Contas' ainda não está disponível nesta versão do sistema."));
 }
