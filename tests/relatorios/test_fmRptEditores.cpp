@@ -24,6 +24,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -284,6 +285,28 @@ TEST_P(RptEditoresDb, ANewReportIsConfirmedOnlyWhenItsFileIsADefinition)
         EXPECT_FALSE(r[i].isNull()) << i;   // unticked flags are stored false, not empty
         EXPECT_EQ(r[i].toInt(), 0) << i;
     }
+}
+
+// Without a report group of the master group or without a reports folder no report can be
+// registered: the editor says so, naming the table or the settings file, before anything is typed.
+TEST_P(RptEditoresDb, TheEditorSaysWhatIsMissingBeforeAReportCanBeRegistered)
+{
+    fmRptManager::ModoEdicao = 1;
+    {
+        T_fmRptNovoRelatorio d(0, leitura_.get(), {});
+        mostra(&d);
+        EXPECT_FALSE(controle<QLabel>(&d, "lbAviso")->isVisible());
+    }
+    fmRptManager::GrupoMestre = q("Filial sem grupos");
+    ASSERT_TRUE(QFile::remove(ini_));
+    T_fmRptNovoRelatorio d(0, leitura_.get(), {});
+    mostra(&d);
+    auto *aviso = controle<QLabel>(&d, "lbAviso");
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_TRUE(aviso->text().contains(q("tb_Rel_Grupos"))) << aviso->text().toStdString();
+    EXPECT_TRUE(aviso->text().contains(q("\"Filial sem grupos\""))) << aviso->text().toStdString();
+    EXPECT_TRUE(aviso->text().contains(q("ReportsPath da seção [Reports] do arquivo \"") + ini_ + q("\"")))
+        << aviso->text().toStdString();
 }
 
 TEST_P(RptEditoresDb, EditingTestsTheStoredFileQuietlyAndWritesOnlyOnYes)

@@ -4,6 +4,7 @@
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "shell/T_dm.h"
 #include "shell/fm.h"
 #include "shell/relatorios/fmRptManager.h"
 #include "shell/relatorios/funcoes2.h"
@@ -114,6 +115,23 @@ T_fmRptNovoRelatorio::T_fmRptNovoRelatorio(int Relatorio, funcoes2::TConexaoLeit
         {fmRptManager::GrupoMestre.trimmed()});
     for (const auto &g : grupos.rows) DBLookupComboBox1->addItem(g[1].toString(), g[0].toInt());
     DBLookupComboBox1->setCurrentIndex(-1);
+
+    // What keeps a report from being registered at all, said before anything is typed.
+    QStringList avisos;
+    if (grupos.rows.isEmpty())
+        avisos << QStringLiteral("Nenhum grupo de relatórios está cadastrado (tabela tb_Rel_Grupos) para o grupo mestre "
+                                 "\"%1\". Peça ao administrador do banco de dados para cadastrá-lo.")
+                      .arg(fmRptManager::GrupoMestre.trimmed());
+    if (funcoes2::ReportsPath().isEmpty())
+        avisos << QStringLiteral("A pasta dos arquivos de relatório não está configurada ou não existe: informe-a na chave "
+                                 "ReportsPath da seção [Reports] do arquivo \"%1\".")
+                      .arg(T_dm::SystemIniFile());
+    lbAviso = new QLabel(avisos.join(QStringLiteral("\n")));
+    lbAviso->setObjectName(QStringLiteral("lbAviso"));
+    lbAviso->setWordWrap(true);
+    lbAviso->setStyleSheet(QStringLiteral("color: #b00000"));
+    lbAviso->setVisible(!avisos.isEmpty());
+    layout->insertWidget(layout->count() - 1, lbAviso);
 
     fm::Handle(DBEdit4, &QLineEdit::textChanged, this, [this] { DBEdit4Change(); });
     if (modo_ != 1) carrega();

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace funcoes2 {
@@ -49,4 +50,5 @@ private:
     QCheckBox *DBCheckBox3 = nullptr;         // PermExportar
     QCheckBox *DBCheckBox4 = nullptr;         // auditar
     QCheckBox *DBCheckBox5 = nullptr;         // AtualizarTabelas
+    QLabel *lbAviso = nullptr;                // why no report can be registered yet, when so
 };
