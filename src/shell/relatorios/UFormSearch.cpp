@@ -163,25 +163,22 @@ bool TFormSearch::Busca(TConnection *Connection, QString &Result, const QString 
                         const QString &Statement, QWidget *parent)
 {
     TFormSearch form(Caption, KeyField, parent);
-    try {
-        form.abre(Connection, Statement);
-        if (form.exec() != QDialog::Accepted) return false;
-        Result = form.rs->FieldByName(form.ObjCampoChave->Lines().value(0))->AsString().trimmed();
-        return true;
-    } catch (const Exception &) {
-        Funcoes::Erro(QStringLiteral("Erro na abertura do form de busca."));
-        return false;
-    }
+    return form.mostra(Result, [&] { form.abre(Connection, Statement); });
 }
 
 bool TFormSearch::Busca(funcoes2::TConexaoLeitura &Leitura, QString &Result, const QString &Caption,
                         const QString &KeyField, const QString &Statement, const QVariantList &Values, QWidget *parent)
 {
     TFormSearch form(Caption, KeyField, parent);
+    return form.mostra(Result, [&] { form.abre(Leitura, Statement, Values); });
+}
+
+bool TFormSearch::mostra(QString &Result, const std::function<void()> &Abre)
+{
     try {
-        form.abre(Leitura, Statement, Values);
-        if (form.exec() != QDialog::Accepted) return false;
-        Result = form.rs->FieldByName(form.ObjCampoChave->Lines().value(0))->AsString().trimmed();
+        Abre();
+        if (exec() != QDialog::Accepted) return false;
+        Result = rs->FieldByName(ObjCampoChave->Lines().value(0))->AsString().trimmed();
         return true;
     } catch (const Exception &) {
         Funcoes::Erro(QStringLiteral("Erro na abertura do form de busca."));

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtWidgets/QDialog>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -71,6 +72,9 @@ protected:
 private:
     void abre(TConnection *connection, const QString &statement);
     void abre(funcoes2::TConexaoLeitura &leitura, const QString &statement, const QVariantList &values);
+    // Opens the rows with Abre and shows the form; the key field's text of the chosen row when
+    // confirmed. A failure says so and leaves Result as it was.
+    bool mostra(QString &Result, const std::function<void()> &Abre);
     // Makes field `index` the one the filter text is for; the grid's current cell stays.
     void escolheCampo(int index);
     void rsAfterScroll();

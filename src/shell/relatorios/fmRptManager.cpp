@@ -20,16 +20,13 @@ bool UsuarioAdministrador = false;
 int RelatorioSelecionado = 0;
 QStringList ParametrosIni;
 
-namespace {
 
-TConnection &padrao()
+TConnection &Padrao()
 {
     TConnection *c = TConnection::Default();
     if (!c) throw Exception(QStringLiteral("Desculpe, o banco de dados não está aberto."));
     return *c;
 }
-
-} // namespace
 
 bool IsAdmin()
 {
@@ -45,7 +42,7 @@ QList<TRelatorioVisivel> RelatoriosVisiveis(const QString &Mestre)
     // without a logged-in user nobody's grants apply
     const int codigo = s.Logado && numero ? usuario : -1;
     const int admin = IsAdmin() ? 1 : 0;
-    const TSqlRows rows = padrao().Select(
+    const TSqlRows rows = Padrao().Select(
         QStringLiteral("SELECT g.codigo AS codigogrupo, g.nome AS grupo, r.codigo, r.nome AS relatorio, r.arquivo "
                        "FROM tb_Rel_Grupos g INNER JOIN tb_Rel_Relatorios r ON g.codigo = r.grupo "
                        "WHERE COALESCE(g.grupomestre, '') = :grupomestre "
@@ -81,7 +78,7 @@ QStringList NomesDosTipos()
 
 void GaranteTipos()
 {
-    TConnection &c = padrao();
+    TConnection &c = Padrao();
     if (c.Select(QStringLiteral("SELECT COUNT(*) FROM tb_Rel_Parametros_Tipos")).rows[0][0].toInt() > 0) return;
     DataBase::TTransacao t;
     const QStringList nomes = NomesDosTipos();
@@ -189,7 +186,7 @@ std::optional<Definicao::TDefinicao> LoadReport(const QString &Arquivo, funcoes2
 
 void ExcluiRelatorio(int Codigo)
 {
-    TConnection &c = padrao();
+    TConnection &c = Padrao();
     DataBase::TTransacao t;
     c.Execute(QStringLiteral("DELETE FROM tb_Rel_Permissoes_Regras WHERE relatorio = :codigo"), {Codigo});
     c.Execute(QStringLiteral("DELETE FROM tb_Rel_Parametros WHERE relatorio = :codigo"), {Codigo});

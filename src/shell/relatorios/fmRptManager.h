@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+class TConnection;
+
 namespace funcoes2 {
 class TConexaoLeitura;
 }
@@ -35,6 +37,10 @@ extern bool UsuarioAdministrador;
 extern int RelatorioSelecionado;
 // The lines of parametros.ini, each "name=value".
 extern QStringList ParametrosIni;
+
+// The program's own connection, where the report tables are read and written; raises when no
+// database is open.
+TConnection &Padrao();
 
 // The logged-in user may edit reports: an authenticated administrator of the session.
 bool IsAdmin();

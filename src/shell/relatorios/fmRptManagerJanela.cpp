@@ -56,12 +56,6 @@ namespace {
 
 const QString kNenhum = QStringLiteral("Nenhum relatório selecionado.");
 
-TConnection &padrao()
-{
-    TConnection *c = TConnection::Default();
-    if (!c) throw Exception(QStringLiteral("Desculpe, o banco de dados não está aberto."));
-    return *c;
-}
 
 QDate data(const QString &texto)
 {
@@ -298,7 +292,7 @@ void T_fmRptManager::FormCreate()
 {
     UsuarioAdministrador = IsAdmin();
     ParametrosIni = LeParametrosIni();
-    if (!leitura_) leitura_ = std::make_unique<funcoes2::TConexaoLeitura>(padrao());
+    if (!leitura_) leitura_ = std::make_unique<funcoes2::TConexaoLeitura>(fmRptManager::Padrao());
     // The master group comes from parametros.ini alone: no product name of ours picks one.
     GrupoMestre = fnGetValArqParam2(ParametrosIni, QStringLiteral("GrupoMestre"), QString(), leitura_.get());
     const int lembrado = sel_ ? sel_->Codigo : 0;
@@ -355,7 +349,7 @@ void T_fmRptManager::treeChange()
         return;
     }
     if (aberto_) gravaPadroes();
-    const TSqlRows rows = padrao().Select(
+    const TSqlRows rows = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT g.nome AS grupo, r.codigo, r.nome AS relatorio, r.arquivo, r.PermVisualizar, "
                        "r.PermImprimir, r.PermExportar, r.auditar, r.AtualizarTabelas "
                        "FROM tb_Rel_Grupos g INNER JOIN tb_Rel_Relatorios r ON g.codigo = r.grupo "
@@ -392,7 +386,7 @@ void T_fmRptManager::MontaParametros()
 {
     limpaPainel();
     const int codigo = RelatorioDoNo();
-    const TSqlRows rows = padrao().Select(
+    const TSqlRows rows = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT p.codigo, p.nome, p.rotulo, t.nome AS tipo, p.valorpadrao "
                        "FROM tb_Rel_Parametros_Tipos t INNER JOIN tb_Rel_Parametros p ON t.codigo = p.tipo "
                        "WHERE p.relatorio = :codigo ORDER BY CASE WHEN p.ordem IS NULL THEN 0 ELSE 1 END, p.ordem, p.codigo"),
@@ -530,7 +524,7 @@ void T_fmRptManager::gravaPadroes()
     for (const TParametro &p : params_) {
         if (!temCampo(p.Tipo, p.Fixo)) continue;
         try {
-            padrao().Execute(QStringLiteral("UPDATE tb_Rel_Parametros SET valorpadrao = :valor WHERE codigo = :codigo"),
+            fmRptManager::Padrao().Execute(QStringLiteral("UPDATE tb_Rel_Parametros SET valorpadrao = :valor WHERE codigo = :codigo"),
                              {textoDe(p), p.Codigo});
         } catch (const Exception &) {
             // one parameter that cannot be stored does not keep the others from it
@@ -608,7 +602,7 @@ void T_fmRptManager::btnVisualizarClick(QPushButton *Sender)
 
 void T_fmRptManager::BuscaSQLClick(int Codigo)
 {
-    const TSqlRows rows = padrao().Select(
+    const TSqlRows rows = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT sqltexto, sqlcampochave FROM tb_Rel_Parametros WHERE codigo = :codigo"), {Codigo});
     if (rows.rows.isEmpty()) return;
     QList<QPair<QString, QVariant>> marcas;

@@ -17,12 +17,6 @@
 
 namespace {
 
-TConnection &padrao()
-{
-    TConnection *c = TConnection::Default();
-    if (!c) throw Exception(QStringLiteral("Desculpe, o banco de dados não está aberto."));
-    return *c;
-}
 
 QVariant textoOuNulo(const QString &texto) { return texto.isEmpty() ? Funcoes::VarNull() : QVariant(texto); }
 
@@ -113,7 +107,7 @@ T_fmRptNovoParametro::T_fmRptNovoParametro(int Relatorio, funcoes2::TConexaoLeit
     resize(560, 420);
 
     // qrListaParametros: the report's parameters, for the edit and delete pages.
-    const TSqlRows lista = padrao().Select(
+    const TSqlRows lista = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT codigo, nome FROM tb_Rel_Parametros WHERE relatorio = :codigo ORDER BY nome, codigo"), {relatorio_});
     for (QComboBox *c : {DBLookupComboBox3, DBLookupComboBox2}) {
         for (const auto &r : lista.rows) c->addItem(texto(r[1]), r[0].toInt());
@@ -122,7 +116,7 @@ T_fmRptNovoParametro::T_fmRptNovoParametro(int Relatorio, funcoes2::TConexaoLeit
                 [this, c](int i) { parametro_ = i < 0 ? 0 : c->itemData(i).toInt(); });
     }
     // qrTipos, by name.
-    const TSqlRows tipos = padrao().Select(QStringLiteral("SELECT codigo, nome FROM tb_Rel_Parametros_Tipos ORDER BY nome"));
+    const TSqlRows tipos = fmRptManager::Padrao().Select(QStringLiteral("SELECT codigo, nome FROM tb_Rel_Parametros_Tipos ORDER BY nome"));
     for (const auto &r : tipos.rows) DBLookupComboBox1->addItem(texto(r[1]), r[0].toInt());
     connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0) tipo_ = DBLookupComboBox1->itemData(i).toInt();
@@ -166,7 +160,7 @@ void T_fmRptNovoParametro::showEvent(QShowEvent *event)
 funcoes2::TConexaoLeitura &T_fmRptNovoParametro::leitura()
 {
     if (leitura_) return *leitura_;
-    if (!leituraPropria_) leituraPropria_ = std::make_unique<funcoes2::TConexaoLeitura>(padrao());
+    if (!leituraPropria_) leituraPropria_ = std::make_unique<funcoes2::TConexaoLeitura>(fmRptManager::Padrao());
     return *leituraPropria_;
 }
 
@@ -258,7 +252,7 @@ bool T_fmRptNovoParametro::JvWizardInteriorPage3NextButtonClick()
     }
     // The marks of the report's parameters are tried with their stored defaults, bound as
     // values: the statement keeps its own case and a value never becomes SQL.
-    const TSqlRows parametros = padrao().Select(
+    const TSqlRows parametros = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT nome, valorpadrao FROM tb_Rel_Parametros WHERE relatorio = :relatorio ORDER BY codigo"),
         {relatorio_});
     QList<QPair<QString, QVariant>> valores;
@@ -303,7 +297,7 @@ void T_fmRptNovoParametro::preencheCampos()
 
 void T_fmRptNovoParametro::abreParametro(int Codigo)
 {
-    const TSqlRows rows = padrao().Select(
+    const TSqlRows rows = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT codigo, nome, rotulo, tipo, valorpadrao, sqltexto, sqlcampochave FROM tb_Rel_Parametros "
                        "WHERE codigo = :parametro AND relatorio = :relatorio"),
         {Codigo, relatorio_});
@@ -347,12 +341,12 @@ void T_fmRptNovoParametro::JvWizardInteriorPage5FinishButtonClick()
                                textoOuNulo(campoRetorno_)};
     if (codigo_ == 0) {
         // a new parameter has no position until the order dialog numbers them
-        padrao().Execute(QStringLiteral("INSERT INTO tb_Rel_Parametros (relatorio, nome, rotulo, tipo, valorpadrao, sqltexto, "
+        fmRptManager::Padrao().Execute(QStringLiteral("INSERT INTO tb_Rel_Parametros (relatorio, nome, rotulo, tipo, valorpadrao, sqltexto, "
                                         "sqlcampochave) VALUES (:relatorio, :nome, :rotulo, :tipo, :valorpadrao, :sqltexto, "
                                         ":sqlcampochave)"),
                          QVariantList{relatorio_} + valores);
     } else {
-        padrao().Execute(QStringLiteral("UPDATE tb_Rel_Parametros SET nome = :nome, rotulo = :rotulo, tipo = :tipo, "
+        fmRptManager::Padrao().Execute(QStringLiteral("UPDATE tb_Rel_Parametros SET nome = :nome, rotulo = :rotulo, tipo = :tipo, "
                                         "valorpadrao = :valorpadrao, sqltexto = :sqltexto, sqlcampochave = :sqlcampochave "
                                         "WHERE codigo = :codigo"),
                          valores + QVariantList{codigo_});
@@ -363,6 +357,6 @@ void T_fmRptNovoParametro::JvWizardWelcomePage3FinishButtonClick()
 {
     if (DBLookupComboBox3->count() == 0 || parametro_ == 0 || DBLookupComboBox3->currentText().trimmed().isEmpty()) return;
     if (!Funcoes::Confirma(QStringLiteral("Tem certeza que deseja excluir o parâmetro?"))) return;
-    padrao().Execute(QStringLiteral("DELETE FROM tb_Rel_Parametros WHERE codigo = :codigo AND relatorio = :relatorio"),
+    fmRptManager::Padrao().Execute(QStringLiteral("DELETE FROM tb_Rel_Parametros WHERE codigo = :codigo AND relatorio = :relatorio"),
                      {parametro_, relatorio_});
 }

@@ -20,12 +20,6 @@
 
 namespace {
 
-TConnection &padrao()
-{
-    TConnection *c = TConnection::Default();
-    if (!c) throw Exception(QStringLiteral("Desculpe, o banco de dados não está aberto."));
-    return *c;
-}
 
 QVariant textoOuNulo(const QString &texto) { return texto.isEmpty() ? Funcoes::VarNull() : QVariant(texto); }
 
@@ -110,7 +104,7 @@ T_fmRptNovoRelatorio::T_fmRptNovoRelatorio(int Relatorio, funcoes2::TConexaoLeit
     resize(480, 440);
 
     // The master group's report groups, by name.
-    const TSqlRows grupos = padrao().Select(
+    const TSqlRows grupos = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT codigo, nome FROM tb_Rel_Grupos WHERE COALESCE(grupomestre, '') = :grupomestre ORDER BY nome"),
         {fmRptManager::GrupoMestre.trimmed()});
     for (const auto &g : grupos.rows) DBLookupComboBox1->addItem(g[1].toString(), g[0].toInt());
@@ -139,7 +133,7 @@ T_fmRptNovoRelatorio::T_fmRptNovoRelatorio(int Relatorio, funcoes2::TConexaoLeit
 
 void T_fmRptNovoRelatorio::carrega()
 {
-    const TSqlRows rows = padrao().Select(
+    const TSqlRows rows = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT r.grupo, r.nome, r.arquivo, r.PermVisualizar, r.PermImprimir, r.PermExportar, "
                        "r.auditar, r.AtualizarTabelas FROM tb_Rel_Relatorios r WHERE r.codigo = :codigo AND "
                        "r.grupo IN (SELECT codigo FROM tb_Rel_Grupos g WHERE COALESCE(g.grupomestre, '') = :grupomestre)"),
@@ -188,12 +182,12 @@ void T_fmRptNovoRelatorio::grava()
                                DBCheckBox4->isChecked() ? 1 : 0,
                                DBCheckBox5->isChecked() ? 1 : 0};
     if (modo_ == 1) {
-        padrao().Execute(QStringLiteral("INSERT INTO tb_Rel_Relatorios (grupo, nome, arquivo, PermVisualizar, PermImprimir, "
+        fmRptManager::Padrao().Execute(QStringLiteral("INSERT INTO tb_Rel_Relatorios (grupo, nome, arquivo, PermVisualizar, PermImprimir, "
                                         "PermExportar, auditar, AtualizarTabelas) VALUES (:grupo, :nome, :arquivo, "
                                         ":visualizar, :imprimir, :exportar, :auditar, :atualizar)"),
                          valores);
     } else {
-        padrao().Execute(QStringLiteral("UPDATE tb_Rel_Relatorios SET grupo = :grupo, nome = :nome, arquivo = :arquivo, "
+        fmRptManager::Padrao().Execute(QStringLiteral("UPDATE tb_Rel_Relatorios SET grupo = :grupo, nome = :nome, arquivo = :arquivo, "
                                         "PermVisualizar = :visualizar, PermImprimir = :imprimir, PermExportar = :exportar, "
                                         "auditar = :auditar, AtualizarTabelas = :atualizar WHERE codigo = :codigo"),
                          valores + QVariantList{relatorio_});

@@ -1,5 +1,7 @@
 #include "shell/relatorios/fmRptOrderParam.h"
 
+#include "shell/relatorios/fmRptManager.h"
+
 #include "core/db/Conexao.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Exception.h"
@@ -11,16 +13,6 @@
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QVBoxLayout>
 
-namespace {
-
-TConnection &padrao()
-{
-    TConnection *c = TConnection::Default();
-    if (!c) throw Exception(QStringLiteral("Desculpe, o banco de dados não está aberto."));
-    return *c;
-}
-
-} // namespace
 
 T_fmRptOrderParam::T_fmRptOrderParam(int Relatorio, funcoes2::TConexaoLeitura *, std::function<void()>, QWidget *parent)
     : QDialog(parent), relatorio_(Relatorio)
@@ -72,7 +64,7 @@ T_fmRptOrderParam::T_fmRptOrderParam(int Relatorio, funcoes2::TConexaoLeitura *,
     {
         DataBase::TTransacao t;
         for (int i = 0; i < linhas_.size(); ++i) {
-            padrao().Execute(QStringLiteral("UPDATE tb_Rel_Parametros SET ordem = :ordem WHERE codigo = :codigo"),
+            fmRptManager::Padrao().Execute(QStringLiteral("UPDATE tb_Rel_Parametros SET ordem = :ordem WHERE codigo = :codigo"),
                              {i + 1, linhas_[i].codigo});
             linhas_[i].ordem = i + 1;
         }
@@ -84,7 +76,7 @@ T_fmRptOrderParam::T_fmRptOrderParam(int Relatorio, funcoes2::TConexaoLeitura *,
 void T_fmRptOrderParam::abre(int Selecionar)
 {
     // A parameter never numbered (a new one) has no ordem: it sorts first on both engines.
-    const TSqlRows rows = padrao().Select(
+    const TSqlRows rows = fmRptManager::Padrao().Select(
         QStringLiteral("SELECT codigo, nome, ordem FROM tb_Rel_Parametros WHERE relatorio = :relatorio "
                        "ORDER BY CASE WHEN ordem IS NULL THEN 0 ELSE 1 END, ordem, codigo"),
         {relatorio_});
@@ -111,8 +103,8 @@ void T_fmRptOrderParam::troca(int Delta)
     {
         DataBase::TTransacao t;
         const QString sql = QStringLiteral("UPDATE tb_Rel_Parametros SET ordem = :ordem WHERE codigo = :codigo");
-        padrao().Execute(sql, {b.ordem, a.codigo});
-        padrao().Execute(sql, {a.ordem, b.codigo});
+        fmRptManager::Padrao().Execute(sql, {b.ordem, a.codigo});
+        fmRptManager::Padrao().Execute(sql, {a.ordem, b.codigo});
         t.Commit();
     }
     abre(a.codigo);

@@ -1,5 +1,7 @@
 #include "shell/relatorios/fmRptPermissoes.h"
 
+#include "shell/relatorios/fmRptManager.h"
+
 #include "core/db/Conexao.h"
 #include "core/values/Exception.h"
 #include "shell/fm.h"
@@ -13,13 +15,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-TConnection &padrao()
-{
-    TConnection *c = TConnection::Default();
-    if (!c) throw Exception(QStringLiteral("Desculpe, o banco de dados não está aberto."));
-    return *c;
-}
 
 QTableWidget *novaGrade(const QString &nome)
 {
@@ -101,7 +96,7 @@ T_fmRptPermissoes::T_fmRptPermissoes(int Relatorio, funcoes2::TConexaoLeitura *,
 
 void T_fmRptPermissoes::requery()
 {
-    TConnection &c = padrao();
+    TConnection &c = fmRptManager::Padrao();
     preenche(DBGrid1, c.Select(QStringLiteral("SELECT Código, Descrição FROM Regras "
                                               "WHERE NOT Código IN (SELECT regra FROM tb_Rel_Permissoes_Regras "
                                               "WHERE relatorio = :relatorio) ORDER BY Código"),
@@ -123,7 +118,7 @@ void T_fmRptPermissoes::BitBtn2Click()
 {
     const int regra = selecionado(DBGrid1);
     if (regra < 0) return;
-    padrao().Execute(QStringLiteral("INSERT INTO tb_Rel_Permissoes_Regras (relatorio, regra) VALUES (:relatorio, :regra)"),
+    fmRptManager::Padrao().Execute(QStringLiteral("INSERT INTO tb_Rel_Permissoes_Regras (relatorio, regra) VALUES (:relatorio, :regra)"),
                      {relatorio_, regra});
     requery();
 }
@@ -132,7 +127,7 @@ void T_fmRptPermissoes::BitBtn1Click()
 {
     const int regra = selecionado(DBGrid2);
     if (regra < 0) return;
-    padrao().Execute(QStringLiteral("DELETE FROM tb_Rel_Permissoes_Regras WHERE relatorio = :relatorio AND regra = :regra"),
+    fmRptManager::Padrao().Execute(QStringLiteral("DELETE FROM tb_Rel_Permissoes_Regras WHERE relatorio = :relatorio AND regra = :regra"),
                      {relatorio_, regra});
     requery();
 }
