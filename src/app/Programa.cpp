@@ -32,6 +32,7 @@
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
 #include "shell/fmPRRestaurante.h"
+#include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
@@ -127,6 +128,8 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmCalculadora"), [](QWidget *parent) { return new T_fmCalculadora(parent); });
     Janelas::Registra(QStringLiteral("T_fmRptManager"), [](QWidget *parent) { return new T_fmRptManager(parent); },
                       Janelas::TModo::Filha);
+    // The About box of the Help menu.
+    Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
 }
 
 QTranslator *InstalaTraducao()

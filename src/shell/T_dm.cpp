@@ -15,6 +15,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "shell/VVersionInfo.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -100,7 +101,7 @@ bool T_dm::DMCreate()
     // Business days count the holidays of the database this module opens.
     Funcoes::SetHolidayReader(DataBase::Feriados);
     verificaDisco();
-    leVersao();
+    LeVersao();
     status(QStringLiteral("Iniciando o sistema..."));
     try {
         leSystemIni();
@@ -129,18 +130,19 @@ bool T_dm::DMCreate()
 void T_dm::verificaDisco()
 {
     // A full disk slows everything down; a failing check (no total, no volume) stays silent.
-    TEspacoEmDisco espaco;
-    if (EspacoEmDisco) {
-        espaco = EspacoEmDisco();
-    } else {
-        const QStorageInfo volume(QCoreApplication::applicationDirPath());
-        if (!volume.isValid() || !volume.isReady()) return;
-        espaco = {volume.rootPath(), volume.bytesAvailable(), volume.bytesTotal()};
-    }
+    const TEspacoEmDisco espaco = LeEspacoEmDisco();
     if (!EspacoEmDiscoBaixo(espaco.disponivel, espaco.total)) return;
     Alerta(QStringLiteral("O espaço livre no disco '") + QDir::toNativeSeparators(espaco.volume)
            + QStringLiteral("' está perigosamente baixo.\nIsto pode causar problemas de lentidão no sistema.\n\n"
                             "Por favor, libere mais espaço em disco."));
+}
+
+T_dm::TEspacoEmDisco T_dm::LeEspacoEmDisco()
+{
+    if (EspacoEmDisco) return EspacoEmDisco();
+    const QStorageInfo volume(QCoreApplication::applicationDirPath());
+    if (!volume.isValid() || !volume.isReady()) return {volume.rootPath(), -1, 0};
+    return {volume.rootPath(), volume.bytesAvailable(), volume.bytesTotal()};
 }
 
 bool T_dm::EspacoEmDiscoBaixo(qint64 available, qint64 total)
@@ -149,17 +151,22 @@ bool T_dm::EspacoEmDiscoBaixo(qint64 available, qint64 total)
     return total > 0 && available >= 0 && available * 100 < total * 16;
 }
 
-void T_dm::leVersao()
+void T_dm::LeVersao()
 {
+    // The program's own version information, as the About box and the report manager read it.
+    const TVVersionInfo versao;
     TInfoSessao &s = InfoSessao();
-    s.NomeDaEmpresa = QCoreApplication::organizationName().left(40);
-    s.NomeDoProduto = QCoreApplication::applicationName().left(40);
+    s.NomeDaEmpresa = versao.CompanyName.left(40);
+    s.Copyright = versao.LegalCopyright.left(40);
+    s.NomeDoProduto = versao.ProductName.left(40);
     if (s.NomeDoProduto.isEmpty()) s.NomeDoProduto = QStringLiteral(".");
-    s.VersaoDoProduto = QCoreApplication::applicationVersion().left(40);
-    s.VersaoDoArquivo = s.VersaoDoProduto;
+    s.VersaoDoProduto = versao.ProductVersion.left(40);
+    s.VersaoDoArquivo = versao.FileVersion.left(40);
+    s.Autor = versao.GetValue(QStringLiteral("Author")).left(40);
     s.ChaveDoRegistro = (QStringLiteral("\\SOFTWARE\\") + s.NomeDaEmpresa + u'\\' + s.NomeDoProduto + u'\\'
                          + s.VersaoDoProduto).left(260);
-    s.DataDoExecutavel = TDateTime::fromQDateTime(QFileInfo(QCoreApplication::applicationFilePath()).lastModified());
+    // The version's date rather than the file's: copying or installing the program keeps it.
+    s.DataDoExecutavel = TDateTime::fromQDateTime(TVVersionInfo::DataDaVersao());
 }
 
 QString T_dm::SystemIniFile()

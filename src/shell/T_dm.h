@@ -71,6 +71,9 @@ public:
         qint64 total = 0;
     };
     static inline std::function<TEspacoEmDisco()> EspacoEmDisco;
+    // The volume through the hook, or the system's; a volume the system cannot tell about has
+    // nothing available and no total.
+    static TEspacoEmDisco LeEspacoEmDisco();
 
     // ---- Steps, public for the program and its tests
     // System.ini beside the executable when it exists, else in the user's configuration
@@ -93,12 +96,13 @@ public:
     // digits, the publication's last digit and "_", then the network name; followed by ".2",
     // ".3", ... while another row already has it.
     static QString DescricaoDoComputador(const QString &networkName, int unit, int publication);
+    // The program's version information (TVVersionInfo) into the session record.
+    static void LeVersao();
 
     bool ReadUncommitted() const { return readUncommitted_; }
 
 private:
     void verificaDisco();
-    void leVersao();
     void leSystemIni();
     void conecta();
     [[noreturn]] void falhaDeConexao(const Exception &e);

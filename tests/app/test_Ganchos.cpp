@@ -15,6 +15,7 @@
 #include "core/db/DataBaseTemp.h"
 #include "core/db/DataSetSQL.h"
 #include "core/schema/SchemaSync.h"
+#include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "security/FuncoesCripto.h"
@@ -31,6 +32,7 @@
 #include "shell/fm.h"
 #include "shell/fmDLLookup.h"
 #include "shell/fmCalculadora.h"
+#include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
 #include "shell/relatorios/fmPreviewRelatorio.h"
 #include "shell/relatorios/fmRptManager.h"
@@ -38,6 +40,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QTranslator>
@@ -108,6 +111,7 @@ protected:
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
+        Janelas::Remove(QStringLiteral("T_fmSobre"));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
         dlLogin::LimpaUsuario();
@@ -601,4 +605,39 @@ TEST_P(Ganchos, AccountOperationsOfTheRecordsLayerReachTheFinanceServices)
     Financas::InstalaServicos(nullptr);
     EXPECT_EQ(MessageOf([] { FuncoesBusca::EditarConta(nullptr, QVariant(), 1, {}, {}, FuncoesBusca::ocInserir); }),
               u8("Desculpe, a janela 'Contas' ainda não está disponível nesta versão do sistema."));
+}
+
+// The About box opens by its class name, modally, on the program's database: the server and
+// the catalogue on PostgreSQL, the file on SQLite. OK closes it confirmed.
+TEST_P(Ganchos, TheAboutBoxOpensByNameAndShowsTheDatabase)
+{
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmSobre")));
+    QString conexao, versao;
+    QTimer starter;
+    starter.setInterval(5);
+    int tentativas = 0;
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        auto *sobre = OpenWindow<T_fmSobre>();
+        if (!sobre) {
+            // A box that never shows up: whatever modal window holds the test is closed.
+            if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        starter.stop();
+        conexao = sobre->dtConexao->text();
+        versao = sobre->dtVersao->text();
+        sobre->buOK->click();
+    });
+    starter.start();
+    EXPECT_EQ(Janelas::Abre(u8("T_fmSobre")), 1);
+    EXPECT_TRUE(versao.startsWith(Funcoes::InfoSessao().VersaoDoArquivo + u8(" de "))) << versao.toStdString();
+    const QString cs = TConnection::Default()->ConnectionString();
+    if (GetParam() == prPostgreSQL) {
+        QString servidor = qEnvironmentVariable("PGHOST");
+        if (qEnvironmentVariableIsSet("PGPORT")) servidor += u':' + qEnvironmentVariable("PGPORT");
+        EXPECT_EQ(conexao, servidor + u'\\' + Funcoes::StrParamValue(cs, u8("Initial Catalog"))) << cs.toStdString();
+    } else {
+        EXPECT_TRUE(conexao.endsWith(u8("/dados.db"))) << conexao.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(conexao)) << conexao.toStdString();
+    }
 }
