@@ -8,6 +8,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -131,6 +133,13 @@ QString SmtpSink::redirecionamento(quint16 portaDoCliente) const
 
 QList<SmtpSink::Conexao> SmtpSink::conexoes() const
 {
+    // The client may be done before the sink: wait (a few seconds at most) until no
+    // connection is being served or waits to be accepted.
+    for (int i = 0; i < 1000; ++i) {
+        pollfd p{escuta_, POLLIN, 0};
+        if (!ocupado_ && ::poll(&p, 1, 0) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::lock_guard lock(mutex_);
     return conexoes_;
 }
@@ -148,11 +157,16 @@ void SmtpSink::roda()
     while (!parar_) {
         pollfd p{escuta_, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
+        ocupado_ = true;
         const int fd = ::accept(escuta_, nullptr, nullptr);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            ocupado_ = false;
+            continue;
+        }
         timeval t{10, 0};   // a silent client never holds the test for long
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
         atende(fd, indice++);
+        ocupado_ = false;
     }
 }
 

@@ -47,6 +47,7 @@ public:
     quint16 porta() const { return porta_; }
     // "127.0.0.1:<port>:127.0.0.1:<sink port>": where the client's redirection points.
     QString redirecionamento(quint16 portaDoCliente) const;
+    // Once every connection made so far has been served.
     QList<Conexao> conexoes() const;
     QList<Mensagem> mensagens() const;   // of every connection
 
@@ -61,6 +62,7 @@ private:
     int escuta_ = -1;
     quint16 porta_ = 0;
     std::atomic<bool> parar_{false};
+    std::atomic<bool> ocupado_{false};   // a connection is being accepted or served
     mutable std::mutex mutex_;
     QList<Conexao> conexoes_;
     void *ctx_ = nullptr;   // SSL_CTX
