@@ -3,6 +3,7 @@
 #include "collections/BankUtils.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/config/FuncoesEmail.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTemp.h"
@@ -13,6 +14,7 @@
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
+#include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlLogin.h"
@@ -27,6 +29,7 @@
 #include "shell/dmVendas.h"
 #include "shell/ds.h"
 #include "shell/fm.h"
+#include "shell/fmAguarde.h"
 #include "shell/fmCalculadora.h"
 #include "shell/relatorios/fmRptManager.h"
 #include "shell/fmDLEncerrarPeriodo.h"
@@ -38,6 +41,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QTranslator>
+#include <QtGui/QTextDocument>
 
 namespace Programa {
 
@@ -123,6 +127,17 @@ void InstalaGanchos()
         const Impressoras::TPrinterSettings s = Impressoras::DecodePrinter(descricao);
         return dbImpressoras::TDescricaoDaImpressora{s.Port, s.Driver, s.Columns, s.Eject};
     };
+    // E-mail: progress in the wait window (its label reads markup, so the plain text is
+    // converted), the audit address for EMailDestino, and the unscrambler of the password
+    // older databases kept in the shared settings.
+    FuncoesEmail::SetProgresso({fmAguarde::Aguarde_Ative,
+                                [](const QString &caption, const QString &message) {
+                                    fmAguarde::Aguarde_Processe(QStringLiteral("email.avi"), caption,
+                                                                Qt::convertFromPlainText(QString(message).remove(u'\r')));
+                                },
+                                fmAguarde::Aguarde_Desative});
+    Funcoes::SetEMailAuditoriaReader(Funcoes::Auditoria_Email);
+    Funcoes::SetEMailSenhaAntigaReader([](const QString &s) { return Funcoes::DeCriptoStr255(s); });
     // The registers of the reference tables open by their class names.
     Cadastros::Registra();
     Janelas::Registra(QStringLiteral("T_fmCalculadora"), [](QWidget *parent) { return new T_fmCalculadora(parent); });

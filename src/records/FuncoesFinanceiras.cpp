@@ -1,9 +1,17 @@
 #include "records/FuncoesFinanceiras.h"
 
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesEmail.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesTexto.h"
 #include "core/values/Currency.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "records/FuncoesGerais.h"
+#include "records/FuncoesGravaContas.h"
+#include "records/FuncoesGravaLancamentos.h"
 #include "records/FuncoesInfo.h"
 
 #include <QtCore/QStringList>
@@ -128,6 +136,51 @@ double FatorPrice(qint32 Parcelas, double Taxa)
 void FinalizaFuncoesFinanceiras()
 {
     for (std::optional<bool> &e : existe) e.reset();
+}
+
+void Notifica_Baixa(qint32 Conta, bool, bool ShowProgress)
+{
+    using FuncoesEmail::HtmlEscape;
+    Funcoes::TEMail_Sender sender;
+    Funcoes::Default_Email(sender);
+    if (!sender.Configurado) return;
+    FuncoesGrava::TInfoConta conta;
+    if (!FuncoesGrava::GetConta(Conta, conta)) return;
+    FuncoesGrava::TInfoLancamento lancamento;
+    if (!FuncoesGrava::GetLancamento(conta.Lancamento, lancamento, false)) return;
+    if (conta.DataDePagamento.value() <= 0) return;
+    FuncoesInfo::TInfoHistorico historico;
+    FuncoesInfo::GetInfoHistorico(lancamento.Historico, historico);
+    FuncoesInfo::TInfoFavorecido pagador;
+    if (!lancamento.Cliente.isEmpty())
+        FuncoesInfo::GetInfoCliente(lancamento.Cliente, pagador);
+    else
+        FuncoesInfo::GetInfoFornecedor(lancamento.Fornecedor, pagador);
+    if (pagador.EMail.trimmed().isEmpty()) return;
+
+    // Every value from the database is escaped: a name may hold "<" or "&".
+    QString linha = QStringLiteral("Agradecemos o pagamento n° <b>") + HtmlEscape(FuncoesGerais::MultID(Conta))
+                  + QStringLiteral("</b> referente a <b>") + HtmlEscape(historico.Descricao);
+    if (std::find(Constantes::NOTIFICA_TIPOS.begin(), Constantes::NOTIFICA_TIPOS.end(), historico.Tipo)
+        != Constantes::NOTIFICA_TIPOS.end())
+        Funcoes::AddStr(linha, u' ' + Funcoes::FormatDateTime(QStringLiteral("mmm/yyyy"), lancamento.DataDeEmissao));
+    Funcoes::AddStr(linha, QStringLiteral("</b> com data de vencimento em <b>")
+                               + Funcoes::MyFormatDateTime(conta.DataDeVencimento) + QStringLiteral("</b>."));
+    QString corpo;
+    Funcoes::AddStrLF(corpo, QStringLiteral("<b>") + HtmlEscape(Funcoes::DescricaoMinima(pagador.Nome, -1))
+                                 + QStringLiteral("</b>,"));
+    Funcoes::AddStrLF(corpo, linha);
+    Funcoes::AddStrLF(corpo, QStringLiteral("Sua pontualidade contribui para a excelência em nossos serviços."));
+    Funcoes::AddStrLF(corpo, QStringLiteral(" "));
+    Funcoes::AddStrLF(corpo, QStringLiteral("Atenciosamente,"));
+    Funcoes::AddStrLF(corpo, QStringLiteral("Departamento Financeiro - ")
+                                 + HtmlEscape(Funcoes::InfoSessao().NomeFantasia));
+    corpo = Funcoes::StrTrans(corpo, QStringLiteral("\n"), QStringLiteral("\r"));
+    corpo = Funcoes::StrTrans(corpo, QStringLiteral("\r"), QStringLiteral("\n<br>"));
+
+    QString msg;
+    FuncoesEmail::Send_Mail(sender, pagador.EMail.trimmed(), QStringLiteral("Confirmação de baixa"), QString(), corpo,
+                            msg, QString(), ShowProgress);
 }
 
 } // namespace FuncoesFinanceiras

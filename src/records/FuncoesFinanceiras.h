@@ -38,6 +38,13 @@ QString LPrefix();
 // decimals: 12 instalments at 2 % give 0.0946. No instalments or a rate of 0 give 0.
 double FatorPrice(qint32 Parcelas, double Taxa);
 
+// Thanks the payer of a settled account by e-mail ("Confirmação de baixa"): the launch's
+// customer, or its supplier when it has none. Sends nothing, and asks nothing, when mail is not
+// set up, the account or its launch is missing, the account is still open or the payer has no
+// address. Look-up errors reach the caller; sending failures are warned about by the sender.
+// The second argument is not used.
+void Notifica_Baixa(qint32 Conta, bool NaoUsado, bool ShowProgress);
+
 // Forgets whether the server functions exist, so that the next expression asks again (the
 // program's end, and tests between databases).
 void FinalizaFuncoesFinanceiras();

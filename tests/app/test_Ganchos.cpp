@@ -5,11 +5,13 @@
 
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SmtpSink.h"
 #include "TestHelpers.h"
 #include "app/Programa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/config/FuncoesEmail.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTemp.h"
@@ -31,6 +33,7 @@
 #include "shell/ds.h"
 #include "shell/fm.h"
 #include "shell/fmDLLookup.h"
+#include "shell/fmAguarde.h"
 #include "shell/fmCalculadora.h"
 #include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
@@ -640,4 +643,46 @@ TEST_P(Ganchos, TheAboutBoxOpensByNameAndShowsTheDatabase)
         EXPECT_TRUE(conexao.endsWith(u8("/dados.db"))) << conexao.toStdString();
         EXPECT_TRUE(QFileInfo::exists(conexao)) << conexao.toStdString();
     }
+}
+
+// E-mail: the wait window shows the message being sent (its markup escaped), an old database's
+// scrambled password is read through the security scrambler, and the audit address reaches
+// the cached settings.
+TEST_P(Ganchos, MailShowsTheWaitWindowReadsTheOldScrambledPasswordAndGivesTheAuditAddress)
+{
+    struct Volta {
+        ~Volta()
+        {
+            FuncoesEmail::SetProgresso({});
+            FuncoesEmail::SetPausa({});
+            FuncoesEmail::SetRedirecionamentos({});
+            Funcoes::SetEMailAuditoriaReader({});
+            Funcoes::SetEMailSenhaAntigaReader({});
+        }
+    } volta;
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("EMAIL"),
+                               u8("Remetente_Nome=<Bar>;Remetente_Email=caixa@bar.com.br;Servidor_SMTP=127.0.0.1;"
+                                  "Servidor_SMTP_Porta=25;Servidor_Conta=caixa;Auditoria_Email=auditoria@bar.com.br;"
+                                  "Servidor_Senha=")
+                                   + Funcoes::CriptoStr255(u8("antiga")));
+    Funcoes::TEMail_Sender s;
+    Funcoes::Default_Email(s);
+    EXPECT_EQ(s.Servidor_Senha, u8("antiga"));
+    EXPECT_EQ(Funcoes::EMailDestino(u8("9.99")), u8("auditoria@bar.com.br"));
+
+    SmtpSink sink({SmtpSink::Tls::Nenhum, false, {u8("MAIL")}});
+    FuncoesEmail::SetRedirecionamentos({sink.redirecionamento(25)});
+    QString titulo, texto;
+    FuncoesEmail::SetPausa([&](int) {
+        if (T_fmAguarde *w = fmAguarde::Window()) {
+            titulo = w->windowTitle();
+            texto = w->lbMensagem->text();
+        }
+    });
+    QString msg;
+    EXPECT_TRUE(FuncoesEmail::Send_Mail(s, u8("cliente@x.com"), u8("Teste"), {}, u8("corpo"), msg, {}, true));
+    EXPECT_EQ(titulo, u8("E-mail: Teste"));
+    EXPECT_TRUE(texto.contains(u8("&lt;Bar&gt;")) && !texto.contains(u8("<Bar>"))) << texto.toStdString();
+    EXPECT_EQ(fmAguarde::Window(), nullptr);
+    EXPECT_EQ(sink.mensagens().size(), 1);
 }
