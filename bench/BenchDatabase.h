@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -99,6 +100,23 @@ public:
     // The SQLite file, or the PostgreSQL database on the server PGHOST names.
     QString arquivo() const { return pasta_.filePath(QStringLiteral("dados.db")); }
     const QString &catalogo() const { return catalogo_; }
+    // The same database through the driver alone, as the bare baselines read it: a Qt
+    // connection named `nome`, not yet opened (the caller removes it when done).
+    QSqlDatabase Driver(const QString &nome) const
+    {
+        QSqlDatabase db;
+        if (motor() == prSQLite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            db.setDatabaseName(arquivo());
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+            db.setHostName(qEnvironmentVariable("PGHOST"));
+            if (!qEnvironmentVariableIsEmpty("PGPORT")) db.setPort(qEnvironmentVariableIntValue("PGPORT"));
+            db.setUserName(qEnvironmentVariable("PGUSER"));
+            db.setDatabaseName(catalogo_);
+        }
+        return db;
+    }
 
     // A new open tab of table `atendimento`.
     FuncoesGrava::TInfoLancamento NovaComanda(int atendimento)

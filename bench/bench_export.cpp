@@ -65,17 +65,7 @@ void BM_BareSelectCustomers(benchmark::State &state)
     insereClientes(banco.conexao());
     const QString nome = QStringLiteral("bench-export");
     {
-        QSqlDatabase db;
-        if (banco.motor() == prSQLite) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            db.setDatabaseName(banco.arquivo());
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-            db.setHostName(qEnvironmentVariable("PGHOST"));
-            if (!qEnvironmentVariableIsEmpty("PGPORT")) db.setPort(qEnvironmentVariableIntValue("PGPORT"));
-            db.setUserName(qEnvironmentVariable("PGUSER"));
-            db.setDatabaseName(banco.catalogo());
-        }
+        QSqlDatabase db = banco.Driver(nome);
         if (!db.open()) {
             state.SkipWithError(qPrintable(db.lastError().text()));
         } else {

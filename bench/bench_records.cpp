@@ -208,18 +208,8 @@ void BM_BareQSqlQueryCpu(benchmark::State &state)
     Banco banco(TProvider(state.range(0)));
     const QString nome = QStringLiteral("bench-qsqlquery");
     {
-        QSqlDatabase db;
-        if (banco.motor() == prSQLite) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            db.setDatabaseName(banco.arquivo());
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-            db.setHostName(qEnvironmentVariable("PGHOST"));
-            if (!qEnvironmentVariableIsEmpty("PGPORT")) db.setPort(qEnvironmentVariableIntValue("PGPORT"));
-            db.setUserName(qEnvironmentVariable("PGUSER"));
-            db.setDatabaseName(banco.catalogo());
-        }
+        QSqlDatabase db = banco.Driver(nome);
+        if (banco.motor() == prSQLite) db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         bool ok = db.open();
         if (ok && banco.motor() == prSQLite) {
             QSqlQuery pragma(db);
