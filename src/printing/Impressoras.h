@@ -31,4 +31,8 @@ struct TPrinterSettings {
 // whatever their case, unknown keys are ignored and a key given twice keeps its last value.
 TPrinterSettings DecodePrinter(const QString &Description);
 
+// Prints the setup dialog's test page on the text printer of a description: the title in
+// style 3 centred with "-", then a line per pitch, style and attribute padded with "*".
+void PaginaDeTeste(const QString &Description);
+
 } // namespace Impressoras
