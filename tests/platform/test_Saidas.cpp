@@ -6,6 +6,7 @@
 #include "platform/ImpressaoLocal.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtNetwork/QTcpServer>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -189,6 +190,37 @@ TEST(SaidaSerial, ALineThatHungUpFailsTheWrite)
     EXPECT_EQ(saida->Escreve("conta\r\n"), -1);
     EXPECT_TRUE(saida->Erro().contains(pty.caminho)) << saida->Erro().toStdString();
     saida->Fecha();
+}
+
+TEST(SaidaDispositivo, APrinterDeviceTakesTheBytesAsGiven)
+{
+    // A raw pseudo-terminal stands for a printer device: no line discipline between them.
+    Pty pty;
+    ASSERT_FALSE(pty.caminho.isEmpty());
+    termios cru = pty.ajustes();
+    ::cfmakeraw(&cru);
+    ASSERT_EQ(::tcsetattr(pty.escravo, TCSANOW, &cru), 0);
+    TImpressaoDaMaquina s = servicos();
+    TDestino destino;
+    destino.Tipo = TDestino::Dispositivo;
+    destino.Nome = destino.Endereco = pty.caminho;
+    auto saida = s.CriaSaida(destino);
+    ASSERT_TRUE(saida->Abre()) << saida->Erro().toStdString();
+    const QByteArray documento = todosOsBytes();
+    for (int job = 0; job < 2; ++job) {
+        ASSERT_TRUE(saida->IniciaJob(QStringLiteral("Comanda")));
+        EXPECT_EQ(saida->Escreve(documento), documento.size());
+        EXPECT_EQ(saida->Escreve(QByteArray()), 0);
+        ASSERT_TRUE(saida->TerminaJob());
+    }
+    EXPECT_EQ(pty.le(2 * documento.size()), documento + documento);
+    EXPECT_TRUE(saida->Fecha());
+    // A device that is not there is not available, and nothing is made in its place.
+    destino.Endereco = QStringLiteral("/dev/usb/lp-nao-ha");
+    auto ausente = s.CriaSaida(destino);
+    EXPECT_FALSE(ausente->Abre());
+    EXPECT_TRUE(ausente->Erro().contains(destino.Endereco)) << ausente->Erro().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destino.Endereco));
 }
 
 // A network printer on 127.0.0.1: it accepts one connection at a time and reads it to its end
