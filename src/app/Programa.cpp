@@ -11,6 +11,7 @@
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
 #include "printing/Impressoras.h"
+#include "printing/fmDLConfigImpressora.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
@@ -127,6 +128,8 @@ void InstalaGanchos()
         const Impressoras::TPrinterSettings s = Impressoras::DecodePrinter(descricao);
         return dbImpressoras::TDescricaoDaImpressora{s.Port, s.Driver, s.Columns, s.Eject};
     };
+    // "..." of the printers register edits the description in the printer settings dialog.
+    dbImpressoras::ConfigImpressora = fmDLConfigImpressora::ConfigImpressora;
     // E-mail: progress in the wait window (its label reads markup, so the plain text is
     // converted), the audit address for EMailDestino, and the unscrambler of the password
     // older databases kept in the shared settings.

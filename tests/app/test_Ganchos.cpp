@@ -18,6 +18,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/schema/SchemaSync.h"
 #include "core/values/FuncoesVariantes.h"
+#include "printing/fmDLConfigImpressora.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "security/FuncoesCripto.h"
@@ -50,6 +51,7 @@
 #include <QtTest/QTest>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -100,6 +102,7 @@ protected:
         T_dm::ReplicacaoAtiva = {};
         T_fmSplash::BusinessName = {};
         dbImpressoras::Decodifica = {};
+        dbImpressoras::ConfigImpressora = {};
         FuncoesBusca::LookupDialog = {};
         FuncoesBusca::FocusControl = {};
         FuncoesBusca::FieldForControl = {};
@@ -368,7 +371,6 @@ TEST_P(Ganchos, ThePrintersRegisterDecodesThroughThePrintingSubsystem)
     EXPECT_EQ(d.Driver, u8("BEMATECH"));
     EXPECT_EQ(d.Colunas, 48);
     EXPECT_EQ(d.Ejetar, 4);
-    EXPECT_FALSE(dbImpressoras::ConfigImpressora) << "the settings dialog is not part of the program yet";
 }
 
 // The fourteen registers open by their class names, each on its own table; in a branch only
@@ -685,4 +687,38 @@ TEST_P(Ganchos, MailShowsTheWaitWindowReadsTheOldScrambledPasswordAndGivesTheAud
     EXPECT_TRUE(texto.contains(u8("&lt;Bar&gt;")) && !texto.contains(u8("<Bar>"))) << texto.toStdString();
     EXPECT_EQ(fmAguarde::Window(), nullptr);
     EXPECT_EQ(sink.mensagens().size(), 1);
+}
+
+// "..." of the printers register opens the printer settings dialog on the description and
+// takes back what OK builds from it.
+TEST_P(Ganchos, ThePrintersRegisterEditsTheDescriptionInTheSettingsDialog)
+{
+    ASSERT_TRUE(dbImpressoras::ConfigImpressora);
+    QString porta;
+    bool shown = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the settings dialog did not close";
+        if (auto *dialog = OpenWindow<T_fmDLConfigImpressora>()) dialog->reject();
+    });
+    guard.start(10000);
+    QTimer starter;
+    starter.setInterval(5);
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        auto *dialog = OpenWindow<T_fmDLConfigImpressora>();
+        if (!dialog) return;
+        starter.stop();
+        shown = true;
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        porta = dialog->cbPorta->currentText();
+        Teclado::Pressiona(Qt::Key_F12);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    starter.start();
+    const QString descricao = dbImpressoras::ConfigImpressora(u8("COM2;EJETAR=4;DRIVER=bematech"), false);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(porta, u8("COM2"));
+    EXPECT_EQ(descricao, u8("COM2;DRIVER=BEMATECH;EJETAR=4"));
 }
