@@ -4,10 +4,10 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "platform/ImpressaoBruta.h"
+#include "platform/ImpressaoLocal.h"
 #include "printing/Impressoras.h"
 #include "shell/FuncoesForm.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSysInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -48,20 +48,6 @@ namespace {
 QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Padrao = QStringLiteral("(Default)");
-
-// The drivers the dialog offers, in the order operators know them. Drivers a description may
-// still name but that are no longer offered (PROCOMP, TECHPRIMA) show no selection and are
-// dropped when the description is built again.
-const QStringList NomesDosDrivers = {
-    QStringLiteral("TEXT"),     QStringLiteral("EPSON"),       QStringLiteral("EPSON_CP"),
-    QStringLiteral("EPSON_POS"), QStringLiteral("BEMATECH"),   QStringLiteral("BEMATECH_TH"),
-    QStringLiteral("DIEBOLD"),  QStringLiteral("DARUMA"),      QStringLiteral("ELGIN"),
-    QStringLiteral("RICHTEXT")};
-
-// A serial line's settings: speed, then data bits, parity (None, Even, Odd, Mark, Space) and
-// stop bits, as "9600,8N1" or "19200,7E1.5".
-const QRegularExpression LinhaSerial(QStringLiteral("^[1-9][0-9]{2,6},[5-8][NEOMS](1|1\\.5|2)$"),
-                                     QRegularExpression::CaseInsensitiveOption);
 
 // The port list is read only when the operator opens it: asking the print services takes a
 // moment and the printers change while the program runs.
@@ -171,7 +157,7 @@ T_fmDLConfigImpressora::T_fmDLConfigImpressora(QWidget *parent) : T_dl(parent)
     cbPorta->setMinimumWidth(220);
     cbDriver = lista("cbDriver", false);
     cbDriver->addItem(Padrao);
-    cbDriver->addItems(NomesDosDrivers);
+    cbDriver->addItems(Impressoras::DriverNames());
     cbColunas = numero("cbColunas");
     cbEjetar = numero("cbEjetar");
     lbLegenda = new QLabel(q("Número 0 é o padrão."));
@@ -308,7 +294,9 @@ QString T_fmDLConfigImpressora::MontaConfiguracao()
     // The serial line comes last, so the items above keep the order older descriptions have.
     const QString serial = cbSerial->currentText().trimmed();
     if (!serial.isEmpty() && serial != Padrao) {
-        if (!LinhaSerial.match(serial).hasMatch())
+        Plataforma::TLinhaSerial linha;
+        QString erro;
+        if (!Plataforma::InterpretaSerial(serial, linha, erro))
             recusa(cbSerial, tsAvancado,
                    q("A linha serial '%1' não é válida. Informe a velocidade, os bits de dados, a paridade "
                      "(N, E, O, M ou S) e os bits de parada, como em 9600,8N1.")
