@@ -18,6 +18,8 @@
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
+#include "security/FuncoesSeguranca.h"
+#include "security/fmDLSenha.h"
 #include "security/dlLogin.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
@@ -141,6 +143,10 @@ void InstalaGanchos()
                                 fmAguarde::Aguarde_Desative});
     Funcoes::SetEMailAuditoriaReader(Funcoes::Auditoria_Email);
     Funcoes::SetEMailSenhaAntigaReader([](const QString &s) { return Funcoes::DeCriptoStr255(s); });
+    // Rights: the menus, the operations and the registers ask the security subsystem, and a
+    // supervisor authorises on the spot in its dialog.
+    FuncoesSeguranca::Instala();
+    fmDLSenha::Instala();
     // The registers of the reference tables open by their class names.
     Cadastros::Registra();
     Janelas::Registra(QStringLiteral("T_fmCalculadora"), [](QWidget *parent) { return new T_fmCalculadora(parent); });

@@ -202,6 +202,11 @@ int Atraso(int Falhas)
     return Falhas > 5 ? 30000 : 1000 << (Falhas - 1);
 }
 
+void RegistraFalha(const QString &Codigo, const QString &Mensagem) { Audita(Codigo, ProcFalha, Mensagem); }
+void RegistraAcerto(const QString &Codigo, const QString &Mensagem) { Audita(Codigo, ProcEntrada, Mensagem); }
+int QuantasFalhas(const QString &Codigo) { return FalhasSeguidas(Codigo).quantas; }
+QString MensagemDeEspera(const QString &User, int ms) { return MsgEspera(User, ms); }
+
 void GravaSenha(const QString &Codigo, const QString &Senha)
 {
     Db().Execute(QStringLiteral("UPDATE Fornecedores SET Senha = :S, DataDeEdição = %1 WHERE Código = :C").arg(DataBase::SrvNow()),
@@ -210,7 +215,8 @@ void GravaSenha(const QString &Codigo, const QString &Senha)
 
 int EsperaRestante(const QString &User)
 {
-    const QVector<QVariant> *row = ProcuraUsuario(Usuarios(), User);
+    const TSqlRows r = Usuarios();   // the row found points into it
+    const QVector<QVariant> *row = ProcuraUsuario(r, User);
     return row ? Restante(FalhasSeguidas(row->at(0).toString())) : 0;
 }
 

@@ -78,6 +78,13 @@ int Atraso(int Falhas);
 // What is left of that wait for the user named (server clock), in ms; 0 when none is due or
 // there is no such user.
 int EsperaRestante(const QString &User);
+// Other checks of a user's password (a supervisor's authorisation) share the login's count of
+// failures and so its waits: a failed password of the user of that code, a right one that ends
+// his series, the failures of his series so far, and the sentence that tells the wait.
+void RegistraFalha(const QString &Codigo, const QString &Mensagem);
+void RegistraAcerto(const QString &Codigo, const QString &Mensagem);
+int QuantasFalhas(const QString &Codigo);
+QString MensagemDeEspera(const QString &User, int ms);
 // Asks the operator for the new password that replaces the initial one: empty when he gives
 // up. By default the dialog T_dlNovaSenha.
 extern std::function<QString()> PedeNovaSenha;

@@ -66,6 +66,13 @@ void AddDataForm(const QString &FormClass, QAction *MenuItem, TDataSource *DataS
 
 void ClearDataForms() { dataForms().clear(); }
 
+bool FormRegistrada(const QString &FormClass)
+{
+    for (const TDataForm &f : dataForms())
+        if (f.FormClass == FormClass) return true;
+    return false;
+}
+
 QAction *FormMenuItem(const QString &FormClass)
 {
     for (const TDataForm &f : dataForms())

@@ -43,6 +43,8 @@ template <typename F> void AddDataForm(QAction *MenuItem, TDataSource *DataSourc
 }
 // Empties the registry (the program's end; tests).
 void ClearDataForms();
+// Whether any entry names the class.
+bool FormRegistrada(const QString &FormClass);
 // The menu item of the first entry of the class that has one, or nullptr.
 QAction *FormMenuItem(const QString &FormClass);
 // The icon of the first entry of the class whose menu item has one (a null icon when none

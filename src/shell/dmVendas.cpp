@@ -91,25 +91,27 @@ int TDireitos::MyFormAccess(const QString &classe)
 
 bool TDireitos::LoadMenu(const QList<QAction *> &items)
 {
-    const QStringList granted = OpcoesConcedidasHook ? OpcoesConcedidasHook() : QStringList();
-    const QSet<QString> concedidas(granted.begin(), granted.end());
-    const bool admin = administrador();
-    const std::function<bool(const QList<QAction *> &)> walk = [&](const QList<QAction *> &list) {
-        bool any = false;
-        for (QAction *a : list) {
-            if (a->isSeparator()) continue;
-            bool visible;
-            if (QMenu *sub = a->menu())
-                visible = walk(sub->actions());
-            else
-                visible = FuncoesForm::Tag(a) == 1 || admin || concedidas.contains(a->objectName());
-            a->setVisible(visible);
-            if (!a->menu()) a->setEnabled(visible);
-            any = any || visible;
-        }
-        return any;
-    };
-    return walk(items);
+    QSet<QString> concedidas;
+    if (OpcoesConcedidasHook)
+        for (const QString &o : OpcoesConcedidasHook()) concedidas.insert(o.toUpper());
+    return SubMenuAccess(items, concedidas, administrador());
+}
+
+bool TDireitos::SubMenuAccess(const QList<QAction *> &items, const QSet<QString> &concedidas, bool admin)
+{
+    bool any = false;
+    for (QAction *a : items) {
+        if (a->isSeparator()) continue;
+        bool visible;
+        if (QMenu *sub = a->menu())
+            visible = SubMenuAccess(sub->actions(), concedidas, admin);
+        else
+            visible = FuncoesForm::Tag(a) == 1 || admin || concedidas.contains(a->objectName().toUpper());
+        a->setVisible(visible);
+        if (!a->menu()) a->setEnabled(visible);
+        any = any || visible;
+    }
+    return any;
 }
 
 // =============================================================================================

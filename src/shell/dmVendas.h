@@ -12,6 +12,7 @@
 #include "shell/T_dm.h"
 
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
@@ -53,9 +54,11 @@ public:
     static int MyFormAccess(const QString &classe);
     // Hides the menu items the logged-in user may not use: an item without a sub-menu stays
     // visible with the Tag 1, for the administrators, or when its objectName is a granted
-    // option; an item with a sub-menu when any of its items is. An action's enabled state
-    // follows its visibility. True when any item of the list is visible.
+    // option (case aside); an item with a sub-menu when any of its items is. An action's
+    // enabled state follows its visibility. True when any item of the list is visible.
     static bool LoadMenu(const QList<QAction *> &items);
+    // The walk of LoadMenu over one list, the granted options given in upper case.
+    static bool SubMenuAccess(const QList<QAction *> &items, const QSet<QString> &concedidas, bool administrador);
 };
 
 namespace dmVendas {

@@ -163,9 +163,9 @@ void T_fmPRVendas::buildActions()
                      comCaixa([](TCustomImpressoraDoCaixa *) { Financas::Servicos().TransferirValores(-1); }));
     acAcionarGaveta = acao("acAcionarGaveta", "Acionar gaveta", QKeySequence(Qt::CTRL | Qt::Key_G),
                            comCaixa([](TCustomImpressoraDoCaixa *p) {
-                               fmDLSenha::TAutorizacao autorizacao;
+                               // The authorisation leaves its audit row: who opened the drawer and why.
                                if (fmDLSenha::SabeDaSenha(QStringLiteral("."), QStringLiteral("Acionar Gaveta"), {},
-                                                          QStringLiteral("meMovCxaAcionarGaveta"), autorizacao))
+                                                          QStringLiteral("meMovCxaAcionarGaveta")))
                                    p->AbreGaveta(false);
                            }));
     acEstoque = classe(acao("acEstoque", "Estoque", QKeySequence(Qt::Key_F5), comImpressora(abre("T_fmDSMovimento_E"))),

@@ -24,6 +24,11 @@
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
+#include "security/fmDLSenha.h"
+#include "core/db/Autorizacao.h"
+#include "shell/dmVendas.h"
+#include "shell/fmPR.h"
+#include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/T_dm.h"
 #include "shell/Janelas.h"
@@ -114,6 +119,11 @@ protected:
         FuncoesBusca::CMC7Campos2 = {};
         FuncoesBusca::VerificaSenha = {};
         FuncoesBusca::SenhaAtualizada = {};
+        TDireitos::UserAccessHook = {};
+        TDireitos::MenuAccessHook = {};
+        TDireitos::MyFormAccessHook = {};
+        TDireitos::OpcoesConcedidasHook = {};
+        fmDLSenha::SetSabeDaSenha({});
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
@@ -721,4 +731,49 @@ TEST_P(Ganchos, ThePrintersRegisterEditsTheDescriptionInTheSettingsDialog)
     EXPECT_TRUE(shown);
     EXPECT_EQ(porta, u8("COM2"));
     EXPECT_EQ(descricao, u8("COM2;DRIVER=BEMATECH;EJETAR=4"));
+}
+
+// In the program a user sees the menu items his groups grant and no other, and an
+// authorisation opens the dialog "Autenticação".
+TEST_P(Ganchos, RightsFilterTheMainMenuAndAnAuthorisationOpensItsDialog)
+{
+    conn().Execute(u8("INSERT INTO Regras (Código, Descrição) VALUES (2, 'CAIXAS')"));
+    conn().Execute(u8("INSERT INTO Regras_Direitos (Regra, Aplicativo, Opção, Direito_0, Direito_1) VALUES (2, 1, 'meTabBancos', 1, 1)"));
+    addUser(11, QStringLiteral("JOAO"), {{2, 0}});
+    logIn(QStringLiteral("JOAO"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    const auto item = [&](const char *name) { return principal->findChild<QAction *>(QString::fromLatin1(name)); };
+    ASSERT_NE(item("meTabBancos"), nullptr);
+    ASSERT_NE(item("meTabCategorias"), nullptr);
+    EXPECT_TRUE(item("meTabBancos")->isVisible());
+    EXPECT_FALSE(item("meTabCategorias")->isVisible());
+    EXPECT_FALSE(item("meTabCategorias")->isEnabled());
+    EXPECT_EQ(TDireitos::MenuAccess(u8("meTabBancos")), 3);
+
+    QString titulo;
+    QTimer starter;
+    starter.setInterval(5);
+    int tentativas = 0;
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        auto *dialogo = OpenWindow<T_fmDLSenha>();
+        if (!dialogo) {
+            // A dialog that never shows up: whatever modal window holds the test is closed.
+            if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        starter.stop();
+        titulo = dialogo->windowTitle();
+        dialogo->buCancelar->click();
+    });
+    starter.start();
+    EXPECT_FALSE(fmDLSenha::SabeDaSenha(u8("Vendas"), u8("Desconto"), u8("Mesa 5"), u8("opVendasDsc")));
+    EXPECT_EQ(titulo, u8("Autenticação"));
+    EXPECT_TRUE(conn().Select(u8("SELECT Código FROM Auditoria")).rows.isEmpty());
 }

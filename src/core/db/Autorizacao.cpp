@@ -1,5 +1,6 @@
 #include "core/db/Autorizacao.h"
 
+#include "core/db/Auditoria.h"
 #include "core/values/Funcoes.h"
 
 namespace fmDLSenha {
@@ -20,6 +21,16 @@ bool SabeDaSenha(const QString &Local, const QString &Procedimento, const QStrin
                                    "versão do sistema. Nada foi feito.")
                         .arg(Procedimento, Local));
     return false;
+}
+
+bool SabeDaSenha(const QString &Local, const QString &Procedimento, const QString &Mensagem, const QString &Direito)
+{
+    TAutorizacao a;
+    if (!SabeDaSenha(Local, Procedimento, Mensagem, Direito, a)) return false;
+    // The record's place and procedure are cut to their columns; the message already ends
+    // with the reason.
+    dm::NovaAuditagem(a.Local, a.Procedimento, a.Mensagem, a.Usuario);
+    return true;
 }
 
 void SetSabeDaSenha(TSabeDaSenha Dialogo) { dialogo() = std::move(Dialogo); }

@@ -10,21 +10,28 @@
 namespace fmDLSenha {
 
 // What the supervisor's answer carries: place and procedure (up to 32 characters each), the
-// authorising user's name (up to 60) and the reason given (up to 120).
+// authorising user's name (up to 60) and the reason given (up to 120), and the message the
+// audit row takes (up to 4,096: the text shown, then "Motivo: " and the reason).
 struct TAutorizacao {
     QString Local;
     QString Procedimento;
     QString Usuario;
     QString Motivo;
+    QString Mensagem;
 };
+using TInfoAutorizacao = TAutorizacao;
 
+// The installed dialog: true when authorised, with Autorizacao filled; it writes no audit row.
 using TSabeDaSenha = std::function<bool(const QString &Local, const QString &Procedimento, const QString &Mensagem,
                                         const QString &Direito, TAutorizacao &Autorizacao)>;
 
-// Asks a supervisor who holds the right Direito to authorise Procedimento at Local, showing
-// Mensagem; true when authorised, with Autorizacao filled.
+// Asks a supervisor who holds the right Direito (empty: the logged-in user himself, by his
+// password) to authorise Procedimento at Local, showing Mensagem; true when authorised, with
+// Autorizacao filled. The caller writes the audit row once the operation succeeded.
 bool SabeDaSenha(const QString &Local, const QString &Procedimento, const QString &Mensagem, const QString &Direito,
                  TAutorizacao &Autorizacao);
+// The same, the audit row written at once when authorised (dm::NovaAuditagem).
+bool SabeDaSenha(const QString &Local, const QString &Procedimento, const QString &Mensagem, const QString &Direito);
 // Installs the dialog (empty: back to refusing).
 void SetSabeDaSenha(TSabeDaSenha Dialogo);
 
