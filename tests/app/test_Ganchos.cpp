@@ -36,6 +36,7 @@
 #include "shell/fmAguarde.h"
 #include "shell/fmCalculadora.h"
 #include "shell/fmSobre.h"
+#include "shell/dl.h"
 #include "shell/fmSplash.h"
 #include "shell/relatorios/fmPreviewRelatorio.h"
 #include "shell/relatorios/fmRptManager.h"
@@ -115,6 +116,8 @@ protected:
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
         Janelas::Remove(QStringLiteral("T_fmSobre"));
+        for (const char *classe : {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes"})
+            Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
         dlLogin::LimpaUsuario();
@@ -685,4 +688,39 @@ TEST_P(Ganchos, MailShowsTheWaitWindowReadsTheOldScrambledPasswordAndGivesTheAud
     EXPECT_TRUE(texto.contains(u8("&lt;Bar&gt;")) && !texto.contains(u8("<Bar>"))) << texto.toStdString();
     EXPECT_EQ(fmAguarde::Window(), nullptr);
     EXPECT_EQ(sink.mensagens().size(), 1);
+}
+
+// The audit trail's dialogs open by their class names, modally, on the program's database;
+// Cancel closes each without a report.
+TEST_P(Ganchos, TheAuditDialogsOpenByName)
+{
+    const struct {
+        const char *classe;
+        const char *titulo;
+    } casos[] = {{"T_fmDLAuditoria", "Auditoria"},
+                 {"T_fmDLConexoes", "Conexões"},
+                 {"T_fmDLAuditoriaConfiguracoes", "Configurações de Auditoria"}};
+    for (const auto &c : casos) {
+        const QString classe = QString::fromLatin1(c.classe);
+        ASSERT_TRUE(Janelas::Registrada(classe)) << c.classe;
+        QString aberta, titulo;
+        QTimer starter;
+        starter.setInterval(5);
+        int tentativas = 0;
+        QObject::connect(&starter, &QTimer::timeout, [&] {
+            auto *janela = qobject_cast<TOkCancelDialog *>(QApplication::activeModalWidget());
+            if (!janela || !janela->isVisible()) {
+                if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+                return;
+            }
+            starter.stop();
+            aberta = QString::fromLatin1(janela->metaObject()->className());
+            titulo = janela->windowTitle();
+            janela->buCancelar->click();
+        });
+        starter.start();
+        EXPECT_EQ(Janelas::Abre(classe), 0) << c.classe;
+        EXPECT_EQ(aberta, classe);
+        EXPECT_EQ(titulo, u8(c.titulo));
+    }
 }
