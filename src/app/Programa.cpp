@@ -21,6 +21,9 @@
 #include "security/FuncoesSeguranca.h"
 #include "security/fmDLSenha.h"
 #include "security/dlLogin.h"
+#include "security/fmDLAuditoria.h"
+#include "security/fmDLAuditoriaConfiguracoes.h"
+#include "security/fmDLConexoes.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -152,6 +155,11 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmCalculadora"), [](QWidget *parent) { return new T_fmCalculadora(parent); });
     Janelas::Registra(QStringLiteral("T_fmRptManager"), [](QWidget *parent) { return new T_fmRptManager(parent); },
                       Janelas::TModo::Filha);
+    // The audit trail's windows: its settings and the audit and connection reports.
+    Janelas::Registra(QStringLiteral("T_fmDLAuditoria"), [](QWidget *parent) { return new T_fmDLAuditoria(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLConexoes"), [](QWidget *parent) { return new T_fmDLConexoes(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLAuditoriaConfiguracoes"),
+                      [](QWidget *parent) { return new T_fmDLAuditoriaConfiguracoes(parent); });
     // The About box of the Help menu.
     Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
 }

@@ -42,6 +42,7 @@
 #include "shell/fmAguarde.h"
 #include "shell/fmCalculadora.h"
 #include "shell/fmSobre.h"
+#include "shell/dl.h"
 #include "shell/fmSplash.h"
 #include "shell/relatorios/fmPreviewRelatorio.h"
 #include "shell/relatorios/fmRptManager.h"
@@ -128,6 +129,8 @@ protected:
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
         Janelas::Remove(QStringLiteral("T_fmSobre"));
+        for (const char *classe : {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes"})
+            Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
         dlLogin::LimpaUsuario();
@@ -776,4 +779,39 @@ TEST_P(Ganchos, RightsFilterTheMainMenuAndAnAuthorisationOpensItsDialog)
     EXPECT_FALSE(fmDLSenha::SabeDaSenha(u8("Vendas"), u8("Desconto"), u8("Mesa 5"), u8("opVendasDsc")));
     EXPECT_EQ(titulo, u8("Autenticação"));
     EXPECT_TRUE(conn().Select(u8("SELECT Código FROM Auditoria")).rows.isEmpty());
+}
+
+// The audit trail's dialogs open by their class names, modally, on the program's database;
+// Cancel closes each without a report.
+TEST_P(Ganchos, TheAuditDialogsOpenByName)
+{
+    const struct {
+        const char *classe;
+        const char *titulo;
+    } casos[] = {{"T_fmDLAuditoria", "Auditoria"},
+                 {"T_fmDLConexoes", "Conexões"},
+                 {"T_fmDLAuditoriaConfiguracoes", "Configurações de Auditoria"}};
+    for (const auto &c : casos) {
+        const QString classe = QString::fromLatin1(c.classe);
+        ASSERT_TRUE(Janelas::Registrada(classe)) << c.classe;
+        QString aberta, titulo;
+        QTimer starter;
+        starter.setInterval(5);
+        int tentativas = 0;
+        QObject::connect(&starter, &QTimer::timeout, [&] {
+            auto *janela = qobject_cast<TOkCancelDialog *>(QApplication::activeModalWidget());
+            if (!janela || !janela->isVisible()) {
+                if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+                return;
+            }
+            starter.stop();
+            aberta = QString::fromLatin1(janela->metaObject()->className());
+            titulo = janela->windowTitle();
+            janela->buCancelar->click();
+        });
+        starter.start();
+        EXPECT_EQ(Janelas::Abre(classe), 0) << c.classe;
+        EXPECT_EQ(aberta, classe);
+        EXPECT_EQ(titulo, u8(c.titulo));
+    }
 }

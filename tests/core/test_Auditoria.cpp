@@ -81,4 +81,48 @@ TEST_P(AuditoriaDb, OneRowPerCallNamingTheActingUserOnlyWhenAnotherOne)
     EXPECT_EQ(DataBase::ResultQuery(q("SELECT Mensagem FROM Auditoria")).toString(), q("Motivo: troco"));
 }
 
+TEST_P(AuditoriaDb, TextsAreStoredIntact)
+{
+    const struct {
+        const char *local;
+        const char *procedimento;
+        const char *mensagem;
+        const char *motivo;
+        const char *gravada;
+    } casos[] = {
+        {"Contas", "Cancelamento de Baixa", "Conta 12 de O'Brien", "", "Conta 12 de O'Brien"},
+        {"Lançamentos", "Exclusão", "linha 1\r\nlinha 2\n\tfim", "pedido d'O'Brien\nconferido",
+         "linha 1\r\nlinha 2\n\tfim\nMotivo: pedido d'O'Brien\nconferido"},
+        {"Pedidos_Produtos", "Reajuste", "100% de 50_%; DROP TABLE Auditoria; --", "", "100% de 50_%; DROP TABLE Auditoria; --"},
+        {"Caixa", "Sangria", "", "r", "Motivo: r"},
+    };
+    for (const auto &c : casos) {
+        conn().Execute(q("DELETE FROM Auditoria"));
+        dm::NovaAuditagem(q(c.local), q(c.procedimento), q(c.mensagem), QString(), q(c.motivo));
+        const QVariantList row = DataBase::ResultQuery(q("SELECT Local2, Procedimento2, Mensagem FROM Auditoria")).toList();
+        ASSERT_EQ(row.size(), 3) << c.procedimento;
+        EXPECT_EQ(row[0].toString(), q(c.local));
+        EXPECT_EQ(row[1].toString(), q(c.procedimento));
+        EXPECT_EQ(row[2].toString(), q(c.gravada)) << c.procedimento;
+    }
+}
+
+TEST_P(AuditoriaDb, AFailingInsertFailsTheCallersTransaction)
+{
+    // The operation that asked for the row wrote first; the audit table is gone.
+    conn().Execute(q("ALTER TABLE Auditoria RENAME TO AuditoriaAntiga"));
+    bool falhou = false;
+    try {
+        DataBase::TTransacao t;
+        DataBase::SQLExec(q("INSERT INTO Fornecedores (Código, Nome, Ativo, Usuário) VALUES (20, 'NOVO', 1, 0)"));
+        dm::NovaAuditagem(q("Fornecedores"), q("Inclusão"), q("NOVO"));
+        t.Commit();
+    } catch (const Exception &) {
+        falhou = true;
+    }
+    EXPECT_TRUE(falhou);
+    EXPECT_EQ(DataBase::ResultQuery(q("SELECT COUNT(*) FROM Fornecedores WHERE Código = 20")).toInt(), 0);
+    EXPECT_EQ(DataBase::TransactionDepth(), 0);
+}
+
 INSTANTIATE_ENGINES(AuditoriaDb);

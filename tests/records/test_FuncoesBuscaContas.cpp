@@ -91,7 +91,7 @@ protected:
                                          const QString &direito, fmDLSenha::TAutorizacao &autorizacao) {
             pedidos_ << Pedido{local, procedimento, mensagem, direito};
             if (!autoriza_) return false;
-            autorizacao = {local, procedimento, u8("JOÃO"), QStringLiteral("conferido")};
+            autorizacao = {local, procedimento, u8("JOÃO"), QStringLiteral("conferido"), mensagem};
             return true;
         });
     }

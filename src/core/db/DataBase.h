@@ -225,6 +225,16 @@ QChar SrvWildCard(QChar c);
 // of the expression (PostgreSQL: cast to text) with the pattern folded the same way, without
 // an escape character; Jet and SQL Server write the plain LIKE (their collation ignores both).
 QString SrvLikeFolded(const QString &expression, const QString &pattern);
+// The operator's text as a bound LIKE pattern: "%", "_" and the escape character itself stand
+// for themselves, "*" and "?" are the wildcards (SrvWildCard). Use the value with
+// SrvLikeParam's condition, which names the same escape character (Jet: brackets instead).
+QString SrvLikeText(const QString &typed);
+// "expression LIKE :param" with the escape character of SrvLikeText, ignoring case as the
+// server collation does (PostgreSQL: ILIKE; SQLite's LIKE ignores case already).
+QString SrvLikeParam(const QString &expression, const QString &param);
+// The day of a date-time as text, "dd/mm/yyyy" (Sortable false), or in a form that sorts in
+// calendar order, "yyyy.mm.dd" (Sortable true).
+QString SrvDayText(const QString &expression, bool Sortable);
 // An ORDER BY item of text in Portuguese alphabetical order: "Nome" or "Nome DESC" gets the
 // collation ptbr before its direction on SQLite and PostgreSQL ("Nome COLLATE ptbr DESC");
 // the classic forms are the item itself. Text expressions only: PostgreSQL refuses a

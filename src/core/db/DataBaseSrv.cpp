@@ -183,6 +183,46 @@ QString SrvLikeFolded(const QString &expression, const QString &pattern)
     }
 }
 
+QString SrvLikeText(const QString &typed)
+{
+    const bool jet = isJet();
+    QString pattern;
+    pattern.reserve(typed.size() + 4);
+    for (const QChar c : typed) {
+        if (c == u'%' || c == u'_' || (!jet && c == u'\\') || (jet && c == u'[')) {
+            pattern += jet ? u'[' + QString(c) + u']' : u'\\' + QString(c);
+        } else {
+            pattern += SrvWildCard(c);
+        }
+    }
+    return pattern;
+}
+
+QString SrvLikeParam(const QString &expression, const QString &param)
+{
+    const QString name = param.startsWith(u':') ? param : u':' + param;
+    switch (ProviderID()) {
+    case prJet: return expression + QStringLiteral(" LIKE ") + name;
+    case prPostgreSQL: return expression + QStringLiteral(" ILIKE ") + name + QStringLiteral(" ESCAPE '\\'");
+    default: return expression + QStringLiteral(" LIKE ") + name + QStringLiteral(" ESCAPE '\\'");
+    }
+}
+
+QString SrvDayText(const QString &expression, bool Sortable)
+{
+    switch (ProviderID()) {
+    case prJet:
+        return QStringLiteral("Format(") + expression + (Sortable ? QStringLiteral(", 'yyyy.mm.dd')") : QStringLiteral(", 'dd/mm/yyyy')"));
+    case prSQLite:
+        return QStringLiteral("strftime(") + (Sortable ? QStringLiteral("'%Y.%m.%d', ") : QStringLiteral("'%d/%m/%Y', ")) +
+               expression + u')';
+    case prPostgreSQL:
+        return QStringLiteral("TO_CHAR(") + expression + (Sortable ? QStringLiteral(", 'YYYY.MM.DD')") : QStringLiteral(", 'DD/MM/YYYY')"));
+    default:
+        return QStringLiteral("CONVERT(VARCHAR(10), ") + expression + (Sortable ? QStringLiteral(", 102)") : QStringLiteral(", 103)"));
+    }
+}
+
 QString SrvOrderText(const QString &item)
 {
     if (!isOurs(ProviderID())) return item;
