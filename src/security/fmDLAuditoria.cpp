@@ -23,82 +23,29 @@ namespace {
 
 const QString Todos = QStringLiteral("(Todos)");
 
-// "(Todos)" (or "(Todas)") followed by the first column of the query's rows.
-void preencheLista(QComboBox *Combo, const QString &Primeiro, const QString &Sql)
-{
-    Combo->clear();
-    Combo->addItem(Primeiro);
-    DataBase::TConsultaAvulsa consulta(Sql);
-    for (consulta->First(); !consulta->Eof(); consulta->Next()) Combo->addItem(consulta->Fields().first()->AsString());
-    Combo->setCurrentIndex(0);
-}
-
-QLabel *rotulo(const QString &Texto, QWidget *Buddy)
-{
-    auto *l = new QLabel(Texto);
-    l->setBuddy(Buddy);
-    return l;
-}
-
 } // namespace
 
-T_fmDLAuditoria::T_fmDLAuditoria(QWidget *parent) : T_dl(parent)
+T_fmDLAuditoria::T_fmDLAuditoria(QWidget *parent)
+    : T_fmDLPeriodo(QStringLiteral("&De:"), QStringLiteral("até:"), parent)
 {
     setObjectName(QStringLiteral("_fmDLAuditoria"));
     setWindowTitle(QStringLiteral("Auditoria"));
     CloseAfterOK = false;
 
-    cxData = new QCheckBox(QStringLiteral("&De:"));
-    cxData->setObjectName(QStringLiteral("cxData"));
-    auto data = [](const char *nome) {
-        auto *d = new QDateEdit;
-        d->setObjectName(QString::fromLatin1(nome));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        return d;
-    };
-    auto hora = [](const char *nome) {
-        auto *t = new QTimeEdit;
-        t->setObjectName(QString::fromLatin1(nome));
-        t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        return t;
-    };
-    dpDataInicial = data("dpDataInicial");
-    dpHoraInicial = hora("dpHoraInicial");
-    dpDataFinal = data("dpDataFinal");
-    dpHoraFinal = hora("dpHoraFinal");
-    auto combo = [](const char *nome) {
-        auto *c = new QComboBox;
-        c->setObjectName(QString::fromLatin1(nome));
-        return c;
-    };
-    cbUsuario = combo("cbUsuario");
-    cbComputador = combo("cbComputador");
-    cbTabela = combo("cbTabela");
+    cbTabela = new QComboBox;
+    cbTabela->setObjectName(QStringLiteral("cbTabela"));
     clProcedimento = new QListWidget;
     clProcedimento->setObjectName(QStringLiteral("clProcedimento"));
     edContendoTexto = new QLineEdit;
     edContendoTexto->setObjectName(QStringLiteral("edContendoTexto"));
 
-    auto *grade = new QGridLayout(pnCampos);
-    grade->addWidget(cxData, 0, 0);
-    grade->addWidget(dpDataInicial, 0, 1);
-    grade->addWidget(dpHoraInicial, 0, 2);
-    grade->addWidget(new QLabel(QStringLiteral("até:")), 1, 0, Qt::AlignRight);
-    grade->addWidget(dpDataFinal, 1, 1);
-    grade->addWidget(dpHoraFinal, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Usuário:"), cbUsuario), 2, 0);
-    grade->addWidget(cbUsuario, 2, 1, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Computador:"), cbComputador), 3, 0);
-    grade->addWidget(cbComputador, 3, 1, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Tabela:"), cbTabela), 4, 0);
+    grade->addWidget(Rotulo(QStringLiteral("&Tabela:"), cbTabela), 4, 0);
     grade->addWidget(cbTabela, 4, 1, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Procedimentos:"), clProcedimento), 5, 0, Qt::AlignTop);
+    grade->addWidget(Rotulo(QStringLiteral("&Procedimentos:"), clProcedimento), 5, 0, Qt::AlignTop);
     grade->addWidget(clProcedimento, 5, 1, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Contendo o texto:"), edContendoTexto), 6, 0);
+    grade->addWidget(Rotulo(QStringLiteral("&Contendo o texto:"), edContendoTexto), 6, 0);
     grade->addWidget(edContendoTexto, 6, 1, 1, 2);
 
-    fm::Handle(cxData, &QCheckBox::toggled, this, [this] { cxDataClick(); });
     fm::Handle(clProcedimento, &QListWidget::itemChanged, this,
                [this](QListWidgetItem *item) { clProcedimentoClickCheck(clProcedimento->row(item)); });
 }
@@ -106,20 +53,10 @@ T_fmDLAuditoria::T_fmDLAuditoria(QWidget *parent) : T_dl(parent)
 void T_fmDLAuditoria::FormCreate()
 {
     T_dl::FormCreate();
-    const TDateTime hoje = TDateTime::today();
-    const QDate mes(hoje.date().year(), hoje.date().month(), 1);
-    const auto lida = [this](QWidget *c) { return TDateTime(ReadControlConfig(c, 0.0)); };
-    const TDateTime di = lida(dpDataInicial), hi = lida(dpHoraInicial), df = lida(dpDataFinal), hf = lida(dpHoraFinal);
-    dpDataInicial->setDate(di.value() > 0 ? di.date() : mes);
-    dpHoraInicial->setTime(hi.value() > 0 ? hi.time() : QTime(0, 0));
-    dpDataFinal->setDate(df.value() > 0 ? df.date() : hoje.date());
-    dpHoraFinal->setTime(hf.value() > 0 ? hf.time() : QTime(23, 59, 59, 997));
     cxData->setChecked(true);
+    CarregaPeriodo();
     cxDataClick();
-
-    preencheLista(cbUsuario, Todos, QStringLiteral("SELECT Nome FROM Usuários ORDER BY Nome"));
-    preencheLista(cbComputador, Todos, QStringLiteral("SELECT Computador FROM Computadores ORDER BY Computador"));
-    preencheLista(cbTabela, QStringLiteral("(Todas)"), QStringLiteral("SELECT DISTINCT Local2 FROM Auditoria ORDER BY Local2"));
+    PreencheLista(cbTabela, QStringLiteral("(Todas)"), QStringLiteral("SELECT DISTINCT Local2 FROM Auditoria ORDER BY Local2"));
 
     // The operations left unchecked last time start unchecked; every other one checked.
     const QStringList desmarcados = ReadControlConfig(clProcedimento, QString()).split(u',', Qt::SkipEmptyParts);
@@ -141,13 +78,6 @@ void T_fmDLAuditoria::FormCreate()
     marcando_ = false;
 }
 
-void T_fmDLAuditoria::cxDataClick()
-{
-    for (QWidget *w : {static_cast<QWidget *>(dpDataInicial), static_cast<QWidget *>(dpHoraInicial),
-                       static_cast<QWidget *>(dpDataFinal), static_cast<QWidget *>(dpHoraFinal)})
-        w->setEnabled(cxData->isChecked());
-}
-
 void T_fmDLAuditoria::clProcedimentoClickCheck(int Linha)
 {
     if (marcando_ || Linha < 0) return;
@@ -167,8 +97,8 @@ T_fmDLAuditoria::TCriterios T_fmDLAuditoria::Criterios() const
 {
     TCriterios c;
     c.Periodo = cxData->isChecked();
-    c.Inicio = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataInicial->date()), TDateTime::fromTime(dpHoraInicial->time()));
-    c.Fim = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataFinal->date()), TDateTime::fromTime(dpHoraFinal->time()));
+    c.Inicio = Inicio();
+    c.Fim = Fim();
     if (cbUsuario->currentIndex() > 0) c.Usuario = cbUsuario->currentText();
     if (cbComputador->currentIndex() > 0) c.Computador = cbComputador->currentText();
     if (cbTabela->currentIndex() > 0) c.Tabela = cbTabela->currentText();
@@ -245,10 +175,7 @@ QString T_fmDLAuditoria::Descricao(const TCriterios &Criterios)
 void T_fmDLAuditoria::buOKClick()
 {
     T_dl::buOKClick();
-    WriteControlConfig(dpDataInicial, TDateTime::fromDate(dpDataInicial->date()).value());
-    WriteControlConfig(dpHoraInicial, TDateTime::fromTime(dpHoraInicial->time()).value());
-    WriteControlConfig(dpDataFinal, TDateTime::fromDate(dpDataFinal->date()).value());
-    WriteControlConfig(dpHoraFinal, TDateTime::fromTime(dpHoraFinal->time()).value());
+    GravaPeriodo();
     QStringList desmarcados;
     for (int i = 1; i < clProcedimento->count(); ++i)
         if (clProcedimento->item(i)->checkState() != Qt::Checked) desmarcados << clProcedimento->item(i)->text();

@@ -4,7 +4,7 @@
 // reports can be run in a row, and keeps its choices in the local settings.
 
 #include "core/values/TDateTime.h"
-#include "shell/dl.h"
+#include "security/fmDLPeriodo.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -18,7 +18,7 @@ class QListWidget;
 class QTimeEdit;
 class T_R_;
 
-class T_fmDLAuditoria : public T_dl {
+class T_fmDLAuditoria : public T_fmDLPeriodo {
     Q_OBJECT
 public:
     explicit T_fmDLAuditoria(QWidget *parent = nullptr);
@@ -42,13 +42,6 @@ public:
     // What OK does with the report it made: the preview. Tests put their own.
     static std::function<void(T_R_ &Relatorio)> Mostra;
 
-    QCheckBox *cxData;
-    QDateEdit *dpDataInicial;
-    QTimeEdit *dpHoraInicial;
-    QDateEdit *dpDataFinal;
-    QTimeEdit *dpHoraFinal;
-    QComboBox *cbUsuario;
-    QComboBox *cbComputador;
     QComboBox *cbTabela;
     QListWidget *clProcedimento;
     QLineEdit *edContendoTexto;
@@ -56,7 +49,6 @@ public:
 protected:
     void FormCreate() override;
     void buOKClick() override;
-    void cxDataClick();
     void clProcedimentoClickCheck(int Linha);
 
 private:

@@ -17,112 +17,38 @@
 
 std::function<void(T_R_ &)> T_fmDLConexoes::Mostra = [](T_R_ &Relatorio) { Relatorio.Preview(); };
 
-namespace {
-
-const QString Todos = QStringLiteral("(Todos)");
-
-void preencheLista(QComboBox *Combo, const QString &Sql, const QString &Salvo)
-{
-    Combo->clear();
-    Combo->addItem(Todos);
-    DataBase::TConsultaAvulsa consulta(Sql);
-    for (consulta->First(); !consulta->Eof(); consulta->Next()) Combo->addItem(consulta->Fields().first()->AsString());
-    const int i = Combo->findText(Salvo, Qt::MatchExactly);
-    Combo->setCurrentIndex(i > 0 ? i : 0);
-}
-
-QLabel *rotulo(const QString &Texto, QWidget *Buddy)
-{
-    auto *l = new QLabel(Texto);
-    l->setBuddy(Buddy);
-    return l;
-}
-
-} // namespace
-
-T_fmDLConexoes::T_fmDLConexoes(QWidget *parent) : T_dl(parent)
+T_fmDLConexoes::T_fmDLConexoes(QWidget *parent)
+    : T_fmDLPeriodo(QStringLiteral("&Entre:"), QStringLiteral("&e:"), parent)
 {
     setObjectName(QStringLiteral("_fmDLConexoes"));
     setWindowTitle(QStringLiteral("Conexões"));
     CloseAfterOK = false;
 
-    cxData = new QCheckBox(QStringLiteral("&Entre:"));
-    cxData->setObjectName(QStringLiteral("cxData"));
-    auto data = [](const char *nome) {
-        auto *d = new QDateEdit;
-        d->setObjectName(QString::fromLatin1(nome));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        return d;
-    };
-    auto hora = [](const char *nome) {
-        auto *t = new QTimeEdit;
-        t->setObjectName(QString::fromLatin1(nome));
-        t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        return t;
-    };
-    dpDataInicial = data("dpDataInicial");
-    dpHoraInicial = hora("dpHoraInicial");
-    dpDataFinal = data("dpDataFinal");
-    dpHoraFinal = hora("dpHoraFinal");
-    cbUsuario = new QComboBox;
-    cbUsuario->setObjectName(QStringLiteral("cbUsuario"));
-    cbComputador = new QComboBox;
-    cbComputador->setObjectName(QStringLiteral("cbComputador"));
     cbAgrupar = new QComboBox;
     cbAgrupar->setObjectName(QStringLiteral("cbAgrupar"));
     cbAgrupar->addItems({QStringLiteral("(Não agrupar)"), QStringLiteral("Data da entrada"), QStringLiteral("Usuário"),
                          QStringLiteral("Computador")});
 
-    auto *grade = new QGridLayout(pnCampos);
-    grade->addWidget(cxData, 0, 0);
-    grade->addWidget(dpDataInicial, 0, 1);
-    grade->addWidget(dpHoraInicial, 0, 2);
-    grade->addWidget(rotulo(QStringLiteral("&e:"), dpDataFinal), 1, 0, Qt::AlignRight);
-    grade->addWidget(dpDataFinal, 1, 1);
-    grade->addWidget(dpHoraFinal, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Usuário:"), cbUsuario), 2, 0);
-    grade->addWidget(cbUsuario, 2, 1, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Computador:"), cbComputador), 3, 0);
-    grade->addWidget(cbComputador, 3, 1, 1, 2);
-    grade->addWidget(rotulo(QStringLiteral("&Agrupar por:"), cbAgrupar), 4, 0);
+    grade->addWidget(Rotulo(QStringLiteral("&Agrupar por:"), cbAgrupar), 4, 0);
     grade->addWidget(cbAgrupar, 4, 1, 1, 2);
-
-    fm::Handle(cxData, &QCheckBox::toggled, this, [this] { cxDataClick(); });
 }
 
 void T_fmDLConexoes::FormCreate()
 {
     T_dl::FormCreate();
-    const TDateTime hoje = TDateTime::today();
-    const auto lida = [this](QWidget *c) { return TDateTime(ReadControlConfig(c, 0.0)); };
-    const TDateTime di = lida(dpDataInicial), hi = lida(dpHoraInicial), df = lida(dpDataFinal), hf = lida(dpHoraFinal);
-    dpDataInicial->setDate(di.value() > 0 ? di.date() : QDate(hoje.date().year(), hoje.date().month(), 1));
-    dpHoraInicial->setTime(hi.value() > 0 ? hi.time() : QTime(0, 0));
-    dpDataFinal->setDate(df.value() > 0 ? df.date() : hoje.date());
-    dpHoraFinal->setTime(hf.value() > 0 ? hf.time() : QTime(23, 59, 59, 997));
     cxData->setChecked(ReadControlConfig(cxData, true));
+    CarregaPeriodo(ReadControlConfig(cbUsuario, QString()), ReadControlConfig(cbComputador, QString()));
     cxDataClick();
-    preencheLista(cbUsuario, QStringLiteral("SELECT Nome FROM Usuários ORDER BY Nome"), ReadControlConfig(cbUsuario, QString()));
-    preencheLista(cbComputador, QStringLiteral("SELECT Computador FROM Computadores ORDER BY Computador"),
-                  ReadControlConfig(cbComputador, QString()));
     const int agrupar = ReadControlConfig(cbAgrupar, int(agData));
     cbAgrupar->setCurrentIndex(agrupar >= 0 && agrupar < cbAgrupar->count() ? agrupar : int(agData));
-}
-
-void T_fmDLConexoes::cxDataClick()
-{
-    for (QWidget *w : {static_cast<QWidget *>(dpDataInicial), static_cast<QWidget *>(dpHoraInicial),
-                       static_cast<QWidget *>(dpDataFinal), static_cast<QWidget *>(dpHoraFinal)})
-        w->setEnabled(cxData->isChecked());
 }
 
 T_fmDLConexoes::TCriterios T_fmDLConexoes::Criterios() const
 {
     TCriterios c;
     c.Periodo = cxData->isChecked();
-    c.Inicio = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataInicial->date()), TDateTime::fromTime(dpHoraInicial->time()));
-    c.Fim = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataFinal->date()), TDateTime::fromTime(dpHoraFinal->time()));
+    c.Inicio = Inicio();
+    c.Fim = Fim();
     if (cbUsuario->currentIndex() > 0) c.Usuario = cbUsuario->currentText();
     if (cbComputador->currentIndex() > 0) c.Computador = cbComputador->currentText();
     c.Agrupar = cbAgrupar->currentIndex();
@@ -188,10 +114,7 @@ void T_fmDLConexoes::buOKClick()
 {
     T_dl::buOKClick();
     WriteControlConfig(cxData, cxData->isChecked());
-    WriteControlConfig(dpDataInicial, TDateTime::fromDate(dpDataInicial->date()).value());
-    WriteControlConfig(dpHoraInicial, TDateTime::fromTime(dpHoraInicial->time()).value());
-    WriteControlConfig(dpDataFinal, TDateTime::fromDate(dpDataFinal->date()).value());
-    WriteControlConfig(dpHoraFinal, TDateTime::fromTime(dpHoraFinal->time()).value());
+    GravaPeriodo();
     WriteControlConfig(cbUsuario, cbUsuario->currentText());
     WriteControlConfig(cbComputador, cbComputador->currentText());
     WriteControlConfig(cbAgrupar, cbAgrupar->currentIndex());

@@ -3,7 +3,7 @@
 // grouping. It stays open after OK and keeps its choices in the local settings.
 
 #include "core/values/TDateTime.h"
-#include "shell/dl.h"
+#include "security/fmDLPeriodo.h"
 
 #include <QtCore/QVariant>
 #include <functional>
@@ -14,7 +14,7 @@ class QDateEdit;
 class QTimeEdit;
 class T_R_;
 
-class T_fmDLConexoes : public T_dl {
+class T_fmDLConexoes : public T_fmDLPeriodo {
     Q_OBJECT
 public:
     explicit T_fmDLConexoes(QWidget *parent = nullptr);
@@ -35,17 +35,9 @@ public:
     // What OK does with the report it made: the preview. Tests put their own.
     static std::function<void(T_R_ &Relatorio)> Mostra;
 
-    QCheckBox *cxData;
-    QDateEdit *dpDataInicial;
-    QTimeEdit *dpHoraInicial;
-    QDateEdit *dpDataFinal;
-    QTimeEdit *dpHoraFinal;
-    QComboBox *cbUsuario;
-    QComboBox *cbComputador;
     QComboBox *cbAgrupar;
 
 protected:
     void FormCreate() override;
     void buOKClick() override;
-    void cxDataClick();
 };
