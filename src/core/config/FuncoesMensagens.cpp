@@ -89,4 +89,12 @@ int SendBroadcastMessage(QObject *skip, qint32 code, qint32 iParam, const QStrin
 
 void SetStationMessenger(std::function<void(const QString &line)> send) { g_messenger = std::move(send); }
 
+namespace {
+std::function<bool()> g_pedidoDeGaveta;
+}
+
+bool PedeAberturaDaGaveta() { return g_pedidoDeGaveta ? g_pedidoDeGaveta() : false; }
+
+void SetPedidoDeGaveta(std::function<bool()> pede) { g_pedidoDeGaveta = std::move(pede); }
+
 } // namespace Funcoes

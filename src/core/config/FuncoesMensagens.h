@@ -53,4 +53,10 @@ QString BroadcastLine(const QString &computer, const QString &className, qint32 
 // What sends a line through the workstation messenger; empty (the default) while there is none.
 void SetStationMessenger(std::function<void(const QString &line)> send);
 
+// Asks this user's other running copies on this computer to open the cash drawer (the copy
+// that owns the cash printer does); true when one answered that it did. Until the local
+// station bus installs its request, no copy answers.
+bool PedeAberturaDaGaveta();
+void SetPedidoDeGaveta(std::function<bool()> pede);
+
 } // namespace Funcoes
