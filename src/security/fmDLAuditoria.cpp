@@ -120,19 +120,8 @@ QString T_fmDLAuditoria::SQL(const TCriterios &Criterios, QVariantMap &Parametro
              SrvIsNull(QStringLiteral("A.Usuário"), QStringLiteral("C.Usuário")) +
              QStringLiteral(" = U.Código) INNER JOIN Computadores Cm ON C.Computador = Cm.Código")
       << QStringLiteral("WHERE");
-    if (Criterios.Periodo) {
-        s << QStringLiteral("(A.DataDaInclusão BETWEEN :Inicio AND :Fim) AND");
-        Parametros[QStringLiteral("Inicio")] = QVariant::fromValue(Criterios.Inicio);
-        Parametros[QStringLiteral("Fim")] = QVariant::fromValue(Criterios.Fim);
-    }
-    if (!Criterios.Usuario.isEmpty()) {
-        s << QStringLiteral("(U.Nome = :Usuario) AND");
-        Parametros[QStringLiteral("Usuario")] = Criterios.Usuario;
-    }
-    if (!Criterios.Computador.isEmpty()) {
-        s << QStringLiteral("(Cm.Computador = :Computador) AND");
-        Parametros[QStringLiteral("Computador")] = Criterios.Computador;
-    }
+    Condicoes(s, Parametros, Criterios.Periodo, Criterios.Inicio, Criterios.Fim, Criterios.Usuario, Criterios.Computador,
+              QStringLiteral("A.DataDaInclusão"), QStringLiteral("Cm.Computador"));
     if (!Criterios.Tabela.isEmpty()) {
         s << QStringLiteral("(A.Local2 = :Tabela) AND");
         Parametros[QStringLiteral("Tabela")] = Criterios.Tabela;

@@ -33,16 +33,7 @@ T_fmDLAuditoria_RL::T_fmDLAuditoria_RL(QObject *parent) : T_RL(parent)
     setObjectName(QStringLiteral("_fmDLAuditoria_RL"));
     qrRelatorio->ReportTitle = QStringLiteral("Auditoria");
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
-    qrRelatorio->PageSize = QPageSize(QSizeF(a4.height(), a4.width()), QPageSize::Millimeter, QStringLiteral("A4"),
-                                      QPageSize::ExactMatch);
-    qrRelatorio->CustomPaper = true;
-    const double largura = qrRelatorio->PaperSize().width() - qrRelatorio->LeftMargin - qrRelatorio->RightMargin;
-    qrlbEmpresa->Width = largura - 80;
-    qrlbDataHora->Left = largura - 40;
-    qrsyTitulo->Width = largura;
-    qrlbDescricao->Width = largura;
-    qrlbSistema->Width = largura - 40;
-    qrsyPagina->Left = largura - 40;
+    UsaPapel(QPageSize(QSizeF(a4.height(), a4.width()), QPageSize::Millimeter, QStringLiteral("A4"), QPageSize::ExactMatch));
     Shading = true;
 
     qrbnCabecalho->Height = 5;

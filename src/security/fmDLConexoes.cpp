@@ -83,19 +83,8 @@ QString T_fmDLConexoes::SQL(const TCriterios &Criterios, QVariantMap &Parametros
                             "X.DataDaSaída")
       << QStringLiteral("FROM Conexões X JOIN Computadores C ON X.Computador = C.Código JOIN Usuários U ON X.Usuário = U.Código")
       << QStringLiteral("WHERE");
-    if (Criterios.Periodo) {
-        s << QStringLiteral("(X.DataDaInclusão BETWEEN :Inicio AND :Fim) AND");
-        Parametros[QStringLiteral("Inicio")] = QVariant::fromValue(Criterios.Inicio);
-        Parametros[QStringLiteral("Fim")] = QVariant::fromValue(Criterios.Fim);
-    }
-    if (!Criterios.Usuario.isEmpty()) {
-        s << QStringLiteral("(U.Nome = :Usuario) AND");
-        Parametros[QStringLiteral("Usuario")] = Criterios.Usuario;
-    }
-    if (!Criterios.Computador.isEmpty()) {
-        s << QStringLiteral("(C.Computador = :Computador) AND");
-        Parametros[QStringLiteral("Computador")] = Criterios.Computador;
-    }
+    Condicoes(s, Parametros, Criterios.Periodo, Criterios.Inicio, Criterios.Fim, Criterios.Usuario, Criterios.Computador,
+              QStringLiteral("X.DataDaInclusão"), QStringLiteral("C.Computador"));
     s << SrvEverCond() << QStringLiteral("ORDER BY") << ordem + QStringLiteral("X.Código");
     return s.join(u'\n');
 }

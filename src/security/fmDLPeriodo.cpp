@@ -94,6 +94,25 @@ TDateTime T_fmDLPeriodo::Fim() const
     return DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataFinal->date()), TDateTime::fromTime(dpHoraFinal->time()));
 }
 
+void T_fmDLPeriodo::Condicoes(QStringList &Sql, QVariantMap &Parametros, bool Periodo, const TDateTime &Inicio,
+                              const TDateTime &Fim, const QString &Usuario, const QString &Computador,
+                              const QString &ColunaDaData, const QString &ColunaDoComputador)
+{
+    if (Periodo) {
+        Sql << QStringLiteral("(%1 BETWEEN :Inicio AND :Fim) AND").arg(ColunaDaData);
+        Parametros[QStringLiteral("Inicio")] = QVariant::fromValue(Inicio);
+        Parametros[QStringLiteral("Fim")] = QVariant::fromValue(Fim);
+    }
+    if (!Usuario.isEmpty()) {
+        Sql << QStringLiteral("(U.Nome = :Usuario) AND");
+        Parametros[QStringLiteral("Usuario")] = Usuario;
+    }
+    if (!Computador.isEmpty()) {
+        Sql << QStringLiteral("(%1 = :Computador) AND").arg(ColunaDoComputador);
+        Parametros[QStringLiteral("Computador")] = Computador;
+    }
+}
+
 void T_fmDLPeriodo::CarregaPeriodo(const QString &UsuarioSalvo, const QString &ComputadorSalvo)
 {
     const TDateTime hoje = TDateTime::today();

@@ -6,6 +6,9 @@
 #include "core/values/TDateTime.h"
 #include "shell/dl.h"
 
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -36,6 +39,12 @@ public:
     // Primeiro ("(Todos)") followed by the first column of the query's rows; Salvo is chosen
     // when listed, else Primeiro.
     static void PreencheLista(QComboBox *Combo, const QString &Primeiro, const QString &Sql, const QString &Salvo = {});
+
+    // The conditions of a period and of a user and workstation chosen by name, each followed
+    // by "AND", their values bound; an empty name or no period adds nothing.
+    static void Condicoes(QStringList &Sql, QVariantMap &Parametros, bool Periodo, const TDateTime &Inicio,
+                          const TDateTime &Fim, const QString &Usuario, const QString &Computador,
+                          const QString &ColunaDaData, const QString &ColunaDoComputador);
 
 protected:
     // Rows 0 to 3 hold the period, the user and the workstation; the dialog adds its own below.

@@ -177,16 +177,7 @@ TRelatorioDefinido::TRelatorioDefinido(const Definicao::TDefinicao &Definicao, Q
         const QSizeF s = papel.size(QPageSize::Millimeter);
         papel = QPageSize(QSizeF(s.height(), s.width()), QPageSize::Millimeter, papel.name(), QPageSize::ExactMatch);
     }
-    qrRelatorio->PageSize = papel;
-    qrRelatorio->CustomPaper = true;
-    const double largura = qrRelatorio->PaperSize().width() - qrRelatorio->LeftMargin - qrRelatorio->RightMargin;
-    // the page header was laid out for the default paper
-    qrlbEmpresa->Width = largura - 80;
-    qrlbDataHora->Left = largura - 40;
-    qrsyTitulo->Width = largura;
-    qrlbDescricao->Width = largura;
-    qrlbSistema->Width = largura - 40;
-    qrsyPagina->Left = largura - 40;
+    const double largura = UsaPapel(papel);
 
     qrbnCabecalho->Height = 5;
     double x = 0;

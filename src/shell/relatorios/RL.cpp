@@ -56,6 +56,20 @@ T_RL::T_RL(QObject *parent) : T_R_(parent)
     qrsyPagina->OnPrint = [this](TQRPrintable *c, QString &v) { qrsyPaginaPrint(c, v); };
 }
 
+double T_RL::UsaPapel(const QPageSize &Papel)
+{
+    qrRelatorio->PageSize = Papel;
+    qrRelatorio->CustomPaper = true;
+    const double largura = qrRelatorio->PaperSize().width() - qrRelatorio->LeftMargin - qrRelatorio->RightMargin;
+    qrlbEmpresa->Width = largura - 80;
+    qrlbDataHora->Left = largura - 40;
+    qrsyTitulo->Width = largura;
+    qrlbDescricao->Width = largura;
+    qrlbSistema->Width = largura - 40;
+    qrsyPagina->Left = largura - 40;
+    return largura;
+}
+
 void T_RL::qrRelatorioBeforePrint(bool &PrintReport)
 {
     T_R_::qrRelatorioBeforePrint(PrintReport);

@@ -30,6 +30,10 @@ public:
     // font again otherwise. Call from a detail band's before-print.
     static void HighlightNegatives(const QList<TQRPrintable *> &Controls);
 
+    // Prints on Papel (a landscape page, a definition's own paper) and lays the page header
+    // and footer out again over its width; returns the width between the margins.
+    double UsaPapel(const QPageSize &Papel);
+
 protected:
     void qrRelatorioBeforePrint(bool &PrintReport) override;
     void qrRelatorioStartPage(TQuickRep *Sender);
