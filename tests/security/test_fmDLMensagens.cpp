@@ -130,10 +130,22 @@ protected:
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
+    // The operator clicks into the control: its window comes to the front and the control
+    // takes the focus (a window still being activated is waited for).
     static void foco(QWidget *w)
     {
-        w->setFocus(Qt::OtherFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), w) << w->objectName().toStdString();
+        if (!w->window()->isActiveWindow()) w->window()->activateWindow();
+        (void)QTest::qWaitFor(
+            [w] {
+                w->setFocus(Qt::OtherFocusReason);
+                return QApplication::focusWidget() == w;
+            },
+            5000);
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_EQ(f, w) << w->objectName().toStdString() << " wanted, the focus is on "
+                        << (f ? f->metaObject()->className() + std::string(" ") + f->objectName().toStdString() : "nothing")
+                        << " in " << (f ? f->window()->metaObject()->className() : "")
+                        << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     }
     template <typename W> static W *controle(QWidget *janela, const char *nome)
     {
