@@ -286,6 +286,21 @@ TEST_P(Mensagens, NobodyWritesToHimself)
     EXPECT_EQ(nomes, (QStringList{q("1 *CAIXAS"), q("1 *D'AVILA' OR 'a' = 'a"), q("-1 BETO"), q("-1 CARLA"), q("-1 DANI")}));
 }
 
+// Where the table numbers nothing itself, each row takes the next code claimed for it.
+TEST_P(Mensagens, WithoutAnIdentityTheCodesAreClaimed)
+{
+    conn().Execute(q("DROP TABLE Mensagens"));
+    conn().Execute(q("CREATE TABLE Mensagens (Código INT NOT NULL PRIMARY KEY, DataDaInclusão TIMESTAMP, Status INT, "
+                     "Remetente INT, Destinatário INT, Assunto VARCHAR(100), Mensagem TEXT, Lida SMALLINT)"));
+    ASSERT_TRUE(fmDLMensagens_Nova::SendMessage(Beto, q("Um"), {}));
+    ASSERT_TRUE(fmDLMensagens_Nova::SendMessage(Dani, q("Dois"), {}));
+    const QList<int> feitos = codigos();
+    ASSERT_EQ(feitos.size(), 2);
+    EXPECT_LT(feitos[0], feitos[1]);
+    EXPECT_EQ(Funcoes::VarAsInteger(conn().Select(q("SELECT COUNT(*) FROM Seqüências WHERE Tabela = 'Mensagens'")).rows.value(0).value(0)), 2);
+    EXPECT_EQ(linhas(), (QStringList{QStringLiteral("%1|%2|Um||0").arg(Beto).arg(Ana), QStringLiteral("%1|%2|Dois||0").arg(Dani).arg(Ana)}));
+}
+
 TEST_P(Mensagens, ABlankSubjectIsRefused)
 {
     for (const char *assunto : {"", "   "}) {
