@@ -24,6 +24,7 @@
 #include "security/fmDLAuditoria.h"
 #include "security/fmDLAuditoriaConfiguracoes.h"
 #include "security/fmDLConexoes.h"
+#include "security/fmDLMensagens.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -160,6 +161,9 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDLConexoes"), [](QWidget *parent) { return new T_fmDLConexoes(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLAuditoriaConfiguracoes"),
                       [](QWidget *parent) { return new T_fmDLAuditoriaConfiguracoes(parent); });
+    // The mailbox, a child window: the "Mensagens" menu item and the unread-mail question.
+    Janelas::Registra(QStringLiteral("T_fmDLMensagens"), [](QWidget *parent) { return new T_fmDLMensagens(parent); },
+                      Janelas::TModo::Filha);
     // The About box of the Help menu.
     Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
 }

@@ -24,6 +24,7 @@
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
+#include "security/fmDLMensagens.h"
 #include "security/fmDLSenha.h"
 #include "core/db/Autorizacao.h"
 #include "shell/dmVendas.h"
@@ -129,7 +130,7 @@ protected:
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
         Janelas::Remove(QStringLiteral("T_fmSobre"));
-        for (const char *classe : {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes"})
+        for (const char *classe : {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens"})
             Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
@@ -814,4 +815,40 @@ TEST_P(Ganchos, TheAuditDialogsOpenByName)
         EXPECT_EQ(aberta, classe);
         EXPECT_EQ(titulo, u8(c.titulo));
     }
+}
+
+// Every user finds "Mensagens" on the main menu; it opens the mailbox as a child window of the
+// main window, listing what the user received.
+TEST_P(Ganchos, TheMailboxOpensFromTheMenuAsAChildWindow)
+{
+    conn().Execute(u8("INSERT INTO Regras (Código, Descrição) VALUES (2, 'CAIXAS')"));
+    addUser(11, QStringLiteral("JOAO"), {{2, 0}});
+    addUser(12, QStringLiteral("MARIA"), {{2, 0}});
+    conn().Execute(u8("INSERT INTO Mensagens (Remetente, Destinatário, Assunto, Lida) VALUES (12, 11, 'Troco', 0)"));
+    logIn(QStringLiteral("JOAO"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmDLMensagens")));
+    EXPECT_TRUE(principal->meArqMensagens->isVisible());
+    principal->meArqMensagens->trigger();
+    T_fmDLMensagens *caixa = nullptr;
+    for (QWidget *w : principal->ChildForms())
+        if (auto *m = qobject_cast<T_fmDLMensagens *>(w)) caixa = m;
+    ASSERT_NE(caixa, nullptr);
+    EXPECT_EQ(caixa->windowTitle(), u8("Mensagens"));
+    ASSERT_EQ(caixa->lvMensagens->topLevelItemCount(), 1);
+    EXPECT_EQ(caixa->lvMensagens->topLevelItem(0)->text(T_fmDLMensagens::colQuem), u8("MARIA"));
+    principal->meArqMensagens->trigger();
+    int abertas = 0;
+    for (QWidget *w : principal->ChildForms()) abertas += qobject_cast<T_fmDLMensagens *>(w) ? 1 : 0;
+    EXPECT_EQ(abertas, 1) << "the one open is brought forward";
+    principal.reset();
 }
