@@ -6,6 +6,7 @@
 // window lives in Programa.h, which the tests call.
 #include "app/Programa.h"
 #include "app/TerminationSignals.h"
+#include "platform/BarramentoLocal.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
 #include "records/FuncoesFinanceiras.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
     Programa::InstalaTraducao();
     Programa::InstalaGanchos();
     TerminationSignals::Install();
+    const auto barramento = Programa::AbreBarramentoLocal();
 
     int status = 0;
     {
