@@ -64,13 +64,15 @@ void BM_Message100ToFourCopies(benchmark::State &state)
     barramento.Instala();
     Receptores receptores;
     for (int i = 0; i < copias; ++i) receptores.Inicia({QStringLiteral("barramento")});
-    if (!espera([&] { return barramento.Copias().size() == copias; })) {
-        state.SkipWithError("as cópias não começaram a escutar");
+    // Until every copy answers: the sockets left by the copies of an earlier run (killed)
+    // are removed on the way.
+    if (!espera([&] { return Funcoes::SendLocalMessage(nullptr, 100, 110) == copias; })) {
+        state.SkipWithError("as cópias não começaram a responder");
         return;
     }
     for (auto _ : state) {
-        if (Funcoes::SendLocalMessage(nullptr, 100, 110) != copias) {
-            state.SkipWithError("uma cópia não recebeu a mensagem");
+        if (const int n = Funcoes::SendLocalMessage(nullptr, 100, 110); n != copias) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 de %2 cópias receberam a mensagem").arg(n).arg(copias)));
             break;
         }
     }
