@@ -87,7 +87,9 @@ bool processaAte(const QString &arquivo, int msecs = 60000)
 //           another class ("T_dlOutra") writes there too, and never should;
 //  "corta"  its first receiver of "T_fmTeste" writes and clears the continue flag, its second
 //           writes too (and never should);
-//  "mudo"   listens, then never runs its event loop: a frozen copy.
+//  "mudo"   listens, then never runs its event loop: a frozen copy;
+//  "responde" hearing message 70, sends message 71 to the class "T_fmTeste" of every copy
+//           before it answers, and writes how many receivers that reached.
 // Each ends when the test makes the file "fim".
 TEST(BarramentoLocalStation, Copy)
 {
@@ -108,6 +110,12 @@ TEST(BarramentoLocalStation, Copy)
         });
         Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
             anota(ouviu, linhaOuvida(QStringLiteral("segundo"), m));
+        });
+    } else if (modo == QLatin1String("responde")) {
+        Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
+            if (m.Code != 70) return;
+            const int n = Funcoes::SendLocalMessage(nullptr, 71, m.iParam, false, ClasseDeTeste);
+            anota(ouviu, QStringLiteral("respondeu %1").arg(n));
         });
     } else {
         Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
@@ -243,6 +251,28 @@ TEST_F(BarramentoLocal, ACopyThatNeverAnswersDelaysTheSenderOnlyUpToTheTimeOut)
     EXPECT_FALSE(Funcoes::PedeAberturaDaGaveta());
     encerra();
     EXPECT_EQ(ouvidas(2), (QStringList{QStringLiteral("ouve 100 1 1 0 "), QStringLiteral("ouve 100 1 2 0 ")}));
+}
+
+// A copy that, while it handles a message, sends one back to the sender is answered by the
+// waiting sender at once: neither waits for the other's time-out.
+TEST_F(BarramentoLocal, AWaitingSenderAnswersWhatItIsSent)
+{
+    barramento_.SetTempoDeResposta(20000);   // a stall would show as a late return, not a pass-over
+    QObject aqui;
+    QList<qint32> ouvidasAqui;
+    const int id = Funcoes::AddStationMessageReceiver(&aqui, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
+        ouvidasAqui << m.Code;
+    });
+    ASSERT_NO_FATAL_FAILURE(copias({QStringLiteral("responde")}));
+    ouvidasAqui.clear();
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_EQ(Funcoes::SendLocalMessage(&aqui, 70, 5, false, ClasseDeTeste), 1);
+    EXPECT_LT(relogio.elapsed(), TBarramentoLocal::TempoDeRespostaPadrao) << "the copy did not wait for its time-out";
+    EXPECT_EQ(ouvidasAqui, QList<qint32>{71}) << "heard while this copy waited for the answer";
+    Funcoes::RemoveStationMessageReceiver(id);
+    encerra();
+    EXPECT_EQ(ouvidas(1), QStringList{QStringLiteral("respondeu 2")}) << "its own receiver and this copy's";
 }
 
 // A copy killed without closing leaves its socket: the next message passes it over and
