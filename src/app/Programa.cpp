@@ -10,6 +10,7 @@
 #include "core/db/dm.h"
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
+#include "platform/BarramentoLocal.h"
 #include "printing/Impressoras.h"
 #include "printing/fmDLConfigImpressora.h"
 #include "records/FuncoesBusca.h"
@@ -42,6 +43,7 @@
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
 #include "shell/fmPRRestaurante.h"
+#include "shell/fmPRVendas.h"
 #include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
 
@@ -197,6 +199,19 @@ bool PreparaSessao()
         return false;
     }
     return true;
+}
+
+std::unique_ptr<Plataforma::TBarramentoLocal> AbreBarramentoLocal()
+{
+    auto barramento = std::make_unique<Plataforma::TBarramentoLocal>();
+    barramento->Gaveta = [](quint32 wParam, qint32 lParam) {
+        T_fmPRVendas *principal = T_fmPRVendas::Instance();
+        return principal ? principal->CMAcionarGaveta(wParam, lParam) : 0;
+    };
+    barramento->AoFalhar = [] { fm::HandleException(); };
+    barramento->Abre();
+    barramento->Instala();
+    return barramento;
 }
 
 std::unique_ptr<T_fmPR> CriaJanelaPrincipal() { return std::make_unique<T_fmPRRestaurante>(); }

@@ -9,6 +9,9 @@
 
 class QTranslator;
 class T_fmPR;
+namespace Plataforma {
+class TBarramentoLocal;
+}
 
 namespace Programa {
 
@@ -29,6 +32,13 @@ QTranslator *InstalaTraducao();
 // identifier range of the shared settings. False when they could not be read: the error was
 // shown and the program ends.
 bool PreparaSessao();
+
+// The local bus to this user's other running copies on this computer, listening and installed
+// as the way of station messages and of the drawer request: a copy's drawer is answered by its
+// sales main window (message 2024), a receiver's failure is shown as any handler's. When its
+// folder is refused the bus stays off (the reason is in the log) and the program goes on
+// alone. Kept by main() for the whole run.
+std::unique_ptr<Plataforma::TBarramentoLocal> AbreBarramentoLocal();
 
 // The program's main window: the restaurant edition's. Created once the session is prepared;
 // it answers the station messages of the main windows (message 100 empties a reference cache).

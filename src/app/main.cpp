@@ -3,9 +3,11 @@
 // 1 after its message or after a login refused three times, or 0 when the login was
 // cancelled. A termination signal closes the main window (TerminationSignals.h): the run then
 // ends as after "Sair", with status 0. What is set up around the data module and the main
-// window lives in Programa.h, which the tests call.
+// window lives in Programa.h, which the tests call. The local bus to this user's other running
+// copies listens from the start to the end of the run.
 #include "app/Programa.h"
 #include "app/TerminationSignals.h"
+#include "platform/BarramentoLocal.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
 #include "records/FuncoesFinanceiras.h"
@@ -29,6 +31,7 @@ int main(int argc, char *argv[])
     Programa::InstalaTraducao();
     Programa::InstalaGanchos();
     TerminationSignals::Install();
+    const auto barramento = Programa::AbreBarramentoLocal();
 
     int status = 0;
     {

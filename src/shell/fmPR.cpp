@@ -50,6 +50,8 @@ const char *const ImageIndexProperty = "ImageIndex";
 // Station message: a message was posted for a user (the text holds the user's code, the
 // number the sender's session).
 constexpr qint32 MessageNovaMensagem = 50;
+// The request to open the cash drawer, which only this user's copies on this computer send.
+constexpr qint32 MessageAbreGaveta = 2024;
 
 } // namespace
 
@@ -291,11 +293,14 @@ void T_fmPR::msMensagensNewLine(const QString &line)
     if (Funcoes::StrParamValue(payload, QStringLiteral("Computer"))
             .compare(Funcoes::InfoSessao().NomeDaRede, Qt::CaseInsensitive) == 0)
         return;
-    const int code = Funcoes::StrParamValue(payload, QStringLiteral("Message")).trimmed().toInt();
-    if (code <= 0) return;
-    const int iParam = Funcoes::StrParamValue(payload, QStringLiteral("iParam")).trimmed().toInt();
-    Funcoes::SendLocalMessage(this, code, iParam, true, Funcoes::StrParamValue(payload, QStringLiteral("ClassName")), 0,
-                              Funcoes::StrParamValue(payload, QStringLiteral("sParam")));
+    Funcoes::TStationMessage message;
+    message.Code = Funcoes::StrParamValue(payload, QStringLiteral("Message")).trimmed().toInt();
+    // The drawer request is for this user's copies on this computer only, never the network's.
+    if (message.Code <= 0 || message.Code == MessageAbreGaveta) return;
+    message.iParam = Funcoes::StrParamValue(payload, QStringLiteral("iParam")).trimmed().toInt();
+    message.Text = Funcoes::StrParamValue(payload, QStringLiteral("sParam"));
+    // This program's receivers only: every copy on this computer receives the line itself.
+    Funcoes::EntregaLocal(message, Funcoes::StrParamValue(payload, QStringLiteral("ClassName")));
 }
 
 void T_fmPR::SubMensagens()

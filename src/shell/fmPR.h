@@ -95,8 +95,10 @@ public:
 
     // A line of the workstation messenger, as its transport received it from another station:
     // "BROADCAST=Computer=...;ClassName=...;Message=...;iParam=...;sParam=..." is delivered
-    // to the receivers of ClassName in this program (this window's included), unless it came
-    // from this computer or its message code is not above 0. Other lines are not for it.
+    // to the receivers of ClassName in this program only (this window's included: the other
+    // copies on this computer receive the line themselves), unless it came from this computer,
+    // its message code is not above 0, or it is the drawer request 2024, which never comes
+    // from the network. Other lines are not for it.
     void msMensagensNewLine(const QString &line);
     // The unread-message check: the user's unread messages, and when there are some the
     // question whether to see them now; yes opens the messages window.

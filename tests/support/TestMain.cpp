@@ -4,7 +4,8 @@
 // Each test process works in a private folder that stands for its home, configuration, data,
 // cache and temporary folders, removed when the process ends: whatever a test (or the code it
 // drives) writes "in the user's folders" never reaches the real ones, and nothing is left in
-// the system's temporary folder.
+// the system's temporary folder. Its runtime folder (where running copies of the program meet)
+// is private too, and the test's station processes, which inherit it, share their parent's.
 
 #include "ScriptedMessageBoxes.h"
 
@@ -48,6 +49,15 @@ void usePrivateFolders()
         const QByteArray path = root + folder;
         ::mkdir(path.constData(), qstrcmp(variable, "TMPDIR") == 0 ? 0711 : 0700);
         qputenv(variable, path);
+    }
+    // A station started by a test keeps the runtime folder its parent made (marked so that a
+    // real one is never taken for it); any other process makes its own.
+    const QByteArray inherited = qgetenv("XDG_RUNTIME_DIR");
+    if (inherited.isEmpty() || inherited != qgetenv("GESTAOBAR_TESTE_RUNTIME")) {
+        const QByteArray runtime = root + "/runtime";
+        ::mkdir(runtime.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("GESTAOBAR_TESTE_RUNTIME", runtime);
     }
 }
 
