@@ -23,6 +23,8 @@
 #include "security/dlLogin.h"
 #include "security/fmDLAuditoria.h"
 #include "security/fmDLAuditoriaConfiguracoes.h"
+#include "security/MensageiroDaEstacao.h"
+#include "security/fmDLMensagemNET.h"
 #include "security/fmDLConexoes.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
@@ -160,6 +162,8 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDLConexoes"), [](QWidget *parent) { return new T_fmDLConexoes(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLAuditoriaConfiguracoes"),
                       [](QWidget *parent) { return new T_fmDLAuditoriaConfiguracoes(parent); });
+    // The note to other computers of the network.
+    Janelas::Registra(QStringLiteral("T_fmDLMensagemNET"), [](QWidget *parent) { return new T_fmDLMensagemNET(parent); });
     // The About box of the Help menu.
     Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
 }
@@ -196,5 +200,7 @@ bool PreparaSessao()
 }
 
 std::unique_ptr<T_fmPR> CriaJanelaPrincipal() { return std::make_unique<T_fmPRRestaurante>(); }
+
+void AtivaMensageiro(T_fmPR *janela) { MensageiroDaEstacao::Instala(janela); }
 
 } // namespace Programa
