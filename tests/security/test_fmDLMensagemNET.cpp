@@ -116,11 +116,11 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), w) << w->objectName().toStdString();
     }
-    // Chooses the row-th computer of the list with the arrow key, from none chosen.
-    static void escolhe(T_fmDLMensagemNET *d, int row)
+    // Chooses a computer of the list by typing the start of its name.
+    static void escolhe(T_fmDLMensagemNET *d, const QString &inicio)
     {
         foca(d->cbComputador);
-        for (int i = 0; i <= row; ++i) Teclado::Pressiona(Qt::Key_Down);
+        Teclado::Digita(inicio);
     }
     static void digita(T_fmDLMensagemNET *d, const QString &texto)
     {
@@ -154,7 +154,7 @@ TEST_P(MensagemViaRede, TodosChegaAosDoisComputadores)
     T_fmDLMensagemNET *d = abre(m.get());
     ASSERT_EQ(d->cbComputador->count(), 3);
     EXPECT_EQ(d->cbComputador->itemText(0), q("(Todos)"));
-    escolhe(d, 0);
+    escolhe(d, q("("));
     EXPECT_EQ(d->cbComputador->currentText(), q("(Todos)"));
     digita(d, Nota);
     ok(d);
@@ -178,7 +178,7 @@ TEST_P(MensagemViaRede, RecusasEFalhasSaoDitas)
     EXPECT_EQ(QApplication::focusWidget(), d->cbComputador);
 
     boxes().clear();
-    escolhe(d, 0);
+    escolhe(d, q("("));
     digita(d, q("   "));
     ok(d);
     EXPECT_EQ(boxes().texts(), QStringList{q("Por favor, especifique uma mensagem.")});
