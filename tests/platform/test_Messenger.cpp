@@ -208,6 +208,8 @@ TEST_P(Mensageiro, PresencaDosComputadores)
 
     EXPECT_EQ(a->UserList(), QStringList{q("ESTACAO2")});
     EXPECT_EQ(ouvido.listas, QList<QStringList>{{q("ESTACAO2")}});
+    // The answers meant for ESTACAO2 reach every socket on the port, this listener too: a reply
+    // to one computer reaches all its copies.
     EXPECT_EQ(escuta.conta(q("COMMAND_MSG"), q("ESTACAO1"), q("ONLINE_RESPONSE"), q("ESTACAO2")), 2);
     EXPECT_EQ(escuta.conta(q("COMMAND_MSG"), q("ESTACAO1"), q("ONLINE_RESPONSE"), q("ESTACAO1")), 0)
         << "a command under this computer's own name was answered";
@@ -251,7 +253,7 @@ TEST_P(Mensageiro, LinhasENotas)
     EXPECT_EQ(ouvido.memos, (QList<QStringList>{{q("ESTACAO2"), q("linha 5"), q("linha 6")}, {q("ESTACAO2")}}));
 }
 
-// Datagrams that anyone on the network could make or repeat are dropped without a word, and
+// Datagrams that anyone on the network could make, change or repeat are dropped without a word, and
 // the handler never runs for them: each case sends a line named after it, and only the lines
 // of the cases that must pass arrive, in order.
 TEST_P(Mensageiro, DatagramasSemAutenticidadeSaoDescartados)
@@ -300,8 +302,15 @@ TEST_P(Mensageiro, DatagramasSemAutenticidadeSaoDescartados)
     ASSERT_NE(original, nullptr);
     QUdpSocket repetidor;
     ASSERT_EQ(repetidor.writeDatagram(original->bruto, QHostAddress(q("127.255.255.255")), porta_), original->bruto.size());
+    // And changed, with a nonce of its own: the MAC no longer matches.
+    QList<QByteArray> partes = original->bruto.split('\n');
+    ASSERT_GT(partes.size(), 6);
+    partes[5] = QByteArray(32, 'a') + '\r';
+    QByteArray adulterado = partes.join('\n');
+    adulterado.replace("original", "adulterada");
+    ASSERT_EQ(repetidor.writeDatagram(adulterado, QHostAddress(q("127.255.255.255")), porta_), adulterado.size());
     QTest::qWait(300);
-    EXPECT_EQ(ouvido.textos(), esperadas) << "a repeated datagram was taken";
+    EXPECT_EQ(ouvido.textos(), esperadas) << "a repeated or changed datagram was taken";
     libera();
     EXPECT_TRUE(b->Finish()) << b->Output().toStdString();
 }
