@@ -24,6 +24,8 @@
 #include "security/dlLogin.h"
 #include "security/fmDLAuditoria.h"
 #include "security/fmDLAuditoriaConfiguracoes.h"
+#include "security/MensageiroDaEstacao.h"
+#include "security/fmDLMensagemNET.h"
 #include "security/fmDLConexoes.h"
 #include "security/fmDLMensagens.h"
 #include "shell/DataBaseForm.h"
@@ -166,6 +168,8 @@ void InstalaGanchos()
     // The mailbox, a child window: the "Mensagens" menu item and the unread-mail question.
     Janelas::Registra(QStringLiteral("T_fmDLMensagens"), [](QWidget *parent) { return new T_fmDLMensagens(parent); },
                       Janelas::TModo::Filha);
+    // The note to other computers of the network.
+    Janelas::Registra(QStringLiteral("T_fmDLMensagemNET"), [](QWidget *parent) { return new T_fmDLMensagemNET(parent); });
     // The About box of the Help menu.
     Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
 }
@@ -215,5 +219,7 @@ std::unique_ptr<Plataforma::TBarramentoLocal> AbreBarramentoLocal()
 }
 
 std::unique_ptr<T_fmPR> CriaJanelaPrincipal() { return std::make_unique<T_fmPRRestaurante>(); }
+
+void AtivaMensageiro(T_fmPR *janela) { MensageiroDaEstacao::Instala(janela); }
 
 } // namespace Programa

@@ -44,4 +44,9 @@ std::unique_ptr<Plataforma::TBarramentoLocal> AbreBarramentoLocal();
 // it answers the station messages of the main windows (message 100 empties a reference cache).
 std::unique_ptr<T_fmPR> CriaJanelaPrincipal();
 
+// The main window's workstation messenger `msMensagens`: created as the window's, signed with
+// the database's installation key, its lines handed to the window's relay, installed as the
+// station messenger and activated. The program calls it once the main window exists.
+void AtivaMensageiro(T_fmPR *janela);
+
 } // namespace Programa

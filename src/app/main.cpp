@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
         const bool created = dm->DMCreate();
         if (created && Programa::PreparaSessao()) {
             const std::unique_ptr<T_fmPR> mainWindow = Programa::CriaJanelaPrincipal();
+            Programa::AtivaMensageiro(mainWindow.get());
             splash.reset();
             mainWindow->show();
             if (!Funcoes::ApplicationTerminating() && !TerminationSignals::Received()) status = app.exec();
