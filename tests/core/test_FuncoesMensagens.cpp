@@ -63,21 +63,24 @@ TEST_F(StationMessages, LocalMessageReachesItsClassAndSkipsAsAsked)
     receiver(QStringLiteral("gone"), gone.get());
     gone.reset();   // a destroyed window receives nothing
 
-    // No window named and no main window: nobody is skipped.
-    EXPECT_EQ(SendLocalMessage(nullptr, 100, 110, false, {}, 7, QStringLiteral("x")), 3);
-    EXPECT_EQ(log_, QStringList({"main:100/110/7/x", "other:100/110/7/x", "module:100/110/7/x"}));
+    receiver(QStringLiteral("alien"), nullptr, QStringLiteral("TJanelaAvulsa"));
+
+    // No window named and no main window: nobody is skipped. The class is a prefix, so the
+    // receivers of "T_fmDLMensagens" hear what goes to "T_fm", and "TJanelaAvulsa" does not.
+    EXPECT_EQ(SendLocalMessage(nullptr, 100, 110, false, {}, 7, QStringLiteral("x")), 4);
+    EXPECT_EQ(log_, QStringList({"main:100/110/7/x", "other:100/110/7/x", "module:100/110/7/x", "foreign:100/110/7/x"}));
 
     // The named window is skipped unless included.
     log_.clear();
-    EXPECT_EQ(SendLocalMessage(&other, 50, 1), 2);
-    EXPECT_EQ(log_, QStringList({"main:50/1/0/", "module:50/1/0/"}));
-    EXPECT_EQ(SendLocalMessage(&other, 50, 1, true), 3);
+    EXPECT_EQ(SendLocalMessage(&other, 50, 1), 3);
+    EXPECT_EQ(log_, QStringList({"main:50/1/0/", "module:50/1/0/", "foreign:50/1/0/"}));
+    EXPECT_EQ(SendLocalMessage(&other, 50, 1, true), 4);
 
     // No window named skips the main window.
     SetStationMainWindow(&main);
     log_.clear();
-    EXPECT_EQ(SendLocalMessage(nullptr, 50, 2), 2);
-    EXPECT_EQ(log_, QStringList({"other:50/2/0/", "module:50/2/0/"}));
+    EXPECT_EQ(SendLocalMessage(nullptr, 50, 2), 3);
+    EXPECT_EQ(log_, QStringList({"other:50/2/0/", "module:50/2/0/", "foreign:50/2/0/"}));
 
     // Another class reaches only its own receivers; the text is cut to 255 characters.
     log_.clear();
