@@ -622,7 +622,7 @@ TEST_P(DocumentoTest, TheDistrictFollowsTheAddressWhenBothFit)
         QStringList linhas;
     } casos[] = {
         {"CENTRO", {QStringLiteral("RUA DAS FLORES, 123 LOJA 2 - CENTRO")}},
-        {"JARDIM PAULISTA NORTE", {QStringLiteral("RUA DAS FLORES, 123 LOJA 2"), QStringLiteral("JARDIM PAULISTA NORTE")}},
+        {"JARDIM PAULISTA SUL", {QStringLiteral("RUA DAS FLORES, 123 LOJA 2"), QStringLiteral("JARDIM PAULISTA SUL")}},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.bairro);
