@@ -155,6 +155,7 @@ protected:
         Plataforma::SetImpressao(nullptr);
         ImpressoraDoCaixaTexto::SetRelogio({});
         Funcoes::EsqueceDadosDaEmpresa();
+        Funcoes::SetSharedSettingReader({});
         Funcoes::ResetNomenclaturaCache();
         Funcoes::InfoSessao() = sessao_;
         FuncoesGrava::FinalizaFuncoesGrava();
@@ -487,6 +488,32 @@ TEST_P(DocumentoTest, TheTitleNamesTheLaunchAndTheSubtitleTheInvoice)
         ASSERT_GE(i, 0) << impresso.join(u'\n').toStdString();
         EXPECT_EQ(impresso.value(i + 1), caso.linhaDoSubtitulo ? PadC(QString::fromUtf8(caso.linhaDoSubtitulo), 40) : QString(40, u'-'));
     }
+}
+
+TEST_P(DocumentoTest, TheSitesWordsNameTheSellerServiceAndConsumption)
+{
+    if (!Pronto()) return;
+    Funcoes::InstallSharedSettingsReader();
+    Funcoes::ResetNomenclaturaCache();
+    Funcoes::WriteSystemConfig(0, QStringLiteral("NOMENCLATURAS"), QStringLiteral("Vendedor"), QStringLiteral("Garçom"));
+    Funcoes::WriteSystemConfig(0, QStringLiteral("NOMENCLATURAS"), QStringLiteral("Taxa de Serviço"), QStringLiteral("Gorjeta"));
+    Funcoes::WriteSystemConfig(0, QStringLiteral("NOMENCLATURAS"), QStringLiteral("Consumação"), QStringLiteral("Couvert"));
+    TCustomImpressoraDoCaixa &c = caixa();
+    c.AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
+    c.VendeItem(item(1, "CHOPE", "UN", 3, "14,10"));
+    c.Totaliza(0, reais("42,30"), {}, {}, {}, {}, 10, reais("4,23"), reais("15"));
+    TImpDocumento d;
+    d.Tipo = tdVenda;
+    d.DataDeEmissao = TDateTime::encode(2026, 12, 15, 14, 28);
+    d.Vendedor = 7;
+    d.PercentualDeServico = 10;
+    c.FechaDocumento(d);
+    Funcoes::SetSharedSettingReader({});
+    const QStringList impresso = linhas();
+    EXPECT_TRUE(impresso.contains(QStringLiteral("Garçom.....: CARLOS SOUZA"))) << impresso.join(u'\n').toStdString();
+    EXPECT_TRUE(impresso.contains(PadR(QStringLiteral("Gorjeta 10,0%:"), 19) + QStringLiteral("+ R$") + PadL(QStringLiteral("4,23"), 17)));
+    EXPECT_TRUE(impresso.contains(PadR(QStringLiteral("Couvert:"), 19) + QStringLiteral("+ R$") + PadL(QStringLiteral("15,00"), 17)));
+    EXPECT_TRUE(impresso.contains(PadR(QStringLiteral("Total:"), 28) + QStringLiteral("R$") + PadL(QStringLiteral("61,53"), 10)));
 }
 
 TEST_P(DocumentoTest, APurchaseInPacksShowsTheFactorAndTheUnitPrice)
