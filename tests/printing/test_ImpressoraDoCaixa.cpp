@@ -660,6 +660,48 @@ TEST_P(CaixaTeste, TheCashDialogsOpenByClassOnlyWithAnOpenSession)
     for (const QString &classe : classes) Janelas::Remove(classe);
 }
 
+namespace {
+
+// A device that is busy with a document of its own.
+class ImpressoraOcupada : public TImpressoraDoCaixa_MT {
+public:
+    using TImpressoraDoCaixa_MT::TImpressoraDoCaixa_MT;
+    bool Disponivel() override { return false; }
+    bool EhFiscal() const override { return true; }
+};
+
+} // namespace
+
+TEST_P(CaixaTeste, ABusyPrinterKeepsTheCashDialogsClosed)
+{
+    int abertas = 0;
+    Janelas::Registra(QStringLiteral("T_ImpressoraDoCaixa_DLPagamento"), [&abertas](QWidget *) {
+        ++abertas;
+        auto *d = new QDialog;
+        QTimer::singleShot(0, d, &QDialog::reject);
+        return d;
+    });
+    ImpressoraOcupada c(1, 0, QStringLiteral("MEM:"), 1);
+    EXPECT_EQ(MessageOf([&] { c.VerificaImpressora(); }), NoError) << "no session, nothing to check";
+    c.Sessao = 5;
+    const QString ocupada = u8("A impressora fiscal não está disponível.\r\n\r\nNão é possível realizar esta operação.");
+    EXPECT_EQ(MessageOf([&] { c.VerificaImpressora(); }), ocupada);
+    EXPECT_EQ(MessageOf([&] { c.Pagamento(); }), ocupada);
+    EXPECT_EQ(abertas, 0);
+    Janelas::Remove(QStringLiteral("T_ImpressoraDoCaixa_DLPagamento"));
+}
+
+TEST_P(CaixaTeste, ThePriceMayBeEditedOnlyOnATextPrinterWithTheSetting)
+{
+    for (const bool permite : {false, true}) {
+        SCOPED_TRACE(permite);
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("EditarPreçoDeVenda"), permite);
+        Funcoes::ResetConfig();
+        EXPECT_EQ(novo()->PodeEditarPreco(), permite);
+        EXPECT_FALSE(ImpressoraOcupada(1, 0, QStringLiteral("MEM:"), 1).PodeEditarPreco());
+    }
+}
+
 // =============================================================================================
 // The calculator's listing
 
