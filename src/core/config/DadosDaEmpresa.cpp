@@ -2,6 +2,7 @@
 
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
+#include "core/values/FuncoesVariantes.h"
 
 #include <QtCore/QVariant>
 #include <optional>
@@ -12,12 +13,11 @@ namespace {
 std::optional<TDadosDaEmpresa> g_dados;
 
 QString texto(const QVariantList &v, int i) { return i < v.size() && !v[i].isNull() ? v[i].toString().trimmed() : QString(); }
-// Whole numbers of any column type: NUMERIC(14,0) may come back as "12345678000195.0000".
+// Whole numbers of any column type: a NUMERIC(14,0) crosses as money, a text of digits as text.
 qint64 numero(const QVariantList &v, int i)
 {
     if (i >= v.size() || v[i].isNull()) return 0;
-    const QString s = v[i].toString().trimmed();
-    return s.left(s.indexOf(u'.') < 0 ? s.size() : s.indexOf(u'.')).toLongLong();
+    return Funcoes::VarAsCurrency(v[i]).raw() / Currency::Scale;
 }
 } // namespace
 
