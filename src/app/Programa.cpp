@@ -11,6 +11,7 @@
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
 #include "platform/BarramentoLocal.h"
+#include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
 #include "printing/fmDLConfigImpressora.h"
 #include "records/FuncoesBusca.h"
@@ -172,6 +173,10 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDLMensagemNET"), [](QWidget *parent) { return new T_fmDLMensagemNET(parent); });
     // The About box of the Help menu.
     Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
+    // The cash printer: the sales main window makes it from this computer's record when first
+    // shown; the cash sessions are found (not yet opened) by the default session operations.
+    ImpressoraDoCaixa::SetSessoes(ImpressoraDoCaixa::SessoesPadrao());
+    ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
 }
 
 QTranslator *InstalaTraducao()

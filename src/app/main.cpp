@@ -13,6 +13,7 @@
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
+#include "shell/ImpressoraDoCaixa.h"
 #include "shell/dmDefault.h"
 #include "shell/fmPR.h"
 #include "shell/fmSplash.h"
@@ -48,8 +49,9 @@ int main(int argc, char *argv[])
         } else {
             status = created ? 1 : dm->ExitStatus();
         }
-        // The main window goes first, then the kept statements while the connection is open,
-        // then the data module closes the session.
+        // The main window goes first, then the cash printer and the kept statements while the
+        // connection is open, then the data module closes the session.
+        ImpressoraDoCaixa::Libera();
         FuncoesInfo::FinalizaFuncoesInfo();
         FuncoesGrava::FinalizaFuncoesGrava();
         FuncoesFinanceiras::FinalizaFuncoesFinanceiras();

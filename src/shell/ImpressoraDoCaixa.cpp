@@ -3,17 +3,22 @@
 namespace ImpressoraDoCaixa {
 
 namespace {
-std::unique_ptr<TCustomImpressoraDoCaixa> g_impressora;
-std::function<std::unique_ptr<TCustomImpressoraDoCaixa>()> g_procura;
+std::unique_ptr<TInterfaceDoCaixa> g_impressora;
+std::function<std::unique_ptr<TInterfaceDoCaixa>()> g_procura;
 } // namespace
 
-TCustomImpressoraDoCaixa *Atual() { return g_impressora.get(); }
+TInterfaceDoCaixa *Atual() { return g_impressora.get(); }
 
-void ProcureAImpressoraDoCaixa() { g_impressora = g_procura ? g_procura() : nullptr; }
+void ProcureAImpressoraDoCaixa()
+{
+    g_impressora.reset();
+    if (!g_procura) return;
+    if (std::unique_ptr<TInterfaceDoCaixa> achada = g_procura()) g_impressora = std::move(achada);
+}
 
-void SetProcura(std::function<std::unique_ptr<TCustomImpressoraDoCaixa>()> procura) { g_procura = std::move(procura); }
+void SetProcura(std::function<std::unique_ptr<TInterfaceDoCaixa>()> procura) { g_procura = std::move(procura); }
 
-void Instala(std::unique_ptr<TCustomImpressoraDoCaixa> impressora) { g_impressora = std::move(impressora); }
+void Instala(std::unique_ptr<TInterfaceDoCaixa> impressora) { g_impressora = std::move(impressora); }
 
 void Libera() { g_impressora.reset(); }
 

@@ -293,7 +293,7 @@ QString T_dmVendas::FiltroDeRegras() { return SrvByteInByteSet(int(GroupSet()), 
 QString T_dmVendas::CondicaoDoCaixa(bool &ou)
 {
     ou = TDireitos::UserAccess(QStringLiteral("opTodasCC"));
-    const TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Atual();
+    const TInterfaceDoCaixa *caixa = ImpressoraDoCaixa::Atual();
     if (caixa && caixa->CaixaAberto()) return QStringLiteral("(Código = %1)").arg(caixa->ContaCorrente());
     return QStringLiteral("(0 = 1)");
 }

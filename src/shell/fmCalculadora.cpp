@@ -505,7 +505,7 @@ void T_fmCalculadora::TrocaLinha(int Index, const QString &Text)
 
 void T_fmCalculadora::SubImprima()
 {
-    TCustomImpressoraDoCaixa *impressora = ImpressoraDoCaixa::Atual();
+    TInterfaceDoCaixa *impressora = ImpressoraDoCaixa::Atual();
     const int largura = impressora ? impressora->Colunas() : 0;
     QStringList tomadas;
     const QStringList linhas = Linhas();

@@ -44,10 +44,10 @@ T_fmPRRestaurante::T_fmPRRestaurante(QWidget *parent) : T_fmPRVendas(parent)
 
     Separador(meMovComandosFiscais, "meMovIFSep1");
     Comando(meMovComandosFiscais, "meMovIFAtendimentosAbertos", "Atendimentos Abertos", [] {
-        if (TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual()) p->RelatorioDeMesasAbertas();
+        if (TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual()) p->RelatorioDeMesasAbertas();
     });
     Comando(meMovComandosFiscais, "meMovIFCardapio", "Cardápio", [] {
-        if (TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual()) p->ImprimeCardapio();
+        if (TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual()) p->ImprimeCardapio();
     });
 
     Separador(meRelClientes, "N1");
@@ -173,7 +173,7 @@ QString T_fmPRRestaurante::MotivoParaNaoIniciar(const QString &path)
 
 QStringList T_fmPRRestaurante::ArgumentosDoIrmao()
 {
-    TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual();
+    TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual();
     if (!p || p->EhFiscal()) return {};
     QStringList argumentos;
     const QString usuario = Funcoes::InfoSessao().NomeDoUsuario;

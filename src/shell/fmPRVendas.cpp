@@ -119,7 +119,7 @@ QAction *T_fmPRVendas::acao(const char *name, const char *caption, const QKeySeq
 
 bool T_fmPRVendas::caixaAberto()
 {
-    TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual();
+    TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual();
     return p && p->CaixaAberto();
 }
 
@@ -134,7 +134,7 @@ void T_fmPRVendas::buildActions()
             if (ImpressoraDoCaixa::Atual()) f();
         };
     };
-    auto comCaixa = [](std::function<void(TCustomImpressoraDoCaixa *)> f) {
+    auto comCaixa = [](std::function<void(TInterfaceDoCaixa *)> f) {
         return [f = std::move(f)] {
             if (caixaAberto()) f(ImpressoraDoCaixa::Atual());
         };
@@ -149,20 +149,20 @@ void T_fmPRVendas::buildActions()
     acProdutos = classe(acao("acProdutos", "Produtos e Serviços", {}, abre("T_fmCNProdutos")), "T_fmCNProdutos");
     acContas = classe(acao("acContas", "Contas", {}, abre("T_fmDLEdicaoDeContas_VW")), "T_fmDLEdicaoDeContas_VW");
     acLancamentos = acao("acLancamentos", "Lançamentos no Caixa", QKeySequence(Qt::CTRL | Qt::Key_F7),
-                         comCaixa([](TCustomImpressoraDoCaixa *p) { p->Lancamentos(); }));
-    acBaixa = acao("acBaixa", "Baixa", QKeySequence(Qt::Key_F7), comCaixa([](TCustomImpressoraDoCaixa *p) { p->Pagamento(); }));
+                         comCaixa([](TInterfaceDoCaixa *p) { p->Lancamentos(); }));
+    acBaixa = acao("acBaixa", "Baixa", QKeySequence(Qt::Key_F7), comCaixa([](TInterfaceDoCaixa *p) { p->Pagamento(); }));
     acPermuta = acao("acPermuta", "Permuta/Empréstimo", QKeySequence(Qt::CTRL | Qt::Key_U),
-                     comCaixa([](TCustomImpressoraDoCaixa *p) { p->Permuta(); }));
+                     comCaixa([](TInterfaceDoCaixa *p) { p->Permuta(); }));
     acPosicaoDoCaixa = acao("acPosicaoDoCaixa", "Posição do Caixa", QKeySequence(Qt::SHIFT | Qt::Key_F8),
-                            comCaixa([](TCustomImpressoraDoCaixa *p) { p->PosicaoDoCaixa(); }));
+                            comCaixa([](TInterfaceDoCaixa *p) { p->PosicaoDoCaixa(); }));
     acFechar = acao("acFechar", "Fechar o Caixa", QKeySequence(Qt::CTRL | Qt::Key_F8),
-                    comCaixa([](TCustomImpressoraDoCaixa *p) { p->FechaOCaixa(true); }));
+                    comCaixa([](TInterfaceDoCaixa *p) { p->FechaOCaixa(true); }));
     acCreditos = acao("acCreditos", "Créditos (suprimento)", {},
-                      comCaixa([](TCustomImpressoraDoCaixa *) { Financas::Servicos().TransferirValores(1); }));
+                      comCaixa([](TInterfaceDoCaixa *) { Financas::Servicos().TransferirValores(1); }));
     acDebitos = acao("acDebitos", "Débitos (sangria)", {},
-                     comCaixa([](TCustomImpressoraDoCaixa *) { Financas::Servicos().TransferirValores(-1); }));
+                     comCaixa([](TInterfaceDoCaixa *) { Financas::Servicos().TransferirValores(-1); }));
     acAcionarGaveta = acao("acAcionarGaveta", "Acionar gaveta", QKeySequence(Qt::CTRL | Qt::Key_G),
-                           comCaixa([](TCustomImpressoraDoCaixa *p) {
+                           comCaixa([](TInterfaceDoCaixa *p) {
                                // The authorisation leaves its audit row: who opened the drawer and why.
                                if (fmDLSenha::SabeDaSenha(QStringLiteral("."), QStringLiteral("Acionar Gaveta"), {},
                                                           QStringLiteral("meMovCxaAcionarGaveta")))
@@ -404,16 +404,16 @@ void T_fmPRVendas::buildMenus()
     buTransferencia->setMenu(meMovCxaTransferencias);
     Separador(meArqCaixa, "meMovCxaAcionarGaveta", acAcionarGaveta);
     meMovComandosFiscais = SubMenu(meArqCaixa, "meMovComandosFiscais", "Comandos fiscais");
-    auto fiscal = [](void (TCustomImpressoraDoCaixa::*f)()) {
+    auto fiscal = [](void (TInterfaceDoCaixa::*f)()) {
         return [f] {
-            if (TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual()) (p->*f)();
+            if (TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual()) (p->*f)();
         };
     };
     meArqCxaSepIFTrocarBobina = Comando(meMovComandosFiscais, "meArqCxaSepIFTrocarBobina", "Trocar bobina",
-                                        fiscal(&TCustomImpressoraDoCaixa::TrocaBobina));
-    meMovIFLeituraX = Comando(meMovComandosFiscais, "meMovIFLeituraX", "Leitura X", fiscal(&TCustomImpressoraDoCaixa::LeituraX));
+                                        fiscal(&TInterfaceDoCaixa::TrocaBobina));
+    meMovIFLeituraX = Comando(meMovComandosFiscais, "meMovIFLeituraX", "Leitura X", fiscal(&TInterfaceDoCaixa::LeituraX));
     meMovIFMemoriaFiscal = Comando(meMovComandosFiscais, "meMovIFMemoriaFiscal", "Memória Fiscal",
-                                   fiscal(&TCustomImpressoraDoCaixa::LeituraMemoriaFiscal));
+                                   fiscal(&TInterfaceDoCaixa::LeituraMemoriaFiscal));
     meMovIFReducaoZ = Comando(meMovComandosFiscais, "meMovIFReducaoZ", "Redução Z", [this] { reducaoZ(); });
     meMovTEF = SubMenu(meArqCaixa, "meMovTEF", "TEF");
     Comando(meMovTEF, "meMovTEFCartoes", "Cartões Redecard/Visa/Amex", [] { Caixa::TEF_Administrativo(1); });
@@ -498,19 +498,19 @@ void T_fmPRVendas::CarregaMenu()
 
 QString T_fmPRVendas::LinhaDoCaixa()
 {
-    TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual();
+    TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual();
     if (!p) return Funcoes::FormatDateTime(QStringLiteral("dd/mm/yyyy"), TDateTime::today());
     QString linha = QStringLiteral("UN: ") + doisDigitos(Funcoes::UnidadeLocal()) + QStringLiteral(" CA: ")
                     + doisDigitos(p->Computador) + QStringLiteral(" SE: ") + doisDigitos(p->Sessao);
     if (p->CaixaAberto())
-        linha += QLatin1Char(' ') + Funcoes::FormatDateTime(QStringLiteral("dd/mm/yyyy"), p->AberturaDoCaixa);
+        linha += QLatin1Char(' ') + Funcoes::FormatDateTime(QStringLiteral("dd/mm/yyyy"), p->AberturaDaSessao);
     return linha;
 }
 
 void T_fmPRVendas::prepareShow()
 {
     ImpressoraDoCaixa::ProcureAImpressoraDoCaixa();
-    if (TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual()) {
+    if (TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual()) {
         try {
             p->VerificaFechamentoDiario(true);
         } catch (const EAbort &) {
@@ -543,7 +543,7 @@ void T_fmPRVendas::showEvent(QShowEvent *event)
 
 void T_fmPRVendas::FormShow()
 {
-    TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual();
+    TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual();
     meMovComandosFiscais->menuAction()->setEnabled(p && p->EhFiscal());
     meMovTEF->menuAction()->setEnabled(Caixa::TEFComp() != nullptr);
     if (!Funcoes::Local_Matriz()) meArqReplicacao->removeAction(meArqReplCriarReplica);
@@ -639,7 +639,7 @@ void T_fmPRVendas::closeEvent(QCloseEvent *event)
 
 void T_fmPRVendas::reducaoZ()
 {
-    TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual();
+    TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual();
     if (!p) return;
     if (Funcoes::Confirma(u8("Após este comando nenhum cupom poderá ser emitido nesta hoje.\n\nContinuar?"))) p->ReducaoZ();
 }
@@ -672,8 +672,8 @@ void T_fmPRVendas::LocalMessage(const Funcoes::TStationMessage &message)
         FuncoesInfo::Reload(message.iParam, false);
         break;
     case MsgFechaSessao: {
-        TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual();
-        if (message.iParam == 0 || !p || p->Sessao < 0 || p->Sessao != message.iParam
+        TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual();
+        if (message.iParam == 0 || !p || p->Sessao <= 0 || p->Sessao != message.iParam
             || message.Text.compare(Funcoes::InfoSessao().CaminhoDoBanco, Qt::CaseInsensitive) != 0)
             return;
         Funcoes::Mensagem(u8("Esta sessão será encerrada.\n\nUma outra conexão requisitou o fechamento desta sessão."));
@@ -720,7 +720,7 @@ void T_fmPRVendas::autorizaPagamento(const Funcoes::TStationMessage &message)
 int T_fmPRVendas::CMAcionarGaveta(quint32 wParam, qint32 lParam)
 {
     if (wParam != GavetaWParam || lParam != GavetaLParam) return 0;
-    TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Atual();
+    TInterfaceDoCaixa *p = ImpressoraDoCaixa::Atual();
     if (!p || !p->EhFiscal()) return 0;
     p->AbreGaveta(false);
     return 1;

@@ -32,7 +32,9 @@ namespace {
 
 QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
-const QString MainTitle = q("GestãoBar");           // the main window and every message box
+// Every message box; the main window, once the cash printer names it, as
+// "<computer> ~ GestãoBar ~ <company>".
+const QString MainTitle = q("GestãoBar");
 const QString LoginTitle = q("Entrar GestãoBar");
 const QString NewPasswordTitle = q("Nova senha");
 // Mixed case, an accent, a cedilla and a symbol: what the typing rules of ordinary fields
@@ -89,7 +91,8 @@ QString xwininfo(const QString &display, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The windows of the display with that title, and their state.
+// The windows of the display with that title (or, for the program's title, the main window
+// named after the workstation and the company), and their state.
 QList<XWindow> windows(const QString &display, const QString &title)
 {
     static const QRegularExpression line(q(R"re(^\s+(0x[0-9a-fA-F]+) "(.*)": \()re"), QRegularExpression::MultilineOption);
@@ -101,7 +104,7 @@ QList<XWindow> windows(const QString &display, const QString &title)
     QList<XWindow> found;
     for (auto it = line.globalMatch(xwininfo(display, {q("-root"), q("-tree")})); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(2) != title) continue;
+        if (m.captured(2) != title && !m.captured(2).contains(q(" ~ ") + title + q(" ~ "))) continue;
         XWindow w;
         w.id = m.captured(1);
         w.title = m.captured(2);

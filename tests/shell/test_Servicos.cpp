@@ -68,20 +68,20 @@ TEST(ImpressoraDoCaixa, NoneUntilThePrintersSubsystemFindsOne)
     ImpressoraDoCaixa::ProcureAImpressoraDoCaixa();
     EXPECT_EQ(ImpressoraDoCaixa::Atual(), nullptr);
 
-    struct Impressora : TCustomImpressoraDoCaixa {
+    struct Impressora : TInterfaceDoCaixa {
         bool EhFiscal() const override { return true; }
     };
     ImpressoraDoCaixa::SetProcura([] {
         auto i = std::make_unique<Impressora>();
         i->Computador = 7;
-        return std::unique_ptr<TCustomImpressoraDoCaixa>(std::move(i));
+        return std::unique_ptr<TInterfaceDoCaixa>(std::move(i));
     });
     ImpressoraDoCaixa::ProcureAImpressoraDoCaixa();
     ASSERT_NE(ImpressoraDoCaixa::Atual(), nullptr);
     EXPECT_TRUE(ImpressoraDoCaixa::Atual()->EhFiscal());
     EXPECT_EQ(ImpressoraDoCaixa::Atual()->Computador, 7);
     EXPECT_FALSE(ImpressoraDoCaixa::Atual()->CaixaAberto()) << "no session open";
-    ImpressoraDoCaixa::Atual()->Sessao = 0;
+    ImpressoraDoCaixa::Atual()->Sessao = 4;
     EXPECT_TRUE(ImpressoraDoCaixa::Atual()->CaixaAberto());
 
     ImpressoraDoCaixa::SetProcura({});

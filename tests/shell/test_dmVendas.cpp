@@ -44,7 +44,7 @@ constexpr quint32 kAdministradores = 1u | (1u << 1);
 constexpr quint32 kCaixas = 1u | (1u << 3);   // every user's bit and group 3
 
 // A cash register whose session is open on the account given.
-class CaixaAberto : public TCustomImpressoraDoCaixa {
+class CaixaAberto : public TInterfaceDoCaixa {
 public:
     explicit CaixaAberto(int conta) : conta_(conta) { Sessao = 7; }
     int ContaCorrente() const override { return conta_; }

@@ -35,12 +35,11 @@ struct Documento {
 };
 
 // A cash printer that keeps what it was given to print.
-struct ImpressoraDeTeste : TCustomImpressoraDoCaixa {
+struct ImpressoraDeTeste : TInterfaceDoCaixa {
     explicit ImpressoraDeTeste(std::vector<Documento> *saida) : saida(saida) {}
-    void ImprimeDocumento(const QString &Title, const QString &Text, const QVariant &Valor1, int Wrap,
-                          const QVariant &Valor2) override
+    void ImprimeDocumento(const QString &Title, const QString &Text, int Valor1, bool Wrap, int Valor2) override
     {
-        saida->push_back({Title, Text, Valor1, Wrap, Valor2});
+        saida->push_back({Title, Text, Valor1, Wrap ? 1 : 0, Valor2});
     }
     int Colunas() const override { return 24; }
     std::vector<Documento> *saida;

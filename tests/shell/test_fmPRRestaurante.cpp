@@ -32,7 +32,7 @@ QString u8(const char *text) { return QString::fromUtf8(text); }
 
 constexpr quint32 Administradores = 1u | (1u << 1);
 
-struct ImpressoraFalsa : TCustomImpressoraDoCaixa {
+struct ImpressoraFalsa : TInterfaceDoCaixa {
     bool fiscal = false;
     int mesas = 0, cardapios = 0;
     bool EhFiscal() const override { return fiscal; }
@@ -89,7 +89,7 @@ protected:
             p->fiscal = fiscal;
             p->Computador = 1;
             p->Sessao = 4;
-            return std::unique_ptr<TCustomImpressoraDoCaixa>(std::move(p));
+            return std::unique_ptr<TInterfaceDoCaixa>(std::move(p));
         });
     }
     void configura(const QString &valor)

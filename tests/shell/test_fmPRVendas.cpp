@@ -65,7 +65,7 @@ public:
 };
 
 // A cash printer as the printers subsystem would make it; what it was asked to do is counted.
-struct ImpressoraFalsa : TCustomImpressoraDoCaixa {
+struct ImpressoraFalsa : TInterfaceDoCaixa {
     bool fiscal = false;
     int gavetas = 0, reducoes = 0, leiturasX = 0, pagamentos = 0;
     bool EhFiscal() const override { return fiscal; }
@@ -169,8 +169,8 @@ protected:
             p->fiscal = fiscal;
             p->Computador = 3;
             p->Sessao = sessao;
-            p->AberturaDoCaixa = TDateTime::encode(2024, 3, 5, 8, 30);
-            return std::unique_ptr<TCustomImpressoraDoCaixa>(std::move(p));
+            p->AberturaDaSessao = TDateTime::encode(2024, 3, 5, 8, 30);
+            return std::unique_ptr<TInterfaceDoCaixa>(std::move(p));
         });
     }
     static ImpressoraFalsa *atual() { return static_cast<ImpressoraFalsa *>(ImpressoraDoCaixa::Atual()); }
