@@ -32,7 +32,7 @@ QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 const QString EstacaoCopia = QStringLiteral("MensagensEntreCopiasStation.Copy");
 
 // A cash printer as the printers subsystem would make it; the drawer openings are counted.
-struct ImpressoraFalsa : TCustomImpressoraDoCaixa {
+struct ImpressoraFalsa : TInterfaceDoCaixa {
     bool fiscal = false;
     int gavetas = 0;
     bool EhFiscal() const override { return fiscal; }

@@ -51,7 +51,7 @@ void configuraRede(quint16 porta)
 }
 
 // A fiscal cash printer with an open session, as the printers subsystem would find it.
-struct ImpressoraFalsa : TCustomImpressoraDoCaixa {
+struct ImpressoraFalsa : TInterfaceDoCaixa {
     int gavetas = 0;
     bool EhFiscal() const override { return true; }
     void AbreGaveta(bool) override { ++gavetas; }
@@ -165,7 +165,7 @@ TEST(MensageiroDaEstacaoEstacao, Caixa)
         p->Computador = 1;
         p->Sessao = SessaoDoCaixa;
         impressora = p.get();
-        return std::unique_ptr<TCustomImpressoraDoCaixa>(std::move(p));
+        return std::unique_ptr<TInterfaceDoCaixa>(std::move(p));
     });
     int encerramentos = 0;
     T_fmPRVendas::EncerraAplicacao = [&encerramentos] { ++encerramentos; };
