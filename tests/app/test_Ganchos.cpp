@@ -19,6 +19,7 @@
 #include "core/schema/SchemaSync.h"
 #include "core/values/FuncoesVariantes.h"
 #include "printing/fmDLConfigImpressora.h"
+#include "shell/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "security/FuncoesCripto.h"
@@ -126,11 +127,16 @@ protected:
         TDireitos::MyFormAccessHook = {};
         TDireitos::OpcoesConcedidasHook = {};
         fmDLSenha::SetSabeDaSenha({});
+        // A main window shown by a test made this computer's cash printer: the next test starts
+        // without one, as a program does before its login.
+        ImpressoraDoCaixa::Libera();
+        ImpressoraDoCaixa::SetProcura({});
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
         Janelas::Remove(QStringLiteral("T_fmSobre"));
-        for (const char *classe : {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens"})
+        for (const char *classe :
+             {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET"})
             Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();

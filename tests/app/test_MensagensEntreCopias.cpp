@@ -4,6 +4,7 @@
 // What a copy hears it writes to a file of the test's folder, read once the copies ended.
 
 #include "SchemaDatabase.h"
+#include "MensagensDeTeste.h"
 #include "StationProcess.h"
 #include "app/Programa.h"
 #include "core/config/FuncoesArquivos.h"
@@ -51,21 +52,6 @@ int gavetasAbertas()
 {
     auto *p = static_cast<ImpressoraFalsa *>(ImpressoraDoCaixa::Atual());
     return p ? p->gavetas : -1;
-}
-
-void anota(const QString &arquivo, const QString &linha)
-{
-    QFile f(arquivo);
-    if (f.open(QIODevice::Append)) f.write(linha.toUtf8() + '\n');
-}
-
-QStringList linhasDe(const QString &arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QStringList l = QString::fromUtf8(f.readAll()).split(u'\n');
-    l.removeAll(QString());
-    return l;
 }
 
 // Runs the event loop until the condition holds; false when msecs passed first.
@@ -125,12 +111,12 @@ TEST(MensagensEntreCopiasStation, Copy)
         janela.show();
         janela.tmPrincipal->stop();
         QApplication::processEvents();
-        Funcoes::AddStationMessageReceiver(&janela, {}, [&](const Funcoes::TStationMessage &m) { anota(ouviu, ouvida(m)); });
+        Funcoes::AddStationMessageReceiver(&janela, {}, [&](const Funcoes::TStationMessage &m) { MensagensDeTeste::Anota(ouviu, ouvida(m)); });
         janela.msMensagensNewLine(
             QStringLiteral("BROADCAST=Computer=OUTRA;System=1;ClassName=T_fm;Message=2024;iParam=-2147483647"));
         ASSERT_TRUE(Station::WaitForStart());
         EXPECT_TRUE(processaAte([&] { return QFile::exists(pasta + QStringLiteral("/fim")); }));
-        anota(ouviu, QStringLiteral("gavetas %1").arg(gavetasAbertas()));
+        MensagensDeTeste::Anota(ouviu, QStringLiteral("gavetas %1").arg(gavetasAbertas()));
     }
     ImpressoraDoCaixa::Libera();
 }
@@ -162,7 +148,7 @@ protected:
         StationBarrier largada;
         std::vector<std::unique_ptr<StationProcess>> estacoes;
         QString Pasta() const { return pasta.path(); }
-        QStringList Ouvidas(size_t copia) const { return linhasDe(Pasta() + QStringLiteral("/ouviu-%1").arg(copia)); }
+        QStringList Ouvidas(size_t copia) const { return MensagensDeTeste::LinhasDe(Pasta() + QStringLiteral("/ouviu-%1").arg(copia)); }
     };
     // Starts one copy per entry of modos (MODO and FISCAL), all listening before this returns.
     void inicia(Copias &copias, const std::vector<std::pair<QString, bool>> &modos)

@@ -3,6 +3,7 @@
 // shares with its stations. What a copy hears it writes to a file of the test's folder, read
 // once the copies ended.
 
+#include "MensagensDeTeste.h"
 #include "StationProcess.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesMensagens.h"
@@ -53,21 +54,6 @@ QString linhaOuvida(const QString &quem, const Funcoes::TStationMessage &m)
     return QStringLiteral("%1 %2 %3 %4 %5 %6").arg(quem).arg(m.Code).arg(m.System).arg(m.iParam).arg(m.Extra).arg(m.Text);
 }
 
-void anota(const QString &arquivo, const QString &linha)
-{
-    QFile f(arquivo);
-    if (f.open(QIODevice::Append)) f.write(linha.toUtf8() + '\n');
-}
-
-QStringList linhasDe(const QString &arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QStringList l = QString::fromUtf8(f.readAll()).split(u'\n');
-    l.removeAll(QString());
-    return l;
-}
-
 // Runs the event loop until the file exists; false when msecs passed first.
 bool processaAte(const QString &arquivo, int msecs = 60000)
 {
@@ -105,24 +91,24 @@ TEST(BarramentoLocalStation, Copy)
     QObject janela;
     if (modo == QLatin1String("corta")) {
         Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](Funcoes::TStationMessage &m) {
-            anota(ouviu, linhaOuvida(QStringLiteral("primeiro"), m));
+            MensagensDeTeste::Anota(ouviu, linhaOuvida(QStringLiteral("primeiro"), m));
             m.Continue = false;
         });
         Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
-            anota(ouviu, linhaOuvida(QStringLiteral("segundo"), m));
+            MensagensDeTeste::Anota(ouviu, linhaOuvida(QStringLiteral("segundo"), m));
         });
     } else if (modo == QLatin1String("responde")) {
         Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
             if (m.Code != 70) return;
             const int n = Funcoes::SendLocalMessage(nullptr, 71, m.iParam, false, ClasseDeTeste);
-            anota(ouviu, QStringLiteral("respondeu %1").arg(n));
+            MensagensDeTeste::Anota(ouviu, QStringLiteral("respondeu %1").arg(n));
         });
     } else {
         Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
-            anota(ouviu, linhaOuvida(QStringLiteral("ouve"), m));
+            MensagensDeTeste::Anota(ouviu, linhaOuvida(QStringLiteral("ouve"), m));
         });
         Funcoes::AddStationMessageReceiver(&janela, QStringLiteral("T_dlOutra"), [&](const Funcoes::TStationMessage &m) {
-            anota(ouviu, linhaOuvida(QStringLiteral("outra"), m));
+            MensagensDeTeste::Anota(ouviu, linhaOuvida(QStringLiteral("outra"), m));
         });
     }
     ASSERT_TRUE(Station::WaitForStart());
@@ -163,7 +149,7 @@ protected:
         for (auto &e : estacoes_) EXPECT_TRUE(e->Finish()) << qPrintable(e->Output());
         estacoes_.clear();
     }
-    QStringList ouvidas(int copia) const { return linhasDe(dir_.path() + QStringLiteral("/ouviu-%1").arg(copia)); }
+    QStringList ouvidas(int copia) const { return MensagensDeTeste::LinhasDe(dir_.path() + QStringLiteral("/ouviu-%1").arg(copia)); }
 
     QTemporaryDir dir_;
     TBarramentoLocal barramento_;

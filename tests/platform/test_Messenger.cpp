@@ -5,6 +5,7 @@
 // same port sees every datagram, as any computer of the network could.
 
 #include "SchemaDatabase.h"
+#include "MensagensDeTeste.h"
 #include "StationProcess.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
@@ -34,23 +35,6 @@ namespace {
 QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Caixa = QStringLiteral("CPZQ");
-
-quint16 portaLivre()
-{
-    QUdpSocket s;
-    s.bind(QHostAddress::AnyIPv4, 0);
-    return s.localPort();
-}
-
-// This process's System.ini: the messenger's port, and 127.0.0.1 as its only address.
-void configuraRede(quint16 porta)
-{
-    const QString ini = Funcoes::SystemIniFileName();
-    QDir().mkpath(QFileInfo(ini).absolutePath());
-    Funcoes::TIniFile f(ini);
-    f.WriteString(q("Mensageiro"), q("Porta"), QString::number(porta));
-    f.WriteString(q("Mensageiro"), q("Endereços"), q("127.0.0.1"));
-}
 
 // The database's signing, as the program installs it.
 TMessengerAuth authDoBanco()
@@ -149,8 +133,8 @@ protected:
         computador_ = Funcoes::InfoSessao().NomeDaRede;
         Funcoes::InfoSessao().NomeDaRede = q("ESTACAO1");
         ChaveDaInstalacao::Esquece();
-        porta_ = portaLivre();
-        configuraRede(porta_);
+        porta_ = MensagensDeTeste::PortaLivre();
+        MensagensDeTeste::ConfiguraRede(porta_);
         ASSERT_TRUE(parar_.isValid());
     }
     void TearDown() override
@@ -339,9 +323,9 @@ TEST_P(Mensageiro, FalhasInformadas)
 
     // The port held by a program that does not share it.
     QUdpSocket dono;
-    const quint16 porta = portaLivre();
+    const quint16 porta = MensagensDeTeste::PortaLivre();
     ASSERT_TRUE(dono.bind(QHostAddress::AnyIPv4, porta, QUdpSocket::DontShareAddress));
-    configuraRede(porta);
+    MensagensDeTeste::ConfiguraRede(porta);
     ouvido.erros.clear();
     a->Activate();
     EXPECT_EQ(ouvido.erros, QStringList{q("Could not Create Mail Slot")});
@@ -381,7 +365,7 @@ TEST(MensageiroEstacao, Envia)
     if (!Station::Active()) GTEST_SKIP() << "only as a station process";
     StationSession session;
     Funcoes::InfoSessao().NomeDaRede = Station::Var(q("COMPUTADOR"));
-    configuraRede(Station::Var(q("PORTA")).toUShort());
+    MensagensDeTeste::ConfiguraRede(Station::Var(q("PORTA")).toUShort());
     TMessenger m;
     const TMessengerAuth base = authDoBanco();
     m.SetAuth(base);

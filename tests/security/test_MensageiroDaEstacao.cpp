@@ -5,6 +5,7 @@
 
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "MensagensDeTeste.h"
 #include "StationProcess.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
@@ -33,22 +34,6 @@ QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Banco = QStringLiteral("SRV01\\Gestao");
 constexpr int SessaoDoCaixa = 12;
-
-quint16 portaLivre()
-{
-    QUdpSocket s;
-    s.bind(QHostAddress::AnyIPv4, 0);
-    return s.localPort();
-}
-
-void configuraRede(quint16 porta)
-{
-    const QString ini = Funcoes::SystemIniFileName();
-    QDir().mkpath(QFileInfo(ini).absolutePath());
-    Funcoes::TIniFile f(ini);
-    f.WriteString(q("Mensageiro"), q("Porta"), QString::number(porta));
-    f.WriteString(q("Mensageiro"), q("Endereços"), q("127.0.0.1"));
-}
 
 // A fiscal cash printer with an open session, as the printers subsystem would find it.
 struct ImpressoraFalsa : TInterfaceDoCaixa {
@@ -85,8 +70,8 @@ protected:
         computador_ = Funcoes::InfoSessao().NomeDaRede;
         Funcoes::InfoSessao().NomeDaRede = q("CAIXA1");
         ChaveDaInstalacao::Esquece();
-        porta_ = portaLivre();
-        configuraRede(porta_);
+        porta_ = MensagensDeTeste::PortaLivre();
+        MensagensDeTeste::ConfiguraRede(porta_);
     }
     void TearDown() override
     {
@@ -157,7 +142,7 @@ TEST(MensageiroDaEstacaoEstacao, Caixa)
     s.TrocaUsuario(q("7"), q("MARIA"), 1u | (1u << 1));
     s.Logado = true;
     s.CaminhoDoBanco = Banco;
-    configuraRede(Station::Var(q("PORTA")).toUShort());
+    MensagensDeTeste::ConfiguraRede(Station::Var(q("PORTA")).toUShort());
     ScriptedMessageBoxes &boxes = ScriptedMessageBoxes::install();
     ImpressoraFalsa *impressora = nullptr;
     ImpressoraDoCaixa::SetProcura([&impressora] {

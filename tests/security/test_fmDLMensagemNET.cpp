@@ -4,6 +4,7 @@
 
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "MensagensDeTeste.h"
 #include "StationProcess.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
@@ -33,22 +34,6 @@ namespace {
 QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Nota = QStringLiteral("FECHEM A MESA 12, POR FAVOR");
-
-quint16 portaLivre()
-{
-    QUdpSocket s;
-    s.bind(QHostAddress::AnyIPv4, 0);
-    return s.localPort();
-}
-
-void configuraRede(quint16 porta)
-{
-    const QString ini = Funcoes::SystemIniFileName();
-    QDir().mkpath(QFileInfo(ini).absolutePath());
-    Funcoes::TIniFile f(ini);
-    f.WriteString(q("Mensageiro"), q("Porta"), QString::number(porta));
-    f.WriteString(q("Mensageiro"), q("Endereços"), q("127.0.0.1"));
-}
 
 ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
 
@@ -81,8 +66,8 @@ protected:
         computador_ = Funcoes::InfoSessao().NomeDaRede;
         Funcoes::InfoSessao().NomeDaRede = q("ESTACAO1");
         ChaveDaInstalacao::Esquece();
-        porta_ = portaLivre();
-        configuraRede(porta_);
+        porta_ = MensagensDeTeste::PortaLivre();
+        MensagensDeTeste::ConfiguraRede(porta_);
         boxes().clear();
     }
     void TearDown() override
@@ -215,7 +200,7 @@ TEST(MensagemViaRedeEstacao, Recebe)
     if (!Station::Active()) GTEST_SKIP() << "only as a station process";
     StationSession session;
     Funcoes::InfoSessao().NomeDaRede = q("ESTACAO%1").arg(Station::Role());
-    configuraRede(Station::Var(q("PORTA")).toUShort());
+    MensagensDeTeste::ConfiguraRede(Station::Var(q("PORTA")).toUShort());
     ScriptedMessageBoxes &shown = ScriptedMessageBoxes::install();
     {
         T_fmPR principal;
