@@ -298,7 +298,11 @@ void T_fmPRVendas::buildMenus()
     meArqSegPermissoes->setText(u8("Responsabilidades"));
     meArqSegNovaSenha->setText(u8("Mudar senha"));
     SetItemWindowClass(meArqSegAudConfiguracoes, QStringLiteral("T_fmDLAuditoriaConfiguracoes"));
-    for (QAction *a : {meArqSegConexoes, meArqBackups, meArqMensagens}) a->setSeparator(true);
+    // Plain lines: a separator that keeps its caption is drawn as a section heading.
+    for (QAction *a : {meArqSegConexoes, meArqBackups, meArqMensagens}) {
+        a->setText(QString());
+        a->setSeparator(true);
+    }
     SetItemWindowClass(meArqParametros, QStringLiteral("T_fmPAVendas"));
     SetItemWindowClass(meArqConGerais, QStringLiteral("T_fmDLConfiguracoesVendas"));
     meArqConLocais->setText(u8("Perfil deste Computador"));
