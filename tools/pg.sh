@@ -11,6 +11,19 @@ set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
 # The server refuses to run as root: root runs it as postgres, anyone else as himself.
 as_owner() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+# Port reservations: a folder per port naming its cluster; one whose cluster is gone is stale.
+ports=/tmp/gestaobar-pg-ports-$(id -u)
+reserve() {
+  mkdir -p -m 700 "$ports"
+  local r="$ports/$1"
+  if ! mkdir "$r" 2>/dev/null; then
+    local owner; owner=$(cat "$r/cluster" 2>/dev/null || true)
+    [ -n "$owner" ] && [ ! -d "$owner" ] || return 1
+    rm -rf "$r"; mkdir "$r" 2>/dev/null || return 1
+  fi
+  echo "$2" > "$r/cluster"; echo "$1" > "$2/port"
+}
+release() { local p; p=$(cat "$1/port" 2>/dev/null || true); [ -z "$p" ] || rm -rf "${ports:?}/$p"; rm -f "$1/port"; }
 case "${1:-}" in
 start)
   dir=$(mktemp -d /tmp/gestaobar-pg.XXXXXX)
@@ -18,14 +31,17 @@ start)
   as_owner "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=trust \
     -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
   # Several clusters may start at once (tests that restart a server of their own): a port
-  # another one took between the look and the start is passed over.
+  # another one took between the look and the start is passed over. A port stays reserved
+  # for its cluster until the cluster is removed, so a halted server's port, free for a
+  # moment, is not taken by the next cluster (the halted one's clients would reconnect to it).
   port=${PGTEST_PORT:-55432}
   for attempt in $(seq 1 20); do
-    while (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
+    while (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null || ! reserve "$port" "$dir"; do port=$((port + 1)); done
     options="-c listen_addresses=127.0.0.1 -p $port -k $dir -c max_connections=300"
     [ "${PG_DURABLE:-0}" = 1 ] || options+=" -c fsync=off"
     [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || options+=" -c log_statement=all"
     if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$options" start >/dev/null; then break; fi
+    release "$dir"
     if [ "$attempt" -eq 20 ]; then cat "$dir/server.log" >&2; rm -rf "$dir"; exit 1; fi
     port=$((port + 1 + RANDOM % 16))
   done
@@ -46,6 +62,7 @@ restart)
 stop)
   dir=${2:?}
   as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+  release "$dir"
   rm -rf "$dir"
   ;;
 *) echo "usage: pg.sh start | restart DIR | halt DIR | stop DIR" >&2; exit 2 ;;
