@@ -64,6 +64,14 @@ void SetTermino(TTermino Termino);
 // ("PSC" + computer + time + ".txt"). Created when missing.
 QString PastaDeFechamentos();
 
+// Closes any register's session with the values counted (Conta 0) or moves them to Conta.
+// The account they leave is the session's register's; the voucher and the report print on
+// Impressora when given (nullptr: printed nowhere). The second form prints on this
+// workstation's cash printer, if it has one.
+void EncerraSessao(TCustomImpressoraDoCaixa *Impressora, qint32 Sessao, qint32 Conta, bool Imprimir,
+                   const TAImpPagamento &Valores);
+void EncerraSessao(qint32 Sessao, qint32 Conta, bool Imprimir, const TAImpPagamento &Valores);
+
 // One side of a value transfer, as the voucher prints it.
 struct TContaDaTransferencia {
     qint32 Conta = 0;          // the row of Contas
