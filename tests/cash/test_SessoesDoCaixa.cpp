@@ -15,6 +15,8 @@
 #include "core/values/FuncoesVariantes.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
+#include "records/FuncoesFinanceiras.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/dmVendas.h"
 
@@ -75,7 +77,7 @@ protected:
         dadosAnteriores_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", dados_.path().toUtf8());
         cadastros(conn());
-        FuncoesInfo::FinalizaFuncoesInfo();
+        esqueceOQueFoiLido();
         Impressoras::EsvaziaCache();
         Impressoras::SetMostraDocumento([this](const QString &text) { impressos << text; });
         ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
@@ -111,7 +113,7 @@ protected:
             ImpressoraDoCaixa::SetSessoes(nullptr);
             Impressoras::SetMostraDocumento({});
             Impressoras::EsvaziaCache();
-            FuncoesInfo::FinalizaFuncoesInfo();
+            esqueceOQueFoiLido();
             const int conexao = Funcoes::InfoSessao().Sessao, computador = Funcoes::InfoSessao().Computador;
             Funcoes::InfoSessao() = sessao_;
             Funcoes::InfoSessao().Sessao = conexao;
@@ -122,6 +124,13 @@ protected:
         SchemaDatabaseTest::TearDown();
     }
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
+    // The record modules keep statements and answers of the database they last saw.
+    static void esqueceOQueFoiLido()
+    {
+        FuncoesInfo::FinalizaFuncoesInfo();
+        FuncoesGrava::FinalizaFuncoesGrava();
+        FuncoesFinanceiras::FinalizaFuncoesFinanceiras();
+    }
 
     qint64 valor(const QString &sql, const QVariantList &params = {})
     {
