@@ -456,7 +456,11 @@ void TSessoesDoCaixaBD::FechaOCaixa(TCustomImpressoraDoCaixa &Caixa, bool Reinic
     if (g_termino) g_termino();
     else QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     if (Reiniciar && m.ReiniciarSistema) {
-        const QStringList argumentos{QStringLiteral("/C:") + Funcoes::InfoSessao().NomeDaRede};
+        // The login takes "/C:" as the register's profile, its description on this machine. No
+        // user name and no password travel: the login asks for them.
+        FuncoesInfo::TInfoComputador computador;
+        FuncoesInfo::GetInfoComputador(Caixa.Computador, computador);
+        const QStringList argumentos{QStringLiteral("/C:") + computador.Descricao};
         const QString programa = QCoreApplication::applicationFilePath();
         if (g_lancador) g_lancador(programa, argumentos);
         else QProcess::startDetached(programa, argumentos);

@@ -20,6 +20,7 @@
 #include "records/FuncoesInfo.h"
 #include "shell/dmVendas.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -494,7 +495,7 @@ TEST_P(Sessoes, TheOperatorsClosingEndsTheProgramAndRestartsItWithoutAPassword)
         if (c.lancamentos) {
             const QStringList l = lancamentos[0];
             ASSERT_GE(l.size(), 2);
-            EXPECT_EQ(l[1], QStringLiteral("/C:") + Funcoes::InfoSessao().NomeDaRede);
+            EXPECT_EQ(l, (QStringList{QCoreApplication::applicationFilePath(), u8("/C:ESTAÇÃO 1")}));
             for (const QString &a : l) {
                 EXPECT_FALSE(a.startsWith(QStringLiteral("/P:"))) << a.toStdString();
                 EXPECT_FALSE(a.startsWith(QStringLiteral("/U:"))) << a.toStdString();
