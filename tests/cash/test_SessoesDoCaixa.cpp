@@ -622,3 +622,10 @@ TEST(TextoDaTransferencia, LinesOfTheVoucher)
 }
 
 INSTANTIATE_ENGINES(Sessoes);
+
+TEST(SessoesDoCaixa, InstallsAsTheCashPrintersSessions)
+{
+    ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
+    EXPECT_NE(dynamic_cast<TSessoesDoCaixaBD *>(&ImpressoraDoCaixa::Sessoes()), nullptr);
+    ImpressoraDoCaixa::SetSessoes(nullptr);
+}
