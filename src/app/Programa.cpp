@@ -11,6 +11,7 @@
 #include "core/schema/SchemaSync.h"
 #include "core/values/Funcoes.h"
 #include "platform/BarramentoLocal.h"
+#include "cash/SessoesDoCaixa.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
 #include "printing/fmDLConfigImpressora.h"
@@ -174,8 +175,8 @@ void InstalaGanchos()
     // The About box of the Help menu.
     Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
     // The cash printer: the sales main window makes it from this computer's record when first
-    // shown; the cash sessions are found (not yet opened) by the default session operations.
-    ImpressoraDoCaixa::SetSessoes(ImpressoraDoCaixa::SessoesPadrao());
+    // shown; the cash sessions are opened, linked and closed in the database.
+    ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
     ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
 }
 
