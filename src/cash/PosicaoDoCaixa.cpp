@@ -713,9 +713,16 @@ QString TPosicao::Gera(QList<qint32> Sessoes, bool Expandir, qint32 Computador, 
         parametros.insert(u"Computador"_s, Computador);
     }
     if (!Usuario.isEmpty()) {
-        filtro += u" AND (S.Código IN (SELECT X.Sessão FROM Sessões_Conexões X JOIN Conexões C ON X.Conexão = "
-                  "C.Código WHERE C.Usuário = :Usuario))"_s;
-        parametros.insert(u"Usuario"_s, Usuario);
+        // Users are numbered: a code that is no number is nobody's.
+        bool numero = false;
+        const qint32 usuario = Usuario.trimmed().toInt(&numero);
+        if (numero) {
+            filtro += u" AND (S.Código IN (SELECT X.Sessão FROM Sessões_Conexões X JOIN Conexões C ON X.Conexão = "
+                      "C.Código WHERE C.Usuário = :Usuario))"_s;
+            parametros.insert(u"Usuario"_s, usuario);
+        } else {
+            filtro += u" AND ("_s + DataBase::SrvNeverCond() + u')';
+        }
     }
     if (Unidade > 0) {
         const QList<qint32> c = ComputadoresPor(u"Unidade"_s, Unidade);
