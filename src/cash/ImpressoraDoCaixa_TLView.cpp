@@ -91,11 +91,17 @@ T_ImpressoraDoCaixa_TLView::T_ImpressoraDoCaixa_TLView(QWidget *parent) : T_dl(p
 void T_ImpressoraDoCaixa_TLView::FormShow()
 {
     T_dl::FormShow();
+    // "Imprimir" is the default button unless OK was asked for
+    if (buOK->isHidden()) {
+        buOK->setDefault(false);
+        buImprimir->setDefault(true);
+    }
     const TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
     // without a cash printer the viewer is as wide as an 80-column report
     const int colunas = caixa ? caixa->Colunas() : 80;
     resize(int(std::lround(colunas * 8.3)) + 25, height());
     reView->moveCursor(QTextCursor::Start);
+    reView->setFocus(Qt::OtherFocusReason);
 }
 
 QString T_ImpressoraDoCaixa_TLView::NomeProposto() const

@@ -361,4 +361,159 @@ TEST_P(DialogosDoCaixa, CancelHandsBackNothingAndEachDirectionRemembersItsOwnCho
     });
 }
 
+// =============================================================================================
+// Text viewer
+
+TEST_P(DialogosDoCaixa, TheViewerCutsLongLinesSavesUnderTheProposedNameAndPrintsOnTheCashPrinter)
+{
+    auto caixa = std::make_unique<CaixaDeTeste>(7);
+    CaixaDeTeste *impressora = caixa.get();
+    ImpressoraDoCaixa::Instala(std::move(caixa));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    Funcoes::InfoSessao().PastaDeTrabalho = pasta.path() + u'/';
+    const auto agora = ImpressoraDoCaixa_TLView::Agora;
+    const auto salvar = ImpressoraDoCaixa_TLView::DialogoSalvar;
+    ImpressoraDoCaixa_TLView::Agora = [] { return QDateTime(QDate(2009, 3, 5), QTime(14, 30, 15)); };
+    QString proposta;
+    ImpressoraDoCaixa_TLView::DialogoSalvar = [&](QWidget *, const QString &nome) {
+        proposta = nome;
+        return nome;
+    };
+    const QString longa = QString(130, u'A');
+    bool confirmado = true;
+    comJanela<T_ImpressoraDoCaixa_TLView>(
+        [&] { confirmado = ImpressoraDoCaixa_TLView::View(u8("Posição do Caixa"), u8("SALDO\r\n") + longa); },
+        [&](T_ImpressoraDoCaixa_TLView *v) {
+            EXPECT_EQ(v->reView->toPlainText(), u8("SALDO\n") + QString(128, u'A') + u8("\nAA"));
+            EXPECT_EQ(v->reView->font().family(), QStringLiteral("DejaVu Sans Mono"));
+            EXPECT_TRUE(v->reView->isReadOnly());
+            EXPECT_FALSE(v->buOK->isVisible());
+            EXPECT_TRUE(v->buImprimir->isDefault());
+            EXPECT_EQ(QApplication::focusWidget(), v->reView);
+            v->buSalvar->click();
+            v->buImprimir->click();
+            EXPECT_TRUE(v->isVisible()) << "printing keeps the viewer open";
+            v->buCancelar->click();
+        });
+    EXPECT_FALSE(confirmado);
+    EXPECT_EQ(QFileInfo(proposta).fileName(), QStringLiteral("PSC00720090305143015.txt"));
+    EXPECT_EQ(QFileInfo(proposta).absolutePath(), QFileInfo(pasta.path()).absoluteFilePath());
+    QFile salvo(proposta);
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(salvo.readAll()), u8("SALDO\r\n") + QString(128, u'A') + u8("\r\nAA"));
+    ASSERT_EQ(impressora->documentos.size(), 1);
+    EXPECT_TRUE(impressora->documentos[0].startsWith(u8("POSIÇÃO DO CAIXA|SALDO")));
+
+    // asked for, the OK button confirms under its own caption
+    comJanela<T_ImpressoraDoCaixa_TLView>(
+        [&] { confirmado = ImpressoraDoCaixa_TLView::View(QStringLiteral("Contagem"), QStringLiteral("X"), true, QStringLiteral("Encerrar")); },
+        [&](T_ImpressoraDoCaixa_TLView *v) {
+            EXPECT_TRUE(v->buOK->isVisible());
+            EXPECT_EQ(v->buOK->text(), QStringLiteral("Encerrar"));
+            v->buOK->click();
+        });
+    EXPECT_TRUE(confirmado);
+    ImpressoraDoCaixa_TLView::Agora = agora;
+    ImpressoraDoCaixa_TLView::DialogoSalvar = salvar;
+    Funcoes::InfoSessao().PastaDeTrabalho.clear();
+}
+
+// =============================================================================================
+// Cash position dialog
+
+class PosicaoDoCaixaDialogo : public DialogosDoCaixa {
+protected:
+    void SetUp() override
+    {
+        DialogosDoCaixa::SetUp();
+        if (IsSkipped()) return;
+        gera_ = fmDIPosicaoDoCaixa::GeraPosicao;
+        relatorio_ = fmDIPosicaoDoCaixa::RelatorioDeTexto;
+        fmDIPosicaoDoCaixa::GeraPosicao = [this](int Colunas, quint8, const QList<qint32> &Sessoes, qint32 Computador,
+                                                 qint32, qint32 ContaCorrente, const QString &, TDateTime, TDateTime,
+                                                 TOpcoesDaPosicao Opcoes, QString &Texto) {
+            QStringList s;
+            for (qint32 x : Sessoes) s << QString::number(x);
+            chamadas << QStringLiteral("colunas=%1 sessoes=%2 computador=%3 conta=%4 resumo=%5 outras=%6")
+                            .arg(Colunas)
+                            .arg(s.join(u','))
+                            .arg(Computador)
+                            .arg(ContaCorrente)
+                            .arg(Opcoes.Resumo)
+                            .arg(Opcoes.OutrasEntradas);
+            Texto = QStringLiteral("RELATORIO");
+        };
+        fmDIPosicaoDoCaixa::RelatorioDeTexto = [this](const QString &Texto, bool Imprimir) {
+            relatorios << Texto + (Imprimir ? QStringLiteral(" impresso") : QStringLiteral(" visualizado"));
+        };
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            fmDIPosicaoDoCaixa::GeraPosicao = gera_;
+            fmDIPosicaoDoCaixa::RelatorioDeTexto = relatorio_;
+        }
+        DialogosDoCaixa::TearDown();
+    }
+    QStringList chamadas, relatorios;
+
+private:
+    fmDIPosicaoDoCaixa::TGeraPosicao gera_;
+    std::function<void(const QString &, bool)> relatorio_;
+};
+
+TEST_P(PosicaoDoCaixaDialogo, AnOpenSessionStandsForThePeriodAndATypedListReportsExactlyThoseSessions)
+{
+    auto caixa = std::make_unique<CaixaDeTeste>(7);
+    caixa->Sessao = 12;
+    ImpressoraDoCaixa::Instala(std::move(caixa));
+    comJanela<T_fmDIPosicaoDoCaixa>([] { fmDIPosicaoDoCaixa::ViewPosicaoDoCaixa(); }, [&](T_fmDIPosicaoDoCaixa *d) {
+        EXPECT_EQ(d->tbListagem->FieldByName(u8("Sessão"))->AsString(), QStringLiteral("12"));
+        for (QWidget *w : std::initializer_list<QWidget *>{d->lcComputador, d->lcUnidade, d->lcContaCorrente,
+                                                           d->dpDataInicial, d->dpHoraInicial, d->dpDataFinal,
+                                                           d->dpHoraFinal})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(d->lcUsuario->isEnabled()) << "the user filter stays";
+
+        digita(d, QStringLiteral("edSessao"), {});
+        for (QWidget *w : std::initializer_list<QWidget *>{d->lcComputador, d->lcUnidade, d->lcContaCorrente,
+                                                           d->dpDataInicial, d->dpHoraInicial, d->dpDataFinal,
+                                                           d->dpHoraFinal})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+
+        digita(d, QStringLiteral("edSessao"), QStringLiteral("12, 13"));
+        EXPECT_FALSE(d->lcComputador->isEnabled());
+        // a financial position without its box unchecked gives no summary whatever chResumo shows
+        d->chResumo->setChecked(true);
+        d->chPosicaoFinanceira->click();
+        EXPECT_FALSE(d->chResumo->isEnabled());
+        comJanela<T_ImpressoraDoCaixa_TLView>([&] { d->buOK->click(); }, [](T_ImpressoraDoCaixa_TLView *v) {
+            EXPECT_EQ(v->windowTitle(), u8("Posição do Caixa"));
+            EXPECT_EQ(v->reView->toPlainText(), QStringLiteral("RELATORIO"));
+            v->buCancelar->click();
+        });
+        EXPECT_TRUE(d->isVisible()) << "the dialog stays open for another report";
+        d->buCancelar->click();
+    });
+    EXPECT_EQ(chamadas, QStringList{QStringLiteral("colunas=48 sessoes=12,13 computador=0 conta=0 resumo=0 outras=0")});
+    EXPECT_TRUE(relatorios.isEmpty());
+}
+
+TEST_P(PosicaoDoCaixaDialogo, WithoutACashPrinterTheTextGoesToThePlainTextReport)
+{
+    comJanela<T_fmDIPosicaoDoCaixa>([] { fmDIPosicaoDoCaixa::ViewPosicaoDoCaixa(); }, [&](T_fmDIPosicaoDoCaixa *d) {
+        EXPECT_TRUE(d->tbListagem->FieldByName(u8("Sessão"))->IsNull());
+        EXPECT_EQ(d->tbListagem->FieldByName(QStringLiteral("Computador"))->AsInteger(), 1) << "this workstation";
+        EXPECT_TRUE(d->lcComputador->isEnabled());
+        EXPECT_EQ(d->dpHoraInicial->time(), QTime(7, 0));
+        d->buOK->click();
+        d->buImprimir->click();
+        d->buCancelar->click();
+    });
+    EXPECT_EQ(chamadas, QStringList(2, QStringLiteral("colunas=80 sessoes= computador=1 conta=0 resumo=0 outras=1")));
+    EXPECT_EQ(relatorios, (QStringList{QStringLiteral("RELATORIO visualizado"), QStringLiteral("RELATORIO impresso")}));
+}
+
 INSTANTIATE_ENGINES(DialogosDoCaixa);
+INSTANTIATE_ENGINES(PosicaoDoCaixaDialogo);
