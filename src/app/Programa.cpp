@@ -9,6 +9,8 @@
 #include "core/db/DataBaseTemp.h"
 #include "core/db/dm.h"
 #include "core/schema/SchemaSync.h"
+#include "cash/ImpressoraDoCaixa_TLView.h"
+#include "cash/fmDIPosicaoDoCaixa.h"
 #include "core/values/Funcoes.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
@@ -178,6 +180,15 @@ void InstalaGanchos()
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
     ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
+    // The cash position dialog (with the register's open session) and the cash text viewer.
+    Janelas::Registra(ImpressoraDoCaixa::ClassePosicaoDoCaixa, [](QWidget *parent) {
+        auto *dialogo = new T_fmDIPosicaoDoCaixa(parent);
+        if (const TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global(); caixa && caixa->CaixaAberto())
+            dialogo->Sessao = caixa->Sessao;
+        return dialogo;
+    });
+    Janelas::Registra(QStringLiteral("T_ImpressoraDoCaixa_TLView"),
+                      [](QWidget *parent) { return new T_ImpressoraDoCaixa_TLView(parent); });
 }
 
 QTranslator *InstalaTraducao()
