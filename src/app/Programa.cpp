@@ -11,6 +11,8 @@
 #include "core/schema/SchemaSync.h"
 #include "cash/ImpressoraDoCaixa_TLView.h"
 #include "cash/fmDIPosicaoDoCaixa.h"
+#include "cash/ImpressoraDoCaixa_TLMovimento2.h"
+#include "cash/PosicaoDoCaixa.h"
 #include "core/values/Funcoes.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
@@ -180,6 +182,26 @@ void InstalaGanchos()
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
     ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
+    // Opening and closing ask for the values in their dialog and print the session's position.
+    SessoesDoCaixa::SetDialogo([](quint8 modo, qint32 sessao, qint32 computador, qint32 conta,
+                                  SessoesDoCaixa::TMovimento &movimento) {
+        return ImpressoraDoCaixa_TLMovimento2::MovimentaCaixa2(modo, sessao, computador, conta, movimento.ContaCorrente,
+                                                               movimento.Pagamentos, movimento.EmitirRelatorio,
+                                                               movimento.ReiniciarSistema);
+    });
+    SessoesDoCaixa::SetPosicao([](int colunas, quint8 driver, qint32 sessao, TDateTime data, bool abertura) {
+        TOpcoesDaPosicao opcoes;
+        (abertura ? opcoes.Abertura : opcoes.Fechamento) = true;
+        QString texto;
+        ImpressoraDoCaixa::GetPosicaoDoCaixa(colunas, driver, sessao, 0, 0, 0, QString(), data, data, opcoes, texto);
+        return texto;
+    });
+    fmDIPosicaoDoCaixa::GeraPosicao = [](int colunas, quint8 driver, const QList<qint32> &sessoes, qint32 computador,
+                                         qint32 unidade, qint32 conta, const QString &usuario, TDateTime inicio,
+                                         TDateTime fim, TOpcoesDaPosicao opcoes, QString &texto) {
+        ImpressoraDoCaixa::GetPosicaoDoCaixa(colunas, driver, sessoes, computador, unidade, conta, usuario, inicio, fim,
+                                             opcoes, texto);
+    };
     // The cash position dialog (with the register's open session) and the cash text viewer.
     Janelas::Registra(ImpressoraDoCaixa::ClassePosicaoDoCaixa, [](QWidget *parent) {
         auto *dialogo = new T_fmDIPosicaoDoCaixa(parent);
