@@ -8,6 +8,8 @@
 #include "SmtpSink.h"
 #include "TestHelpers.h"
 #include "app/Programa.h"
+#include "cash/SessoesDoCaixa.h"
+#include "cash/fmDIPosicaoDoCaixa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -131,6 +133,11 @@ protected:
         // without one, as a program does before its login.
         ImpressoraDoCaixa::Libera();
         ImpressoraDoCaixa::SetProcura({});
+        SessoesDoCaixa::SetDialogo({});
+        SessoesDoCaixa::SetPosicao({});
+        fmDIPosicaoDoCaixa::GeraPosicao = {};
+        Janelas::Remove(QStringLiteral("T_fmDIPosicaoDoCaixa"));
+        Janelas::Remove(QStringLiteral("T_ImpressoraDoCaixa_TLView"));
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
@@ -825,6 +832,25 @@ TEST_P(Ganchos, TheAuditDialogsOpenByName)
 
 // Every user finds "Mensagens" on the main menu; it opens the mailbox as a child window of the
 // main window, listing what the user received.
+// The cash position dialog and viewer open by class name, and the dialog reports through the
+// position report: a typed list of sessions reaches it as that list.
+TEST_P(Ganchos, TheCashPositionDialogAndViewerAreRegisteredAndReportThroughThePositionReport)
+{
+    EXPECT_TRUE(Janelas::Registrada(QStringLiteral("T_fmDIPosicaoDoCaixa")));
+    EXPECT_TRUE(Janelas::Registrada(QStringLiteral("T_ImpressoraDoCaixa_TLView")));
+    ASSERT_TRUE(fmDIPosicaoDoCaixa::GeraPosicao);
+    TOpcoesDaPosicao opcoes;
+    opcoes.DetalhamentoDaSessao = true;
+    QString texto, erro;
+    // The empty database has no cash payment form: the real report says so (a stand-in would not).
+    try {
+        fmDIPosicaoDoCaixa::GeraPosicao(40, 0, {98765}, 0, 0, 0, QString(), TDateTime(), TDateTime(), opcoes, texto);
+    } catch (const std::exception &e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(erro.contains(u8("forma de pagamento da espécie 'Dinheiro'"))) << qPrintable(erro);
+}
+
 TEST_P(Ganchos, TheMailboxOpensFromTheMenuAsAChildWindow)
 {
     conn().Execute(u8("INSERT INTO Regras (Código, Descrição) VALUES (2, 'CAIXAS')"));
