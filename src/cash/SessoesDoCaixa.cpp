@@ -311,15 +311,7 @@ QString TextoDaTransferencia(int Colunas, qint32 Lancamento, TDateTime Data, Cur
 
 bool TSessoesDoCaixaBD::LeSessaoAberta(TCustomImpressoraDoCaixa &Caixa)
 {
-    const QVariantList v = DataBase::ResultQuery(
-                               u8("SELECT Código, DataDaInclusão FROM Sessões WHERE (Computador = :Computador) "
-                                  "AND (DataDoEncerramento IS NULL) ORDER BY Código"),
-                               QVariant(qint32(Caixa.Computador)))
-                               .toList();
-    if (v.size() < 2 || Funcoes::VarAsInteger(v[0]) <= 0) return false;
-    Caixa.Sessao = Funcoes::VarAsInteger(v[0]);
-    Caixa.AberturaDaSessao = Funcoes::VarAsDateTime(v[1]);
-    return true;
+    return ImpressoraDoCaixa::LeSessaoAbertaDoComputador(Caixa);
 }
 
 bool TSessoesDoCaixaBD::ProcuraSessao(TCustomImpressoraDoCaixa &Caixa, bool Abrir)

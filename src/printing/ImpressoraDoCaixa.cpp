@@ -342,6 +342,19 @@ QString NomeDoTipo(int Tipo)
 
 TCustomImpressoraDoCaixa *Global() { return dynamic_cast<TCustomImpressoraDoCaixa *>(Atual()); }
 
+bool LeSessaoAbertaDoComputador(TCustomImpressoraDoCaixa &Caixa)
+{
+    const QVariantList v = DataBase::ResultQuery(
+                               u8("SELECT Código, DataDaInclusão FROM Sessões WHERE (Computador = :Computador) "
+                                  "AND (DataDoEncerramento IS NULL) ORDER BY Código"),
+                               QVariant(qint32(Caixa.Computador)))
+                               .toList();
+    if (v.size() < 2 || Funcoes::VarAsInteger(v[0]) <= 0) return false;
+    Caixa.Sessao = Funcoes::VarAsInteger(v[0]);
+    Caixa.AberturaDaSessao = Funcoes::VarAsDateTime(v[1]);
+    return true;
+}
+
 namespace {
 
 // Until the cash register subsystem installs its own: the session already open on this
@@ -354,18 +367,7 @@ public:
         if (Caixa.Sessao > 0) return true;
         return LeSessaoAberta(Caixa);
     }
-    bool LeSessaoAberta(TCustomImpressoraDoCaixa &Caixa) override
-    {
-        const QVariantList v = DataBase::ResultQuery(
-                                   u8("SELECT Código, DataDaInclusão FROM Sessões WHERE (Computador = :Computador) "
-                                      "AND (DataDoEncerramento IS NULL) ORDER BY Código"),
-                                   QVariant(qint32(Caixa.Computador)))
-                                   .toList();
-        if (v.size() < 2 || Funcoes::VarAsInteger(v[0]) <= 0) return false;
-        Caixa.Sessao = Funcoes::VarAsInteger(v[0]);
-        Caixa.AberturaDaSessao = Funcoes::VarAsDateTime(v[1]);
-        return true;
-    }
+    bool LeSessaoAberta(TCustomImpressoraDoCaixa &Caixa) override { return LeSessaoAbertaDoComputador(Caixa); }
     void AbreSessao(TCustomImpressoraDoCaixa &, qint32, const TAImpPagamento &, bool) override { indisponivel(); }
     void ConectaSessao(TCustomImpressoraDoCaixa &) override { indisponivel(); }
     void EncerraSessao(TCustomImpressoraDoCaixa &, qint32, qint32, bool, const TAImpPagamento &) override

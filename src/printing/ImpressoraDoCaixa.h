@@ -314,6 +314,9 @@ TSessoesDoCaixa &Sessoes();
 void SetSessoes(std::unique_ptr<TSessoesDoCaixa> Sessoes);
 // The default: finds the session already open on this computer, opens nothing.
 std::unique_ptr<TSessoesDoCaixa> SessoesPadrao();
+// Reads this computer's open session (Caixa.Computador) into Sessao and AberturaDaSessao;
+// false when none is open.
+bool LeSessaoAbertaDoComputador(TCustomImpressoraDoCaixa &Caixa);
 
 // The multi-line description of a launch at a width, as the cancellation prints it. The cash
 // register subsystem installs its own; the default is one line with the code, the emission
