@@ -26,6 +26,7 @@ for binary in tests/*/test_*; do
   binaries+=("$binary")
 done
 shuffled=0
+summary=""
 for i in "${!pids[@]}"; do
   log="$logs/$(basename "${binaries[$i]}").log"
   if wait "${pids[$i]}"; then
@@ -34,6 +35,8 @@ for i in "${!pids[@]}"; do
     shuffled=1
     echo "  ${binaries[$i]}: FALHOU (semente $seed)"
     tail -n 60 "$log"
+    # Repeated after ctest's long output, so that the end of the log names what failed.
+    summary+="${binaries[$i]}:"$'\n'"$(grep -h -B2 -A12 -E '(: Failure|^\[  FAILED  \])' "$log" | head -n 80)"$'\n'"  (fim:)"$'\n'"$(tail -n 15 "$log")"$'\n'
   fi
 done
 rm -rf "$logs"
@@ -41,6 +44,7 @@ rm -rf "$logs"
 status=0
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
 if [ "$shuffled" -ne 0 ]; then
+  printf '%s' "$summary" >&2
   echo "A passagem em ordem embaralhada (semente $seed) falhou: veja acima." >&2
   [ "$status" -ne 0 ] || status=1
 fi

@@ -2,6 +2,8 @@
 
 #include "cash/SessoesDoCaixa.h"
 
+#include "security/EntradaDeUmaVez.h"
+
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
@@ -15,6 +17,7 @@
 #include "records/FuncoesGravaContas.h"
 #include "records/FuncoesGravaLancamentos.h"
 #include "records/FuncoesInfo.h"
+#include "security/EntradaDeUmaVez.h"
 #include "security/FuncoesReplicacao.h"
 #include "shell/dmVendas.h"
 
@@ -448,11 +451,16 @@ void TSessoesDoCaixaBD::FechaOCaixa(TCustomImpressoraDoCaixa &Caixa, bool Reinic
     if (g_termino) g_termino();
     else QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     if (Reiniciar && m.ReiniciarSistema) {
-        // The login takes "/C:" as the register's profile, its description on this machine. No
-        // user name and no password travel: the login asks for them.
+        // The login takes "/C:" as the register's profile, its description on this machine, and
+        // "/T:" as a one-time login of this user: no password travels. Without the token the
+        // new run's login asks for the password.
         FuncoesInfo::TInfoComputador computador;
         FuncoesInfo::GetInfoComputador(Caixa.Computador, computador);
-        const QStringList argumentos{QStringLiteral("/C:") + computador.Descricao};
+        QStringList argumentos{QStringLiteral("/C:") + computador.Descricao};
+        try {
+            argumentos << QStringLiteral("/T:") + EntradaDeUmaVez::Emite();
+        } catch (const Exception &) {
+        }
         const QString programa = QCoreApplication::applicationFilePath();
         if (g_lancador) g_lancador(programa, argumentos);
         else QProcess::startDetached(programa, argumentos);

@@ -10,6 +10,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "security/EntradaDeUmaVez.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/Senhas.h"
 #include "security/dlNovaSenha.h"
@@ -302,7 +303,7 @@ void ShowError(const QString &Msg)
 
 TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
 {
-    QString user, password, computer;
+    QString user, password, computer, entrada;
     bool temSenha = false;
     if (!ShiftPressionado)
         for (const QString &p : Argumentos) {
@@ -315,6 +316,7 @@ TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
                 password = SenhaDoArquivo(valor);
                 temSenha = true;
             } else if (chave == QLatin1String("/C:")) computer = valor;
+            else if (chave == QLatin1String("/T:")) entrada = valor;
         }
 
     int perfil = 0;
@@ -334,6 +336,20 @@ TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
             password.clear();
             temSenha = false;
         }
+    }
+
+    if (!entrada.isEmpty()) {
+        // Consumed even when the profile failed: the token is good for one attempt only.
+        const QString codigo = EntradaDeUmaVez::Consome(entrada);
+        if (!codigo.isEmpty() && (computer.isEmpty() || perfil > 0)) {
+            const TSqlRows r = Usuarios(QStringLiteral(" AND (Código = :C) AND (Ativo = %1)").arg(DataBase::SrvTrue()),
+                                        {codigo.toInt()});
+            if (r.rows.size() == 1) {
+                CarregaUsuario(r.rows.first());
+                return TResultadoLogin::Entrou;
+            }
+        }
+        // A token out of time or already used costs only the password: the dialog asks for it.
     }
 
     if (!user.isEmpty()) {

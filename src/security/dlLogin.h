@@ -11,7 +11,9 @@
 // Command line: /U:<user> and /C:<profile> ("." is this machine's own profile), switches in
 // any case, a value in double quotes loses them. A password never comes from the arguments:
 // /S:<file> reads it from the first line of a file that only its owner may read (or write),
-// and /S:- from the first line of standard input. Holding Shift at start-up ignores the switches.
+// and /S:- from the first line of standard input. /T:<file> names a one-time login of this
+// computer (EntradaDeUmaVez.h): valid, it logs its user in; spent or late, the dialog opens.
+// Holding Shift at start-up ignores the switches.
 //
 // After failed passwords a user waits before the next check, longer with each failure (1, 2,
 // 4 ... up to 30 seconds) until he logs in; each failure and the login that ends a series are

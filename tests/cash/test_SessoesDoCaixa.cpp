@@ -485,6 +485,9 @@ TEST_P(Sessoes, TheOperatorsClosingEndsTheProgramAndRestartsItWithoutAPassword)
         TImpressoraDoCaixa_MT caixa(1, 0, QStringLiteral("FILE:"), 1);
         const qint32 sessao = abre(caixa, 0, {linha(1, "10.00")});
         movimento.ReiniciarSistema = c.reiniciarNoDialogo;
+        Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("1"), QStringLiteral("ADMIN"), 1);
+        Funcoes::InfoSessao().NomeDaRede = QStringLiteral("CAIXA1");
+        conn().Execute(QStringLiteral("DELETE FROM EntradasDeUmaVez"));
         dialogos.clear();
         caixa.FechaOCaixa(c.reiniciar);
         EXPECT_EQ(dialogos, QStringList{QStringLiteral("1 %1 1 1").arg(sessao)});
@@ -494,8 +497,15 @@ TEST_P(Sessoes, TheOperatorsClosingEndsTheProgramAndRestartsItWithoutAPassword)
         ASSERT_EQ(lancamentos.size(), c.lancamentos);
         if (c.lancamentos) {
             const QStringList l = lancamentos[0];
-            ASSERT_GE(l.size(), 2);
-            EXPECT_EQ(l, (QStringList{QCoreApplication::applicationFilePath(), u8("/C:ESTAÇÃO 1")}));
+            ASSERT_EQ(l.size(), 3);
+            EXPECT_EQ(l.mid(0, 2), (QStringList{QCoreApplication::applicationFilePath(), u8("/C:ESTAÇÃO 1")}));
+            // The user goes over as a one-time login in a file only he reads.
+            ASSERT_TRUE(l[2].startsWith(QStringLiteral("/T:")));
+            const QString arquivo = l[2].mid(3);
+            EXPECT_TRUE(arquivo.startsWith(QString::fromUtf8(qgetenv("XDG_DATA_HOME")))) << arquivo.toStdString();
+            EXPECT_FALSE(QFile::permissions(arquivo)
+                         & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM EntradasDeUmaVez"), 1);
             for (const QString &a : l) {
                 EXPECT_FALSE(a.startsWith(QStringLiteral("/P:"))) << a.toStdString();
                 EXPECT_FALSE(a.startsWith(QStringLiteral("/U:"))) << a.toStdString();

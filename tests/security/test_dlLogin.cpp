@@ -12,6 +12,7 @@
 #include "core/schema/SchemaModel.h"
 #include "core/values/Funcoes.h"
 #include "core/values/TDateTime.h"
+#include "security/EntradaDeUmaVez.h"
 #include "security/FuncoesCripto.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/Senhas.h"
@@ -94,6 +95,7 @@ protected:
         for (const QString &sql : SchemaModel::CreateSchemaSql(schema, GetParam())) conn().Execute(sql);
         ASSERT_TRUE(home_.isValid());
         configHome_.Set(home_.path());
+        dataHome_.Set(home_.filePath(QStringLiteral("dados")));
         CloseConfigIniFile();
         ResetConfig();
         Unidade_Replicacao(true);   // this fresh database takes part in no replication
@@ -125,6 +127,7 @@ protected:
         InfoSessao().SemAcentuacao = savedTyping_.second;
         CloseConfigIniFile();
         configHome_.Restore();
+        dataHome_.Restore();
         SetComputadorLocal(0);
         InfoSessao().Computador = 0;
         InfoSessao().NomeDaRede.clear();
@@ -202,6 +205,7 @@ protected:
 
     QTemporaryDir home_;
     ScopedEnv configHome_{"XDG_CONFIG_HOME"};
+    ScopedEnv dataHome_{"XDG_DATA_HOME"};
     TDateTime serverNow_;
     qint64 clock_ = 0;
     std::function<QString()> pedeNovaSenhaPadrao_;
@@ -285,7 +289,7 @@ TEST_P(LoginDb, EveryPasswordIsComparedAndOnlyTheLoggedInUserIsReloaded)
     EXPECT_EQ(InfoSessao().Direitos, 1u | 2u | 8u);
     EXPECT_TRUE(InfoSessao().Administrador());
     EXPECT_TRUE(DataBase::Grupo_Administradores());
-    conn().Execute(QStringLiteral("UPDATE Fornecedores SET Ativo = 0 WHERE Código = 10"));
+    conn().Execute(QStringLiteral("UPDATE Fornecedores SET Ativo = :A WHERE Código = 10"), {0});
     EXPECT_EQ(MessageOf([] { dlLogin::RecarregaUsuario(); }), q("Desculpe, o usuário 'ANA' está inativo."));
     EXPECT_EQ(auditRows(q("SENHA INVÁLIDA")), 2);
 }
@@ -360,6 +364,79 @@ TEST_P(LoginDb, CommandLine)
     const QStringList completo{QStringLiteral("/U:ANA"), QStringLiteral("/S:") + privado};
     EXPECT_FALSE(dialog([](T_dlLogin *) {}, completo, true));
     EXPECT_FALSE(dialog([](T_dlLogin *) {}, completo + QStringList{QStringLiteral("/C:BAR")}, false));
+}
+
+TEST_P(LoginDb, AOneTimeLoginEntersOnceOnThisComputerWithinAMinute)
+{
+    addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
+    addProfile(1, QStringLiteral("CAIXA"));
+    // Issued by a run where the user proved his password.
+    auto emite = [&](const QString &user, const QString &password) {
+        EXPECT_EQ(verify(user, password), QString());
+        const QString arquivo = EntradaDeUmaVez::Emite();
+        dlLogin::LimpaUsuario();
+        return arquivo;
+    };
+    const QString arquivo = emite(QStringLiteral("ANA"), QStringLiteral("Segredo1"));
+    QFile f(arquivo);
+    EXPECT_TRUE(f.exists());
+    EXPECT_EQ(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray token = f.readAll().trimmed();
+    f.close();
+    EXPECT_EQ(token.size(), 64);
+    // The database keeps only the token's hash.
+    const TSqlRows guardada = conn().Select(QStringLiteral("SELECT Usuário, Computador, Hash FROM EntradasDeUmaVez"));
+    ASSERT_EQ(guardada.rows.size(), 1);
+    EXPECT_EQ(guardada.rows[0].at(0).toInt(), 10);
+    EXPECT_EQ(guardada.rows[0].at(1).toString(), QStringLiteral("CAIXA1"));
+    EXPECT_NE(guardada.rows[0].at(2).toString().toLatin1(), token);
+
+    const QStringList args{QStringLiteral("/C:CAIXA"), QStringLiteral("/T:") + arquivo};
+    advance(59000);
+    EXPECT_EQ(dlLogin::DoLogin(args, false), TResultadoLogin::Entrou);
+    EXPECT_EQ(InfoSessao().NomeDoUsuario, QStringLiteral("ANA"));
+    EXPECT_EQ(InfoSessao().Computador, 1);
+    EXPECT_FALSE(QFile::exists(arquivo));
+    dlLogin::LimpaUsuario();
+
+    // Once only: the same token again, even rewritten into its file, opens the dialog.
+    auto reescreve = [&](const QString &nome, const QByteArray &valor) {
+        QFile w(nome);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        w.write(valor + '\n');
+        w.close();
+        QFile::setPermissions(nome, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    reescreve(arquivo, token);
+    EXPECT_EQ(login([](T_dlLogin *) {}, args), TResultadoLogin::Cancelou);
+
+    struct Caso {
+        const char *nome;
+        std::function<void(const QString &)> antes;
+    } casos[] = {
+        {"depois de um minuto", [&](const QString &) { advance(61000); }},
+        {"em outro computador", [&](const QString &) { InfoSessao().NomeDaRede = QStringLiteral("CAIXA2"); }},
+        {"arquivo legível por outros",
+         [&](const QString &a) { QFile::setPermissions(a, QFile::permissions(a) | QFileDevice::ReadOther); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString outro = emite(QStringLiteral("ANA"), QStringLiteral("Segredo1"));
+        c.antes(outro);
+        EXPECT_EQ(login([](T_dlLogin *) {}, {QStringLiteral("/T:") + outro}), TResultadoLogin::Cancelou);
+        EXPECT_TRUE(InfoSessao().NomeDoUsuario.isEmpty());
+        EXPECT_FALSE(QFile::exists(outro));
+        InfoSessao().NomeDaRede = QStringLiteral("CAIXA1");
+    }
+    // Every attempt spent its token; the database keeps none.
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM EntradasDeUmaVez")).rows.first().at(0).toInt(), 0);
+
+    // A user made inactive since the issue does not enter.
+    const QString inativo = emite(QStringLiteral("ANA"), QStringLiteral("Segredo1"));
+    conn().Execute(QStringLiteral("UPDATE Fornecedores SET Ativo = :A WHERE Código = 10"), {0});
+    EXPECT_EQ(login([](T_dlLogin *) {}, {QStringLiteral("/T:") + inativo}), TResultadoLogin::Cancelou);
 }
 
 TEST_P(LoginDb, ThreeFailuresEndTheLoginAndTheWaitGrowsAcrossRuns)

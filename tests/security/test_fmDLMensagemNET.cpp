@@ -130,7 +130,11 @@ TEST_P(MensagemViaRede, TodosChegaAosDoisComputadores)
             q("MensagemViaRedeEstacao.Recebe"), db().connectionString(), role,
             QMap<QString, QString>{{q("PORTA"), QString::number(porta_)}, {q("NOTA"), Nota}}, &barrier));
     for (auto &e : estacoes) e->Start();
-    ASSERT_TRUE(barrier.Release(2));
+    ASSERT_TRUE(barrier.Release(2)) << [&] {
+        std::string saida;
+        for (auto &e : estacoes) saida += e->Abandon().toStdString();
+        return saida;
+    }();
 
     auto m = mensageiro();
     m->Activate();

@@ -88,6 +88,13 @@ void StationProcess::Kill()
     process_.waitForFinished();
 }
 
+QString StationProcess::Abandon()
+{
+    Kill();
+    output_ += QString::fromLocal8Bit(process_.readAll());
+    return QStringLiteral("--- %1 (%2):\n%3\n").arg(test_, process_.processEnvironment().value(RoleVar), output_);
+}
+
 bool StationProcess::Finish(int msecs)
 {
     const bool ended = process_.waitForFinished(msecs);

@@ -57,6 +57,9 @@ public:
     // waits for it to be gone; Finish then tells false.
     void Kill();
     bool Running() const { return process_.state() != QProcess::NotRunning; }
+    // For a test that gives up on its stations: ends the station if it still runs and returns
+    // all it printed, headed by its test and role.
+    QString Abandon();
 
 private:
     QString test_;

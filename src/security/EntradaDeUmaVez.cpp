@@ -1,0 +1,101 @@
+#include "security/EntradaDeUmaVez.h"
+
+#include "core/config/FuncoesArquivos.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QStandardPaths>
+
+#include <cmath>
+
+namespace EntradaDeUmaVez {
+
+namespace {
+
+constexpr double Validade = 1.0 / 1440;   // one minute, in days
+
+TConnection &Db() { return *TConnection::Default(); }
+
+QString Hash(const QByteArray &Token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(Token.trimmed(), QCryptographicHash::Sha256).toHex());
+}
+
+QString Computador() { return Funcoes::InfoSessao().NomeDaRede; }
+
+} // namespace
+
+QString Pasta()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString pasta = base + QStringLiteral("/GestaoBar/Entradas");
+    QDir().mkpath(pasta);
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return pasta;
+}
+
+QString Emite()
+{
+    const QString usuario = Funcoes::InfoSessao().CodigoDoUsuario;
+    if (usuario.isEmpty()) throw Exception(QStringLiteral("Desculpe, nenhum usuário entrou no sistema."));
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    const QByteArray token = bytes.toHex();
+
+    const QString nome = Pasta() + QStringLiteral("/T") + QString::fromLatin1(token.left(16)) + QStringLiteral(".txt");
+    QFile arquivo(nome);
+    // A new file, owner-only from its first byte.
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
+        || arquivo.write(token + '\n') != token.size() + 1 || !arquivo.flush())
+        throw Exception(QStringLiteral("Desculpe, não foi possível gravar o arquivo de entrada \"%1\": %2.")
+                            .arg(QDir::toNativeSeparators(nome), arquivo.errorString()));
+    arquivo.close();
+
+    const TDateTime agora = DataBase::ServerNow();
+    try {
+        // Tokens nobody used are of no use after their minute.
+        Db().Execute(QStringLiteral("DELETE FROM EntradasDeUmaVez WHERE DataDaInclusão < :D"),
+                     {QVariant::fromValue(TDateTime(agora - 1.0 / 24))});
+        Db().Execute(QStringLiteral("INSERT INTO EntradasDeUmaVez (DataDaInclusão, Usuário, Computador, Hash) "
+                                    "VALUES (:D, :U, :C, :H)"),
+                     {QVariant::fromValue(agora), usuario.toInt(), Computador(), Hash(token)});
+    } catch (...) {
+        QFile::remove(nome);
+        throw;
+    }
+    return nome;
+}
+
+QString Consome(const QString &Arquivo)
+{
+    QFile arquivo(Arquivo);
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther;
+    QByteArray token;
+    const bool privado = arquivo.exists() && !(arquivo.permissions() & outros);
+    if (arquivo.open(QIODevice::ReadOnly)) token = arquivo.readLine(256).trimmed();
+    arquivo.close();
+    QFile::remove(Arquivo);
+    if (token.size() != 64) return {};
+
+    // Removed before it is judged: a token is tried once, whatever the outcome. One that others
+    // could read is spent and refused.
+    const TSqlRows r = Db().Select(QStringLiteral("DELETE FROM EntradasDeUmaVez WHERE Hash = :H "
+                                                  "RETURNING Usuário, Computador, DataDaInclusão"),
+                                   {Hash(token)});
+    if (!privado || r.rows.size() != 1) return {};
+    const auto &row = r.rows.first();
+    if (row.at(1).toString() != Computador()) return {};
+    const double idade = DataBase::ServerNow() - Funcoes::VarAsDateTime(row.at(2));
+    if (!(std::fabs(idade) <= Validade)) return {};
+    return row.at(0).toString();
+}
+
+} // namespace EntradaDeUmaVez
