@@ -515,5 +515,30 @@ TEST_P(PosicaoDoCaixaDialogo, WithoutACashPrinterTheTextGoesToThePlainTextReport
     EXPECT_EQ(relatorios, (QStringList{QStringLiteral("RELATORIO visualizado"), QStringLiteral("RELATORIO impresso")}));
 }
 
+TEST_P(PosicaoDoCaixaDialogo, APeriodBeyondTheReportLockIsRefusedBeforeTheReport)
+{
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("BloquearRelatórios"), 30);
+    Funcoes::ResetConfig();
+    Funcoes::InfoSessao().Direitos = 1;   // not an administrator: the lock holds
+    const double hoje = std::floor(TDateTime::today().value());
+    const QString faixa = u8("Por favor, informe uma data entre '%1' e '%2'.")
+                              .arg(Funcoes::FormatDateTime(QStringLiteral("dd/mm/yyyy"), TDateTime(hoje - 30)),
+                                   Funcoes::FormatDateTime(QStringLiteral("dd/mm/yyyy"), TDateTime(hoje + 30)));
+    comJanela<T_fmDIPosicaoDoCaixa>([] { fmDIPosicaoDoCaixa::ViewPosicaoDoCaixa(); }, [&](T_fmDIPosicaoDoCaixa *d) {
+        const QDate hojeData = TDateTime(hoje).date();
+        d->dpDataInicial->setDate(hojeData.addDays(-31));
+        boxes().answer(Funcoes::IDOK);
+        d->buOK->click();
+        EXPECT_EQ(boxes().texts(), QStringList{faixa});
+        EXPECT_TRUE(chamadas.isEmpty());
+        d->dpDataInicial->setDate(hojeData.addDays(-30));
+        d->buOK->click();
+        EXPECT_EQ(chamadas.size(), 1);
+        d->buCancelar->click();
+    });
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("BloquearRelatórios"), 0);
+    Funcoes::ResetConfig();
+}
+
 INSTANTIATE_ENGINES(DialogosDoCaixa);
 INSTANTIATE_ENGINES(PosicaoDoCaixaDialogo);

@@ -8,9 +8,11 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
+#include "printing/ImpressoraDoCaixa.h"
 #include "printing/TextPrinter.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "shell/ImpressoraDoCaixa.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -393,6 +395,38 @@ TEST_P(PosicaoDoCaixa, ASessionCodeAloneIsTheListOfOne)
     EXPECT_EQ(um.toStdString(), lista.toStdString());
     EXPECT_FALSE(um.contains(u8("SE: 00.013")));
     EXPECT_TRUE(gera(40, {12, 13}, completa(false)).contains(u8("SE: 00.013")));
+}
+
+// On a text register, one session reports with those another profile of the same machine and
+// account held in its span (3 minutes' margin); without a register it stays alone.
+TEST_P(PosicaoDoCaixa, OneSessionOnATextRegisterTakesTheOtherProfilesOfTheMachine)
+{
+    duasSessoes();
+    const QString maquina = conn().Select(u8("SELECT Computador FROM Computadores WHERE Código = 1")).rows.first().at(0).toString();
+    exec("INSERT INTO Computadores (Código, Descrição, Computador, Unidade, ContaCorrente) VALUES "
+         "(3, 'BALCÃO', :M, 1, 5), (4, 'DELIVERY', :M, 1, 6)", {maquina});
+    sessao(14, 3, em(5, 7, 58), em(5, 18, 2), {});    // the same span within the margin
+    sessao(15, 3, em(5, 7, 50), em(5, 12, 0), {});    // began before the margin
+    sessao(16, 4, em(5, 9, 0), em(5, 10, 0), {});     // another account
+    sessao(17, 2, em(5, 9, 0), em(5, 10, 0), {});     // another machine
+    auto uma = [](qint32 sessao) {
+        QString texto;
+        ImpressoraDoCaixa::GetPosicaoDoCaixa(40, 0, sessao, 0, 0, 0, {}, {}, {}, completa(false), texto);
+        return texto;
+    };
+    auto sessoes = [](const QString &texto) {
+        QStringList achadas;
+        for (const char *s : {"12", "14", "15", "16", "17"})
+            if (texto.contains(u8("SE: 00.0") + u8(s))) achadas << u8(s);
+        return achadas;
+    };
+    EXPECT_EQ(sessoes(uma(12)), QStringList{u8("12")}) << "no cash printer on this workstation";
+    ImpressoraDoCaixa::Instala(std::make_unique<TImpressoraDoCaixa_MT>(1, 0, QStringLiteral("MEM:"), 5));
+    EXPECT_EQ(sessoes(uma(12)), (QStringList{u8("12"), u8("14")}));
+    // A list is reported exactly as given.
+    EXPECT_EQ(sessoes(gera(40, {12}, completa(false))), QStringList{u8("12")});
+    EXPECT_EQ(sessoes(gera(40, {12, 16}, completa(false))), (QStringList{u8("12"), u8("16")}));
+    ImpressoraDoCaixa::Libera();
 }
 
 TEST_P(PosicaoDoCaixa, TheClosingSettingPicksTheSections)
