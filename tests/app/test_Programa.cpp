@@ -7,8 +7,10 @@
 // tests are skipped, except under CI (CI=true), where that is a failure.
 
 #include "core/db/Conexao.h"
+#include "core/values/TDateTime.h"
 #include "shell/T_dm.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -378,13 +380,38 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
         EXPECT_EQ(terminate(program), 0) << output(program);
     }
 
-    const auto conn = connect();
     const QString host = QSysInfo::machineHostName().isEmpty() ? q("..") : QSysInfo::machineHostName();
+
+    // The start after a cash closing: a one-time login in a file only this user reads logs in
+    // without the dialog, and only once.
+    {
+        const QByteArray token(64, 'a');
+        const QString file = path("entrada.txt");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(token + "\n");
+        f.close();
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            const auto conn = connect();
+            conn->Execute(q("INSERT INTO EntradasDeUmaVez (DataDaInclusão, Usuário, Computador, Hash) "
+                            "SELECT :D, Código, :M, :H FROM Fornecedores WHERE Nome = 'ADMIN'"),
+                          {QVariant::fromValue(TDateTime::now()), host,
+                           QString::fromLatin1(QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex())});
+        }
+        QProcess program;
+        ASSERT_NO_FATAL_FAILURE(start(program, {q("/T:") + file}));
+        ASSERT_TRUE(waitForWindow(program, MainTitle, false)) << output(program);
+        EXPECT_FALSE(QFileInfo::exists(file)) << "the token is spent";
+        EXPECT_EQ(terminate(program), 0) << output(program);
+    }
+
+    const auto conn = connect();
     const TSqlRows computers = conn->Select(q("SELECT Código FROM Computadores WHERE Computador = :M"), {host});
     ASSERT_EQ(computers.rows.size(), 1) << "one row for this host over every run";
     const TSqlRows sessions = conn->Select(
         q("SELECT c.Computador, f.Nome, c.DataDaSaída FROM Conexões c JOIN Fornecedores f ON f.Código = c.Usuário"));
-    ASSERT_EQ(sessions.rows.size(), 3) << "one session for each run that logged in";
+    ASSERT_EQ(sessions.rows.size(), 4) << "one session for each run that logged in";
     for (const auto &session : sessions.rows) {
         EXPECT_EQ(session[0].toInt(), computers.rows[0][0].toInt());
         EXPECT_EQ(session[1].toString(), q("ADMIN"));
