@@ -22,10 +22,8 @@
 #include "shell/dmVendas.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 
 namespace {
 
@@ -270,15 +268,7 @@ void SetTermino(TTermino Termino) { g_termino = std::move(Termino); }
 TDateTime AgoraLocal() { return g_relogioLocal ? g_relogioLocal() : TDateTime::now(); }
 TDateTime AgoraNoServidor() { return DataBase::ServerNow(); }
 
-QString PastaDeFechamentos()
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString pasta = base + QStringLiteral("/GestaoBar/Fechamentos");
-    QDir().mkpath(pasta);
-    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return pasta;
-}
+QString PastaDeFechamentos() { return Funcoes::PastaPrivadaDosDados(QStringLiteral("Fechamentos")); }
 
 QString TextoDaTransferencia(int Colunas, qint32 Lancamento, TDateTime Data, Currency Total, qint32 Origem,
                              const QString &DescricaoDaOrigem, const QList<TContaDaTransferencia> &Saques,

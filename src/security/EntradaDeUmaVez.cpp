@@ -10,7 +10,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QStandardPaths>
 
 #include <cmath>
 
@@ -31,15 +30,7 @@ QString Computador() { return Funcoes::InfoSessao().NomeDaRede; }
 
 } // namespace
 
-QString Pasta()
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString pasta = base + QStringLiteral("/GestaoBar/Entradas");
-    QDir().mkpath(pasta);
-    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return pasta;
-}
+QString Pasta() { return Funcoes::PastaPrivadaDosDados(QStringLiteral("Entradas")); }
 
 QString Emite()
 {

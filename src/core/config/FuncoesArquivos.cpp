@@ -120,6 +120,16 @@ bool TornaPrivado(const QString &path)
     return QFile::setPermissions(path, info.isDir() ? owner | QFileDevice::ExeOwner : owner);
 }
 
+QString PastaPrivadaDosDados(const QString &Nome)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString pasta = base + QStringLiteral("/GestaoBar/") + Nome;
+    QDir().mkpath(pasta);
+    TornaPrivado(pasta);
+    return pasta;
+}
+
 bool SaveText2(const QString &FileName, const QString &Text)
 {
     QFile file(FileName);

@@ -73,6 +73,9 @@ QString SystemIniFileName();
 // permissions cannot be changed. For what holds password hashes, business data or connection
 // details.
 bool TornaPrivado(const QString &path);
+// A lasting folder of this user's data for the program ("<data>/GestaoBar/<Nome>", the data
+// folder being ~/.local/share by default), created when missing and made private (0700).
+QString PastaPrivadaDosDados(const QString &Nome);
 
 // The program's temporary folder, with a trailing "/": System.ini [AppInfo] TempDir, else
 // the system's temporary folder, else the executable's folder.
