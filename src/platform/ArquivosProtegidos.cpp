@@ -6,7 +6,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,12 +152,20 @@ std::optional<QString> LeChaveDeIni(const QString &Arquivo, const QString &Secao
 QString GravaArquivoAtomico(const QString &Caminho, const QByteArray &Dados)
 {
     const QString pasta = QFileInfo(Caminho).absolutePath();
-    const QString temporario = QStringLiteral("%1/.%2.%3.tmp")
-                                   .arg(pasta, QFileInfo(Caminho).fileName())
-                                   .arg(QRandomGenerator::global()->generate64(), 0, 16);
-    const QByteArray nt = nativo(temporario);
+    // Named by the process and a counter: a forked process shares its parent's random state.
+    static std::atomic<quint64> contador{0};
+    QString temporario;
+    QByteArray nt;
     TDescritor f;
-    f.fd = ::open(nt.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    for (int tentativa = 0; tentativa < 100 && f.fd < 0; ++tentativa) {
+        temporario = QStringLiteral("%1/.%2.%3.%4.tmp")
+                         .arg(pasta, QFileInfo(Caminho).fileName())
+                         .arg(::getpid())
+                         .arg(contador.fetch_add(1) ^ QRandomGenerator::system()->generate(), 0, 16);
+        nt = nativo(temporario);
+        f.fd = ::open(nt.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (f.fd < 0 && errno != EEXIST) break;
+    }
     if (f.fd < 0) return QStringLiteral("o arquivo \"%1\" não pôde ser criado: %2.").arg(temporario, erroDoSistema());
     qsizetype escritos = 0;
     while (escritos < Dados.size()) {
@@ -185,6 +195,19 @@ QString GravaArquivoAtomico(const QString &Caminho, const QByteArray &Dados)
     d.fd = ::open(nativo(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d.fd >= 0) ::fsync(d.fd);
     return {};
+}
+
+void RemoveTemporariosAbandonados(const QString &Caminho)
+{
+    const QFileInfo alvo(Caminho);
+    const QDir pasta(alvo.absolutePath());
+    const QString prefixo = u'.' + alvo.fileName() + u'.';
+    for (const QString &nome : pasta.entryList(QStringList{prefixo + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const pid_t dono = pid_t(nome.mid(prefixo.size()).section(u'.', 0, 0).toLong(&ok));
+        // Only a process that is gone left it: a running one may be about to rename it.
+        if (ok && dono > 0 && ::kill(dono, 0) != 0 && errno == ESRCH) ::unlink(nativo(pasta.filePath(nome)).constData());
+    }
 }
 
 bool ExcluiArquivo(const QString &Caminho)

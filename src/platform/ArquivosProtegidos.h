@@ -34,6 +34,9 @@ std::optional<QString> LeChaveDeIni(const QString &Arquivo, const QString &Secao
 // Writes a file whole: a new file (0600) beside it, synced, renamed over it, the folder synced.
 // Empty when done, else why not.
 QString GravaArquivoAtomico(const QString &Caminho, const QByteArray &Dados);
+// Removes the new files GravaArquivoAtomico left beside Caminho in processes that are gone
+// (killed before their rename).
+void RemoveTemporariosAbandonados(const QString &Caminho);
 // Removes a file (never what a symbolic link points to); true when it is gone.
 bool ExcluiArquivo(const QString &Caminho);
 

@@ -157,6 +157,8 @@ struct TImpressoraFiscalEmulada::Dados {
     {
         if (const QString m = PreparaPastaPrivada(pasta); !m.isEmpty())
             throw EImpressoraEmulada(QStringLiteral("Desculpe, a impressora fiscal emulada não pode usar a pasta: ") + m);
+        RemoveTemporariosAbandonados(arquivo("programacao.ini"));
+        RemoveTemporariosAbandonados(arquivo("estado.json"));
         const TLeitura p = LeArquivoProtegido(arquivo("programacao.ini"));
         if (!p.Motivo.isEmpty()) throw EImpressoraEmulada(QStringLiteral("Desculpe, ") + p.Motivo);
         programacao = TProgramacao();
@@ -223,7 +225,7 @@ struct TImpressoraFiscalEmulada::Dados {
             if (programacao.Aliquotas[i].Centesimos > 0)
                 t += QStringLiteral("%1=%2%3\n")
                          .arg(i + 1, 2, 10, QChar(u'0'))
-                         .arg(programacao.Aliquotas[i].Iss ? u'S' : u'T')
+                         .arg(QChar(programacao.Aliquotas[i].Iss ? u'S' : u'T'))
                          .arg(programacao.Aliquotas[i].Centesimos, 4, 10, QChar(u'0'));
         t += QStringLiteral("[FormasDePagamento]\n");
         for (int i = 0; i < 16; ++i)
@@ -842,7 +844,7 @@ TResposta TImpressoraFiscalEmulada::ReducaoZ()
         for (int i = 0; i < 15; ++i)
             if (d->programacao.Aliquotas[i].Centesimos > 0)
                 l << QStringLiteral("%1%2 %3")
-                         .arg(d->programacao.Aliquotas[i].Iss ? u'S' : u'T')
+                         .arg(QChar(d->programacao.Aliquotas[i].Iss ? u'S' : u'T'))
                          .arg(i + 1, 2, 10, QChar(u'0'))
                          .arg(centavos(e.TotaisDasAliquotas[i]));
         d->imprime(l);
