@@ -534,6 +534,7 @@ void TImpressoraFiscalEmulada::Programa(const TProgramacao &P)
 
 const TImpressoraFiscalEmulada::TEstado &TImpressoraFiscalEmulada::Estado() const { return d->estado; }
 QDateTime TImpressoraFiscalEmulada::DataHora() const { return d->agora(); }
+void TImpressoraFiscalEmulada::DefineRelogio(std::function<QDateTime()> Relogio) { d->relogio = std::move(Relogio); }
 
 QString TImpressoraFiscalEmulada::Bobina() const
 {
