@@ -234,7 +234,8 @@ public:
     TResposta SubTotal(qint64 *Centavos);
     // Surcharge (positive) or discount (negative) on the subtotal; the coupon goes to payment.
     TResposta IniciaFechamento(qint64 AcrescimoCentavos);
-    // A payment under the programmed form of that name (case ignored).
+    // A payment under the programmed form of that name (case ignored). A name the device does
+    // not hold is programmed in the first free slot, here, at cash-in and at a non-fiscal receipt.
     TResposta EfetuaPagamento(const QString &Forma, qint64 Centavos);
     // Closes a paid coupon with its promotional text.
     TResposta TerminaFechamento(const QString &Mensagem);
