@@ -661,4 +661,88 @@ TEST_P(ImpressoraFiscalBase, TheFiscalMemoryReadingAsksForThePeriod)
     EXPECT_EQ(dispositivo.chamadas, QStringList{QStringLiteral("MemoriaFiscal 2026-03-05 2026-03-10")});
 }
 
+
+// =============================================================================================
+// Cash operations and TEF
+
+TEST_P(ImpressoraFiscalBase, CashOperationsReachTheDevice)
+{
+    auto c = inicia();
+    const TAInfoRecebimento valores{{0, 1, cur("10.5")}, {0, 3, Currency()}, {0, 4, cur("0.5")}};
+    struct Caso {
+        const char *nome;
+        std::function<void()> faz;
+        QList<int> respostas;
+        QStringList chamadas;
+        QStringList caixas;
+    };
+    const QString troca = u8("Você realmente quer trocar a bobina da impressora fiscal?");
+    const QString posicione = u8("Por favor, pressione o botão <Ok> quando a nova bobina estiver posicionada.");
+    const QString restaurante = u8("Função disponível para impressoras fiscais de restaurante.");
+    const std::vector<Caso> casos = {
+        {"suprimento", [&] { c->Suprimento(valores); }, {}, {QStringLiteral("Suprimento 1 10.5"), QStringLiteral("Suprimento 4 0.5")}, {}},
+        {"sangria", [&] { c->Sangria(valores); }, {}, {QStringLiteral("Sangria 1 10.5"), QStringLiteral("Sangria 4 0.5")}, {}},
+        {"redução Z", [&] { c->ReducaoZ(); }, {}, {QStringLiteral("ReducaoZ")}, {}},
+        {"troca de bobina", [&] { c->TrocaBobina(); }, {Funcoes::IDYES, Funcoes::IDOK},
+         {QStringLiteral("LeituraX"), QStringLiteral("LeituraX")}, {troca, posicione}},
+        {"troca recusada", [&] { c->TrocaBobina(); }, {Funcoes::IDNO}, {}, {troca}},
+        {"mesas abertas", [&] { c->RelatorioDeMesasAbertas(); }, {Funcoes::IDOK}, {}, {restaurante}},
+        {"cardápio", [&] { c->ImprimeCardapio(); }, {Funcoes::IDOK}, {}, {restaurante}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        dispositivo.chamadas.clear();
+        boxes().clear();
+        for (int r : caso.respostas) boxes().answer(r);
+        caso.faz();
+        EXPECT_EQ(dispositivo.chamadas, caso.chamadas);
+        EXPECT_EQ(boxes().texts(), caso.caixas);
+    }
+    EXPECT_TRUE(c->EhFiscal());
+    EXPECT_FALSE(c->EhRestaurante());
+    EXPECT_EQ(c->Colunas(), 48);
+    EXPECT_TRUE(c->Disponivel());
+    c->AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
+    EXPECT_FALSE(c->Disponivel());
+}
+
+TEST_P(ImpressoraFiscalBase, ASaleWithTEFStartsAndConfirmsItsCardTransactions)
+{
+    TEFFalso tef;
+    Caixa::InstalaTEF([&] { return &tef; });
+    auto c = inicia();
+    EXPECT_EQ(tef.pedidos, QStringList{QStringLiteral("Pendentes")});
+    tef.pedidos.clear();
+    c->AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    c->FechaDocumento(TImpDocumento{});
+    EXPECT_EQ(tef.pedidos, (QStringList{QStringLiteral("Inicia"), QStringLiteral("Confirma 101")}));
+    EXPECT_EQ(estado(), QStringLiteral("CF=101;Status=1"));
+}
+
+TEST_P(ImpressoraFiscalBase, ASaleWhoseCardsAreNotConfirmedIsCancelled)
+{
+    class TEFRecusa : public TEFFalso {
+    public:
+        bool ConfirmaTransacoes(qint32 c) override
+        {
+            TEFFalso::ConfirmaTransacoes(c);
+            return false;
+        }
+    } tef;
+    Caixa::InstalaTEF([&] { return &tef; });
+    auto c = inicia();
+    tef.pedidos.clear();
+    c->AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    dispositivo.chamadas.clear();
+    c->FechaDocumento(TImpDocumento{});
+    EXPECT_EQ(tef.pedidos, (QStringList{QStringLiteral("Inicia"), QStringLiteral("Confirma 101"), QStringLiteral("Estorna 0")}));
+    EXPECT_EQ(dispositivo.chamadas.mid(1), QStringList{QStringLiteral("CancelaCupom")});
+    EXPECT_EQ(estado(), QStringLiteral("CF=101;Status=2"));
+    EXPECT_FALSE(Funcoes::ApplicationTerminating());
+}
+
 INSTANTIATE_ENGINES(ImpressoraFiscalBase);
