@@ -133,6 +133,10 @@ public:
         d.cupomAberto = false;
         anota(QStringLiteral("CancelaCupom"));
     }
+    void RecebimentoNaoFiscal(qint16, quint8 tipo, qint16 forma, Currency v) override
+    {
+        anota(QStringLiteral("Recebimento %1 %2 ").arg(tipo).arg(forma) + v.toString());
+    }
     void InternalSuprimento(quint8 f, Currency v) override { anota(QStringLiteral("Suprimento %1 ").arg(f) + v.toString()); }
     void InternalSangria(quint8 f, Currency v) override { anota(QStringLiteral("Sangria %1 ").arg(f) + v.toString()); }
     void InternalAbreRelatorioGerencial(const QString &t, qint32 &b) override
@@ -743,6 +747,38 @@ TEST_P(ImpressoraFiscalBase, ASaleWhoseCardsAreNotConfirmedIsCancelled)
     EXPECT_EQ(dispositivo.chamadas.mid(1), QStringList{QStringLiteral("CancelaCupom")});
     EXPECT_EQ(estado(), QStringLiteral("CF=101;Status=2"));
     EXPECT_FALSE(Funcoes::ApplicationTerminating());
+}
+
+TEST_P(ImpressoraFiscalBase, AReceiptPrintsItsTextAndANonFiscalReceiptPerValueLine)
+{
+    TEFFalso tef;
+    Caixa::InstalaTEF([&] { return &tef; });
+    auto c = inicia();
+    dispositivo.chamadas.clear();
+    tef.pedidos.clear();
+    c->EmiteRecibo(5, 2, {{0, 1, cur("20")}, {0, 3, cur("7.5")}}, QStringLiteral("JOSE"), QStringLiteral("Recebido"), 0);
+    EXPECT_EQ(dispositivo.chamadas, (QStringList{QStringLiteral("Recebimento 2 1 20"), QStringLiteral("Recebimento 2 3 7.5")}));
+    EXPECT_EQ(tef.pedidos, QStringList{QStringLiteral("Confirma 0")});
+}
+
+TEST_P(ImpressoraFiscalBase, BillsLeaveTheCouponStateAlone)
+{
+    auto c = inicia();
+    c->AbreDocumento(tdVenda, odRegistrar, 10001, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    TImpDocumento venda;
+    venda.Lancamento = 10001;
+    c->FechaDocumento(venda);
+    ASSERT_EQ(estado(), QStringLiteral("CF=101;Lancamento=10001;Status=1"));
+    c->AbreDocumento(tdVenda, odRegistrar | odSemEfeito, 10002, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    TImpDocumento conta;
+    conta.Lancamento = 10002;
+    c->FechaDocumento(conta);
+    EXPECT_EQ(estado(), QStringLiteral("CF=101;Lancamento=10001;Status=1"));
+    EXPECT_EQ(dispositivo.chamadas.count(QStringLiteral("AbreCupom")), 2);
 }
 
 INSTANTIATE_ENGINES(ImpressoraFiscalBase);
