@@ -756,7 +756,7 @@ TEST_P(ImpressoraFiscalBase, AReceiptPrintsItsTextAndANonFiscalReceiptPerValueLi
     auto c = inicia();
     dispositivo.chamadas.clear();
     tef.pedidos.clear();
-    c->EmiteRecibo(5, 2, {{0, 1, cur("20")}, {0, 3, cur("7.5")}}, QStringLiteral("JOSE"), QStringLiteral("Recebido"), 0);
+    c->EmiteRecibo(1, 2, {{0, 1, cur("20")}, {0, 3, cur("7.5")}}, QStringLiteral("JOSE"), QStringLiteral("Recebido"), 0);
     EXPECT_EQ(dispositivo.chamadas, (QStringList{QStringLiteral("Recebimento 2 1 20"), QStringLiteral("Recebimento 2 3 7.5")}));
     EXPECT_EQ(tef.pedidos, QStringList{QStringLiteral("Confirma 0")});
 }
@@ -779,6 +779,25 @@ TEST_P(ImpressoraFiscalBase, BillsLeaveTheCouponStateAlone)
     c->FechaDocumento(conta);
     EXPECT_EQ(estado(), QStringLiteral("CF=101;Lancamento=10001;Status=1"));
     EXPECT_EQ(dispositivo.chamadas.count(QStringLiteral("AbreCupom")), 2);
+}
+
+TEST_P(ImpressoraFiscalBase, OnAMemoryPortTheCopiesOfATextDocumentGoInOneManagementReport)
+{
+    auto c = inicia(QStringLiteral("MEM:"));
+    dispositivo.chamadas.clear();
+    c->EmiteRecibo(1, 2, {{0, 1, cur("20")}}, QStringLiteral("JOSE"), QStringLiteral("Recebido"), 0);
+    ASSERT_GE(dispositivo.chamadas.size(), 4);
+    EXPECT_EQ(dispositivo.chamadas.count(QStringLiteral("AbreRelatorio ")), 1);
+    EXPECT_EQ(dispositivo.chamadas.count(QStringLiteral("FechaRelatorio")), 1);
+    EXPECT_EQ(dispositivo.chamadas.last(), QStringLiteral("Recebimento 2 1 20"));
+    QString impresso;
+    for (const QString &chamada : dispositivo.chamadas)
+        if (chamada.startsWith(QStringLiteral("Linha "))) impresso += chamada.mid(6) + u'\n';
+    const QStringList copias = impresso.split(QStringLiteral("\n \n \n \n"));
+    ASSERT_EQ(copias.size(), 2) << impresso.toStdString();
+    EXPECT_TRUE(copias[0].contains(QStringLiteral("JOSE"))) << impresso.toStdString();
+    EXPECT_TRUE(copias[1].contains(QStringLiteral("JOSE"))) << impresso.toStdString();
+    EXPECT_TRUE(mostrados.isEmpty());
 }
 
 INSTANTIATE_ENGINES(ImpressoraFiscalBase);
