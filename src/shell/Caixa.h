@@ -5,6 +5,7 @@
 // the TEF menu stays disabled. The cash windows (the sessions list, the cash position report)
 // open through the window registry (Janelas) under the class names below.
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <functional>
 
@@ -22,6 +23,20 @@ public:
     virtual bool Administrativo(int Rede) = 0;
     // The manual cancellation of a card transaction chosen in its dialog.
     virtual void CancelamentoManual() = 0;
+
+    // What the fiscal printer asks of the card transactions of its coupons. A TEF component
+    // that does not take part in fiscal coupons leaves them as they are (nothing to do).
+    // A new fiscal coupon begins: the transactions that follow belong to it.
+    virtual void IniciaCupom() {}
+    // Confirms the card transactions of the coupon (0: the receipt being printed); false when
+    // the confirmation failed.
+    virtual bool ConfirmaTransacoes(qint32 /*Cupom*/) { return true; }
+    // Cancels the coupon's card transactions, the confirmed ones too when asked.
+    virtual void CancelaTransacoes(bool /*Confirmadas*/) {}
+    // At start-up: resolves the pending transactions and cancels the open ones, confirmed or not.
+    virtual void ResolvePendentes() {}
+    // Reverses the card transactions paid with these receivables (Contas codes).
+    virtual void EstornaTransacoes(const QList<qint32> & /*Contas*/) {}
 };
 
 // The TEF component: none when TEF is off, without a cash printer, with a printer that is not
@@ -31,6 +46,12 @@ TTEF *TEFComp();
 bool TEF_Administrativo(int Rede);
 // The manual cancellation; does nothing without the TEF component.
 void TEF_CancelamentoManual();
+// The fiscal printer's calls; each does nothing (true where it answers) without the component.
+void TEF_IniciaCupom();
+bool TEF_ConfirmaTransacoes(qint32 Cupom);
+void TEF_CancelaTransacoes(bool Confirmadas);
+void TEF_ResolvePendentes();
+void TEF_EstornaTransacoes(const QList<qint32> &Contas);
 // Installs what finds the component (empty: none).
 void InstalaTEF(std::function<TTEF *()> procura);
 
