@@ -184,9 +184,9 @@ QString TImpressoraDoCaixa_IFBM::Digitos(qint64 Valor, int Largura, const TImpPr
     return texto.rightJustified(Largura, u'0');
 }
 
-Currency TImpressoraDoCaixa_IFBM::DescontoDoItem(const TImpProduto &Produto)
+Currency TImpressoraDoCaixa_IFBM::DescontoDoItem(const TImpProduto &Produto, bool Arredonda)
 {
-    const Currency bruto = Funcoes::Rounded(Funcoes::Arredondar2(), 2, Produto.Preco * Produto.QDE);
+    const Currency bruto = Funcoes::Rounded(Arredonda, 2, Produto.Preco * Produto.QDE);
     const Currency desconto = bruto - Produto.PrecoTotal;
     return desconto > Currency() && !Produto.PrecoTotal.isZero() ? desconto : Currency();
 }
@@ -526,7 +526,7 @@ void TImpressoraDoCaixa_IFBM::InternalAbreCupom() { Verifica(F->AbreCupom("")); 
 
 TImpressoraDoCaixa_IFBM::TCamposDoItem TImpressoraDoCaixa_IFBM::CamposDoItem(const TImpProduto &Produto,
                                                                           const QString &Aliquota,
-                                                                          bool UsaReferencia)
+                                                                          bool UsaReferencia, bool Arredonda)
 {
     TCamposDoItem c;
     c.Codigo = FuncoesEDI::DS_Int(13, double(Produto.Produto));
@@ -541,7 +541,7 @@ TImpressoraDoCaixa_IFBM::TCamposDoItem TImpressoraDoCaixa_IFBM::CamposDoItem(con
     c.Quantidade = inteira ? Digitos(milesimos / 1000, 4, Produto, u8("quantidade"))
                            : Digitos(milesimos, 7, Produto, u8("quantidade"));
     c.Preco = Digitos(Centavos(Produto.Preco), 8, Produto, u8("preço unitário"));
-    c.Desconto = Digitos(Centavos(DescontoDoItem(Produto)), 4, Produto, u8("desconto"));
+    c.Desconto = Digitos(Centavos(DescontoDoItem(Produto, Arredonda)), 4, Produto, u8("desconto"));
     return c;
 }
 
@@ -549,7 +549,8 @@ void TImpressoraDoCaixa_IFBM::InternalVendeItem(const TImpProduto &Produto)
 {
     // Every field is built (and refused when it does not fit) before anything is sent.
     const TCamposDoItem c =
-        CamposDoItem(Produto, IndiceDaAliquota(Produto.Tributacao, double(Produto.Aliquota)), Funcoes::UsaReferencia());
+        CamposDoItem(Produto, IndiceDaAliquota(Produto.Tributacao, double(Produto.Aliquota)), Funcoes::UsaReferencia(),
+                     Funcoes::Arredondar2());
     Verifica(F->VendeItem(Texto8(c.Codigo).constData(), Texto8(c.Descricao).constData(), Texto8(c.Aliquota).constData(),
                           Texto8(c.TipoDeQuantidade).constData(), Texto8(c.Quantidade).constData(), 2,
                           Texto8(c.Preco).constData(), "$", Texto8(c.Desconto).constData()));
@@ -687,7 +688,8 @@ void TImpressoraDoCaixa_IFBM::ImprimeRelatorio(const QString &Titulo, const QStr
     if (Texto.isEmpty()) return;
     QString texto = Texto;
     if (!Titulo.isEmpty()) texto = Funcoes::PadC(Titulo, 48) + QStringLiteral("\r\n") + texto;
-    texto = Funcoes::MyWrapText(Funcoes::PlainText(texto), Colunas());
+    const int colunas = Colunas();
+    texto = Funcoes::MyWrapText(Funcoes::PlainText(texto), colunas > 0 ? colunas : 48);
     const QStringList linhas = texto.split(u'\n');
     try {
         QString bloco;

@@ -97,7 +97,10 @@ public:
     struct TCamposDoItem {
         QString Codigo, Descricao, Aliquota, TipoDeQuantidade, Quantidade, Preco, Desconto;
     };
-    static TCamposDoItem CamposDoItem(const TImpProduto &Produto, const QString &Aliquota, bool UsaReferencia);
+    // Arredonda: the system's rounding of line totals (the discount is the line's price times its
+    // quantity, so rounded, less its total).
+    static TCamposDoItem CamposDoItem(const TImpProduto &Produto, const QString &Aliquota, bool UsaReferencia,
+                                      bool Arredonda);
     // Whole cents of an amount, the third and fourth decimals dropped.
     static qint64 Centavos(Currency Valor);
 
@@ -125,7 +128,7 @@ protected:
     // Item fields as digits: refuses (EImpressoraFiscal) a value longer than its field.
     static QString Digitos(qint64 Valor, int Largura, const TImpProduto &Produto, const QString &Campo);
     // The item's discount: its price times its quantity less its total, when positive.
-    static Currency DescontoDoItem(const TImpProduto &Produto);
+    static Currency DescontoDoItem(const TImpProduto &Produto, bool Arredonda);
 
     // Wait for the printer to answer before closing a report or a linked receipt.
     void EsperaResposta();

@@ -1,6 +1,7 @@
 #include "printing/ImpressoraDoCaixa_IFBMRE.h"
 
 #include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesEDI.h"
@@ -371,7 +372,7 @@ void TImpressoraDoCaixa_IFBMRE::InternalVendeItem(const TImpProduto &Produto)
         novo.Descricao = Produto.Descricao;
         novo.Aliquota = IndiceDaAliquota(Produto.Tributacao, double(Produto.Aliquota));
         novo.Preco = Produto.Preco;
-        novo.Desconto = DescontoDoItem(Produto);
+        novo.Desconto = DescontoDoItem(Produto, Funcoes::Arredondar2());
         // Built whole (and refused when a field does not fit) before anything is sent.
         const TArgumentos a = argumentos(mesa, novo, falta, &Produto);
         Verifica(R->RegistraVenda(a.Mesa.constData(), a.Codigo.constData(), a.Descricao.constData(),

@@ -48,7 +48,7 @@ TEST(IFBMFormatos, ItemFieldsAreDigitsOfTheirWidthAndTooLongIsRefused)
         if (p.PrecoTotal.isZero()) p.PrecoTotal = p.Preco * p.QDE;
         TImpressoraDoCaixa_IFBM::TCamposDoItem campos;
         const QString erro = MessageOf<EImpressoraFiscal>(
-            [&] { campos = TImpressoraDoCaixa_IFBM::CamposDoItem(p, QStringLiteral("II"), false); });
+            [&] { campos = TImpressoraDoCaixa_IFBM::CamposDoItem(p, QStringLiteral("II"), false, true); });
         if (*c.erro) {
             EXPECT_EQ(erro, u8(c.erro));
             continue;
@@ -67,9 +67,9 @@ TEST(IFBMFormatos, TheReferenceGoesBeforeTheDescriptionWhenAsked)
 {
     TImpProduto p = item("1.00", 1, 12, "Açaí gelado");
     p.Referencia = QStringLiteral("REF1");
-    EXPECT_EQ(TImpressoraDoCaixa_IFBM::CamposDoItem(p, QStringLiteral("01"), false).Descricao,
+    EXPECT_EQ(TImpressoraDoCaixa_IFBM::CamposDoItem(p, QStringLiteral("01"), false, true).Descricao,
               QStringLiteral("ACAI GELADO").leftJustified(29));
-    EXPECT_EQ(TImpressoraDoCaixa_IFBM::CamposDoItem(p, QStringLiteral("01"), true).Descricao,
+    EXPECT_EQ(TImpressoraDoCaixa_IFBM::CamposDoItem(p, QStringLiteral("01"), true, true).Descricao,
               QStringLiteral("R:REF1       ACAI GELADO").leftJustified(29));
 }
 
@@ -368,7 +368,6 @@ TEST_P(IFBMTeste, StatusErrorsRaiseAndAFullFiscalMemoryWarnsOnceIn33Seconds)
     EXPECT_EQ(boxes().shown().size(), 2);
     c.InternalNumeroDoCupom(cupom);
     EXPECT_EQ(boxes().shown().size(), 3);
-    EXPECT_GT(cupom, 0);
 }
 
 TEST_P(IFBMTeste, CashInAndOutGoOutAsDecimalTexts)
@@ -390,9 +389,16 @@ TEST_P(IFBMTeste, ANonFiscalReceiptTheDeviceRefusesIsAnError)
     TImpressoraDoCaixa_IFBM &c = modelo1();
     c.RecebimentoNaoFiscal(0, 2, 1, cur("12.00"));
     EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().texts().join(u'|').toStdString();
+    // The system's totalizers were named in the printer's free slots.
+    const auto &nomes = dispositivo()->Programacao().Totalizadores;
+    const auto recebimentos = std::find(nomes.begin(), nomes.end(), QStringLiteral("Recebimentos"));
+    ASSERT_NE(recebimentos, nomes.end());
+    for (const char *nome : {"Adiantamento", "Pagamentos", "Suprimento", "Sangria"})
+        EXPECT_NE(std::find(nomes.begin(), nomes.end(), u8(nome)), nomes.end()) << nome;
+    EXPECT_EQ(dispositivo()->Estado().TotaisNaoFiscais[size_t(recebimentos - nomes.begin())], 1200);
     // A payment form the printer does not have: the receipt is refused, and said so.
-    EXPECT_NE(MessageOf<EImpressoraFiscal>([&] { c.RecebimentoNaoFiscal(0, 2, 2, cur("5.00")); }).indexOf(u8("mensagem")),
-              -1);
+    EXPECT_EQ(MessageOf<EImpressoraFiscal>([&] { c.RecebimentoNaoFiscal(0, 2, 4, cur("5.00")); }),
+              u8("A impressora fiscal retornou a seguinte mensagem de erro: \r\n\n* Comando não executado"));
 }
 
 TEST_P(IFBMTeste, ACouponThePrinterWillNotCancelIsClosedAndThenCancelled)

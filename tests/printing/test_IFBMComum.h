@@ -63,7 +63,8 @@ protected:
         pasta = pasta_.path();
         QFile ini(pasta + QStringLiteral("/BEMAFI32.INI"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(("[Sistema]\r\nPath=" + pasta.toUtf8() + "\r\n").constData());
+        // The library's INI file is 8-bit text, like the library's arguments.
+        ini.write(Plataforma::CodecDasBibliotecas().encode(QStringLiteral("[Sistema]\r\nPath=") + pasta + QStringLiteral("\r\n")));
         ini.close();
         ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QString p = pasta;
@@ -106,6 +107,7 @@ protected:
                  "INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (1, 'DINHEIRO', 'DIN', 1)",
                  "INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (2, 'CHEQUE', 'CHQ', 2)",
                  "INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (3, 'VISA CRÉDITO', 'VIS', 3)",
+                 "INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (4, 'VALE', 'VAL', 7)",
                  "INSERT INTO PlanosDePagamento (Código, Descrição, FormaDePagamento) VALUES (1, 'A VISTA', 1)",
                  "INSERT INTO PlanosDePagamento (Código, Descrição, FormaDePagamento) VALUES (2, 'CHEQUE', 2)",
                  "INSERT INTO PlanosDePagamento (Código, Descrição, FormaDePagamento) VALUES (3, 'VISA', 3)",
@@ -113,8 +115,13 @@ protected:
                  "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Tributação) "
                  "VALUES (12, 'CHOPE', 'P', 1, 'UN', 'UN', 'I')",
-             })
-            conn().Execute(u8(sql));
+             }) {
+            try {
+                conn().Execute(u8(sql));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << sql << ": " << e.what();
+            }
+        }
     }
     // The service charge product, priced.
     void produtoDeServico(const char *preco)
