@@ -2,7 +2,6 @@
 
 #include "core/config/FuncoesConfigCache.h"
 #include "platform/ArquivosProtegidos.h"
-#include "platform/BibliotecaFiscal.h"
 #include "platform/BibliotecaFiscalModelo1.h"
 #include "core/values/Codec.h"
 #include "core/values/Funcoes.h"
@@ -207,7 +206,7 @@ TImpressoraDoCaixa_IFBM::TImpressoraDoCaixa_IFBM(qint32 Computador_, const QStri
     } catch (const Plataforma::EBibliotecaFiscal &e) {
         falha(e.message());
     }
-#define LIGA(nome) F->nome = reinterpret_cast<decltype(F->nome)>(CarregaFuncao(QStringLiteral(#nome)))
+#define LIGA(nome) F->nome = CarregaFuncao<decltype(F->nome)>(QStringLiteral(#nome))
     LIGA(VerificaEpromConectada);
     LIGA(DataHoraImpressora);
     LIGA(LeituraMemoriaFiscalData);
@@ -254,14 +253,6 @@ std::unique_ptr<TImpressoraDoCaixa_IFBM> TImpressoraDoCaixa_IFBM::Cria(qint32 Co
     auto driver = TImpressoraDoCaixa_IF::Cria<TImpressoraDoCaixa_IFBM>(Computador_, Impressora_, ContaCorrente_);
     driver->Conclui();
     return driver;
-}
-
-void *TImpressoraDoCaixa_IFBM::CarregaFuncao(const QString &Nome, bool Restaurante)
-{
-    const QString exportado = (Restaurante ? QStringLiteral("Bematech_FIR_") : QStringLiteral("Bematech_FI_")) + Nome;
-    void (*endereco)() = FBiblioteca->Procedure(exportado);
-    if (!endereco) falha(u8("A procedure de impressão '") + exportado + u8("' não foi encontrada."));
-    return reinterpret_cast<void *>(endereco);
 }
 
 void TImpressoraDoCaixa_IFBM::Conclui()

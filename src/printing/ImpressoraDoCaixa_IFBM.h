@@ -11,6 +11,7 @@
 // Made by Cria (the factory's constructor for model 1): the library is bound, the fiscal base's
 // start-up runs, then the driver reads the library folder and the firmware and arms its caches.
 
+#include "platform/BibliotecaFiscal.h"
 #include "printing/ImpressoraDoCaixa_IF.h"
 
 #include <QtCore/QByteArray>
@@ -18,10 +19,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-
-namespace Plataforma {
-class TBibliotecaFiscal;
-}
 
 class TImpressoraDoCaixa_IFBM : public TImpressoraDoCaixa_IF {
 public:
@@ -119,7 +116,16 @@ protected:
     // One library entry point, by its name after the maker's prefix (restaurant: the
     // restaurant prefix); a name the library lacks raises "A procedure de impressão '...' não
     // foi encontrada.".
-    void *CarregaFuncao(const QString &Nome, bool Restaurante = false);
+    template <class P>
+    P CarregaFuncao(const QString &Nome, bool Restaurante = false) const
+    {
+        const QString exportado = (Restaurante ? QStringLiteral("Bematech_FIR_") : QStringLiteral("Bematech_FI_")) + Nome;
+        try {
+            return FBiblioteca->CarregaFuncao<P>(exportado);
+        } catch (const Plataforma::EBibliotecaFiscal &e) {
+            throw EImpressoraFiscal(e.message());
+        }
+    }
     // Texts for the library: 8-bit, through the codec.
     static QByteArray Texto8(const QString &Texto);
     static QString De8(const QByteArray &Buffer);

@@ -59,7 +59,7 @@ TImpressoraDoCaixa_IFBMRE::TImpressoraDoCaixa_IFBMRE(qint32 Computador_, const Q
 {
     // The two closing calls of the library are never used by this driver: they are not bound,
     // so a library without them still serves it.
-#define LIGA(nome) R->nome = reinterpret_cast<decltype(R->nome)>(CarregaFuncao(QStringLiteral(#nome), true))
+#define LIGA(nome) R->nome = CarregaFuncao<decltype(R->nome)>(QStringLiteral(#nome), true)
     LIGA(AbreConferenciaMesa);
     LIGA(AbreCupomRestaurante);
     LIGA(RegistraVenda);
@@ -209,6 +209,10 @@ qint32 TImpressoraDoCaixa_IFBMRE::atendimentoDoLancamento(qint32 Lancamento_)
 
 QString TImpressoraDoCaixa_IFBMRE::arquivoDeRetorno() const
 {
+    // Without the library's answer folder the file would be looked for wherever the program runs.
+    if (FPastaDaBiblioteca.isEmpty())
+        falha(u8("Desculpe, a pasta dos arquivos de retorno da impressora fiscal não está definida "
+                 "(chave Path da seção Sistema do arquivo BEMAFI32.INI)."));
     return FPastaDaBiblioteca + QString::fromLatin1(ArquivoDeRetorno);
 }
 

@@ -148,6 +148,65 @@ TEST_P(IFBMTeste, AClockFortyMinutesOffGivesNoCashPrinter)
     EXPECT_EQ(caixa, nullptr);
 }
 
+TEST_P(IFBMTeste, ACouponLeftOpenByAProgramThatDiedIsCancelledAtTheNextStart)
+{
+    TImpressoraDoCaixa_IFBM &c = modelo1();
+    const qint32 coo = dispositivo()->Estado().Coo + 1;
+    conn().Execute(u8("INSERT INTO Lançamentos (Código, Tipo, Unidade, NF, DataDeEmissão) VALUES (20001, 17, 1, :N, :D)"),
+                   {coo, QDateTime::currentDateTime()});
+    c.AbreDocumento(tdVenda, odRegistrar, 20001, 0, false);
+    c.VendeItem(item("7.00", 2));
+    c.Totaliza(0, cur("14.00"), {}, {}, {}, {}, 0, {}, {});
+    c.EfetuaPagamento(pagamento(1, "14.00"));
+    // The program dies as the coupon closes: its launch recorded, the coupon not finished.
+    Funcoes::WriteSystemConfig(1, u8("CONFIGURAÇÕES"), QStringLiteral("CF"),
+                               ImpressoraDoCaixa_IF::TextoDoEstado(c.CupomAtual, 20001, 0));
+    EXPECT_EQ(c.CupomAtual, coo);
+    caixa.reset();
+    ASSERT_EQ(dispositivo()->Estado().Documento, Emulada::docCupom);
+    const int cancelados = dispositivo()->Estado().CuponsCancelados;
+    boxes().clear();
+
+    modelo1();
+    EXPECT_EQ(dispositivo()->Estado().Documento, Emulada::docNenhum);
+    EXPECT_EQ(dispositivo()->Estado().CuponsCancelados, cancelados + 1);
+    const QString cf = Funcoes::ReadSystemConfig(1, u8("CONFIGURAÇÕES"), QStringLiteral("CF"), QString());
+    EXPECT_TRUE(cf.contains(QStringLiteral("Status=2"))) << cf.toStdString();
+    EXPECT_TRUE(cf.contains(QStringLiteral("CF=%1").arg(coo))) << cf.toStdString();
+    EXPECT_TRUE(conn().Select(u8("SELECT DataDeEmissão FROM Lançamentos WHERE Código = 20001")).rows.value(0).value(0).isNull());
+}
+
+TEST_P(IFBMTeste, TheFactoryMakesModels1And2AndNoneWithTheClockOff)
+{
+    ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
+    for (const int modelo : {1, 2}) {
+        SCOPED_TRACE(modelo);
+        conn().Execute(u8("UPDATE Computadores SET Tipo = 3, ImpressoraFiscal = :M, Impressora = 'MEM:' WHERE Código = 1"),
+                       {modelo});
+        FuncoesInfo::FinalizaFuncoesInfo();
+        ImpressoraDoCaixa::ProcureAImpressoraDoCaixa();
+        TCustomImpressoraDoCaixa *c = ImpressoraDoCaixa::Global();
+        ASSERT_NE(c, nullptr);
+        EXPECT_NE(dynamic_cast<TImpressoraDoCaixa_IFBM *>(c), nullptr);
+        EXPECT_EQ(dynamic_cast<TImpressoraDoCaixa_IFBMRE *>(c) != nullptr, modelo == 2);
+        EXPECT_EQ(c->EhRestaurante(), modelo == 2);
+        ImpressoraDoCaixa::Libera();
+    }
+    Emulada::TProgramacao p = dispositivo()->Programacao();
+    p.DiferencaDoRelogio = 40 * 60;
+    dispositivo()->Programa(p);
+    boxes().clear();
+    ImpressoraDoCaixa::ProcureAImpressoraDoCaixa();
+    EXPECT_EQ(ImpressoraDoCaixa::Atual(), nullptr);
+    ASSERT_FALSE(boxes().shown().isEmpty());
+    EXPECT_TRUE(boxes().shown().first().text.startsWith(
+        u8("Desculpe, não foi possível criar a impressora do caixa pelo seguinte motivo:\r\n\r\n"
+           "Desculpe, a data/hora do computador '")))
+        << boxes().texts().join(u'|').toStdString();
+    ImpressoraDoCaixa::SetProcura({});
+    ImpressoraDoCaixa::Libera();
+}
+
 TEST_P(IFBMTeste, PaymentFormsGoOutByThePrintersNames)
 {
     TImpressoraDoCaixa_IFBM &c = modelo1();

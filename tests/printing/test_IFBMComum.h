@@ -86,6 +86,8 @@ protected:
     {
         if (!IsSkipped()) {
             caixa.reset();
+            ImpressoraDoCaixa::SetProcura({});
+            ImpressoraDoCaixa::Libera();
             Funcoes::SetApplicationTag(0);
             Funcoes::MyBlockInput(false);
             Plataforma::TImpressoraFiscalEmulada::Esquece(pasta);
