@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QStringDecoder>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -132,7 +133,10 @@ std::optional<QString> LeChaveDeIni(const QString &Arquivo, const QString &Secao
     const TLeitura l = LeArquivoProtegido(Arquivo, 1 << 20);
     if (Motivo) *Motivo = l.Motivo;
     if (!l.Existe) return std::nullopt;
-    const QString texto = SingleByteCodec::ansi().decode(l.Dados);
+    // Paths on this system are UTF-8; a file written on Windows is read in its code page.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString texto = utf8.decode(l.Dados);
+    if (utf8.hasError()) texto = SingleByteCodec::ansi().decode(l.Dados);
     bool naSecao = false;
     for (QString linha : texto.split(u'\n')) {
         linha = linha.trimmed();

@@ -27,7 +27,7 @@ struct TLeitura {
 // Reads at most Maximo bytes (-1: all) of a trusted file.
 TLeitura LeArquivoProtegido(const QString &Caminho, qint64 Maximo = -1);
 // A key of an INI file read as a trusted file ("[Secao]" and "Chave=Valor" lines, names
-// compared without case, Windows-1252 text); nullopt when the file is missing or refused
+// compared without case; UTF-8 text, or Windows-1252 when it is not valid UTF-8); nullopt when the file is missing or refused
 // (Motivo says which) or the key is absent.
 std::optional<QString> LeChaveDeIni(const QString &Arquivo, const QString &Secao, const QString &Chave,
                                     QString *Motivo = nullptr);

@@ -171,7 +171,6 @@ private:
     void vendeTaxa(qint32 Produto, Currency Valor, Currency &Esperado);
     QString textoPromocional(const TImpDocumento &Documento);
 
-    mutable qint32 FColunas = 0;       // the device's width, read once
     qint32 FProdutoDeServico = -1;     // -1 until looked up
 };
 
