@@ -160,9 +160,9 @@ protected:
 
     // A whole counter sale: the items, the totals, one payment per line, the closing.
     void venda(TCustomImpressoraDoCaixa &c, const QList<TImpProduto> &itens, Currency subtotal, qint16 plano = 1,
-               qint32 lancamento = 0)
+               qint32 lancamento = 0, qint32 atendimento = 0)
     {
-        c.AbreDocumento(tdVenda, odRegistrar, lancamento, 0, false);
+        c.AbreDocumento(tdVenda, odRegistrar, lancamento, atendimento, false);
         for (const TImpProduto &i : itens) c.VendeItem(i);
         c.Totaliza(0, subtotal, {}, {}, {}, {}, 0, {}, {});
         // What the device asks, surcharge or discount included.
@@ -175,6 +175,7 @@ protected:
         TImpDocumento d;
         d.Tipo = tdVenda;
         d.Lancamento = lancamento;
+        d.Atendimento = atendimento;
         c.FechaDocumento(d);
     }
 

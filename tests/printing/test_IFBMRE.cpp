@@ -170,6 +170,13 @@ TEST_P(IFBMRETeste, TheSaleOfATableTakesItsItemsAndTheExitSweepCancelsTheOpenTab
     conta(c, 16, 20002, {item("4.50", 1)});
     venda(c, {item("4.50", 2)}, cur("9.00"), 1, 0);   // counter sale without table
     EXPECT_EQ(dispositivo()->Estado().Documento, Emulada::docNenhum);
+    EXPECT_EQ(dispositivo()->Estado().TotaisDasFormas[0], 900);
+    EXPECT_EQ(mesa(*dispositivo(), 15), (QMap<qint64, qint64>{{12, 2000}}));
+    EXPECT_EQ(mesa(*dispositivo(), 16), (QMap<qint64, qint64>{{12, 1000}}));
+    // The sale of table 15: the coupon takes what the table holds, and the table is closed.
+    venda(c, {item("4.50", 2)}, cur("9.00"), 1, 20001, 15);
+    EXPECT_EQ(dispositivo()->Estado().TotaisDasFormas[0], 1800);
+    EXPECT_TRUE(mesa(*dispositivo(), 15).isEmpty());
     caixa.reset();
     EXPECT_TRUE(mesa(*dispositivo(), 15).isEmpty());
     EXPECT_TRUE(mesa(*dispositivo(), 16).isEmpty());
