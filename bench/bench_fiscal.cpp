@@ -74,7 +74,7 @@ void BM_VendaFiscalModelo1(benchmark::State &state)
             caixa->FechaDocumento(documento);
         }
     } catch (const Exception &e) {
-        state.SkipWithError(e.message().toStdString());
+        state.SkipWithError(e.what());
     }
 }
 BENCHMARK(BM_VendaFiscalModelo1)->Unit(benchmark::kMillisecond);
@@ -107,7 +107,7 @@ void BM_VendaFiscalDireta(benchmark::State &state)
             confere(termina(""));
         }
     } catch (const Exception &e) {
-        state.SkipWithError(e.message().toStdString());
+        state.SkipWithError(e.what());
     }
 }
 BENCHMARK(BM_VendaFiscalDireta)->Unit(benchmark::kMillisecond);
