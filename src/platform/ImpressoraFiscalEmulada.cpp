@@ -425,6 +425,21 @@ struct TImpressoraFiscalEmulada::Dados {
             if (programacao.FormasDePagamento[i].compare(n, Qt::CaseInsensitive) == 0) return i + 1;
         return 0;
     }
+    // The slot of a payment form by name; a name the device does not hold is programmed in the
+    // first free slot (0: none free; -1: no name).
+    int formaOuNova(const QString &nome)
+    {
+        if (const int f = forma(nome)) return f;
+        const QString novo = nome.trimmed().left(16);
+        if (novo.isEmpty()) return -1;
+        for (int i = 0; i < 16; ++i)
+            if (programacao.FormasDePagamento[i].isEmpty()) {
+                programacao.FormasDePagamento[i] = novo;
+                gravaProgramacao();
+                return i + 1;
+            }
+        return 0;
+    }
     bool aliquotaValida(const QString &a) const
     {
         if (a == u"II" || a == u"NN" || a == u"FF") return true;
@@ -534,6 +549,7 @@ void TImpressoraFiscalEmulada::Programa(const TProgramacao &P)
 
 const TImpressoraFiscalEmulada::TEstado &TImpressoraFiscalEmulada::Estado() const { return d->estado; }
 QDateTime TImpressoraFiscalEmulada::DataHora() const { return d->agora(); }
+void TImpressoraFiscalEmulada::DefineRelogio(std::function<QDateTime()> Relogio) { d->relogio = std::move(Relogio); }
 
 QString TImpressoraFiscalEmulada::Bobina() const
 {
@@ -708,19 +724,9 @@ TResposta TImpressoraFiscalEmulada::EfetuaPagamento(const QString &Forma, qint64
         auto &e = d->estado;
         if (e.Documento != docCupom || e.Fase == fcVendendo) return recusa();
         if (Centavos <= 0) return recusa(0, St2TipoDeParametro);
-        int f = d->forma(Forma);
-        if (f == 0) {
-            // A name the device does not hold is programmed in the first free slot.
-            const QString nome = Forma.trimmed().left(16);
-            if (nome.isEmpty()) return recusa(0, St2TipoDeParametro);
-            for (int i = 0; i < 16 && f == 0; ++i)
-                if (d->programacao.FormasDePagamento[i].isEmpty()) {
-                    d->programacao.FormasDePagamento[i] = nome;
-                    d->gravaProgramacao();
-                    f = i + 1;
-                }
-            if (f == 0) return recusa();
-        }
+        const int f = d->formaOuNova(Forma);
+        if (f < 0) return recusa(0, St2TipoDeParametro);
+        if (f == 0) return recusa();
         e.Pagamentos << TPagamento{f, Centavos};
         e.Fase = fcPagando;
         d->imprime(QStringLiteral("PAGAMENTO %1 %2").arg(d->programacao.FormasDePagamento[f - 1], centavos(Centavos)));
@@ -954,8 +960,8 @@ TResposta TImpressoraFiscalEmulada::Suprimento(qint64 Centavos, const QString &F
         if (e.Documento == docCupom) return recusa(St1CupomAberto);
         if (e.Documento != docNenhum) return recusa();
         if (Centavos <= 0) return recusa(0, St2TipoDeParametro);
-        int f = Forma.trimmed().isEmpty() ? 1 : d->forma(Forma);
-        if (f == 0) return recusa();
+        const int f = Forma.trimmed().isEmpty() ? 1 : d->formaOuNova(Forma);
+        if (f <= 0) return recusa();
         if (!d->movimentoPermitido()) return recusa();
         d->cabecalho(QStringLiteral("COMPROVANTE NAO FISCAL"));
         d->imprime(QStringLiteral("SUPRIMENTO %1 %2").arg(d->programacao.FormasDePagamento[f - 1], centavos(Centavos)));
@@ -1004,8 +1010,8 @@ TResposta TImpressoraFiscalEmulada::RecebimentoNaoFiscal(int Indice, qint64 Cent
         if (e.Documento != docNenhum) return recusa();
         if (Indice < 1 || Indice > 16 || Centavos <= 0) return recusa(0, St2TipoDeParametro);
         if (d->programacao.Totalizadores[Indice - 1].isEmpty()) return recusa();
-        const int f = d->forma(Forma);
-        if (f == 0) return recusa();
+        const int f = d->formaOuNova(Forma);
+        if (f <= 0) return recusa();
         if (!d->movimentoPermitido()) return recusa();
         d->cabecalho(QStringLiteral("COMPROVANTE NAO FISCAL"));
         d->imprime({QStringLiteral("RECEBIMENTO %1 %2").arg(d->programacao.Totalizadores[Indice - 1], centavos(Centavos)),

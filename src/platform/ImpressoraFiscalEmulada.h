@@ -16,6 +16,31 @@
 // The folder is made 0700 and its files 0600; a folder of another user, one others can write,
 // or a symbolic link in place of a file is refused (EImpressoraEmulada).
 //
+// The journal, as tests read it (amounts with a comma and two decimals, no thousands
+// separator; quantities with a comma and three decimals; numbers zero-filled as shown):
+//     ------------------------------------------------   every document starts with a rule,
+//     COO:000012 10/03/2026 10:00:00                     its counter and the device's time,
+//     CUPOM FISCAL                                       and its kind: CUPOM FISCAL, CUPOM FISCAL
+//                                                        MESA 0012, LEITURA X, REDUCAO Z, RELATORIO
+//                                                        GERENCIAL, COMPROVANTE NAO FISCAL,
+//                                                        COMPROVANTE NAO FISCAL VINCULADO,
+//                                                        CANCELAMENTO DE CUPOM, CONFERENCIA DE MESA
+//                                                        0012, LEITURA DA MEMORIA FISCAL,
+//                                                        RELATORIO DE MESAS ABERTAS, CARDAPIO
+//     ITEM 001 0000000000007 SERVICO 8,700 x 0,50 01 4,35     number, code, description,
+//                                                        quantity x unit price, tax index, gross
+//     DESCONTO ITEM 001 0,10                             the item's discount, when any
+//     CANCELADO ITEM 001 4,25                            an item cancelled (its net total)
+//     SUBTOTAL 4,25 / ACRESCIMO 1,00 or DESCONTO 1,00 / TOTAL 5,25      at the total
+//     PAGAMENTO Dinheiro 10,00                           each payment, under the device's name
+//     TROCO 4,75                                         the change, when any
+//     (the promotional text's lines)
+//     FIM CUPOM COO:000012 TOTAL 5,25
+//     CUPOM CANCELADO COO:000012 TOTAL 5,25              an open or the last coupon cancelled
+//     SUPRIMENTO Dinheiro 10,50 / SANGRIA 0,50 / RECEBIMENTO <totalizer> 12,34
+//     (report and linked-receipt lines as sent) then FIM RELATORIO GERENCIAL /
+//     FIM COMPROVANTE NAO FISCAL VINCULADO
+//
 // Amounts are whole cents, quantities whole thousandths, rates hundredths of a percent: the
 // device keeps no fractions.
 //
@@ -189,6 +214,8 @@ public:
     const TEstado &Estado() const;
     // The device's clock: this computer's (or the replacement's) plus the clock difference.
     QDateTime DataHora() const;
+    // Replaces this computer's clock as the device sees it (empty: the real one).
+    void DefineRelogio(std::function<QDateTime()> Relogio);
     // The journal as printed so far.
     QString Bobina() const;
     // The last answer (what the libraries' status call reports).
@@ -207,7 +234,8 @@ public:
     TResposta SubTotal(qint64 *Centavos);
     // Surcharge (positive) or discount (negative) on the subtotal; the coupon goes to payment.
     TResposta IniciaFechamento(qint64 AcrescimoCentavos);
-    // A payment under the programmed form of that name (case ignored).
+    // A payment under the programmed form of that name (case ignored). A name the device does
+    // not hold is programmed in the first free slot, here, at cash-in and at a non-fiscal receipt.
     TResposta EfetuaPagamento(const QString &Forma, qint64 Centavos);
     // Closes a paid coupon with its promotional text.
     TResposta TerminaFechamento(const QString &Mensagem);

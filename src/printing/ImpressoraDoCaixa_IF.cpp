@@ -303,7 +303,8 @@ void TImpressoraDoCaixa_IF::FinalizaDocumento(qint32 Vias)
     Impressora->Abort();
     QString todas;
     for (int i = 0; i < Vias; ++i) {
-        if (i > 0) todas += QStringLiteral("\r\n \r\n\r\n");
+        // three blank lines part the copies (the buffer's last line already ends with a break)
+        if (i > 0) todas += QStringLiteral(" \r\n \r\n \r\n");
         todas += texto;
     }
     ImprimeDocumento(QString(), todas, 0, true, 0);

@@ -514,4 +514,58 @@ TEST_F(BibliotecaFiscal, SerialAnswersGoToTheFolderTheIniNames)
     EXPECT_FALSE(QFile::exists(aberta + QStringLiteral("/retorno.txt")));
 }
 
+
+TEST_F(BibliotecaFiscal, LinkedReceiptRestaurantClosingAndTheDayThroughTheLibrary)
+{
+    E &i = carrega();
+    abreCupomComItem();
+    ASSERT_EQ(fi<M1::TIniciaFechamentoCupom>("IniciaFechamentoCupom")("A", "$", "00000000000000"), 1);
+    ASSERT_EQ(fi<M1::TEfetuaFormaPagamento>("EfetuaFormaPagamento")("Cartao", "00000000000300"), 1);
+    ASSERT_EQ(fi<M1::TTerminaFechamentoCupom>("TerminaFechamentoCupom")(""), 1);
+    const struct {
+        const char *caso;
+        std::function<int()> chamada;
+        int retorno;
+    } casos[] = {
+        {"receipt: amount of 15", [&] { return fi<M1::TAbreComprovanteNaoFiscalVinculado>("AbreComprovanteNaoFiscalVinculado")("Cartao", "000000000000300", ""); }, -2},
+        {"receipt: coupon of 7", [&] { return fi<M1::TAbreComprovanteNaoFiscalVinculado>("AbreComprovanteNaoFiscalVinculado")("Cartao", "", "0000001"); }, -2},
+        {"receipt", [&] { return fi<M1::TAbreComprovanteNaoFiscalVinculado>("AbreComprovanteNaoFiscalVinculado")("Cartao", "", ""); }, 1},
+        {"receipt line", [&] { return fi<M1::TUsaComprovanteNaoFiscalVinculado>("UsaComprovanteNaoFiscalVinculado")("VIA DO CLIENTE\n"); }, 1},
+        {"receipt empty line", [&] { return fi<M1::TUsaComprovanteNaoFiscalVinculado>("UsaComprovanteNaoFiscalVinculado")(""); }, -2},
+        {"receipt closed", [&] { return fi<M1::TFechaComprovanteNaoFiscalVinculado>("FechaComprovanteNaoFiscalVinculado")(); }, 1},
+        {"Z with a date", [&] { return fi<M1::TReducaoZ>("ReducaoZ")("10/03/2026x", ""); }, -2},
+        {"Z", [&] { return fi<M1::TReducaoZ>("ReducaoZ")("", ""); }, 1},
+    };
+    for (const auto &c : casos) EXPECT_EQ(c.chamada(), c.retorno) << c.caso;
+    EXPECT_TRUE(i.Bobina().contains(QStringLiteral("COMPROVANTE NAO FISCAL VINCULADO\nCOO DO CUPOM:")));
+    EXPECT_TRUE(i.Bobina().contains(QStringLiteral("Cartao 3,00\nVIA DO CLIENTE\nFIM COMPROVANTE NAO FISCAL VINCULADO")));
+    EXPECT_EQ(i.Estado().Crz, 1);
+    EXPECT_EQ(fi<M1::TAbreCupom>("AbreCupom")(""), 1);
+    EXPECT_EQ(status(), (std::array<int, 3>{6, 0, E::St2ComandoNaoExecutado})) << "no sale after the day's reduction";
+
+    // The next day, a table closed in one call with a surcharge and the amount paid.
+    i.DefineRelogio([] { return QDateTime::currentDateTime().addDays(1); });
+    ASSERT_EQ(fir<M2::TRegistraVenda>("RegistraVenda")("0003", "1", "PRATO", "01", "1,000", "00002000", "D", "00000000"), 1);
+    ASSERT_EQ(fir<M2::TAbreCupomRestaurante>("AbreCupomRestaurante")("0003", ""), 1);
+    ASSERT_EQ(fir<M2::TFechaCupomRestaurante>("FechaCupomRestaurante")("Dinheiro", "A", "$", "00000000000200", "00000000005000", "OBRIGADO"), 1);
+    EXPECT_TRUE(i.Bobina().contains(QStringLiteral("ACRESCIMO 2,00\nTOTAL 22,00\nPAGAMENTO Dinheiro 50,00\nTROCO 28,00\nOBRIGADO")))
+        << qPrintable(i.Bobina());
+    EXPECT_TRUE(i.Estado().Mesas.isEmpty());
+
+    // A clock difference is what the driver's clock check sees.
+    auto p = i.Programacao();
+    p.DiferencaDoRelogio = 40 * 60;
+    i.Programa(p);
+    i.DefineRelogio([] { return QDateTime(QDate(2026, 3, 10), QTime(23, 50, 5)); });
+    QByteArray data(6, ' '), hora(6, ' ');
+    ASSERT_EQ(fi<M1::TDataHoraImpressora>("DataHoraImpressora")(data.data(), hora.data()), 1);
+    EXPECT_EQ(data, "110326");
+    EXPECT_EQ(hora, "003005");
+
+    i.Falhas().PerdeEnergiaApos = 0;
+    ASSERT_EQ(fi<M1::TAbreCupom>("AbreCupom")(""), 1);
+    EXPECT_EQ(fi<M1::TVendeItem>("VendeItem")("1", "X", "01", "I", "0001", 2, "00000100", "$", "0"), 0);
+    EXPECT_EQ(fi<M1::TLeituraX>("LeituraX")(), 0) << "no power, no answer";
+}
+
 } // namespace

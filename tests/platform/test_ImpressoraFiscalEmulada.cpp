@@ -229,6 +229,8 @@ TEST_F(ImpressoraFiscalEmulada, AnUnknownPaymentFormTakesTheFirstFreeSlot)
     ASSERT_TRUE(i->IniciaFechamento(0).ok());
     ASSERT_TRUE(i->EfetuaPagamento(QStringLiteral("Ticket"), 250).ok());
     EXPECT_EQ(i->Programacao().FormasDePagamento[3], QStringLiteral("Ticket"));
+    ASSERT_TRUE(i->EfetuaPagamento(QStringLiteral("  ticket "), 10).ok());
+    EXPECT_EQ(i->Estado().Pagamentos.last().Forma, 4) << "found again ignoring case and blanks";
     auto p = i->Programacao();
     for (auto &f : p.FormasDePagamento)
         if (f.isEmpty()) f = QStringLiteral("F");

@@ -133,6 +133,10 @@ public:
         d.cupomAberto = false;
         anota(QStringLiteral("CancelaCupom"));
     }
+    void RecebimentoNaoFiscal(qint16, quint8 tipo, qint16 forma, Currency v) override
+    {
+        anota(QStringLiteral("Recebimento %1 %2 ").arg(tipo).arg(forma) + v.toString());
+    }
     void InternalSuprimento(quint8 f, Currency v) override { anota(QStringLiteral("Suprimento %1 ").arg(f) + v.toString()); }
     void InternalSangria(quint8 f, Currency v) override { anota(QStringLiteral("Sangria %1 ").arg(f) + v.toString()); }
     void InternalAbreRelatorioGerencial(const QString &t, qint32 &b) override
@@ -659,6 +663,141 @@ TEST_P(ImpressoraFiscalBase, TheFiscalMemoryReadingAsksForThePeriod)
     c->LeituraMemoriaFiscal();
     EXPECT_TRUE(viu);
     EXPECT_EQ(dispositivo.chamadas, QStringList{QStringLiteral("MemoriaFiscal 2026-03-05 2026-03-10")});
+}
+
+
+// =============================================================================================
+// Cash operations and TEF
+
+TEST_P(ImpressoraFiscalBase, CashOperationsReachTheDevice)
+{
+    auto c = inicia();
+    const TAInfoRecebimento valores{{0, 1, cur("10.5")}, {0, 3, Currency()}, {0, 4, cur("0.5")}};
+    struct Caso {
+        const char *nome;
+        std::function<void()> faz;
+        QList<int> respostas;
+        QStringList chamadas;
+        QStringList caixas;
+    };
+    const QString troca = u8("Você realmente quer trocar a bobina da impressora fiscal?");
+    const QString posicione = u8("Por favor, pressione o botão <Ok> quando a nova bobina estiver posicionada.");
+    const QString restaurante = u8("Função disponível para impressoras fiscais de restaurante.");
+    const std::vector<Caso> casos = {
+        {"suprimento", [&] { c->Suprimento(valores); }, {}, {QStringLiteral("Suprimento 1 10.5"), QStringLiteral("Suprimento 4 0.5")}, {}},
+        {"sangria", [&] { c->Sangria(valores); }, {}, {QStringLiteral("Sangria 1 10.5"), QStringLiteral("Sangria 4 0.5")}, {}},
+        {"redução Z", [&] { c->ReducaoZ(); }, {}, {QStringLiteral("ReducaoZ")}, {}},
+        {"troca de bobina", [&] { c->TrocaBobina(); }, {Funcoes::IDYES, Funcoes::IDOK},
+         {QStringLiteral("LeituraX"), QStringLiteral("LeituraX")}, {troca, posicione}},
+        {"troca recusada", [&] { c->TrocaBobina(); }, {Funcoes::IDNO}, {}, {troca}},
+        {"mesas abertas", [&] { c->RelatorioDeMesasAbertas(); }, {Funcoes::IDOK}, {}, {restaurante}},
+        {"cardápio", [&] { c->ImprimeCardapio(); }, {Funcoes::IDOK}, {}, {restaurante}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        dispositivo.chamadas.clear();
+        boxes().clear();
+        for (int r : caso.respostas) boxes().answer(r);
+        caso.faz();
+        EXPECT_EQ(dispositivo.chamadas, caso.chamadas);
+        EXPECT_EQ(boxes().texts(), caso.caixas);
+    }
+    EXPECT_TRUE(c->EhFiscal());
+    EXPECT_FALSE(c->EhRestaurante());
+    EXPECT_EQ(c->Colunas(), 48);
+    EXPECT_TRUE(c->Disponivel());
+    c->AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
+    EXPECT_FALSE(c->Disponivel());
+}
+
+TEST_P(ImpressoraFiscalBase, ASaleWithTEFStartsAndConfirmsItsCardTransactions)
+{
+    TEFFalso tef;
+    Caixa::InstalaTEF([&] { return &tef; });
+    auto c = inicia();
+    EXPECT_EQ(tef.pedidos, QStringList{QStringLiteral("Pendentes")});
+    tef.pedidos.clear();
+    c->AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    c->FechaDocumento(TImpDocumento{});
+    EXPECT_EQ(tef.pedidos, (QStringList{QStringLiteral("Inicia"), QStringLiteral("Confirma 101")}));
+    EXPECT_EQ(estado(), QStringLiteral("CF=101;Status=1"));
+}
+
+TEST_P(ImpressoraFiscalBase, ASaleWhoseCardsAreNotConfirmedIsCancelled)
+{
+    class TEFRecusa : public TEFFalso {
+    public:
+        bool ConfirmaTransacoes(qint32 c) override
+        {
+            TEFFalso::ConfirmaTransacoes(c);
+            return false;
+        }
+    } tef;
+    Caixa::InstalaTEF([&] { return &tef; });
+    auto c = inicia();
+    tef.pedidos.clear();
+    c->AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    dispositivo.chamadas.clear();
+    c->FechaDocumento(TImpDocumento{});
+    EXPECT_EQ(tef.pedidos, (QStringList{QStringLiteral("Inicia"), QStringLiteral("Confirma 101"), QStringLiteral("Estorna 0")}));
+    EXPECT_EQ(dispositivo.chamadas.mid(1), QStringList{QStringLiteral("CancelaCupom")});
+    EXPECT_EQ(estado(), QStringLiteral("CF=101;Status=2"));
+    EXPECT_FALSE(Funcoes::ApplicationTerminating());
+}
+
+TEST_P(ImpressoraFiscalBase, AReceiptPrintsItsTextAndANonFiscalReceiptPerValueLine)
+{
+    TEFFalso tef;
+    Caixa::InstalaTEF([&] { return &tef; });
+    auto c = inicia();
+    dispositivo.chamadas.clear();
+    tef.pedidos.clear();
+    c->EmiteRecibo(1, 2, {{0, 1, cur("20")}, {0, 3, cur("7.5")}}, QStringLiteral("JOSE"), QStringLiteral("Recebido"), 0);
+    EXPECT_EQ(dispositivo.chamadas, (QStringList{QStringLiteral("Recebimento 2 1 20"), QStringLiteral("Recebimento 2 3 7.5")}));
+    EXPECT_EQ(tef.pedidos, QStringList{QStringLiteral("Confirma 0")});
+}
+
+TEST_P(ImpressoraFiscalBase, BillsLeaveTheCouponStateAlone)
+{
+    auto c = inicia();
+    c->AbreDocumento(tdVenda, odRegistrar, 10001, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    TImpDocumento venda;
+    venda.Lancamento = 10001;
+    c->FechaDocumento(venda);
+    ASSERT_EQ(estado(), QStringLiteral("CF=101;Lancamento=10001;Status=1"));
+    c->AbreDocumento(tdVenda, odRegistrar | odSemEfeito, 10002, 0, false);
+    c->VendeItem(item("5", 2));
+    c->Totaliza(0, cur("10"), {}, {}, {}, {}, 0, {}, {});
+    TImpDocumento conta;
+    conta.Lancamento = 10002;
+    c->FechaDocumento(conta);
+    EXPECT_EQ(estado(), QStringLiteral("CF=101;Lancamento=10001;Status=1"));
+    EXPECT_EQ(dispositivo.chamadas.count(QStringLiteral("AbreCupom")), 2);
+}
+
+TEST_P(ImpressoraFiscalBase, OnAMemoryPortTheCopiesOfATextDocumentGoInOneManagementReport)
+{
+    auto c = inicia(QStringLiteral("MEM:"));
+    dispositivo.chamadas.clear();
+    c->EmiteRecibo(1, 2, {{0, 1, cur("20")}}, QStringLiteral("JOSE"), QStringLiteral("Recebido"), 0);
+    ASSERT_GE(dispositivo.chamadas.size(), 4);
+    EXPECT_EQ(dispositivo.chamadas.count(QStringLiteral("AbreRelatorio ")), 1);
+    EXPECT_EQ(dispositivo.chamadas.count(QStringLiteral("FechaRelatorio")), 1);
+    EXPECT_EQ(dispositivo.chamadas.last(), QStringLiteral("Recebimento 2 1 20"));
+    QString impresso;
+    for (const QString &chamada : dispositivo.chamadas)
+        if (chamada.startsWith(QStringLiteral("Linha "))) impresso += chamada.mid(6) + u'\n';
+    const QStringList copias = impresso.split(QStringLiteral("\n \n \n \n"));
+    ASSERT_EQ(copias.size(), 2) << impresso.toStdString();
+    EXPECT_TRUE(copias[0].contains(QStringLiteral("JOSE"))) << impresso.toStdString();
+    EXPECT_TRUE(copias[1].contains(QStringLiteral("JOSE"))) << impresso.toStdString();
+    EXPECT_TRUE(mostrados.isEmpty());
 }
 
 INSTANTIATE_ENGINES(ImpressoraFiscalBase);
