@@ -455,9 +455,14 @@ TEST_P(IFBMTeste, ANonFiscalReceiptTheDeviceRefusesIsAnError)
     for (const char *nome : {"Adiantamento", "Pagamentos", "Suprimento", "Sangria"})
         EXPECT_NE(std::find(nomes.begin(), nomes.end(), u8(nome)), nomes.end()) << nome;
     EXPECT_EQ(dispositivo()->Estado().TotaisNaoFiscais[size_t(recebimentos - nomes.begin())], 1200);
-    // A payment form the printer does not have: the receipt is refused, and said so.
-    EXPECT_EQ(MessageOf<EImpressoraFiscal>([&] { c.RecebimentoNaoFiscal(0, 2, 4, cur("5.00")); }),
+    const int coo = dispositivo()->Estado().Coo;
+    // The printer refuses the next receipt: that is said, not taken for printed.
+    dispositivo()->Falhas().St2 = Emulada::St2ComandoNaoExecutado;
+    dispositivo()->Falhas().ComStatus = 1;
+    EXPECT_EQ(MessageOf<EImpressoraFiscal>([&] { c.RecebimentoNaoFiscal(0, 2, 1, cur("5.00")); }),
               u8("A impressora fiscal retornou a seguinte mensagem de erro: \r\n\n* Comando não executado"));
+    EXPECT_EQ(dispositivo()->Estado().Coo, coo);
+    EXPECT_EQ(dispositivo()->Estado().TotaisNaoFiscais[size_t(recebimentos - nomes.begin())], 1200);
 }
 
 TEST_P(IFBMTeste, ACouponThePrinterWillNotCancelIsClosedAndThenCancelled)
