@@ -293,13 +293,14 @@ TEST_P(IFBMTeste, TheServiceChargeIsSoldOnTheServiceProduct)
     struct Caso {
         const char *preco;
         qint64 milesimos, centavos;   // the service item on the device; milesimos 0: none
+        const char *jornal;           // its line on the journal
         qint64 acrescimo;             // the coupon's surcharge in cents
         bool aviso;
     };
     const Caso casos[] = {
-        {"0.50", 8700, 50, 0, false},
-        {"5.00", 4350, 100, 0, false},
-        {"0.00", 0, 0, 435, true},
+        {"0.50", 8700, 50, "SERVICO 8,700 x 0,50 II 4,35", 0, false},
+        {"5.00", 4350, 100, "SERVICO 4,350 x 1,00 II 4,35", 0, false},
+        {"0.00", 0, 0, "", 435, true},
     };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.preco);
@@ -307,6 +308,7 @@ TEST_P(IFBMTeste, TheServiceChargeIsSoldOnTheServiceProduct)
         conn().Execute(QStringLiteral("DELETE FROM Produtos WHERE Código = 90"));
         produtoDeServico(k.preco);
         TImpressoraDoCaixa_IFBM &c = modelo1();
+        const qsizetype impresso = bobina().size();
         c.AbreDocumento(tdVenda, odRegistrar, 0, 0, false);
         c.VendeItem(item("43.50", 1));
         c.Totaliza(0, cur("43.50"), {}, {}, {}, {}, 10, cur("4.35"), {});
@@ -316,6 +318,9 @@ TEST_P(IFBMTeste, TheServiceChargeIsSoldOnTheServiceProduct)
             EXPECT_EQ(e.Itens[1].Milesimos, k.milesimos);
             EXPECT_EQ(e.Itens[1].PrecoCentavos, k.centavos);
             EXPECT_EQ(e.Itens[1].TotalCentavos, 435);
+            EXPECT_TRUE(bobina().mid(impresso).contains(QString::fromLatin1(k.jornal))) << bobina().toStdString();
+        } else {
+            EXPECT_FALSE(bobina().mid(impresso).contains(QStringLiteral("SERVICO"))) << bobina().toStdString();
         }
         EXPECT_EQ(e.AcrescimoCentavos, k.acrescimo);
         if (k.aviso) {
