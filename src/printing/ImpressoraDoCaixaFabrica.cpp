@@ -2,6 +2,8 @@
 // its documents, and who may work on its register.
 
 #include "printing/ImpressoraDoCaixa.h"
+#include "printing/ImpressoraDoCaixa_IFBM.h"
+#include "printing/ImpressoraDoCaixa_IFBMRE.h"
 
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesArquivos.h"
@@ -29,6 +31,24 @@ QMap<QPair<int, int>, TConstrutor> &construtores()
     return tabela;
 }
 
+// The fiscal printers this program drives by itself (kind 3): model 1, the counter printer, and
+// model 2, the restaurant printer. A class registered for the same kind and model stands in
+// front of them (tests); removing it brings them back.
+const QMap<QPair<int, int>, TConstrutor> &modelosProprios()
+{
+    static const QMap<QPair<int, int>, TConstrutor> tabela = {
+        {{3, 1},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return TImpressoraDoCaixa_IFBM::Cria(c, d, conta);
+         }},
+        {{3, 2},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return TImpressoraDoCaixa_IFBMRE::Cria(c, d, conta);
+         }},
+    };
+    return tabela;
+}
+
 // The class of a kind and model: the text receipt printer for kinds without a device; the
 // registered class otherwise, or the unknown-model failure.
 std::unique_ptr<TCustomImpressoraDoCaixa> cria(const FuncoesInfo::TInfoComputador &computador, const QString &descricao)
@@ -36,9 +56,13 @@ std::unique_ptr<TCustomImpressoraDoCaixa> cria(const FuncoesInfo::TInfoComputado
     const int tipo = computador.Tipo;
     if (tipo == 2 || tipo == 3) {
         const auto &tabela = construtores();
-        auto achado = tabela.constFind({tipo, modeloNormal(computador.ImpressoraFiscal)});
+        const QPair<int, int> chave{tipo, modeloNormal(computador.ImpressoraFiscal)};
+        auto achado = tabela.constFind(chave);
         if (achado == tabela.constEnd()) achado = tabela.constFind({tipo, QualquerModelo});
-        if (achado == tabela.constEnd()) throw EAssertionFailed(u8("Impressora fiscal desconhecida."));
+        if (achado == tabela.constEnd()) {
+            achado = modelosProprios().constFind(chave);
+            if (achado == modelosProprios().constEnd()) throw EAssertionFailed(u8("Impressora fiscal desconhecida."));
+        }
         return (*achado)(computador.Codigo, descricao, computador.ContaCorrente);
     }
     return std::make_unique<TImpressoraDoCaixa_MT>(computador.Codigo, 0, descricao, computador.ContaCorrente);
