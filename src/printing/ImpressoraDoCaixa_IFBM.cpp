@@ -29,6 +29,7 @@ const std::array<const char *, 6> NomesDosTotalizadores = {"Adiantamento", "", "
                                                            "Suprimento", "Sangria"};
 
 constexpr int BitMemoriaLotada = 64;   // status byte 2
+constexpr int BitPoucoPapel = 64;      // status byte 1: has no text, the paper sensor is asked apart
 
 // Reads a whole number; Ok false when the text is not one.
 qint64 inteiro(const QString &texto, bool *ok = nullptr)
@@ -304,7 +305,9 @@ void TImpressoraDoCaixa_IFBM::VerificaStatus(int Ack, int St1, int St2, bool Est
     if (textos.isEmpty()) return;
     const QString mensagem = u8("A impressora fiscal retornou a seguinte mensagem de erro: \r\n") + textos;
     const int st2Contado = Estrito ? St2 : (St2 & ~1);
-    if (St1 != 0 || (st2Contado & ~BitMemoriaLotada) != 0) falha(mensagem);
+    // The paper-low bit says nothing here: with paper running low a full fiscal memory stays a
+    // warning, not an error that would stop every sale.
+    if ((St1 & ~BitPoucoPapel) != 0 || (st2Contado & ~BitMemoriaLotada) != 0) falha(mensagem);
     // The fiscal memory filling up is a warning, kept quiet while it repeats.
     const TDateTime agora = ImpressoraDoCaixa_IF::Agora();
     if (mensagem == FUltimoAviso && !FHoraDoUltimoAviso.isNull() && agora - FHoraDoUltimoAviso < 33.0 / 86400.0) return;

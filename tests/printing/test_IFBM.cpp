@@ -432,6 +432,15 @@ TEST_P(IFBMTeste, StatusErrorsRaiseAndAFullFiscalMemoryWarnsOnceIn33Seconds)
     EXPECT_EQ(boxes().shown().size(), 2);
     c.InternalNumeroDoCupom(cupom);
     EXPECT_EQ(boxes().shown().size(), 3);
+
+    // The paper-low bit has no text of its own: beside a full memory the answer stays a warning.
+    boxes().clear();
+    agora = agora + 40.0 / 86400.0;
+    dispositivo()->Falhas().St1 = Emulada::St1PoucoPapel;
+    dispositivo()->Falhas().St2 = Emulada::St2MemoriaFiscalLotada;
+    dispositivo()->Falhas().ComStatus = 1;
+    EXPECT_EQ(MessageOf<EImpressoraFiscal>([&] { c.InternalNumeroDoCupom(cupom); }), NoError);
+    EXPECT_EQ(boxes().texts(), QStringList{lotada});
 }
 
 TEST_P(IFBMTeste, CashInAndOutGoOutAsDecimalTexts)
@@ -513,7 +522,9 @@ TEST_P(IFBMTeste, ANakEndsTheProgramAfterItsBox)
             std::cerr << "continuou" << std::endl;
             std::exit(3);
         },
-        ::testing::ExitedWithCode(0), "retornou NAK, um erro irrecuper");
+        // The whole box, its line breaks as any two characters.
+        ::testing::ExitedWithCode(0),
+        "Atenção!!!..A impressora fiscal retornou NAK, um erro irrecuperável\\.....O programa será encerrado\\.");
 }
 
 INSTANTIATE_ENGINES(IFBMTeste);

@@ -183,4 +183,19 @@ TEST_P(IFBMRETeste, TheSaleOfATableTakesItsItemsAndTheExitSweepCancelsTheOpenTab
     EXPECT_EQ(dispositivo()->Estado().Documento, Emulada::docNenhum);
 }
 
+TEST_P(IFBMRETeste, TheLastTableWithACouponOpenedIsRememberedOnThisComputer)
+{
+    TImpressoraDoCaixa_IFBMRE &c = modelo2();
+    const QString secao = QStringLiteral("IMPRESSORAFISCAL"), chave = u8("ÚltimoAtendimento");
+    lancamento(20001, 15);
+    Funcoes::WriteLocalConfig(secao, chave, 15);
+    // A bill opens a conference: the key goes.
+    conta(c, 15, 20001, {item("4.50", 2)});
+    EXPECT_EQ(Funcoes::ReadLocalConfig(secao, chave, -1), -1);
+    // The sale of the table opens its restaurant coupon: the table is remembered.
+    venda(c, {item("4.50", 2)}, cur("9.00"), 1, 20001, 15);
+    EXPECT_EQ(Funcoes::ReadLocalConfig(secao, chave, -1), 15);
+    EXPECT_EQ(dispositivo()->Estado().TotaisDasFormas[0], 900);
+}
+
 INSTANTIATE_ENGINES(IFBMRETeste);
