@@ -14,7 +14,8 @@
 //   Gestor1.Resposta,   Gestor2.Resposta     response folder (absolute)
 //   Gestor1.Programa,   Gestor2.Programa     the manager's program (absolute path, writable
 //                                            only by root or this user)
-//   Gestor1.Argumentos, Gestor2.Argumentos   its arguments, one per line (optional)
+//   Gestor1.Argumentos, Gestor2.Argumentos   its arguments, blank-separated, double quotes
+//                                            group (optional; never given to a shell)
 //   Gestor1.Conta,      Gestor2.Conta        the account the manager runs under, whose files
 //                                            are trusted besides this user's (optional)
 //   Gestor1.Titulo,     Gestor2.Titulo       caption of the wait window (optional)
@@ -247,6 +248,7 @@ private:
     std::array<qint64, MaxGestor + 1> ContaUid_{-1, -1, -1};
     int Inicios_ = 0;        // manager starts of the request under way
     int Profundidade_ = 0;   // requests nested in it (the activations)
+    QStringList LinhasDaResposta_;   // of the last response read
 };
 
 } // namespace TEF

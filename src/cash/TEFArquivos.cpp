@@ -336,9 +336,8 @@ TGestorTEF LeGestor(int Gestor)
     g.Resposta = ComBarra(Funcoes::ReadLocalConfig(Secao, p + QStringLiteral("Resposta"), QString()));
     g.Programa = Funcoes::ReadLocalConfig(Secao, p + QStringLiteral("Programa"), QString());
     const QString args = Funcoes::ReadLocalConfig(Secao, p + QStringLiteral("Argumentos"), QString());
-    g.Argumentos = args.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString &a : g.Argumentos) a = a.trimmed();
-    g.Argumentos.removeAll(QString());
+    // Split as a command line is (quotes group), but never handed to a shell.
+    g.Argumentos = QProcess::splitCommand(args);
     g.Conta = Funcoes::ReadLocalConfig(Secao, p + QStringLiteral("Conta"), QString()).trimmed();
     g.Titulo = Funcoes::ReadLocalConfig(Secao, p + QStringLiteral("Titulo"), QStringLiteral("Gerenciador TEF %1").arg(Gestor));
     g.Local = ComBarra(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
@@ -590,6 +589,7 @@ bool TTEF::LeResposta(TInfoTEF &Info, qint32 Identificacao)
         return false;
     }
     if (!local.isEmpty()) GravaArquivo(local, linhas);
+    LinhasDaResposta_ = linhas;
     return true;
 }
 
@@ -688,9 +688,7 @@ bool TTEF::RequisitaUmaVez(TInfoTEF &Info, bool Reativar, const QString &Mensage
                 Info.Cabecalho = QStringLiteral("CNC");
                 registrada = OpCNC;
             }
-            QStringList resposta;
-            LeArquivoDoGestor(ArquivoDeResposta(g), resposta);
-            RegistraComando(Info, registrada, resposta);
+            RegistraComando(Info, registrada, LinhasDaResposta_);
         } else if (op == OpCNF) {
             RegistraStatus(Info.Identificacao - 10, 1);
         } else if (op == OpNCN) {

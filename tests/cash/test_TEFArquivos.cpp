@@ -5,6 +5,7 @@
 #include "SimuladorTEF.h"
 #include "cash/TEF.h"
 #include "core/values/Exception.h"
+#include "core/values/Funcoes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -254,6 +255,39 @@ TEST_F(TEFArquivos, NeverAcknowledgingManagerEndsAfterThreeStarts)
     QThread::msleep(100);   // the last start's mark
     EXPECT_EQ(sim.Inicios(), TEF::TTEF::MaxInicios);
     EXPECT_FALSE(QFile::exists(sim.Requisicao() + u8("IntPos.001")));
+}
+
+// The real end of the program, in a child process: its last box, then out with the count of
+// starts as the exit code.
+TEST_F(TEFArquivos, NeverAcknowledgingManagerEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TEF::InstalaRelogioTEF(std::make_shared<RelogioRapido>());
+            auto &caixas = ScriptedMessageBoxes::current();
+            int inicios = 0;
+            bool fim = false;
+            {
+                SimuladorTEF sim;
+                sim.Cenario = SimuladorTEF::NuncaConfirma;
+                sim.Inicia(false);
+                TEF::TTEF tef(sim.Gestores());
+                TEF::TInfoTEF i = Cartao(9);
+                try {
+                    tef.Requisita(i);
+                } catch (const EAbort &) {
+                    fim = true;
+                }
+                QThread::msleep(100);
+                inicios = sim.Inicios();
+            }
+            const bool texto = !caixas.shown().isEmpty() &&
+                               caixas.shown().last().text ==
+                                   u8("Desculpe, o Gerenciador Padrão não pode ser ativado.\r\nO aplicativo será finalizado.");
+            std::_Exit(fim && texto && Funcoes::ApplicationTerminating() ? inicios : 100);
+        },
+        ::testing::ExitedWithCode(TEF::TTEF::MaxInicios), "");
 }
 
 TEST_F(TEFArquivos, UntrustedProgramIsNotStarted)
