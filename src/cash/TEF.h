@@ -14,7 +14,8 @@
 //   Gestor1.Resposta,   Gestor2.Resposta     response folder (absolute)
 //   Gestor1.Programa,   Gestor2.Programa     the manager's program (absolute path, writable
 //                                            only by root or this user)
-//   Gestor1.Argumentos, Gestor2.Argumentos   its arguments, one per line (optional)
+//   Gestor1.Argumentos, Gestor2.Argumentos   its arguments, blank-separated, double quotes
+//                                            group (optional; never given to a shell)
 //   Gestor1.Conta,      Gestor2.Conta        the account the manager runs under, whose files
 //                                            are trusted besides this user's (optional)
 //   Gestor1.Titulo,     Gestor2.Titulo       caption of the wait window (optional)
@@ -182,7 +183,10 @@ std::shared_ptr<TRelogioTEF> InstalaRelogioTEF(std::shared_ptr<TRelogioTEF> Relo
 // recovery, receipts, the log) derive from it and fill in the hooks below.
 class TTEF {
 public:
+    // Reads the managers from the local configuration.
     TTEF();
+    // Managers given by the caller (index 0 unused).
+    explicit TTEF(const std::array<TGestorTEF, MaxGestor + 1> &Gestores);
     virtual ~TTEF();
 
     // The whole exchange of one request; false when it failed (the failure has been shown).
@@ -211,11 +215,15 @@ public:
 
     // Reads a status or response file only when it is a regular file (not a symbolic link)
     // of this user or the manager's account; false otherwise (missing or refused).
-    bool LeArquivoDoGestor(int Gestor, const QString &Arquivo, QStringList &Linhas);
+    bool LeArquivoDoGestor(const QString &Arquivo, QStringList &Linhas, QString *Motivo = nullptr);
     // Writes a file whole (0600, flushed before its rename).
     bool GravaArquivo(const QString &Arquivo, const QStringList &Linhas);
 
-    // The most times an unacknowledged activation starts the manager.
+    // Why a manager's program cannot be started (empty: it can): it must be an absolute path
+    // to a regular file that, like every folder above it, only root or this user can write.
+    static QString ProgramaConfiavel(const QString &Programa);
+
+    // The most times one request starts a manager that never acknowledges.
     static constexpr int MaxInicios = 3;
 
 protected:
@@ -235,9 +243,12 @@ protected:
     virtual bool MostraEAprova(TInfoTEF &Info);
 
 private:
-    bool RequisitaUmaVez(TInfoTEF &Info, bool Reativar, int &Inicios);
+    bool RequisitaUmaVez(TInfoTEF &Info, bool Reativar, const QString &Mensagem);
     std::array<TGestorTEF, MaxGestor + 1> Gestores_;
-    int Inicios_ = 0;
+    std::array<qint64, MaxGestor + 1> ContaUid_{-1, -1, -1};
+    int Inicios_ = 0;        // manager starts of the request under way
+    int Profundidade_ = 0;   // requests nested in it (the activations)
+    QStringList LinhasDaResposta_;   // of the last response read
 };
 
 } // namespace TEF
