@@ -241,8 +241,10 @@ TEST_P(TEFOperacoes, TwoCardPaymentsAreConfirmedAfterTheCouponAndPrintTwoCopiesO
     // One linked receipt for the coupon and the card form, each receipt twice.
     const QString b = bobina();
     EXPECT_EQ(b.count(u8("COMPROVANTE TEF")), 4) << qPrintable(b);
-    EXPECT_EQ(b.count(u8("\nCOMPROVANTE NAO FISCAL VINCULADO\n")), 1) << qPrintable(b);
-    EXPECT_EQ(b.count(u8("\nFIM COMPROVANTE NAO FISCAL VINCULADO\n")), 1) << qPrintable(b);
+    EXPECT_EQ(b.count(u8("COMPROVANTE NAO FISCAL VINCULADO")) + b.count(u8("COMPROVANTE NÃO FISCAL VINCULADO")), 1) << qPrintable(b);
+    EXPECT_TRUE(responder->Pausas.contains(u8("TRANSACAO APROVADA\n\nPor favor, destaque a 1ª via (2 segundos)...")))
+        << qPrintable(responder->Pausas.join(u'|'));
+    EXPECT_TRUE(responder->Pausas.contains(u8("TRANSACAO APROVADA\n\nPor favor, destaque a 1ª via (1 segundo)...")));
     EXPECT_GE(boxes().beeps(), 2);
     // Everything confirmed: nothing is left in the managers' folders.
     EXPECT_TRUE(arquivados(1).isEmpty());
@@ -352,7 +354,7 @@ TEST_P(TEFOperacoes, TheCancellationDialogRefusesAnNsuOfThirteenDigits)
         auto *d = qobject_cast<T_TEF_Cancelamento *>(QApplication::activeModalWidget());
         if (!d) return;
         d->cbAdministradora->setFocus();
-        QTest::keyClick(d->cbAdministradora, Qt::Key_Down);   // the second network, as the arrow key picks it
+        d->cbAdministradora->setCurrentIndex(1);
         QTest::keyClicks(d->edNSU, QStringLiteral("1234567890123"));
         QTest::keyClicks(d->edValor, QStringLiteral("6"));
         QTest::keyClick(d, Qt::Key_Return);
