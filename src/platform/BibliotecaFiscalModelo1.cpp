@@ -18,15 +18,6 @@ using E = TImpressoraFiscalEmulada;
 
 constexpr int Invalido = E::RetornoParametroInvalido;
 
-// Runs a body on the loaded device; 0 when the library is not loaded.
-int comImpressora(const std::function<int(E &)> &Corpo)
-{
-    return Protegido([&] {
-        const auto i = Impressora();
-        if (!i) return int(E::RetornoSemComunicacao);
-        return Corpo(*i);
-    });
-}
 
 QString zeros(qint64 v, int largura) { return QStringLiteral("%1").arg(v, largura, 10, QChar(u'0')); }
 
@@ -48,7 +39,7 @@ std::optional<qint64> valorComVirgula(const QString &t)
 
 int VerificaEpromConectada(char *Flag)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Flag, Modelo1::TamanhoEpromConectada)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) Responde(Flag, Modelo1::TamanhoEpromConectada, QStringLiteral("1"));
@@ -58,7 +49,7 @@ int VerificaEpromConectada(char *Flag)
 
 int DataHoraImpressora(char *Data, char *Hora)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Data, Modelo1::TamanhoData) || !BufferValido(Hora, Modelo1::TamanhoHora)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) {
@@ -72,7 +63,7 @@ int DataHoraImpressora(char *Data, char *Hora)
 
 int LeituraMemoriaFiscalData(const char *DataInicial, const char *DataFinal)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QDate a = data6(Texto(DataInicial)), b = data6(Texto(DataFinal));
         if (!a.isValid() || !b.isValid()) return Invalido;
         return Retorno(i.LeituraMemoriaFiscal(a, b));
@@ -81,7 +72,7 @@ int LeituraMemoriaFiscalData(const char *DataInicial, const char *DataFinal)
 
 int VerificaTruncamento(char *Flag)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Flag, Modelo1::TamanhoTruncamento)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk)
@@ -92,7 +83,7 @@ int VerificaTruncamento(char *Flag)
 
 int AbreCupom(const char *Consumidor)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString c = Texto(Consumidor);
         if (c.size() > 29) return Invalido;
         return Retorno(i.AbreCupom(c));
@@ -103,7 +94,7 @@ int VendeItem(const char *Codigo, const char *Descricao, const char *Aliquota, c
               const char *Quantidade, int CasasDecimais, const char *ValorUnitario, const char *TipoDesconto,
               const char *Desconto)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString codigo = Texto(Codigo), descricao = Texto(Descricao), aliquota = Texto(Aliquota);
         const QString tipo = Texto(TipoQuantidade), tipoDesconto = Texto(TipoDesconto);
         if (codigo.trimmed().isEmpty() || codigo.size() > 13 || descricao.size() > 29 || aliquota.size() != 2)
@@ -135,7 +126,7 @@ int VendeItem(const char *Codigo, const char *Descricao, const char *Aliquota, c
 
 int CancelaItemGenerico(const char *NumeroItem)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto n = Digitos(Texto(NumeroItem), 3);
         if (!n) return Invalido;
         return Retorno(i.CancelaItem(int(*n)));
@@ -144,7 +135,7 @@ int CancelaItemGenerico(const char *NumeroItem)
 
 int SubTotal(char *Valor)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Valor, Modelo1::TamanhoSubTotal)) return Invalido;
         qint64 centavos = 0;
         const auto r = i.SubTotal(&centavos);
@@ -155,7 +146,7 @@ int SubTotal(char *Valor)
 
 int IniciaFechamentoCupom(const char *AcrescimoDesconto, const char *TipoAcrescimoDesconto, const char *Valor)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString ad = Texto(AcrescimoDesconto), tipo = Texto(TipoAcrescimoDesconto);
         if (ad != u"A" && ad != u"D") return Invalido;
         std::optional<qint64> v;
@@ -175,7 +166,7 @@ int IniciaFechamentoCupom(const char *AcrescimoDesconto, const char *TipoAcresci
 
 int efetuaPagamento(const char *FormaPagamento, const char *Valor)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString forma = Texto(FormaPagamento);
         const auto v = Digitos(Texto(Valor), 14);
         if (forma.trimmed().isEmpty() || forma.size() > 16 || !v) return Invalido;
@@ -191,7 +182,7 @@ int EfetuaFormaPagamentoImpAntiga(const char *FormaPagamento, const char *Valor)
 
 int TerminaFechamentoCupom(const char *Mensagem)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString m = Texto(Mensagem);
         if (m.size() > 490) return Invalido;
         return Retorno(i.TerminaFechamento(m));
@@ -200,7 +191,7 @@ int TerminaFechamentoCupom(const char *Mensagem)
 
 int NumeroCupom(char *Numero)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Numero, Modelo1::TamanhoNumeroCupom)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) Responde(Numero, Modelo1::TamanhoNumeroCupom, zeros(i.Estado().Coo, 6));
@@ -210,7 +201,7 @@ int NumeroCupom(char *Numero)
 
 int CancelaCupom()
 {
-    return comImpressora([&](E &i) { return Retorno(i.CancelaCupom()); });
+    return ComImpressora([&](E &i) { return Retorno(i.CancelaCupom()); });
 }
 
 // A report or receipt call carries at most a block of lines: 570 characters and the line
@@ -219,7 +210,7 @@ constexpr int MaximoDoBloco = 618;
 
 int RelatorioGerencial(const char *Texto_)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString t = Texto(Texto_);
         if (t.isEmpty() || t.size() > MaximoDoBloco) return Invalido;
         return Retorno(i.RelatorioGerencial(t));
@@ -228,12 +219,12 @@ int RelatorioGerencial(const char *Texto_)
 
 int FechaRelatorioGerencial()
 {
-    return comImpressora([&](E &i) { return Retorno(i.FechaRelatorioGerencial()); });
+    return ComImpressora([&](E &i) { return Retorno(i.FechaRelatorioGerencial()); });
 }
 
 int AbreComprovanteNaoFiscalVinculado(const char *FormaPagamento, const char *Valor, const char *Numero)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString forma = Texto(FormaPagamento), valor = Texto(Valor), numero = Texto(Numero);
         if (forma.trimmed().isEmpty() || forma.size() > 16) return Invalido;
         std::optional<qint64> v = valor.isEmpty() ? std::optional<qint64>(0) : Digitos(valor, 14);
@@ -245,7 +236,7 @@ int AbreComprovanteNaoFiscalVinculado(const char *FormaPagamento, const char *Va
 
 int UsaComprovanteNaoFiscalVinculado(const char *Texto_)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString t = Texto(Texto_);
         if (t.isEmpty() || t.size() > MaximoDoBloco) return Invalido;
         return Retorno(i.UsaComprovanteVinculado(t));
@@ -254,12 +245,12 @@ int UsaComprovanteNaoFiscalVinculado(const char *Texto_)
 
 int FechaComprovanteNaoFiscalVinculado()
 {
-    return comImpressora([&](E &i) { return Retorno(i.FechaComprovanteVinculado()); });
+    return ComImpressora([&](E &i) { return Retorno(i.FechaComprovanteVinculado()); });
 }
 
 int Suprimento(const char *Valor, const char *FormaPagamento)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto v = valorComVirgula(Texto(Valor));
         const QString forma = Texto(FormaPagamento);
         if (!v || forma.size() > 16) return Invalido;
@@ -269,7 +260,7 @@ int Suprimento(const char *Valor, const char *FormaPagamento)
 
 int Sangria(const char *Valor)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto v = valorComVirgula(Texto(Valor));
         if (!v) return Invalido;
         return Retorno(i.Sangria(*v));
@@ -278,12 +269,12 @@ int Sangria(const char *Valor)
 
 int LeituraX()
 {
-    return comImpressora([&](E &i) { return Retorno(i.LeituraX()); });
+    return ComImpressora([&](E &i) { return Retorno(i.LeituraX()); });
 }
 
 int ReducaoZ(const char *Data, const char *Hora)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         // The date and time to set the clock to are accepted but not used: the device's clock
         // follows the computer's.
         const QString d = Texto(Data), h = Texto(Hora);
@@ -294,7 +285,7 @@ int ReducaoZ(const char *Data, const char *Hora)
 
 int RetornoImpressora(int *Ack, int *St1, int *St2)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!Ack || !St1 || !St2) return Invalido;
         const auto r = i.UltimaResposta();
         *Ack = r.Ack;
@@ -306,7 +297,7 @@ int RetornoImpressora(int *Ack, int *St1, int *St2)
 
 int VerificaEstadoImpressora(int *Ack, int *St1, int *St2)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!Ack || !St1 || !St2) return Invalido;
         int s1 = 0, s2 = 0;
         const auto r = i.VerificaEstado(&s1, &s2);
@@ -319,7 +310,7 @@ int VerificaEstadoImpressora(int *Ack, int *St1, int *St2)
 
 int RetornoAliquotas(char *Aliquotas)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Aliquotas, Modelo1::TamanhoAliquotas)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) {
@@ -333,7 +324,7 @@ int RetornoAliquotas(char *Aliquotas)
 
 int VerificaFormasPagamento(char *Formas)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Formas, Modelo1::TamanhoFormasPagamento)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) {
@@ -358,7 +349,7 @@ int VerificaFormasPagamento(char *Formas)
 
 int VerificaIndiceAliquotasIss(char *Indices)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Indices, Modelo1::TamanhoIndicesIss)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) {
@@ -373,7 +364,7 @@ int VerificaIndiceAliquotasIss(char *Indices)
 
 int VersaoFirmware(char *Versao)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Versao, Modelo1::TamanhoFirmware)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) Responde(Versao, Modelo1::TamanhoFirmware, i.Programacao().Firmware);
@@ -383,12 +374,12 @@ int VersaoFirmware(char *Versao)
 
 int AcionaGaveta()
 {
-    return comImpressora([&](E &i) { return Retorno(i.AcionaGaveta()); });
+    return ComImpressora([&](E &i) { return Retorno(i.AcionaGaveta()); });
 }
 
 int NumeroSerie(char *Numero)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Numero, Modelo1::TamanhoNumeroSerie)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) Responde(Numero, Modelo1::TamanhoNumeroSerie, i.Programacao().NumeroDeSerie);
@@ -398,7 +389,7 @@ int NumeroSerie(char *Numero)
 
 int NomeiaTotalizadorNaoSujeitoIcms(int Indice, const char *Totalizador)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString nome = Texto(Totalizador);
         if (Indice < 1 || Indice > 16 || nome.trimmed().isEmpty() || nome.size() > 19 || nome.contains(u','))
             return Invalido;
@@ -408,7 +399,7 @@ int NomeiaTotalizadorNaoSujeitoIcms(int Indice, const char *Totalizador)
 
 int VerificaTotalizadoresNaoFiscais(char *Totalizadores)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!BufferValido(Totalizadores, Modelo1::TamanhoTotalizadores)) return Invalido;
         const auto r = i.Consulta();
         if (r.Retorno == E::RetornoOk) {
@@ -422,7 +413,7 @@ int VerificaTotalizadoresNaoFiscais(char *Totalizadores)
 
 int RecebimentoNaoFiscal(const char *IndiceTotalizador, const char *Valor, const char *FormaPagamento)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString indice = Texto(IndiceTotalizador), forma = Texto(FormaPagamento);
         const auto n = Digitos(indice, 2);
         const auto v = Digitos(Texto(Valor), 14);
@@ -433,7 +424,7 @@ int RecebimentoNaoFiscal(const char *IndiceTotalizador, const char *Valor, const
 
 int MonitoramentoPapel(int *Linhas)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (!Linhas) return Invalido;
         qint64 l = 0;
         const auto r = i.MonitoramentoPapel(&l);

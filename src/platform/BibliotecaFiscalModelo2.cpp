@@ -16,14 +16,6 @@ using E = TImpressoraFiscalEmulada;
 
 constexpr int Invalido = E::RetornoParametroInvalido;
 
-int comImpressora(const std::function<int(E &)> &Corpo)
-{
-    return Protegido([&] {
-        const auto i = Impressora();
-        if (!i) return int(E::RetornoSemComunicacao);
-        return Corpo(*i);
-    });
-}
 
 // A table: 1 to 4 digits (the serial functions take it plain, the others zero-filled).
 std::optional<int> mesa(const char *Mesa)
@@ -67,7 +59,7 @@ std::optional<E::TRegistroDeMesa> item(const char *Codigo, const char *Descricao
 
 int AbreConferenciaMesa(const char *Mesa)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto m = mesa(Mesa);
         if (!m) return Invalido;
         return Retorno(i.AbreConferenciaMesa(*m));
@@ -76,7 +68,7 @@ int AbreConferenciaMesa(const char *Mesa)
 
 int AbreCupomRestaurante(const char *Mesa, const char *Consumidor)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto m = mesa(Mesa);
         const QString c = Texto(Consumidor);
         if (!m || c.size() > 29) return Invalido;
@@ -87,7 +79,7 @@ int AbreCupomRestaurante(const char *Mesa, const char *Consumidor)
 int RegistraVenda(const char *Mesa, const char *Codigo, const char *Descricao, const char *Aliquota,
                   const char *Quantidade, const char *ValorUnitario, const char *FlagDesconto, const char *Desconto)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto m = mesa(Mesa);
         const auto r = item(Codigo, Descricao, Aliquota, Quantidade, ValorUnitario, FlagDesconto, Desconto);
         if (!m || !r) return Invalido;
@@ -97,7 +89,7 @@ int RegistraVenda(const char *Mesa, const char *Codigo, const char *Descricao, c
 
 int FechaConferenciaMesa(const char *AcrescimoDesconto, const char *TipoAcrescimoDesconto, const char *Valor)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString ad = Texto(AcrescimoDesconto);
         const auto v = Digitos(Texto(Valor), 14);
         if ((ad != u"A" && ad != u"D") || Texto(TipoAcrescimoDesconto) != u"$" || !v) return Invalido;
@@ -120,7 +112,7 @@ int fechaDeUmaVez(E &i, qint64 Acrescimo, const QString &Forma, std::optional<qi
 int FechaCupomRestaurante(const char *FormaPagamento, const char *AcrescimoDesconto, const char *TipoAcrescimoDesconto,
                           const char *ValorAcrescimoDesconto, const char *ValorPago, const char *Mensagem)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString forma = Texto(FormaPagamento), ad = Texto(AcrescimoDesconto);
         const auto v = Digitos(Texto(ValorAcrescimoDesconto), 14);
         const auto pago = Digitos(Texto(ValorPago), 14);
@@ -134,7 +126,7 @@ int FechaCupomRestaurante(const char *FormaPagamento, const char *AcrescimoDesco
 
 int FechaCupomResumidoRestaurante(const char *FormaPagamento, const char *Mensagem)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const QString forma = Texto(FormaPagamento), m = Texto(Mensagem);
         if (forma.trimmed().isEmpty() || forma.size() > 16 || m.size() > 490) return Invalido;
         return fechaDeUmaVez(i, 0, forma, std::nullopt, m);
@@ -144,7 +136,7 @@ int FechaCupomResumidoRestaurante(const char *FormaPagamento, const char *Mensag
 int CancelaVenda(const char *Mesa, const char *Codigo, const char *Descricao, const char *Aliquota,
                  const char *Quantidade, const char *ValorUnitario, const char *FlagDesconto, const char *Desconto)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto m = mesa(Mesa);
         const auto r = item(Codigo, Descricao, Aliquota, Quantidade, ValorUnitario, FlagDesconto, Desconto);
         if (!m || !r) return Invalido;
@@ -168,7 +160,7 @@ int respondeEmArquivo(E &i, const QString &Texto_)
 
 int RegistroVendaSerial(const char *Mesa)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto m = mesa(Mesa);
         if (!m) return Invalido;
         return respondeEmArquivo(i, i.RegistroVendaSerial(*m));
@@ -177,7 +169,7 @@ int RegistroVendaSerial(const char *Mesa)
 
 int TransferenciaMesa(const char *MesaOrigem, const char *MesaDestino)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto o = mesa(MesaOrigem), d = mesa(MesaDestino);
         if (!o || !d) return Invalido;
         return Retorno(i.TransferenciaMesa(*o, *d));
@@ -188,7 +180,7 @@ int TransferenciaItem(const char *MesaOrigem, const char *Codigo, const char *De
                       const char *Quantidade, const char *ValorUnitario, const char *FlagDesconto, const char *Desconto,
                       const char *MesaDestino)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         const auto o = mesa(MesaOrigem), d = mesa(MesaDestino);
         const auto r = item(Codigo, Descricao, Aliquota, Quantidade, ValorUnitario, FlagDesconto, Desconto);
         if (!o || !d || !r) return Invalido;
@@ -198,7 +190,7 @@ int TransferenciaItem(const char *MesaOrigem, const char *Codigo, const char *De
 
 int RelatorioMesasAbertas(int Tipo)
 {
-    return comImpressora([&](E &i) {
+    return ComImpressora([&](E &i) {
         if (Tipo != 1) return Invalido;
         return Retorno(i.RelatorioMesasAbertas());
     });
@@ -206,12 +198,12 @@ int RelatorioMesasAbertas(int Tipo)
 
 int RelatorioMesasAbertasSerial()
 {
-    return comImpressora([&](E &i) { return respondeEmArquivo(i, i.RelatorioMesasAbertasSerial()); });
+    return ComImpressora([&](E &i) { return respondeEmArquivo(i, i.RelatorioMesasAbertasSerial()); });
 }
 
 int ImprimeCardapio()
 {
-    return comImpressora([&](E &i) { return Retorno(i.ImprimeCardapio()); });
+    return ComImpressora([&](E &i) { return Retorno(i.ImprimeCardapio()); });
 }
 
 } // namespace

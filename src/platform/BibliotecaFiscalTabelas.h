@@ -6,6 +6,8 @@
 #include "platform/ImpressoraFiscalEmulada.h"
 
 #include <QtCore/QList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace Plataforma {
@@ -36,6 +38,16 @@ std::shared_ptr<TImpressoraFiscalEmulada> Impressora();
 // Runs an entry point's body: an exception inside becomes -1 (an execution error), never
 // crossing the library's border.
 int Protegido(const std::function<int()> &Corpo);
+// Runs a body on the loaded device, protected as above; "no communication" when the library is
+// not loaded.
+inline int ComImpressora(const std::function<int(TImpressoraFiscalEmulada &)> &Corpo)
+{
+    return Protegido([&] {
+        const auto i = Impressora();
+        if (!i) return int(TImpressoraFiscalEmulada::RetornoSemComunicacao);
+        return Corpo(*i);
+    });
+}
 // The answer folder: key Path of section Sistema of the library's INI file. -4 when the INI
 // file is missing, -8 when the folder is not trusted; 1 and the folder otherwise (the library's
 // own folder when the key is empty).
