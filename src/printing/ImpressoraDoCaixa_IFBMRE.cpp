@@ -392,22 +392,32 @@ void TImpressoraDoCaixa_IFBMRE::InternalVendeItem(const TImpProduto &Produto)
     }
 }
 
+void TImpressoraDoCaixa_IFBMRE::cancelaNaImpressora(qint32 Mesa_, TItemDaMesa &Item, double Quantidade)
+{
+    preencheAliquota(Item);
+    const TArgumentos a = argumentos(Mesa_, Item, Quantidade);
+    Verifica(R->CancelaVenda(a.Mesa.constData(), a.Codigo.constData(), a.Descricao.constData(),
+                             a.Aliquota.constData(), a.Quantidade.constData(), a.Preco.constData(), "D",
+                             a.Desconto.constData()));
+}
+
+void TImpressoraDoCaixa_IFBMRE::cancelaOuAvisa(qint32 Mesa_, TItemDaMesa &Item)
+{
+    try {
+        cancelaNaImpressora(Mesa_, Item, Item.Quantidade);
+    } catch (const Exception &) {
+        if (Funcoes::ApplicationTerminating()) throw;
+        Funcoes::Alerta(u8("Desculpe, não foi possível cancelar o item '") + Item.Descricao
+                        + u8("' na impressora fiscal."));
+    }
+}
+
 void TImpressoraDoCaixa_IFBMRE::RegistraVendaDaMesa()
 {
     const qint32 mesa = MesaDaImpressora(Atendimento, Lancamento, false);
     for (TItemDaMesa &item : FItens) {
         if (item.Quantidade < 0.001 - 1e-9) continue;
-        try {
-            preencheAliquota(item);
-            const TArgumentos a = argumentos(mesa, item, item.Quantidade);
-            Verifica(R->CancelaVenda(a.Mesa.constData(), a.Codigo.constData(), a.Descricao.constData(),
-                                     a.Aliquota.constData(), a.Quantidade.constData(), a.Preco.constData(), "D",
-                                     a.Desconto.constData()));
-        } catch (const Exception &) {
-            if (Funcoes::ApplicationTerminating()) throw;
-            Funcoes::Alerta(u8("Desculpe, não foi possível cancelar o item '") + item.Descricao
-                            + u8("' na impressora fiscal."));
-        }
+        cancelaOuAvisa(mesa, item);
     }
     FItens.clear();
 }
@@ -456,11 +466,7 @@ void TImpressoraDoCaixa_IFBMRE::cancelaItemDaMesa(qint32 Atendimento_, qint32 La
     const double quantidade = std::min(Quantidade, item.Quantidade);
     if (quantidade <= 0) return;
     try {
-        preencheAliquota(item);
-        const TArgumentos a = argumentos(MesaDaImpressora(Atendimento_, Lancamento_, false), item, quantidade);
-        Verifica(R->CancelaVenda(a.Mesa.constData(), a.Codigo.constData(), a.Descricao.constData(),
-                                 a.Aliquota.constData(), a.Quantidade.constData(), a.Preco.constData(), "D",
-                                 a.Desconto.constData()));
+        cancelaNaImpressora(MesaDaImpressora(Atendimento_, Lancamento_, false), item, quantidade);
     } catch (const Exception &) {
         if (Funcoes::ApplicationTerminating()) throw;
         Funcoes::Alerta(u8("Desculpe, não foi possível realizar o cancelamento do item '") + item.Descricao
@@ -522,17 +528,7 @@ void TImpressoraDoCaixa_IFBMRE::InternalLimpaMesa(qint32 Mesa)
     LeMesa(atendimento, Mesa, 0);
     const qint32 mesa = MesaDaImpressora(atendimento, Mesa, false);
     for (TItemDaMesa &item : FItens) {
-        try {
-            preencheAliquota(item);
-            const TArgumentos a = argumentos(mesa, item, item.Quantidade);
-            Verifica(R->CancelaVenda(a.Mesa.constData(), a.Codigo.constData(), a.Descricao.constData(),
-                                     a.Aliquota.constData(), a.Quantidade.constData(), a.Preco.constData(), "D",
-                                     a.Desconto.constData()));
-        } catch (const Exception &) {
-            if (Funcoes::ApplicationTerminating()) throw;
-            Funcoes::Alerta(u8("Desculpe, não foi possível cancelar o item '") + item.Descricao
-                            + u8("' na impressora fiscal."));
-        }
+        cancelaOuAvisa(mesa, item);
     }
     FItens.clear();
     liberaMesa(Mesa);

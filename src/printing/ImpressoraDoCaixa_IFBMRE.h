@@ -93,6 +93,10 @@ private:
     QByteArray esperaRetorno(const QString &Caminho, qint64 Maximo);
     void preencheAliquota(TItemDaMesa &Item);
     void cancelaItemDaMesa(qint32 Atendimento, qint32 Lancamento, qint32 Produto, double Quantidade);
+    // Cancels that quantity of the held item on the printer's table (device errors raise).
+    void cancelaNaImpressora(qint32 Mesa, TItemDaMesa &Item, double Quantidade);
+    // Cancels the whole held item; a device failure only warns, naming the item.
+    void cancelaOuAvisa(qint32 Mesa, TItemDaMesa &Item);
     void varreMesasAbertas();
     // The item arguments of the restaurant calls.
     struct TArgumentos {
