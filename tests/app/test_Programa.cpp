@@ -48,29 +48,54 @@ constexpr int StartTimeout = 60000;
 // A private X server; it picks a free display and tells its number on standard output.
 class XServer {
 public:
-    ~XServer()
+    ~XServer() { stop(); }
+    // The display (":3"), or empty with the reason in error. Black root window: a screenshot
+    // of a window that failed to paint shows as blank. A display is handed over only once a
+    // client has connected to it: a fresh build machine once saw the program refused by a
+    // server that had told its number, so a server that takes no client is replaced.
+    QString start(QString &error)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) stop();
+            process_.start(q("Xvfb"), {q("-displayfd"), q("1"), q("-screen"), q("0"), q("1280x800x24"),
+                                       q("-nolisten"), q("tcp"), q("-br")});
+            QElapsedTimer timer;
+            timer.start();
+            while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
+                process_.waitForReadyRead(250);
+            const QString number = QString::fromLatin1(process_.readLine()).trimmed();
+            if (number.isEmpty()) {
+                error = q("Xvfb não informou o display: ") + QString::fromLocal8Bit(process_.readAllStandardError());
+                continue;
+            }
+            const QString display = u':' + number;
+            for (timer.restart(); timer.elapsed() < 15000 && process_.state() == QProcess::Running;
+                 QThread::msleep(100))
+                if (accepts(display)) return display;
+            error = q("Xvfb em ") + display + q(" não aceitou clientes: ")
+                    + QString::fromLocal8Bit(process_.readAllStandardError());
+        }
+        return {};
+    }
+
+private:
+    void stop()
     {
         if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();
         if (!process_.waitForFinished(5000)) process_.kill();
         process_.waitForFinished();
     }
-    // The display (":3"), or empty with the reason in error. Black root window: a screenshot
-    // of a window that failed to paint shows as blank.
-    QString start(QString &error)
+    static bool accepts(const QString &display)
     {
-        process_.start(q("Xvfb"), {q("-displayfd"), q("1"), q("-screen"), q("0"), q("1280x800x24"), q("-nolisten"),
-                                   q("tcp"), q("-br")});
-        QElapsedTimer timer;
-        timer.start();
-        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
-            process_.waitForReadyRead(250);
-        const QString number = QString::fromLatin1(process_.readLine()).trimmed();
-        if (number.isEmpty()) error = q("Xvfb não informou o display: ") + QString::fromLocal8Bit(process_.readAllStandardError());
-        return number.isEmpty() ? QString() : u':' + number;
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(q("DISPLAY"), display);
+        probe.setProcessEnvironment(env);
+        probe.start(q("xwininfo"), {q("-root")});
+        return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
-private:
     QProcess process_;
 };
 
