@@ -16,6 +16,8 @@
 #include "core/values/Funcoes.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
+#include "cash/TEFOperacoes.h"
+#include "shell/Caixa.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
 #include "printing/fmDLConfigImpressora.h"
@@ -182,6 +184,9 @@ void InstalaGanchos()
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
     ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
+    // Card and cheque payments of the fiscal coupons: the TEF component when TEF is in use and
+    // the cash printer is fiscal.
+    Caixa::InstalaTEF([]() -> Caixa::TTEF * { return TEF::TEFComp(); });
     // Opening and closing ask for the values in their dialog and print the session's position.
     SessoesDoCaixa::SetDialogo([](quint8 modo, qint32 sessao, qint32 computador, qint32 conta,
                                   SessoesDoCaixa::TMovimento &movimento) {

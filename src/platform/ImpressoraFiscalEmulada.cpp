@@ -891,7 +891,10 @@ TResposta TImpressoraFiscalEmulada::RelatorioGerencial(const QString &Texto)
             d->cabecalho(QStringLiteral("RELATORIO GERENCIAL"));
             e.Documento = docRelatorioGerencial;
         }
-        d->imprime(Texto.split(u'\n'));
+        // A line ends with its line feed, as in a linked receipt: no blank line after it.
+        QString t = Texto;
+        if (t.endsWith(u'\n')) t.chop(1);
+        d->imprime(t.split(u'\n'));
         return TResposta{};
     });
 }

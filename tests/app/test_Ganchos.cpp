@@ -9,6 +9,8 @@
 #include "TestHelpers.h"
 #include "app/Programa.h"
 #include "cash/SessoesDoCaixa.h"
+#include "cash/TEFOperacoes.h"
+#include "shell/Caixa.h"
 #include "cash/fmDIPosicaoDoCaixa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
@@ -883,4 +885,21 @@ TEST_P(Ganchos, TheMailboxOpensFromTheMenuAsAChildWindow)
     for (QWidget *w : principal->ChildForms()) abertas += qobject_cast<T_fmDLMensagens *>(w) ? 1 : 0;
     EXPECT_EQ(abertas, 1) << "the one open is brought forward";
     principal.reset();
+}
+
+TEST_P(Ganchos, TheTEFComponentIsThereWithTEFInUseAndAFiscalCashPrinterOnly)
+{
+    struct TFiscal : TInterfaceDoCaixa {
+        bool EhFiscal() const override { return true; }
+    };
+    EXPECT_EQ(Caixa::TEFComp(), nullptr);
+    ImpressoraDoCaixa::Instala(std::make_unique<TFiscal>());
+    EXPECT_EQ(Caixa::TEFComp(), nullptr);
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("TEF"), 1);
+    Funcoes::ResetConfig();
+    EXPECT_NE(dynamic_cast<TEF::TTEFOperacoes *>(Caixa::TEFComp()), nullptr);
+    ImpressoraDoCaixa::Instala(std::make_unique<TInterfaceDoCaixa>());
+    EXPECT_EQ(Caixa::TEFComp(), nullptr);
+    TEF::LiberaTEF();
+    Caixa::InstalaTEF({});
 }
