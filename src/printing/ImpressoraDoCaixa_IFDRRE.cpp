@@ -196,7 +196,8 @@ QList<qint32> TImpressoraDoCaixa_IFDRRE::LeMesasAbertas(const QString &Texto)
 {
     QList<qint32> mesas;
     for (qsizetype pos = 4; pos < Texto.size(); pos += 3) {
-        const qint32 mesa = qint32(numero(Texto.mid(pos, 3)));
+        // A shorter rest reads as no table.
+        const qint32 mesa = pos + 3 <= Texto.size() ? qint32(numero(Texto.mid(pos, 3))) : 0;
         if (mesa > 0) mesas << mesa;
     }
     return mesas;

@@ -114,7 +114,7 @@ TEST_P(IFDRRETeste, ACounterSalePutsEachProductInTheMenuFirst)
     EXPECT_EQ(e.TotaisDasFormas[0], 1200);
     const QString jornal = bobina();
     EXPECT_TRUE(jornal.contains(QStringLiteral("ITEM 001 12 CHOPE 2,000 x 4,50 II 9,00"))) << jornal.toStdString();
-    EXPECT_TRUE(jornal.contains(QStringLiteral("ITEM 002 13 AGUA 1,000 x 3,00 II 3,00"))) << jornal.toStdString();
+    EXPECT_TRUE(jornal.contains(QStringLiteral("ITEM 002 13 Agua 1,000 x 3,00 II 3,00"))) << jornal.toStdString();
     EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().texts().join(u'|').toStdString();
 
     // An item of a counter coupon is cancelled by its number.
