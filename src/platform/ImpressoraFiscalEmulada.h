@@ -38,6 +38,7 @@
 //     FIM CUPOM COO:000012 TOTAL 5,25
 //     CUPOM CANCELADO COO:000012 TOTAL 5,25              an open or the last coupon cancelled
 //     SUPRIMENTO Dinheiro 10,50 / SANGRIA 0,50 / RECEBIMENTO <totalizer> 12,34
+//     MESA 0015 LIMPA                                    a table emptied without a sale
 //     (report and linked-receipt lines as sent) then FIM RELATORIO GERENCIAL /
 //     FIM COMPROVANTE NAO FISCAL VINCULADO
 //

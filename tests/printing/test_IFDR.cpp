@@ -395,6 +395,26 @@ TEST_P(IFDRTeste, ALinkedReceiptAndTheDrawer)
     EXPECT_GT(dispositivo()->Estado().Gaveta, 0);
 }
 
+TEST_P(IFDRTeste, TheFactoryMakesModels20And21)
+{
+    ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
+    for (const int modelo : {20, 21}) {
+        SCOPED_TRACE(modelo);
+        conn().Execute(u8("UPDATE Computadores SET Tipo = 3, ImpressoraFiscal = :M, Impressora = 'MEM:' WHERE Código = 1"),
+                       {modelo});
+        FuncoesInfo::FinalizaFuncoesInfo();
+        ImpressoraDoCaixa::ProcureAImpressoraDoCaixa();
+        TCustomImpressoraDoCaixa *c = ImpressoraDoCaixa::Global();
+        ASSERT_NE(c, nullptr) << boxes().texts().join(u'|').toStdString();
+        EXPECT_NE(dynamic_cast<TImpressoraDoCaixa_IFDR *>(c), nullptr);
+        EXPECT_EQ(dynamic_cast<TImpressoraDoCaixa_IFDRRE *>(c) != nullptr, modelo == 21);
+        EXPECT_EQ(c->EhRestaurante(), modelo == 21);
+        ImpressoraDoCaixa::Libera();
+    }
+    ImpressoraDoCaixa::SetProcura({});
+    ImpressoraDoCaixa::Libera();
+}
+
 // The NAK ends the program: run in a child process of this test binary.
 TEST_P(IFDRTeste, ANakRaisesAfterItsBoxAndTheProgramEnds)
 {
