@@ -125,6 +125,19 @@ TEST_P(IFDRTeste, TheStartReadsTheLibrarysSettingsAndKeepsItFromActingAlone)
     EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().texts().join(u'|').toStdString();
 }
 
+TEST_P(IFDRTeste, WithoutItsLibraryThereIsNoDriver)
+{
+    Plataforma::TBibliotecaFiscal::DefineLocalizador([](const QString &) { return QString(); });
+    for (const bool restaurante : {false, true}) {
+        const QString erro = MessageOf<EImpressoraFiscal>([&] {
+            if (restaurante) modelo21();
+            else modelo20();
+        });
+        EXPECT_EQ(erro, u8("A biblioteca de impressão DARUMA32.DLL não foi encontrada.")) << restaurante;
+    }
+    EXPECT_EQ(caixa, nullptr);
+}
+
 TEST_P(IFDRTeste, AStatusErrorEndsWithTheExtendedErrorAndPaperRunningLowOnlyWarns)
 {
     TImpressoraDoCaixa_IFDR &c = modelo20();
