@@ -1,6 +1,7 @@
 // A 50-item sale through the cash printer of model 1 (the fiscal base and its driver) onto the
 // emulated fiscal printer, beside the same library calls made directly: what the document
-// protocol, the formats and the status checks cost on top of the device's own work.
+// protocol, the formats and the status checks cost on top of the device's own work. The same
+// sale runs through the drivers of models 20 and 21 (a counter sale).
 #include "BenchDatabase.h"
 
 #include "core/values/Codec.h"
@@ -8,6 +9,8 @@
 #include "platform/BibliotecaFiscalModelo1.h"
 #include "platform/ImpressoraFiscalEmulada.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
+#include "printing/ImpressoraDoCaixa_IFDR.h"
+#include "printing/ImpressoraDoCaixa_IFDRRE.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -28,6 +31,11 @@ public:
             ini.write(Plataforma::CodecDasBibliotecas().encode(QStringLiteral("[Sistema]\r\nPath=") + p + QStringLiteral("\r\n")));
         ini.close();
         ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile ini20(p + QStringLiteral("/DARUMA32.INI"));
+        if (ini20.open(QIODevice::WriteOnly))
+            ini20.write(Plataforma::CodecDasBibliotecas().encode(QStringLiteral("[ECF]\r\nPath=") + p + QStringLiteral("\r\n")));
+        ini20.close();
+        ini20.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         Plataforma::TBibliotecaFiscal::DefineLocalizador([p](const QString &) { return p; });
         auto d = Plataforma::TImpressoraFiscalEmulada::Da(p);
         auto programacao = d->Programacao();
@@ -44,7 +52,9 @@ private:
     QTemporaryDir pasta_;
 };
 
-void BM_VendaFiscalModelo1(benchmark::State &state)
+// The sale through a driver made by Cria.
+template <class Driver>
+void vendaFiscal(benchmark::State &state)
 {
     bench::Banco banco(prSQLite);
     for (const char *sql : {"INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (1, 'DINHEIRO', 'DIN', 1)",
@@ -52,7 +62,7 @@ void BM_VendaFiscalModelo1(benchmark::State &state)
         banco.conexao().Execute(QString::fromUtf8(sql));
     Dispositivo dispositivo;
     try {
-        auto caixa = TImpressoraDoCaixa_IFBM::Cria(1, QStringLiteral("MEM:"), 1);
+        auto caixa = Driver::Cria(1, QStringLiteral("MEM:"), 1);
         TImpProduto item;
         item.Produto = 1;
         item.Descricao = QStringLiteral("CHOPE");
@@ -77,7 +87,15 @@ void BM_VendaFiscalModelo1(benchmark::State &state)
         state.SkipWithError(e.what());
     }
 }
+
+void BM_VendaFiscalModelo1(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFBM>(state); }
 BENCHMARK(BM_VendaFiscalModelo1)->Unit(benchmark::kMillisecond);
+
+void BM_VendaFiscalModelo20(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFDR>(state); }
+BENCHMARK(BM_VendaFiscalModelo20)->Unit(benchmark::kMillisecond);
+
+void BM_VendaFiscalModelo21(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFDRRE>(state); }
+BENCHMARK(BM_VendaFiscalModelo21)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the library calls of the same sale, each followed by the status read, made
 // directly on the loaded library.

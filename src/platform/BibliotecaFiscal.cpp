@@ -44,7 +44,9 @@ QMap<QString, QList<TEntradaDaBiblioteca>> tabelas()
 {
     QList<TEntradaDaBiblioteca> modelos = EntradasModelo1();
     modelos += EntradasModelo2();
-    return {{QString::fromLatin1(Fachada::Biblioteca), modelos}};
+    QList<TEntradaDaBiblioteca> modelos20 = EntradasModelo20();
+    modelos20 += EntradasModelo21();
+    return {{QString::fromLatin1(Fachada::Biblioteca), modelos}, {QStringLiteral("DARUMA32.DLL"), modelos20}};
 }
 
 QString naoEncontrada(const QString &Nome)
@@ -219,15 +221,23 @@ int Protegido(const std::function<int()> &Corpo)
     }
 }
 
-int PastaDeRetorno(QString *Pasta)
+int PastaDeRetorno(QString *Pasta) { return PastaDeRetorno(Pasta, Biblioteca, ArquivoIni, "Sistema"); }
+
+int GravaRetorno(const QString &Texto) { return GravaRetorno(Texto, Biblioteca, ArquivoIni, "Sistema"); }
+
+std::shared_ptr<TImpressoraFiscalEmulada> ImpressoraDe(const char *Biblioteca_)
 {
-    const QString biblioteca = PastaDaBiblioteca(QString::fromLatin1(Biblioteca));
+    return ImpressoraDaBiblioteca(QString::fromLatin1(Biblioteca_));
+}
+
+int PastaDeRetorno(QString *Pasta, const char *Biblioteca_, const char *Ini, const char *Secao)
+{
+    const QString biblioteca = PastaDaBiblioteca(QString::fromLatin1(Biblioteca_));
     if (biblioteca.isEmpty()) return TImpressoraFiscalEmulada::RetornoSemComunicacao;
+    const QString ini = biblioteca + u'/' + QLatin1String(Ini);
     QString motivo;
-    const auto path = LeChaveDeIni(biblioteca + u'/' + QLatin1String(ArquivoIni), QStringLiteral("Sistema"),
-                                   QStringLiteral("Path"), &motivo);
-    if (!path && !QFileInfo::exists(biblioteca + u'/' + QLatin1String(ArquivoIni)))
-        return TImpressoraFiscalEmulada::RetornoIniNaoEncontrado;
+    const auto path = LeChaveDeIni(ini, QLatin1String(Secao), QStringLiteral("Path"), &motivo);
+    if (!path && !QFileInfo::exists(ini)) return TImpressoraFiscalEmulada::RetornoIniNaoEncontrado;
     if (!motivo.isEmpty()) return TImpressoraFiscalEmulada::RetornoIniNaoEncontrado;
     QString pasta = path ? path->trimmed() : QString();
     while (pasta.size() > 1 && (pasta.endsWith(u'/') || pasta.endsWith(u'\\'))) pasta.chop(1);
@@ -238,10 +248,10 @@ int PastaDeRetorno(QString *Pasta)
     return TImpressoraFiscalEmulada::RetornoOk;
 }
 
-int GravaRetorno(const QString &Texto)
+int GravaRetorno(const QString &Texto, const char *Biblioteca_, const char *Ini, const char *Secao)
 {
     QString pasta;
-    const int r = PastaDeRetorno(&pasta);
+    const int r = PastaDeRetorno(&pasta, Biblioteca_, Ini, Secao);
     if (r != TImpressoraFiscalEmulada::RetornoOk) return r;
     const QString motivo = GravaArquivoAtomico(pasta + QStringLiteral("/retorno.txt"), CodecDasBibliotecas().encode(Texto));
     return motivo.isEmpty() ? TImpressoraFiscalEmulada::RetornoOk : TImpressoraFiscalEmulada::RetornoErroNoArquivoDeRetorno;

@@ -2,7 +2,8 @@
 // The fiscal-printer libraries as the drivers load them: a library by its file name
 // ("BEMAFI32.DLL"), then each entry point by its exported name, as a typed function pointer.
 // No shared object is opened: every library this program knows is a table compiled in
-// (BibliotecaFiscalModelo1.h, BibliotecaFiscalModelo2.h), served by the emulated fiscal
+// (BibliotecaFiscalModelo1.h, BibliotecaFiscalModelo2.h for BEMAFI32.DLL;
+// BibliotecaFiscalModelo20.h, BibliotecaFiscalModelo21.h for DARUMA32.DLL), served by the emulated fiscal
 // printer of the library's folder. A name that comes from data can only pick an entry of a
 // compiled table.
 //

@@ -15,6 +15,10 @@ namespace Plataforma {
 // The model 1 library's 35 entry points and model 2's 13, in the order their drivers bind them.
 QList<TEntradaDaBiblioteca> EntradasModelo1();
 QList<TEntradaDaBiblioteca> EntradasModelo2();
+// The model 20 library's fiscal entry points (with their restaurant forms) and the restaurant
+// entry points model 21 adds, both of DARUMA32.DLL.
+QList<TEntradaDaBiblioteca> EntradasModelo20();
+QList<TEntradaDaBiblioteca> EntradasModelo21();
 
 namespace Fachada {
 
@@ -54,6 +58,20 @@ inline int ComImpressora(const std::function<int(TImpressoraFiscalEmulada &)> &C
 int PastaDeRetorno(QString *Pasta);
 // Writes the answer file of a serial entry point whole (0600): 1, or -8 when it cannot.
 int GravaRetorno(const QString &Texto);
+
+// The same for any library: its device, and its answer folder named by key Path of a section of
+// its INI file (the two above are these for BEMAFI32.DLL, section Sistema).
+std::shared_ptr<TImpressoraFiscalEmulada> ImpressoraDe(const char *Biblioteca);
+inline int ComImpressoraDe(const char *Biblioteca, const std::function<int(TImpressoraFiscalEmulada &)> &Corpo)
+{
+    return Protegido([&] {
+        const auto i = ImpressoraDe(Biblioteca);
+        if (!i) return int(TImpressoraFiscalEmulada::RetornoSemComunicacao);
+        return Corpo(*i);
+    });
+}
+int PastaDeRetorno(QString *Pasta, const char *Biblioteca, const char *Ini, const char *Secao);
+int GravaRetorno(const QString &Texto, const char *Biblioteca, const char *Ini, const char *Secao);
 
 } // namespace Fachada
 } // namespace Plataforma

@@ -295,6 +295,7 @@ struct TImpressoraFiscalEmulada::Dados {
             for (const QJsonValue &v : it.value().toArray()) registros << registroDe(v.toObject());
             e.Mesas.insert(it.key().toInt(), registros);
         }
+        for (const QJsonValue &v : o.value(u"Cardapio").toArray()) e.Cardapio << registroDe(v.toObject());
     }
 
     void gravaEstado()
@@ -337,6 +338,9 @@ struct TImpressoraFiscalEmulada::Dados {
             mesas.insert(QString::number(it.key()), registros);
         }
         o.insert(u"Mesas", mesas);
+        QJsonArray cardapio;
+        for (const TRegistroDeMesa &r : e.Cardapio) cardapio.append(paraJson(r));
+        o.insert(u"Cardapio", cardapio);
         if (const QString m = GravaArquivoAtomico(arquivo("estado.json"), QJsonDocument(o).toJson(QJsonDocument::Indented));
             !m.isEmpty())
             throw EImpressoraEmulada(QStringLiteral("Desculpe, ") + m);
@@ -1284,6 +1288,167 @@ QString TImpressoraFiscalEmulada::RelatorioMesasAbertasSerial() const
         l << QString(16, u'-') << QStringLiteral("%1 %2").arg(it.key(), 4, 10, QChar(u'0')).arg(total, 12, 10, QChar(u'0'));
     }
     return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// ---- Restaurant with the printer's menu -------------------------------------------------------
+
+TResposta TImpressoraFiscalEmulada::ZeraCardapio()
+{
+    return executa(false, [&] {
+        if (d->estado.Documento != docNenhum) return recusa(d->estado.Documento == docCupom ? St1CupomAberto : 0);
+        d->estado.Cardapio.clear();
+        return TResposta{};
+    });
+}
+
+TResposta TImpressoraFiscalEmulada::AdicionaProdutoCardapio(int Codigo, qint64 PrecoCentavos, const QString &Aliquota,
+                                                            const QString &Descricao)
+{
+    return executa(false, [&] {
+        auto &e = d->estado;
+        const QString descricao = Descricao.trimmed();
+        if (Codigo < 1 || Codigo > 999 || PrecoCentavos <= 0 || descricao.isEmpty() || descricao.size() > 20)
+            return recusa(0, St2TipoDeParametro);
+        if (!d->aliquotaValida(Aliquota)) return recusa(0, St2AliquotaNaoProgramada);
+        for (const TRegistroDeMesa &r : e.Cardapio)
+            if (r.Codigo.toInt() == Codigo) return recusa();
+        TRegistroDeMesa r;
+        r.Codigo = QString::number(Codigo);
+        r.Descricao = descricao;
+        r.Aliquota = Aliquota;
+        r.PrecoCentavos = PrecoCentavos;
+        e.Cardapio << r;
+        return TResposta{};
+    });
+}
+
+std::optional<TImpressoraFiscalEmulada::TRegistroDeMesa>
+TImpressoraFiscalEmulada::ProdutoDoCardapio(int Codigo, qint64 Milesimos, qint64 DescontoCentavos) const
+{
+    for (const TRegistroDeMesa &r : d->estado.Cardapio)
+        if (r.Codigo.toInt() == Codigo) {
+            TRegistroDeMesa item = r;
+            item.Milesimos = Milesimos;
+            item.DescontoCentavos = DescontoCentavos;
+            item.ComDesconto = DescontoCentavos > 0;
+            item.Estado = u'R';
+            return item;
+        }
+    return std::nullopt;
+}
+
+TResposta TImpressoraFiscalEmulada::AbreCupomBalcao() { return AbreCupom(QString()); }
+
+TResposta TImpressoraFiscalEmulada::VendeItemBalcao(int Codigo, qint64 Milesimos, qint64 DescontoCentavos)
+{
+    const auto produto = ProdutoDoCardapio(Codigo, Milesimos, DescontoCentavos);
+    // Only a coupon of no table takes counter items.
+    if (!produto || (d->estado.Documento == docCupom && d->estado.Mesa >= 0)) return executa(false, [] { return recusa(); });
+    return VendeItem(produto->Codigo, produto->Descricao, produto->Aliquota, Milesimos, produto->PrecoCentavos,
+                     DescontoCentavos);
+}
+
+TResposta TImpressoraFiscalEmulada::RegistraVendaDoCardapio(int Mesa, int Codigo, qint64 Milesimos, qint64 DescontoCentavos)
+{
+    const auto produto = ProdutoDoCardapio(Codigo, Milesimos, DescontoCentavos);
+    if (!produto) return executa(false, [] { return recusa(); });
+    return RegistraVenda(Mesa, *produto);
+}
+
+TResposta TImpressoraFiscalEmulada::CancelaVendaDoCardapio(int Mesa, int Codigo, qint64 Milesimos, qint64 DescontoCentavos)
+{
+    TRegistroDeMesa item;
+    item.Codigo = QString::number(Codigo);
+    item.Milesimos = Milesimos;
+    item.DescontoCentavos = DescontoCentavos;
+    item.ComDesconto = DescontoCentavos > 0;
+    return CancelaVenda(Mesa, item);
+}
+
+TResposta TImpressoraFiscalEmulada::TransfereVendaDoCardapio(int Origem, int Destino, int Codigo, qint64 Milesimos,
+                                                             qint64 DescontoCentavos)
+{
+    TRegistroDeMesa item;
+    item.Codigo = QString::number(Codigo);
+    item.Milesimos = Milesimos;
+    item.DescontoCentavos = DescontoCentavos;
+    item.ComDesconto = DescontoCentavos > 0;
+    return TransferenciaItem(Origem, item, Destino);
+}
+
+TResposta TImpressoraFiscalEmulada::ConferenciaMesa(int Mesa, const QString &Texto)
+{
+    TResposta r = AbreConferenciaMesa(Mesa);
+    if (!r.ok()) return r;
+    r = executa(true, [&] {
+        QStringList linhas;
+        for (const QString &l : Texto.split(u'\n'))
+            if (!l.trimmed().isEmpty()) linhas << l;
+        if (!linhas.isEmpty()) d->imprime(linhas);
+        return TResposta{};
+    });
+    if (!r.ok()) return r;
+    return FechaConferenciaMesa(0);
+}
+
+TResposta TImpressoraFiscalEmulada::LimpaMesa(int Mesa)
+{
+    return executa(true, [&] {
+        auto &e = d->estado;
+        if (e.Documento == docCupom) return recusa(St1CupomAberto);
+        if (e.Documento != docNenhum) return recusa();
+        if (!e.Mesas.contains(Mesa)) return recusa();
+        e.Mesas.remove(Mesa);
+        d->imprime(QStringLiteral("MESA %1 LIMPA").arg(mesa(Mesa)));
+        return TResposta{};
+    });
+}
+
+QString TImpressoraFiscalEmulada::CardapioSerial() const
+{
+    const auto &c = d->estado.Cardapio;
+    QString t = QStringLiteral("%1").arg(c.size(), 4, 10, QChar(u'0'));
+    for (const TRegistroDeMesa &r : c)
+        t += QStringLiteral("%1%2%3%4%5")
+                 .arg(r.Codigo.toInt(), 4, 10, QChar(u'0'))
+                 .arg(r.Aliquota.left(2).leftJustified(2, u' '))
+                 .arg(r.PrecoCentavos, 8, 10, QChar(u'0'))
+                 .arg(QString(10, u' '))
+                 .arg(r.Descricao.left(20).leftJustified(20, u' '));
+    // A closing mark, so the blanks of the last description survive a reader's trimming.
+    return t + QStringLiteral("FIM");
+}
+
+QString TImpressoraFiscalEmulada::RegistroDaMesaSerial(int Mesa) const
+{
+    QString t = QStringLiteral("%1").arg(Mesa, 4, 10, QChar(u'0'));
+    for (const TRegistroDeMesa &r : d->estado.Mesas.value(Mesa)) {
+        // A quantity beyond the 5 digits goes in as many records as it takes.
+        qint64 resta = r.Milesimos;
+        while (resta > 0) {
+            const qint64 parte = qMin<qint64>(resta, 99999);
+            resta -= parte;
+            t += QStringLiteral("%1%2%3%4%5")
+                     .arg(r.Codigo.toInt(), 4, 10, QChar(u'0'))
+                     .arg(r.Estado == u'C' ? 0 : parte, 5, 10, QChar(u'0'))
+                     .arg(r.Estado == u'C' ? parte : 0, 5, 10, QChar(u'0'))
+                     .arg(QChar(r.ComDesconto ? u'D' : u' '))
+                     .arg(qMin<qint64>(r.DescontoCentavos, 9999), 4, 10, QChar(u'0'));
+        }
+    }
+    return t;
+}
+
+QString TImpressoraFiscalEmulada::MesasAbertasEmGruposDeTres() const
+{
+    QString grupos;
+    int n = 0;
+    for (auto it = d->estado.Mesas.cbegin(); it != d->estado.Mesas.cend(); ++it)
+        if (it.key() >= 1 && it.key() <= 999) {
+            grupos += QStringLiteral("%1").arg(it.key(), 3, 10, QChar(u'0'));
+            ++n;
+        }
+    return QStringLiteral("%1").arg(n, 4, 10, QChar(u'0')) + grupos;
 }
 
 } // namespace Plataforma

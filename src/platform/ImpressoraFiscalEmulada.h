@@ -38,6 +38,7 @@
 //     FIM CUPOM COO:000012 TOTAL 5,25
 //     CUPOM CANCELADO COO:000012 TOTAL 5,25              an open or the last coupon cancelled
 //     SUPRIMENTO Dinheiro 10,50 / SANGRIA 0,50 / RECEBIMENTO <totalizer> 12,34
+//     MESA 0015 LIMPA                                    a table emptied without a sale
 //     (report and linked-receipt lines as sent) then FIM RELATORIO GERENCIAL /
 //     FIM COMPROVANTE NAO FISCAL VINCULADO
 //
@@ -59,6 +60,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Plataforma {
 
@@ -188,6 +190,10 @@ public:
         bool SemPapel = false;
         int Gaveta = 0;                  // drawer openings
         QMap<int, QList<TRegistroDeMesa>> Mesas;   // model 2 table memory
+        // The menu the printer keeps (model 21): products 1 to 999 with their description, price
+        // and tax index (Codigo holds the code as plain digits); a table or a counter coupon
+        // sells only what it holds.
+        QList<TRegistroDeMesa> Cardapio;
     };
 
     // Opens the device of a folder, creating the folder (0700) and a default programming when
@@ -286,6 +292,8 @@ public:
         int RecusaCancelamento = 0; // the next N cancellations of a coupon are refused (St2 = 1)
         int SemArquivoDeRetorno = 0;// the next N serial answers write no answer file
         int PerdeEnergiaApos = -1;  // the power goes after N more commands inside a coupon (-1 never)
+        int ErroExtendido = 0;      // the code the next extended-error reading answers (then 0)
+        bool XPendente = false;     // an X reading is due (until one is printed)
     };
     TFalha &Falhas();
     // Power: off, every command answers nothing; on again, the device reads its folder as it
@@ -296,6 +304,36 @@ public:
     // Paper: lines printed since the sensor tripped (0 clears it), and the end of the roll.
     void DefinePoucoPapel(qint64 Linhas);
     void DefineSemPapel(bool Sem);
+
+    // ---- Restaurant with the printer's menu (model 21) ---------------------------------------
+    // Empties the menu.
+    TResposta ZeraCardapio();
+    // Adds a product (code 1 to 999, a price, a programmed tax index, a description of at most
+    // 20 characters); a code already there is refused.
+    TResposta AdicionaProdutoCardapio(int Codigo, qint64 PrecoCentavos, const QString &Aliquota,
+                                      const QString &Descricao);
+    // A menu product as a table record of that quantity and discount; nothing when not in the menu.
+    std::optional<TRegistroDeMesa> ProdutoDoCardapio(int Codigo, qint64 Milesimos, qint64 DescontoCentavos) const;
+    // Opens a counter coupon (a coupon of no table).
+    TResposta AbreCupomBalcao();
+    // Sells a menu product on the open counter coupon.
+    TResposta VendeItemBalcao(int Codigo, qint64 Milesimos, qint64 DescontoCentavos);
+    // Registers, cancels or moves a quantity of a menu product in a table.
+    TResposta RegistraVendaDoCardapio(int Mesa, int Codigo, qint64 Milesimos, qint64 DescontoCentavos);
+    TResposta CancelaVendaDoCardapio(int Mesa, int Codigo, qint64 Milesimos, qint64 DescontoCentavos);
+    TResposta TransfereVendaDoCardapio(int Origem, int Destino, int Codigo, qint64 Milesimos, qint64 DescontoCentavos);
+    // Prints a table's bill for checking with a closing text under its items.
+    TResposta ConferenciaMesa(int Mesa, const QString &Texto);
+    // Empties a table without selling it.
+    TResposta LimpaMesa(int Mesa);
+    // The answers the model 21 library writes: the menu (a 4-digit count, then records of 44
+    // characters: code 4, tax index 2, price 8 in cents, 10 blanks, description 20; then
+    // "FIM"), a table (its number in 4 digits, then records of 19 characters: code 4, registered
+    // and cancelled quantities in thousandths 5 each, "D" or a blank, discount 4 in cents) and
+    // the open tables (a 4-digit count, then each table from 1 to 999 in 3 digits).
+    QString CardapioSerial() const;
+    QString RegistroDaMesaSerial(int Mesa) const;
+    QString MesasAbertasEmGruposDeTres() const;
 
 private:
     struct Dados;

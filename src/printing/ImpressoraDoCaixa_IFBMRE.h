@@ -62,7 +62,10 @@ public:
     // The table this launch uses in the printer: the rule's number, or for a table numbered
     // from the launch code, the number the launch holds or else the first one no other open
     // launch holds (Reservar keeps it for the launch).
-    qint32 MesaDaImpressora(qint32 Atendimento, qint32 Lancamento, bool Reservar);
+    static qint32 MesaDaImpressora(qint32 Atendimento, qint32 Lancamento, bool Reservar);
+    // The launch no longer holds a table number; the whole map at once.
+    static void liberaMesa(qint32 Lancamento);
+    static void gravaMapa(const QMap<qint32, qint32> &Mapa);
     // Reads a table (Produto 0: all products) into ItensDaMesa; true when it holds any.
     bool LeMesa(qint32 Atendimento, qint32 Lancamento, qint32 Produto);
     const QList<TItemDaMesa> &ItensDaMesa() const { return FItens; }
@@ -86,8 +89,6 @@ private:
 
     bool conferencia() const;
     qint32 atendimentoDoLancamento(qint32 Lancamento);
-    void liberaMesa(qint32 Lancamento);
-    static void gravaMapa(const QMap<qint32, qint32> &Mapa);
     QString arquivoDeRetorno() const;
     void excluiRetorno(const QString &Caminho);
     QByteArray esperaRetorno(const QString &Caminho, qint64 Maximo);
