@@ -1,6 +1,6 @@
-// A 50-item sale through the cash printer of model 1 (the fiscal base and its driver) onto the
-// emulated fiscal printer, beside the same library calls made directly: what the document
-// protocol, the formats and the status checks cost on top of the device's own work.
+// A 50-item sale through the cash printers of models 1, 3 and 30 (the fiscal base and each
+// driver) onto the emulated fiscal printer, beside model 1's library calls made directly: what
+// the document protocol, the formats and the status checks cost on top of the device's own work.
 #include "BenchDatabase.h"
 
 #include "core/values/Codec.h"
@@ -8,6 +8,8 @@
 #include "platform/BibliotecaFiscalModelo1.h"
 #include "platform/ImpressoraFiscalEmulada.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
+#include "printing/ImpressoraDoCaixa_IFPR.h"
+#include "printing/ImpressoraDoCaixa_IFUR.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -44,7 +46,9 @@ private:
     QTemporaryDir pasta_;
 };
 
-void BM_VendaFiscalModelo1(benchmark::State &state)
+// The sale on the cash printer a driver's Cria makes.
+template <class Cria>
+void vendaFiscal(benchmark::State &state, Cria &&cria)
 {
     bench::Banco banco(prSQLite);
     for (const char *sql : {"INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (1, 'DINHEIRO', 'DIN', 1)",
@@ -52,7 +56,7 @@ void BM_VendaFiscalModelo1(benchmark::State &state)
         banco.conexao().Execute(QString::fromUtf8(sql));
     Dispositivo dispositivo;
     try {
-        auto caixa = TImpressoraDoCaixa_IFBM::Cria(1, QStringLiteral("MEM:"), 1);
+        auto caixa = cria();
         TImpProduto item;
         item.Produto = 1;
         item.Descricao = QStringLiteral("CHOPE");
@@ -77,7 +81,28 @@ void BM_VendaFiscalModelo1(benchmark::State &state)
         state.SkipWithError(e.what());
     }
 }
+
+void BM_VendaFiscalModelo1(benchmark::State &state)
+{
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFBM::Cria(1, QStringLiteral("MEM:"), 1); });
+}
 BENCHMARK(BM_VendaFiscalModelo1)->Unit(benchmark::kMillisecond);
+
+// Model 3 polls for every answer with a pause of 333 ms; the emulated printer answers at once,
+// so the pause is left out to measure the driver's own work.
+void BM_VendaFiscalModelo3(benchmark::State &state)
+{
+    TImpressoraDoCaixa_IFPR::SetEspera([](int) {});
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFPR::Cria(1, QStringLiteral("MEM:"), 1); });
+    TImpressoraDoCaixa_IFPR::SetEspera({});
+}
+BENCHMARK(BM_VendaFiscalModelo3)->Unit(benchmark::kMillisecond);
+
+void BM_VendaFiscalModelo30(benchmark::State &state)
+{
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFUR::Cria(1, QStringLiteral("MEM:"), 1); });
+}
+BENCHMARK(BM_VendaFiscalModelo30)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the library calls of the same sale, each followed by the status read, made
 // directly on the loaded library.

@@ -44,7 +44,9 @@ QMap<QString, QList<TEntradaDaBiblioteca>> tabelas()
 {
     QList<TEntradaDaBiblioteca> modelos = EntradasModelo1();
     modelos += EntradasModelo2();
-    return {{QString::fromLatin1(Fachada::Biblioteca), modelos}};
+    return {{QString::fromLatin1(Fachada::Biblioteca), modelos},
+            {QStringLiteral("ECF3E32.DLL"), EntradasModelo3()},
+            {QStringLiteral("DLLG2.DLL"), EntradasModelo30()}};
 }
 
 QString naoEncontrada(const QString &Nome)

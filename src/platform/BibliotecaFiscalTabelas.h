@@ -15,6 +15,9 @@ namespace Plataforma {
 // The model 1 library's 35 entry points and model 2's 13, in the order their drivers bind them.
 QList<TEntradaDaBiblioteca> EntradasModelo1();
 QList<TEntradaDaBiblioteca> EntradasModelo2();
+// The model 3 library's 20 entry points (ECF3E32.DLL) and model 30's 18 (DLLG2.DLL).
+QList<TEntradaDaBiblioteca> EntradasModelo3();
+QList<TEntradaDaBiblioteca> EntradasModelo30();
 
 namespace Fachada {
 

@@ -1283,4 +1283,19 @@ QString TImpressoraFiscalEmulada::RelatorioMesasAbertasSerial() const
     return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+TResposta TImpressoraFiscalEmulada::DescontaItem(int Numero, qint64 DescontoCentavos)
+{
+    return executa(true, [&] {
+        auto &e = d->estado;
+        if (e.Documento != docCupom || e.Fase != fcVendendo) return recusa();
+        if (Numero < 1 || Numero > e.Itens.size() || e.Itens[Numero - 1].Cancelado) return recusa();
+        TItem &i = e.Itens[Numero - 1];
+        if (DescontoCentavos <= 0 || DescontoCentavos >= i.TotalCentavos) return recusa(0, St2TipoDeParametro);
+        i.DescontoCentavos += DescontoCentavos;
+        i.TotalCentavos -= DescontoCentavos;
+        d->imprime(QStringLiteral("DESCONTO ITEM %1 %2").arg(i.Numero, 3, 10, QChar(u'0')).arg(centavos(DescontoCentavos)));
+        return TResposta{};
+    });
+}
+
 } // namespace Plataforma

@@ -4,6 +4,8 @@
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "printing/ImpressoraDoCaixa_IFBMRE.h"
+#include "printing/ImpressoraDoCaixa_IFPR.h"
+#include "printing/ImpressoraDoCaixa_IFUR.h"
 
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesArquivos.h"
@@ -31,8 +33,8 @@ QMap<QPair<int, int>, TConstrutor> &construtores()
     return tabela;
 }
 
-// The fiscal printers this program drives by itself (kind 3): model 1, the counter printer, and
-// model 2, the restaurant printer. A class registered for the same kind and model stands in
+// The fiscal printers this program drives by itself (kind 3): model 1, the counter printer,
+// model 2, the restaurant printer, and models 3 and 30. A class registered for the same kind and model stands in
 // front of them (tests); removing it brings them back.
 const QMap<QPair<int, int>, TConstrutor> &modelosProprios()
 {
@@ -44,6 +46,14 @@ const QMap<QPair<int, int>, TConstrutor> &modelosProprios()
         {{3, 2},
          [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
              return TImpressoraDoCaixa_IFBMRE::Cria(c, d, conta);
+         }},
+        {{3, 3},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return TImpressoraDoCaixa_IFPR::Cria(c, d, conta);
+         }},
+        {{3, 30},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return TImpressoraDoCaixa_IFUR::Cria(c, d, conta);
          }},
     };
     return tabela;
