@@ -6,6 +6,7 @@
 #include "platform/BibliotecaFiscalModelo3.h"
 #include "platform/ImpressoraFiscalEmulada.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -91,7 +92,10 @@ TEST_F(BibliotecaModelo3, CommandsNeedTheLibraryOpenedAndAnswerWithTheirHeader)
     EXPECT_EQ(curto, QByteArray(10, ' '));
     const auto [codigo, texto] = resposta();
     ASSERT_EQ(codigo, 0);
-    EXPECT_EQ(texto.left(5), QStringLiteral("+0001"));   // the first command taken
+    // The header: "+" and the command's sequence number; the next command takes the next.
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\+[0-9]{4}$")).match(texto.left(5)).hasMatch()) << texto.toStdString();
+    ASSERT_EQ(parametros(), 0);
+    EXPECT_EQ(resposta().second.left(5), QStringLiteral("+%1").arg((texto.mid(1, 4).toInt() + 1) % 10000, 4, 10, QChar(u'0')));
     EXPECT_EQ(texto.size(), 5 + 618);
     EXPECT_EQ(texto.mid(5 + 74, 16), QString(16, u' '));               // register 00
     EXPECT_EQ(texto.mid(5 + 74 + 32, 16), QStringLiteral("Dinheiro").leftJustified(16));
