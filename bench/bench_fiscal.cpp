@@ -1,7 +1,7 @@
-// A 50-item sale through the cash printer of model 1 (the fiscal base and its driver) onto the
-// emulated fiscal printer, beside the same library calls made directly: what the document
-// protocol, the formats and the status checks cost on top of the device's own work. The same
-// sale runs through the drivers of models 20 and 21 (a counter sale).
+// A 50-item sale through the cash printers of models 1, 3, 20, 21 (a counter sale) and 30 (the
+// fiscal base and each driver) onto the emulated fiscal printer, beside model 1's library calls
+// made directly: what the document protocol, the formats and the status checks cost on top of
+// the device's own work.
 #include "BenchDatabase.h"
 
 #include "core/values/Codec.h"
@@ -11,6 +11,8 @@
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "printing/ImpressoraDoCaixa_IFDR.h"
 #include "printing/ImpressoraDoCaixa_IFDRRE.h"
+#include "printing/ImpressoraDoCaixa_IFPR.h"
+#include "printing/ImpressoraDoCaixa_IFUR.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -52,9 +54,9 @@ private:
     QTemporaryDir pasta_;
 };
 
-// The sale through a driver made by Cria.
-template <class Driver>
-void vendaFiscal(benchmark::State &state)
+// The sale on the cash printer a driver's Cria makes.
+template <class Cria>
+void vendaFiscal(benchmark::State &state, Cria &&cria)
 {
     bench::Banco banco(prSQLite);
     for (const char *sql : {"INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (1, 'DINHEIRO', 'DIN', 1)",
@@ -62,7 +64,7 @@ void vendaFiscal(benchmark::State &state)
         banco.conexao().Execute(QString::fromUtf8(sql));
     Dispositivo dispositivo;
     try {
-        auto caixa = Driver::Cria(1, QStringLiteral("MEM:"), 1);
+        auto caixa = cria();
         TImpProduto item;
         item.Produto = 1;
         item.Descricao = QStringLiteral("CHOPE");
@@ -88,13 +90,38 @@ void vendaFiscal(benchmark::State &state)
     }
 }
 
-void BM_VendaFiscalModelo1(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFBM>(state); }
+void BM_VendaFiscalModelo1(benchmark::State &state)
+{
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFBM::Cria(1, QStringLiteral("MEM:"), 1); });
+}
 BENCHMARK(BM_VendaFiscalModelo1)->Unit(benchmark::kMillisecond);
 
-void BM_VendaFiscalModelo20(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFDR>(state); }
+// Model 3 polls for every answer with a pause of 333 ms; the emulated printer answers at once,
+// so the pause is left out to measure the driver's own work.
+void BM_VendaFiscalModelo3(benchmark::State &state)
+{
+    TImpressoraDoCaixa_IFPR::SetEspera([](int) {});
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFPR::Cria(1, QStringLiteral("MEM:"), 1); });
+    TImpressoraDoCaixa_IFPR::SetEspera({});
+}
+BENCHMARK(BM_VendaFiscalModelo3)->Unit(benchmark::kMillisecond);
+
+void BM_VendaFiscalModelo30(benchmark::State &state)
+{
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFUR::Cria(1, QStringLiteral("MEM:"), 1); });
+}
+BENCHMARK(BM_VendaFiscalModelo30)->Unit(benchmark::kMillisecond);
+
+void BM_VendaFiscalModelo20(benchmark::State &state)
+{
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFDR::Cria(1, QStringLiteral("MEM:"), 1); });
+}
 BENCHMARK(BM_VendaFiscalModelo20)->Unit(benchmark::kMillisecond);
 
-void BM_VendaFiscalModelo21(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFDRRE>(state); }
+void BM_VendaFiscalModelo21(benchmark::State &state)
+{
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFDRRE::Cria(1, QStringLiteral("MEM:"), 1); });
+}
 BENCHMARK(BM_VendaFiscalModelo21)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the library calls of the same sale, each followed by the status read, made

@@ -46,7 +46,10 @@ QMap<QString, QList<TEntradaDaBiblioteca>> tabelas()
     modelos += EntradasModelo2();
     QList<TEntradaDaBiblioteca> modelos20 = EntradasModelo20();
     modelos20 += EntradasModelo21();
-    return {{QString::fromLatin1(Fachada::Biblioteca), modelos}, {QStringLiteral("DARUMA32.DLL"), modelos20}};
+    return {{QString::fromLatin1(Fachada::Biblioteca), modelos},
+            {QStringLiteral("DARUMA32.DLL"), modelos20},
+            {QStringLiteral("ECF3E32.DLL"), EntradasModelo3()},
+            {QStringLiteral("DLLG2.DLL"), EntradasModelo30()}};
 }
 
 QString naoEncontrada(const QString &Nome)

@@ -19,6 +19,9 @@ QList<TEntradaDaBiblioteca> EntradasModelo2();
 // entry points model 21 adds, both of DARUMA32.DLL.
 QList<TEntradaDaBiblioteca> EntradasModelo20();
 QList<TEntradaDaBiblioteca> EntradasModelo21();
+// The model 3 library's 20 entry points (ECF3E32.DLL) and model 30's 18 (DLLG2.DLL).
+QList<TEntradaDaBiblioteca> EntradasModelo3();
+QList<TEntradaDaBiblioteca> EntradasModelo30();
 
 namespace Fachada {
 

@@ -1404,6 +1404,21 @@ TResposta TImpressoraFiscalEmulada::LimpaMesa(int Mesa)
     });
 }
 
+TResposta TImpressoraFiscalEmulada::DescontaItem(int Numero, qint64 DescontoCentavos)
+{
+    return executa(true, [&] {
+        auto &e = d->estado;
+        if (e.Documento != docCupom || e.Fase != fcVendendo) return recusa();
+        if (Numero < 1 || Numero > e.Itens.size() || e.Itens[Numero - 1].Cancelado) return recusa();
+        TItem &i = e.Itens[Numero - 1];
+        if (DescontoCentavos <= 0 || DescontoCentavos >= i.TotalCentavos) return recusa(0, St2TipoDeParametro);
+        i.DescontoCentavos += DescontoCentavos;
+        i.TotalCentavos -= DescontoCentavos;
+        d->imprime(QStringLiteral("DESCONTO ITEM %1 %2").arg(i.Numero, 3, 10, QChar(u'0')).arg(centavos(DescontoCentavos)));
+        return TResposta{};
+    });
+}
+
 QString TImpressoraFiscalEmulada::CardapioSerial() const
 {
     const auto &c = d->estado.Cardapio;

@@ -341,6 +341,12 @@ private:
     template <class F>
     TResposta executa(bool Imprime, F &&Comando);
     std::unique_ptr<Dados> d;
+
+public:
+    // ---- Model 30 --------------------------------------------------------------------------------
+    // A discount on an item of the open coupon already sold, before the total: the item's total
+    // falls by it (never below one cent) and the journal shows "DESCONTO ITEM nnn 0,10".
+    TResposta DescontaItem(int Numero, qint64 DescontoCentavos);
 };
 
 } // namespace Plataforma

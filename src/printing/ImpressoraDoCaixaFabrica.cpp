@@ -6,6 +6,8 @@
 #include "printing/ImpressoraDoCaixa_IFBMRE.h"
 #include "printing/ImpressoraDoCaixa_IFDR.h"
 #include "printing/ImpressoraDoCaixa_IFDRRE.h"
+#include "printing/ImpressoraDoCaixa_IFPR.h"
+#include "printing/ImpressoraDoCaixa_IFUR.h"
 
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesArquivos.h"
@@ -34,7 +36,8 @@ QMap<QPair<int, int>, TConstrutor> &construtores()
 }
 
 // The fiscal printers this program drives by itself (kind 3): model 1, the counter printer,
-// model 2, the restaurant printer, and models 20 and 21 (counter and restaurant) of another library. A class registered for the same kind and model stands in
+// model 2, the restaurant printer, models 20 and 21 (counter and restaurant) of another
+// library, and models 3 and 30. A class registered for the same kind and model stands in
 // front of them (tests); removing it brings them back.
 const QMap<QPair<int, int>, TConstrutor> &modelosProprios()
 {
@@ -49,6 +52,14 @@ const QMap<QPair<int, int>, TConstrutor> &modelosProprios()
          }},
         {{3, 20}, [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> { return TImpressoraDoCaixa_IFDR::Cria(c, d, conta); }},
         {{3, 21}, [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> { return TImpressoraDoCaixa_IFDRRE::Cria(c, d, conta); }},
+        {{3, 3},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return TImpressoraDoCaixa_IFPR::Cria(c, d, conta);
+         }},
+        {{3, 30},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return TImpressoraDoCaixa_IFUR::Cria(c, d, conta);
+         }},
     };
     return tabela;
 }
