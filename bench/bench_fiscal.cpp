@@ -1,12 +1,14 @@
 // A 50-item sale through the cash printer of model 1 (the fiscal base and its driver) onto the
 // emulated fiscal printer, beside the same library calls made directly: what the document
-// protocol, the formats and the status checks cost on top of the device's own work.
+// protocol, the formats and the status checks cost on top of the device's own work. The same
+// sale runs through the other models' drivers.
 #include "BenchDatabase.h"
 
 #include "core/values/Codec.h"
 #include "platform/BibliotecaFiscal.h"
 #include "platform/BibliotecaFiscalModelo1.h"
 #include "platform/ImpressoraFiscalEmulada.h"
+#include "printing/ImpressoraDoCaixa_IFAF.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 
 #include <QtCore/QFile>
@@ -44,7 +46,9 @@ private:
     QTemporaryDir pasta_;
 };
 
-void BM_VendaFiscalModelo1(benchmark::State &state)
+// The sale of Itens units through a driver made by Cria.
+template <class Driver>
+void vendaFiscal(benchmark::State &state)
 {
     bench::Banco banco(prSQLite);
     for (const char *sql : {"INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (1, 'DINHEIRO', 'DIN', 1)",
@@ -52,7 +56,7 @@ void BM_VendaFiscalModelo1(benchmark::State &state)
         banco.conexao().Execute(QString::fromUtf8(sql));
     Dispositivo dispositivo;
     try {
-        auto caixa = TImpressoraDoCaixa_IFBM::Cria(1, QStringLiteral("MEM:"), 1);
+        auto caixa = Driver::Cria(1, QStringLiteral("MEM:"), 1);
         TImpProduto item;
         item.Produto = 1;
         item.Descricao = QStringLiteral("CHOPE");
@@ -77,7 +81,11 @@ void BM_VendaFiscalModelo1(benchmark::State &state)
         state.SkipWithError(e.what());
     }
 }
+void BM_VendaFiscalModelo1(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFBM>(state); }
 BENCHMARK(BM_VendaFiscalModelo1)->Unit(benchmark::kMillisecond);
+
+void BM_VendaFiscalModelo250(benchmark::State &state) { vendaFiscal<TImpressoraDoCaixa_IFAF>(state); }
+BENCHMARK(BM_VendaFiscalModelo250)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the library calls of the same sale, each followed by the status read, made
 // directly on the loaded library.

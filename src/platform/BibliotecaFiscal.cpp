@@ -44,7 +44,8 @@ QMap<QString, QList<TEntradaDaBiblioteca>> tabelas()
 {
     QList<TEntradaDaBiblioteca> modelos = EntradasModelo1();
     modelos += EntradasModelo2();
-    return {{QString::fromLatin1(Fachada::Biblioteca), modelos}};
+    return {{QString::fromLatin1(Fachada::Biblioteca), modelos},
+            {QStringLiteral("ECFAFRAC.DLL"), EntradasModelo250()}};
 }
 
 QString naoEncontrada(const QString &Nome)

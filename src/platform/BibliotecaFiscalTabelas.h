@@ -15,6 +15,8 @@ namespace Plataforma {
 // The model 1 library's 35 entry points and model 2's 13, in the order their drivers bind them.
 QList<TEntradaDaBiblioteca> EntradasModelo1();
 QList<TEntradaDaBiblioteca> EntradasModelo2();
+// The model 250 library's 29 entry points (ECFAFRAC.DLL).
+QList<TEntradaDaBiblioteca> EntradasModelo250();
 
 namespace Fachada {
 

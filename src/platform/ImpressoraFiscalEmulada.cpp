@@ -1283,4 +1283,17 @@ QString TImpressoraFiscalEmulada::RelatorioMesasAbertasSerial() const
     return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+// ---- Model 250 -------------------------------------------------------------------------------
+
+TResposta TImpressoraFiscalEmulada::ReducaoZ(const QDate &DataDoMovimento)
+{
+    if (!DataDoMovimento.isValid()) return executa(false, [] { return recusa(0, St2TipoDeParametro); });
+    const TResposta r = ReducaoZ();
+    if (r.Retorno == RetornoOk && r.Ack == Ack && !(r.St2 & St2ComandoNaoExecutado)) {
+        d->imprime(QStringLiteral("DATA DO MOVIMENTO %1").arg(DataDoMovimento.toString(u"dd/MM/yyyy")));
+        d->gravaEstado();
+    }
+    return r;
+}
+
 } // namespace Plataforma

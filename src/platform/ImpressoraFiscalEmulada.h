@@ -303,6 +303,12 @@ private:
     template <class F>
     TResposta executa(bool Imprime, F &&Comando);
     std::unique_ptr<Dados> d;
+
+public:
+    // ---- Model 250 ---------------------------------------------------------------------------
+    // The Z reduction of the movement of a date, which the journal shows after the counters
+    // ("DATA DO MOVIMENTO dd/mm/yyyy").
+    TResposta ReducaoZ(const QDate &DataDoMovimento);
 };
 
 } // namespace Plataforma
