@@ -4,6 +4,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "platform/BibliotecaFiscalModelo250.h"
+#include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "records/FuncoesInfo.h"
 
 #include <QtCore/QLocale>
@@ -218,6 +219,12 @@ QString TImpressoraDoCaixa_IFAF::CampoDeQuantidade(double Quantidade)
     return CampoDeValor(Currency::fromRaw((decimilesimos / 100) * 100));
 }
 
+QString TImpressoraDoCaixa_IFAF::CodigoDoProduto(const TImpProduto &Produto, int Largura)
+{
+    // A code cut to the printer's width would print another product's code: refused instead.
+    return TImpressoraDoCaixa_IFBM::Digitos(Produto.Produto, Largura, Produto, u8("código"));
+}
+
 QString TImpressoraDoCaixa_IFAF::CodigoDaAliquota(const QString &Tributacao, double Aliquota)
 {
     const QChar tipo = Funcoes::StrToChar(Tributacao.trimmed()).toUpper();
@@ -372,7 +379,7 @@ void TImpressoraDoCaixa_IFAF::InternalAbreCupom() { CHAMA(AbrirCupom); }
 void TImpressoraDoCaixa_IFAF::InternalVendeItem(const TImpProduto &Produto)
 {
     // Every field is built (and refused when it cannot be) before anything is sent.
-    const QString codigo = Funcoes::IntToStrZero(qBound(1, Feature(FeatureCodigo), 18), true, double(Produto.Produto));
+    const QString codigo = CodigoDoProduto(Produto, qBound(1, Feature(FeatureCodigo), 18));
     const QString descricao = Funcoes::CortaTexto(Funcoes::PlainText(Produto.Descricao, true), Feature(FeatureDescricao));
     const QString quantidade = CampoDeQuantidade(Produto.QDE);
     const QString preco = CampoDeValor(Produto.Preco);

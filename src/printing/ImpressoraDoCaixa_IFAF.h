@@ -85,6 +85,8 @@ public:
     static QString CampoDeValor(Currency Valor);
     // The quantity of an item: rounded to 4 decimals, truncated to 2, as an amount field.
     static QString CampoDeQuantidade(double Quantidade);
+    // The product code in Largura digits; refused (EImpressoraFiscal naming the item) when longer.
+    static QString CodigoDoProduto(const TImpProduto &Produto, int Largura);
     // The printer's tax code of a taxation code and rate ("M1800", "S0500", "MI00", "MF00",
     // "MN00"); refused (EImpressoraFiscal naming it) for a taxation code the printer has no
     // code for.

@@ -100,6 +100,9 @@ public:
                                       bool Arredonda);
     // Whole cents of an amount, the third and fourth decimals dropped.
     static qint64 Centavos(Currency Valor);
+    // Item fields as digits: refuses (EImpressoraFiscal) a value longer than its field, naming
+    // the item and the field (every driver's digit fields).
+    static QString Digitos(qint64 Valor, int Largura, const TImpProduto &Produto, const QString &Campo);
 
     // The pauses of the driver's waits (300 ms before closing a report): a test puts its own;
     // an empty function restores the real sleep.
@@ -131,8 +134,6 @@ protected:
     static QString De8(const QByteArray &Buffer);
     static QByteArray Buffer(int Tamanho) { return QByteArray(Tamanho, ' '); }
 
-    // Item fields as digits: refuses (EImpressoraFiscal) a value longer than its field.
-    static QString Digitos(qint64 Valor, int Largura, const TImpProduto &Produto, const QString &Campo);
     // The item's discount: its price times its quantity less its total, when positive.
     static Currency DescontoDoItem(const TImpProduto &Produto, bool Arredonda);
 

@@ -5,6 +5,7 @@
 
 #include "test_IFBMComum.h"
 
+#include "core/config/FuncoesConfigCache.h"
 #include "platform/BibliotecaFiscalModelo250.h"
 #include "printing/ImpressoraDoCaixa_IFAF.h"
 
@@ -38,6 +39,26 @@ TEST(IFAFFormatos, AmountsAndQuantitiesGoOutAsSixteenCharacterFields)
     };
     for (const auto &[qde, campo] : quantidades)
         EXPECT_EQ(TImpressoraDoCaixa_IFAF::CampoDeQuantidade(qde), QString::fromLatin1(campo)) << qde;
+}
+
+TEST(IFAFFormatos, AProductCodeLongerThanThePrintersFieldIsRefused)
+{
+    const std::tuple<qint32, int, const char *, const char *> casos[] = {
+        {12, 13, "0000000000012", ""},
+        {123456, 6, "123456", ""},
+        {1234567, 6, "",
+         "Desculpe, o item 3 'CHOPE' não pode ser registrado na impressora fiscal: o campo código (1234567) não cabe "
+         "em 6 dígitos."},
+    };
+    for (const auto &[produto, largura, codigo, erro] : casos) {
+        SCOPED_TRACE(produto);
+        TImpProduto p = item("1.00", 1, produto);
+        p.Item = 3;
+        QString campo;
+        EXPECT_EQ(MessageOf<EImpressoraFiscal>([&] { campo = TImpressoraDoCaixa_IFAF::CodigoDoProduto(p, largura); }),
+                  *erro ? u8(erro) : NoError);
+        EXPECT_EQ(campo, QString::fromLatin1(codigo));
+    }
 }
 
 TEST(IFAFFormatos, AFieldIsZeroFilledWithRoomForItsWholeText)
@@ -166,6 +187,30 @@ TEST_P(IFAFTeste, TheStartOpensThePortByItsWholeNameAndReadsTheFeaturesAndForms)
               Plataforma::Modelo250::CodigoPortaInvalida);
     EXPECT_EQ(abre("COM1", 1), 0);
     EXPECT_EQ(abre("COM1", 0), Plataforma::Modelo250::CodigoParametroInvalido);
+}
+
+TEST_P(IFAFTeste, APrinterThatTruncatesWarnsASystemThatRounds)
+{
+    struct Caso {
+        bool trunca, arredondar, aviso;
+    };
+    const Caso casos[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(std::to_string(k.trunca) + " " + std::to_string(k.arredondar));
+        Emulada::TProgramacao p = dispositivo()->Programacao();
+        p.Trunca = k.trunca;
+        dispositivo()->Programa(p);
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("Arredondar"), k.arredondar);
+        Funcoes::ResetConfig();
+        boxes().clear();
+        modelo250();
+        EXPECT_EQ(boxes().texts().size(), k.aviso ? 1 : 0) << boxes().texts().join(u'|').toStdString();
+        if (k.aviso) {
+            EXPECT_TRUE(boxes().texts().first().contains(u8("a impressora fiscal está truncando")));
+        }
+    }
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("Arredondar"), false);
+    Funcoes::ResetConfig();
 }
 
 TEST_P(IFAFTeste, WithoutTheLibraryThereIsNoPrinter)
