@@ -30,6 +30,13 @@ QString de8(const QByteArray &Buffer)
     return codec.decode(fim < 0 ? QByteArrayView(Buffer) : QByteArrayView(Buffer).first(fim));
 }
 
+// A number in six digits; a longer one is refused rather than cut into another number.
+QString seisDigitos(qint64 Valor, const QString &OQue)
+{
+    if (Valor < 0 || Valor > 999999) falha(u8("Desculpe, o número %1 do %2 não cabe em 6 dígitos.").arg(Valor).arg(OQue));
+    return QStringLiteral("%1").arg(Valor, 6, 10, QChar(u'0'));
+}
+
 // The feature positions the driver keeps, and how many characters each takes.
 struct TPosicao {
     int posicao, largura;
@@ -436,7 +443,7 @@ void TImpressoraDoCaixa_IFAF::InternalFechaCupom(const TImpDocumento &, const QS
 
 void TImpressoraDoCaixa_IFAF::InternalCancelaItem(qint32 Numero, const TImpProduto &)
 {
-    CHAMA(CancelarItem, Campo(Funcoes::IntToStrZero(6, false, Numero), 6).constData());
+    CHAMA(CancelarItem, Campo(seisDigitos(Numero, u8("item")), 6).constData());
 }
 
 void TImpressoraDoCaixa_IFAF::InternalCancelaCupom() { CHAMA(CancelarCupom); }
@@ -490,7 +497,7 @@ void TImpressoraDoCaixa_IFAF::InternalFechaRelatorioGerencial() { CHAMA(FecharRe
 void TImpressoraDoCaixa_IFAF::InternalAbreComprovanteVinculado(qint32 Cupom, qint16 FormaDePagamento, Currency Valor)
 {
     const QString nome = FormaDePagamentoDaImpressora(FormaDePagamento);
-    CHAMA(AbrirVinculado, Campo(Funcoes::IntToStrZero(6, false, Cupom), 6).constData(), Campo(nome, 30).constData(),
+    CHAMA(AbrirVinculado, Campo(seisDigitos(Cupom, u8("cupom")), 6).constData(), Campo(nome, 30).constData(),
           Campo(CampoDeValor(Valor), TamanhoValor).constData());
 }
 
