@@ -1,13 +1,14 @@
-// A 50-item sale through the cash printers of models 1, 3, 20, 21 (a counter sale) and 30 (the
-// fiscal base and each driver) onto the emulated fiscal printer, beside model 1's library calls
-// made directly: what the document protocol, the formats and the status checks cost on top of
-// the device's own work.
+// A 50-item sale through the cash printers of models 1, 3, 20, 21 (a counter sale), 30 and 250
+// (the fiscal base and each driver) onto the emulated fiscal printer, beside model 1's library
+// calls made directly: what the document protocol, the formats and the status checks cost on
+// top of the device's own work.
 #include "BenchDatabase.h"
 
 #include "core/values/Codec.h"
 #include "platform/BibliotecaFiscal.h"
 #include "platform/BibliotecaFiscalModelo1.h"
 #include "platform/ImpressoraFiscalEmulada.h"
+#include "printing/ImpressoraDoCaixa_IFAF.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "printing/ImpressoraDoCaixa_IFDR.h"
 #include "printing/ImpressoraDoCaixa_IFDRRE.h"
@@ -123,6 +124,12 @@ void BM_VendaFiscalModelo21(benchmark::State &state)
     vendaFiscal(state, [] { return TImpressoraDoCaixa_IFDRRE::Cria(1, QStringLiteral("MEM:"), 1); });
 }
 BENCHMARK(BM_VendaFiscalModelo21)->Unit(benchmark::kMillisecond);
+
+void BM_VendaFiscalModelo250(benchmark::State &state)
+{
+    vendaFiscal(state, [] { return TImpressoraDoCaixa_IFAF::Cria(1, QStringLiteral("MEM:"), 1); });
+}
+BENCHMARK(BM_VendaFiscalModelo250)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the library calls of the same sale, each followed by the status read, made
 // directly on the loaded library.

@@ -49,7 +49,8 @@ QMap<QString, QList<TEntradaDaBiblioteca>> tabelas()
     return {{QString::fromLatin1(Fachada::Biblioteca), modelos},
             {QStringLiteral("DARUMA32.DLL"), modelos20},
             {QStringLiteral("ECF3E32.DLL"), EntradasModelo3()},
-            {QStringLiteral("DLLG2.DLL"), EntradasModelo30()}};
+            {QStringLiteral("DLLG2.DLL"), EntradasModelo30()},
+            {QStringLiteral("ECFAFRAC.DLL"), EntradasModelo250()}};
 }
 
 QString naoEncontrada(const QString &Nome)

@@ -22,6 +22,8 @@ QList<TEntradaDaBiblioteca> EntradasModelo21();
 // The model 3 library's 20 entry points (ECF3E32.DLL) and model 30's 18 (DLLG2.DLL).
 QList<TEntradaDaBiblioteca> EntradasModelo3();
 QList<TEntradaDaBiblioteca> EntradasModelo30();
+// The model 250 library's 29 entry points (ECFAFRAC.DLL).
+QList<TEntradaDaBiblioteca> EntradasModelo250();
 
 namespace Fachada {
 

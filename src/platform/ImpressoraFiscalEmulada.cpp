@@ -1466,4 +1466,17 @@ QString TImpressoraFiscalEmulada::MesasAbertasEmGruposDeTres() const
     return QStringLiteral("%1").arg(n, 4, 10, QChar(u'0')) + grupos;
 }
 
+// ---- Model 250 -------------------------------------------------------------------------------
+
+TResposta TImpressoraFiscalEmulada::ReducaoZ(const QDate &DataDoMovimento)
+{
+    if (!DataDoMovimento.isValid()) return executa(false, [] { return recusa(0, St2TipoDeParametro); });
+    const TResposta r = ReducaoZ();
+    if (r.Retorno == RetornoOk && r.Ack == Ack && !(r.St2 & St2ComandoNaoExecutado)) {
+        d->imprime(QStringLiteral("DATA DO MOVIMENTO %1").arg(DataDoMovimento.toString(u"dd/MM/yyyy")));
+        d->gravaEstado();
+    }
+    return r;
+}
+
 } // namespace Plataforma

@@ -347,6 +347,10 @@ public:
     // A discount on an item of the open coupon already sold, before the total: the item's total
     // falls by it (never below one cent) and the journal shows "DESCONTO ITEM nnn 0,10".
     TResposta DescontaItem(int Numero, qint64 DescontoCentavos);
+    // ---- Model 250 ---------------------------------------------------------------------------
+    // The Z reduction of the movement of a date, which the journal shows after the counters
+    // ("DATA DO MOVIMENTO dd/mm/yyyy").
+    TResposta ReducaoZ(const QDate &DataDoMovimento);
 };
 
 } // namespace Plataforma

@@ -8,6 +8,8 @@
 #include "printing/ImpressoraDoCaixa_IFDRRE.h"
 #include "printing/ImpressoraDoCaixa_IFPR.h"
 #include "printing/ImpressoraDoCaixa_IFUR.h"
+#include "printing/ImpressoraDoCaixa_IFAF.h"
+#include "printing/ImpressoraDoCaixa_NF.h"
 
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesArquivos.h"
@@ -35,10 +37,11 @@ QMap<QPair<int, int>, TConstrutor> &construtores()
     return tabela;
 }
 
-// The fiscal printers this program drives by itself (kind 3): model 1, the counter printer,
-// model 2, the restaurant printer, models 20 and 21 (counter and restaurant) of another
-// library, and models 3 and 30. A class registered for the same kind and model stands in
-// front of them (tests); removing it brings them back.
+// The cash printers this program makes by itself: the fiscal printers of kind 3 (model 1, the
+// counter printer, model 2, the restaurant printer, models 20 and 21, counter and restaurant, of
+// another library, and models 3, 30 and 250) and the invoice printer of kind 2. A class
+// registered for the same kind and model stands in front of them (tests); removing it brings
+// them back.
 const QMap<QPair<int, int>, TConstrutor> &modelosProprios()
 {
     static const QMap<QPair<int, int>, TConstrutor> tabela = {
@@ -60,6 +63,14 @@ const QMap<QPair<int, int>, TConstrutor> &modelosProprios()
          [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
              return TImpressoraDoCaixa_IFUR::Cria(c, d, conta);
          }},
+        {{3, 250},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return TImpressoraDoCaixa_IFAF::Cria(c, d, conta);
+         }},
+        {{2, QualquerModelo},
+         [](qint32 c, const QString &d, qint32 conta) -> std::unique_ptr<TCustomImpressoraDoCaixa> {
+             return std::make_unique<TImpressoraDoCaixa_NF>(c, 0, d, conta);
+         }},
     };
     return tabela;
 }
@@ -76,6 +87,7 @@ std::unique_ptr<TCustomImpressoraDoCaixa> cria(const FuncoesInfo::TInfoComputado
         if (achado == tabela.constEnd()) achado = tabela.constFind({tipo, QualquerModelo});
         if (achado == tabela.constEnd()) {
             achado = modelosProprios().constFind(chave);
+            if (achado == modelosProprios().constEnd()) achado = modelosProprios().constFind({tipo, QualquerModelo});
             if (achado == modelosProprios().constEnd()) throw EAssertionFailed(u8("Impressora fiscal desconhecida."));
         }
         return (*achado)(computador.Codigo, descricao, computador.ContaCorrente);

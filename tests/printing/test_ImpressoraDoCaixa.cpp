@@ -790,7 +790,7 @@ TEST_P(CaixaFabrica, TheComputerRecordChoosesThePrinter)
         const char *nome;
         int tipo, modelo;
         QString impressora;
-        bool registrar;       // a device class of (3, 250) registered
+        bool registrar;       // a device class of (3, 250) registered in front of the program's own
         bool criada;
         bool fiscal;
         QString descricao;    // of the text printer
@@ -801,10 +801,13 @@ TEST_P(CaixaFabrica, TheComputerRecordChoosesThePrinter)
         {"sem descrição", 1, 0, QString(), false, true, false, QStringLiteral("FILE:"), {}},
         {"sem tipo", 0, 0, QStringLiteral("MEM:"), false, true, false, QStringLiteral("MEM:"), {}},
         {"modelo 5", 3, 5, QStringLiteral("MEM:"), false, false, false, {}, desconhecida},
-        {"modelo 250 sem classe", 3, 250, QStringLiteral("MEM:"), false, false, false, {}, desconhecida},
+        // Model 250 is this program's own: without its library there is no printer, and said why.
+        {"modelo 250 sem biblioteca", 3, 250, QStringLiteral("MEM:"), false, false, false, {},
+         u8("Desculpe, não foi possível criar a impressora do caixa pelo seguinte motivo:\r\n\r\n"
+            "A biblioteca de impressão ECFAFRAC.DLL não foi encontrada.")},
         {"modelo 250", 3, 250, QStringLiteral("MEM:"), true, true, true, QStringLiteral("MEM:"), {}},
         {"modelo 5 com outra classe", 3, 5, QStringLiteral("MEM:"), true, false, false, {}, desconhecida},
-        {"nota fiscal sem classe", 2, 0, QStringLiteral("MEM:"), false, false, false, {}, desconhecida},
+        {"nota fiscal", 2, 0, QStringLiteral("MEM:"), false, true, false, QStringLiteral("MEM:"), {}},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
