@@ -59,6 +59,9 @@ protected:
         DataBase::SetServerClock([this] { return serverNow_; });
         FuncoesSeguranca::Instala();
         fmDLSenha::Instala();
+        // Names typed with their accents.
+        Funcoes::InfoSessao().CaixaAlta = true;
+        Funcoes::InfoSessao().SemAcentuacao = false;
         conn().Execute(u8("INSERT INTO Regras (Código, Descrição) VALUES (2, 'CAIXAS')"));
         for (auto [codigo, nome] : {std::pair{10, "MARIA"}, std::pair{11, "JOÃO"}}) {
             conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Ativo, Usuário, Senha) VALUES (:C, :N, 1, 1, :S)"),

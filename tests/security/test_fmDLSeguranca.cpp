@@ -68,24 +68,27 @@ void typeInto(QWidget *form, const char *name, const QString &text)
     Teclado::Digita(text);
 }
 
-// Moves through a combo or a list with the arrow keys until the entry of that text is current.
-void escolhe(QWidget *form, QAbstractItemView *lista, const QString &texto)
+// Picks the entry of a combo or a list as the keyboard does: its text typed into the control
+// (the arrow keys move between controls in these windows).
+void procura(QWidget *form, QWidget *controle, const QString &texto)
 {
     ativa(form);
-    lista->setFocus(Qt::MouseFocusReason);
-    Teclado::Pressiona(Qt::Key_Home);
-    auto *l = qobject_cast<QListWidget *>(lista);
-    for (int i = 0; l && i < l->count() && (!l->currentItem() || l->currentItem()->text() != texto); ++i)
-        Teclado::Pressiona(Qt::Key_Down);
-    ASSERT_TRUE(l && l->currentItem() && l->currentItem()->text() == texto) << qPrintable(texto);
+    controle->setFocus(Qt::MouseFocusReason);
+    // A search begins afresh once the keyboard rested for the interval.
+    QTest::qWait(QApplication::keyboardInputInterval() + 10);
+    Teclado::Digita(texto);
+}
+
+void escolhe(QWidget *form, QListWidget *lista, const QString &texto)
+{
+    procura(form, lista, texto);
+    ASSERT_TRUE(lista->currentItem() && lista->currentItem()->text() == texto) << qPrintable(texto);
+    ASSERT_EQ(lista->selectedItems().size(), 1);
 }
 
 void escolhe(QWidget *form, QComboBox *combo, const QString &texto)
 {
-    ativa(form);
-    combo->setFocus(Qt::MouseFocusReason);
-    Teclado::Pressiona(Qt::Key_Home);
-    for (int i = 0; i < combo->count() && combo->currentText() != texto; ++i) Teclado::Pressiona(Qt::Key_Down);
+    procura(form, combo, texto);
     ASSERT_EQ(combo->currentText(), texto);
 }
 
@@ -137,6 +140,8 @@ protected:
         FuncoesSeguranca::Instala();
         Funcoes::InfoSessao().CaixaAlta = true;
         Funcoes::InfoSessao().SemAcentuacao = false;
+        intervalo_ = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(40);
         for (const char *sql : {"INSERT INTO Regras (Código, Descrição) VALUES (1, 'ADMINISTRADORES')",
                                 "INSERT INTO Regras (Código, Descrição) VALUES (2, 'CAIXAS')",
                                 "INSERT INTO Regras (Código, Descrição) VALUES (3, 'GERENTES')"})
@@ -150,6 +155,7 @@ protected:
     {
         if (!IsSkipped()) {
             delete dialogo_;
+            QApplication::setKeyboardInputInterval(intervalo_);
             T_fmDLSegurancaRegrasOpcoes::MostraArquivo = {};
             FuncoesSeguranca::Desinstala();
             TDireitos::Opcoes = opcoes_;
@@ -191,6 +197,7 @@ protected:
         (ok ? dialogo_->buOK : dialogo_->buCancelar)->click();
         QApplication::processEvents();
     }
+public:
     void abaUsuarios(T_fmDLSeguranca *d) { d->pcCampos->setCurrentWidget(d->tsUsuarios); }
     // Moves the group between the user's lists ("&>" from the available ones, "&<" back).
     void moveGrupo(T_fmDLSeguranca *d, const QString &usuario, const QString &grupo, bool associar)
@@ -216,9 +223,11 @@ protected:
     }
     QString ultimaMensagem() { return boxes().shown().isEmpty() ? QString() : boxes().last().text; }
 
+protected:
     QPointer<T_fmDLSeguranca> dialogo_;
     Funcoes::TInfoSessao sessao_;
     QStringList opcoes_;
+    int intervalo_ = 400;
 };
 
 // Without a group 1 the visit shows "ADMINISTRADORES"; Cancel leaves the database as it was,
