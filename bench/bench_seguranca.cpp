@@ -14,7 +14,9 @@
 #include <QtGui/QAction>
 #include <QtSql/QSqlQuery>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
 namespace {
