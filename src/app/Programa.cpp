@@ -36,6 +36,8 @@
 #include "security/fmDLMensagemNET.h"
 #include "security/fmDLConexoes.h"
 #include "security/fmDLMensagens.h"
+#include "security/fmDLNovaSenha.h"
+#include "security/fmDLSeguranca.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -180,6 +182,9 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDLMensagemNET"), [](QWidget *parent) { return new T_fmDLMensagemNET(parent); });
     // The About box of the Help menu.
     Janelas::Registra(QStringLiteral("T_fmSobre"), [](QWidget *parent) { return new T_fmSobre(parent); });
+    // Users, groups and their rights ("Segurança"), and every user's own password change.
+    Janelas::Registra(QStringLiteral("T_fmDLSeguranca"), [](QWidget *parent) { return new T_fmDLSeguranca(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLNovaSenha"), [](QWidget *parent) { return new T_fmDLNovaSenha(parent); });
     // The cash printer: the sales main window makes it from this computer's record when first
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());

@@ -208,10 +208,11 @@ void RegistraAcerto(const QString &Codigo, const QString &Mensagem) { Audita(Cod
 int QuantasFalhas(const QString &Codigo) { return FalhasSeguidas(Codigo).quantas; }
 QString MensagemDeEspera(const QString &User, int ms) { return MsgEspera(User, ms); }
 
-void GravaSenha(const QString &Codigo, const QString &Senha)
+int GravaSenha(const QString &Codigo, const QString &Senha)
 {
-    Db().Execute(QStringLiteral("UPDATE Fornecedores SET Senha = :S, DataDeEdição = %1 WHERE Código = :C").arg(DataBase::SrvNow()),
-                 {Senhas::HashSenha(Senha), Codigo.toInt()});
+    return Db().Execute(QStringLiteral("UPDATE Fornecedores SET Senha = :S, DataDeEdição = %1 WHERE (Código = :C) AND (Usuário = %2)")
+                            .arg(DataBase::SrvNow(), DataBase::SrvTrue()),
+                        {Senhas::HashSenha(Senha), Codigo.toInt()});
 }
 
 int EsperaRestante(const QString &User)

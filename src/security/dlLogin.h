@@ -71,8 +71,9 @@ void RecarregaUsuario();
 // Creates the first administrator when the database has no user at all and User is the
 // default name; true when it did.
 bool CriaAdministrador(const QString &User);
-// Stores a new password (as a hash) for the user of that code.
-void GravaSenha(const QString &Codigo, const QString &Senha);
+// Stores a new password (as a hash) for the user of that code; returns the rows changed (1,
+// or 0 when there is no such user).
+int GravaSenha(const QString &Codigo, const QString &Senha);
 
 // The wait before checking the password of a user with that many failures in a row, in ms,
 // counted from his last failure.

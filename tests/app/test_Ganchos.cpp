@@ -145,7 +145,8 @@ protected:
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
         Janelas::Remove(QStringLiteral("T_fmSobre"));
         for (const char *classe :
-             {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET"})
+             {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET",
+              "T_fmDLSeguranca", "T_fmDLNovaSenha"})
             Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
@@ -902,4 +903,51 @@ TEST_P(Ganchos, TheTEFComponentIsThereWithTEFInUseAndAFiscalCashPrinterOnly)
     EXPECT_EQ(Caixa::TEFComp(), nullptr);
     TEF::LiberaTEF();
     Caixa::InstalaTEF({});
+}
+
+// "Permissões" of the security menu opens "Segurança" for an administrator, and "Nova Senha"
+// opens for every user; each is the registered window, shown modally, and Cancel closes it.
+TEST_P(Ganchos, TheSecurityMenuOpensUsersAndGroupsAndTheNewPasswordDialog)
+{
+    conn().Execute(u8("INSERT INTO Regras (Código, Descrição) VALUES (1, 'ADMINISTRADORES')"));
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    const struct {
+        QAction *item;
+        const char *classe;
+        const char *titulo;
+    } casos[] = {{principal->meArqSegPermissoes, "T_fmDLSeguranca", "Segurança"},
+                 {principal->meArqSegNovaSenha, "T_fmDLNovaSenha", "Nova Senha"}};
+    for (const auto &c : casos) {
+        ASSERT_TRUE(c.item->isVisible()) << c.classe;
+        QString aberta, titulo;
+        QTimer starter;
+        starter.setInterval(5);
+        int tentativas = 0;
+        QObject::connect(&starter, &QTimer::timeout, [&] {
+            auto *janela = qobject_cast<TOkCancelDialog *>(QApplication::activeModalWidget());
+            if (!janela || !janela->isVisible()) {
+                if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+                return;
+            }
+            starter.stop();
+            aberta = QString::fromLatin1(janela->metaObject()->className());
+            titulo = janela->windowTitle();
+            janela->buCancelar->click();
+        });
+        starter.start();
+        c.item->trigger();
+        EXPECT_EQ(aberta, QString::fromLatin1(c.classe));
+        EXPECT_EQ(titulo, u8(c.titulo));
+    }
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty());
+    principal.reset();
 }
