@@ -176,7 +176,10 @@ void T_fmDBComputadores::FormCreate()
     if (DataBase::SrvIsSequenced(u8("Computadores"))) Field("Código")->ReadOnly = true;
     // A branch replica sees its own workstations only.
     if (const int unidade = Funcoes::Unidade_Exclusiva2(); unidade > 0) {
-        tbDados->SetFilter(u8("(Unidade = %1)").arg(unidade));
+        // A filter the opener chose (this computer's profile) stays, narrowed to the branch.
+        const QString filtro = u8("(Unidade = %1)").arg(unidade);
+        const QString anterior = tbDados->Filtered() ? tbDados->Filter().trimmed() : QString();
+        tbDados->SetFilter(anterior.isEmpty() ? filtro : u8("(") + anterior + u8(") AND ") + filtro);
         tbDados->SetFiltered(true);
     }
 }

@@ -26,7 +26,14 @@ T_fmPA::T_fmPA(QWidget *parent, TDataSet *Parametros) : T_fmDS(parent)
 {
     setObjectName(QStringLiteral("fmPA"));
     setWindowTitle(u8("Parâmetros"));
-    SetFormDataSet(Parametros ? Parametros : parametrosDoModulo());
+    if (!Parametros) Parametros = parametrosDoModulo();
+    if (!Parametros) {
+        // Without a data module (a tool, a test) the dialog keeps a copy of its own.
+        auto *copia = new TQuery(this);
+        copia->SetSQL(u8("SELECT * FROM Parâmetros"));
+        Parametros = copia;
+    }
+    SetFormDataSet(Parametros);
     Mode = ds::mdEdit;
     CloseAfterOK = CloseAfterCancel = true;
     SaveWindowState = false;

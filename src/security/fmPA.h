@@ -15,7 +15,8 @@ class TDBEdit;
 class T_fmPA : public T_fmDS {
     Q_OBJECT
 public:
-    // Parametros: the open Parâmetros row to edit (none: the data module's).
+    // Parametros: the open Parâmetros row to edit (none: the data module's, or without a data
+    // module a copy of the dialog's own).
     explicit T_fmPA(QWidget *parent = nullptr, TDataSet *Parametros = nullptr);
 
     TDBEdit *edPercentualDeDesconto, *edDiasParaDesconto, *edPercentualDeMulta, *edDiasParaMulta,

@@ -5,8 +5,10 @@
 #include "../cadastros/CadastroTeste.h"
 
 #include "core/config/FuncoesConfig.h"
+#include "security/FuncoesReplicacao.h"
 #include "shell/fm.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QPushButton>
 #include <functional>
@@ -47,6 +49,17 @@ private:
     int tentativas_ = 0;
 };
 
+// Runs the event loop until the condition holds; false when msecs passed first.
+template <class F> bool processaAte(F condicao, int msecs = 60000)
+{
+    const QDeadlineTimer prazo(msecs);
+    while (!condicao()) {
+        if (prazo.hasExpired()) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 class RegistroTeste : public CadastroTeste {
 protected:
     void SetUp() override
@@ -54,6 +67,8 @@ protected:
         CadastroTeste::SetUp();
         if (!Pronto()) return;
         fm::UserIsAdministrator = [this] { return Administrador; };
+        // The replication record is kept per process: this database is read again.
+        Funcoes::Unidade_Replicacao(true);
     }
     void TearDown() override
     {

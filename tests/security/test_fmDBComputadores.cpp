@@ -2,12 +2,17 @@
 // cash-printer factory and the scale will read is what the operator chose.
 
 #include "RegistroTeste.h"
+#include "StationProcess.h"
 
 #include "security/fmDBComputadores.h"
 #include "security/fmDBComputadores_CA.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/dbImpressoras.h"
 #include "shell/fmDLMyInputBox.h"
+#include "platform/BarramentoLocal.h"
+#include "records/FuncoesInfo.h"
+
+#include <QtCore/QDeadlineTimer>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -110,9 +115,9 @@ TEST_P(Computadores, TheTillAndItsKindDecideWhatTheFactoryReads)
     escolhe(controle("cbImpressoraFiscal"), "AF");
     EXPECT_EQ(campo("ImpressoraFiscal")->AsInteger(), 250);
     confirma();
+    EXPECT_TRUE(processaAte([&] { return configuracoes == 1; }, 10000)) << "saving opens the settings of the computer";
     volta();
     EXPECT_EQ(boxes().texts(), QStringList{});
-    EXPECT_EQ(configuracoes, 1) << "saving opens the settings of the computer";
     EXPECT_EQ(linha(5), q("CAIXA DA VARANDA|CAIXA-05|1|7|3|250"));
     atalho(QKeySequence(Qt::Key_Escape));
 
@@ -123,6 +128,7 @@ TEST_P(Computadores, TheTillAndItsKindDecideWhatTheFactoryReads)
     EXPECT_TRUE(campo("ImpressoraFiscal")->IsNull());
     EXPECT_FALSE(controle("cbImpressoraFiscal")->isEnabled());
     confirma();
+    EXPECT_TRUE(processaAte([&] { return configuracoes == 2; }, 10000));
     volta();
     atalho(QKeySequence(Qt::Key_Escape));
     EXPECT_EQ(linha(5), q("CAIXA DA VARANDA|CAIXA-05|1|7|2|-"));
@@ -132,6 +138,7 @@ TEST_P(Computadores, TheTillAndItsKindDecideWhatTheFactoryReads)
     EXPECT_TRUE(campo("ContaCorrente")->IsNull());
     EXPECT_TRUE(campo("Tipo")->IsNull());
     confirma();
+    EXPECT_TRUE(processaAte([&] { return configuracoes == 3; }, 10000));
     volta();
     EXPECT_EQ(boxes().texts(), QStringList{});
     EXPECT_EQ(linha(5), q("CAIXA DA VARANDA|CAIXA-05|0|-|-|-"));
@@ -394,6 +401,65 @@ TEST(ConfiguracoesDoComputadorValor, ItemsOnlyWhenSet)
                  {1, 2, 5, "ATIVO=1;AMBIENTE=2;PREÇO=5"}};
     for (const auto &c : casos)
         EXPECT_EQ(T_fmDBComputadores_CA::ValorDoAtendimento(c.ativo, c.ambiente, c.preco), q(c.valor)) << c.valor;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another running copy of the program on this computer.
+
+const QString EstacaoCopia = QStringLiteral("ComputadoresStation.Copy");
+
+// The copy keeps computer 1 in its cache until the station message tells it to read it again.
+TEST(ComputadoresStation, Copy)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Plataforma::TBarramentoLocal barramento(Station::Var(QStringLiteral("DIR")));
+    ASSERT_TRUE(barramento.Abre()) << qPrintable(barramento.Erro());
+    barramento.Instala();
+    QObject principal;
+    FuncoesInfo::InstalaReceptorReload(&principal);
+    bool chegou = false;
+    Funcoes::AddStationMessageReceiver(&principal, {}, [&](const Funcoes::TStationMessage &m) {
+        if (m.Code == FuncoesInfo::MSG_RELOAD && m.iParam == 211) chegou = true;
+    });
+    FuncoesInfo::TInfoComputador computador;
+    FuncoesInfo::GetInfoComputador(1, computador);
+    const QString antes = computador.Descricao;
+    ASSERT_TRUE(Station::WaitForStart());
+    ASSERT_TRUE(processaAte([&] { return chegou; }));
+    FuncoesInfo::GetInfoComputador(1, computador);
+    EXPECT_EQ(computador.Descricao, q("CAIXA NOVO")) << "before: " << antes.toStdString();
+    FuncoesInfo::FinalizaFuncoesInfo();
+}
+
+// Saving a profile tells the other copies to empty their cached computers (message 100, 211).
+TEST_P(Computadores, AnotherCopyReadsTheSavedProfileAgain)
+{
+    if (!Pronto()) return;
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    Plataforma::TBarramentoLocal barramento(pasta.path() + q("/barramento"));
+    ASSERT_TRUE(barramento.Abre()) << qPrintable(barramento.Erro());
+    barramento.Instala();
+    StationBarrier largada;
+    StationProcess copia(EstacaoCopia, db().connectionString(), 1,
+                         {{QStringLiteral("DIR"), pasta.path() + q("/barramento")}}, &largada);
+    copia.Start();
+    ASSERT_TRUE(largada.Release(1)) << qPrintable(copia.Abandon());
+
+    AoAbrir<T_fmDBComputadores_CA> ca([](T_fmDBComputadores_CA *d) { d->buCancelar->click(); });
+    abre(new T_fmDBComputadores);
+    modifica("1");
+    redigita("edDescricao", "CAIXA NOVO");
+    if (campo("Impressora")->IsNull()) {
+        foco("buImpressora");
+        tecla(Qt::Key_Space);
+    }
+    if (campo("Setor")->IsNull()) escolhe(controle("cbSetor"), "S");
+    confirma();
+    EXPECT_TRUE(processaAte([&] { return ca.Vezes == 1; }, 10000));
+    EXPECT_EQ(boxes().texts(), QStringList{});
+    EXPECT_TRUE(copia.Finish()) << qPrintable(copia.Output());
 }
 
 INSTANTIATE_ENGINES(Computadores);
