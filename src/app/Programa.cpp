@@ -38,6 +38,9 @@
 #include "security/fmDLMensagens.h"
 #include "security/fmDLNovaSenha.h"
 #include "security/fmDLSeguranca.h"
+#include "security/fmDBComputadores.h"
+#include "security/fmDBUnidades.h"
+#include "security/fmPA.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -221,6 +224,14 @@ void InstalaGanchos()
     });
     Janelas::Registra(QStringLiteral("T_ImpressoraDoCaixa_TLView"),
                       [](QWidget *parent) { return new T_ImpressoraDoCaixa_TLView(parent); });
+    // The branches and the workstation profiles (registers, child windows), and the default
+    // financial terms of each edition (modal).
+    Janelas::Registra(QStringLiteral("T_fmDBUnidades"), [](QWidget *parent) { return new T_fmDBUnidades(parent); },
+                      Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_fmDBComputadores"),
+                      [](QWidget *parent) { return new T_fmDBComputadores(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_fmPAVendas"), [](QWidget *parent) { return new T_fmPAVendas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmPARestaurante"), [](QWidget *parent) { return new T_fmPARestaurante(parent); });
 }
 
 QTranslator *InstalaTraducao()

@@ -349,7 +349,8 @@ void GetInfoFornecedor(qint32 Codigo, TInfoFavorecido &Info);
 void GetInfoGrupo(const QString &Codigo, TInfoGrupo &Info);
 void GetInfoAgenteCobrador(qint16 Codigo, TInfoAgenteCobrador &Info);
 void GetInfoTipoDeCliente(qint16 Codigo, TInfoTipoDeCliente &Info);
-// Index 0 to 8 of the service kinds; read once per run from the shared settings.
+// Index 0 to 8 of the service kinds; read once per run from the shared settings. A negative
+// index empties what was read (after the settings were saved) and answers the blank record.
 void GetInfoTipoAtendimento(int Index, TInfoTipoAtendimento &Info);
 // Service number of the local branch; with MustExist a missing number fails.
 void GetInfoAtendimento(qint32 Atendimento, bool MustExist, TInfoAtendimento &Info);

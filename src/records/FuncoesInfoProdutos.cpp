@@ -163,7 +163,13 @@ void GetInfoAtendimento(qint32 Atendimento, bool MustExist, TInfoAtendimento &In
 
 void GetInfoTipoAtendimento(int Index, TInfoTipoAtendimento &Info)
 {
-    if (Index < 0 || Index >= Constantes::ATD_COUNT) {
+    if (Index < 0) {
+        // A negative index forgets every kind's settings: they are read again when next asked.
+        g_tiposAtendimento.fill(TInfoTipoAtendimento{});
+        Info = {};
+        return;
+    }
+    if (Index >= Constantes::ATD_COUNT) {
         Info = {};
         return;
     }

@@ -31,6 +31,9 @@
 #include "security/dlLogin.h"
 #include "security/fmDLMensagens.h"
 #include "security/fmDLSenha.h"
+#include "security/fmDBComputadores.h"
+#include "security/fmDBUnidades.h"
+#include "security/fmPA.h"
 #include "core/db/Autorizacao.h"
 #include "shell/dmVendas.h"
 #include "shell/fmPR.h"
@@ -146,7 +149,8 @@ protected:
         Janelas::Remove(QStringLiteral("T_fmSobre"));
         for (const char *classe :
              {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET",
-              "T_fmDLSeguranca", "T_fmDLNovaSenha"})
+              "T_fmDLSeguranca", "T_fmDLNovaSenha", "T_fmDBUnidades", "T_fmDBComputadores", "T_fmPAVendas",
+              "T_fmPARestaurante"})
             Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
@@ -949,5 +953,65 @@ TEST_P(Ganchos, TheSecurityMenuOpensUsersAndGroupsAndTheNewPasswordDialog)
         EXPECT_EQ(titulo, u8(c.titulo));
     }
     EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty());
+    principal.reset();
+}
+
+// The branches and computers registers open from "Tabelas" as child windows of the main
+// window, and "Parâmetros" opens the restaurant edition's dialog modally.
+TEST_P(Ganchos, TheBranchesComputersAndParametersOpenFromTheMenu)
+{
+    conn().Execute(u8("INSERT INTO Parâmetros (Código, PercentualDeJuros) VALUES (1, 2)"));
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    const auto item = [&](const char *name) { return principal->findChild<QAction *>(QString::fromLatin1(name)); };
+    const auto aberta = [&](const QMetaObject &classe) -> QWidget * {
+        for (QWidget *w : principal->ChildForms())
+            if (classe.cast(w)) return w;
+        return nullptr;
+    };
+    for (const char *nome : {"meTabUnidades", "meTabComputadores"}) {
+        ASSERT_NE(item(nome), nullptr) << nome;
+        EXPECT_TRUE(item(nome)->isVisible()) << nome;
+        item(nome)->trigger();
+    }
+    QWidget *unidades = aberta(T_fmDBUnidades::staticMetaObject);
+    QWidget *computadores = aberta(T_fmDBComputadores::staticMetaObject);
+    ASSERT_NE(unidades, nullptr);
+    ASSERT_NE(computadores, nullptr);
+    EXPECT_EQ(unidades->windowTitle().section(u' ', 0, 0), u8("Unidades"));
+    EXPECT_EQ(computadores->windowTitle().section(u' ', 0, 0), u8("Computadores"));
+
+    QString classe, titulo, juros;
+    QTimer starter;
+    starter.setInterval(5);
+    int tentativas = 0;
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        auto *janela = qobject_cast<T_fmPA *>(QApplication::activeModalWidget());
+        if (!janela || !janela->isVisible()) {
+            if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        starter.stop();
+        classe = QString::fromLatin1(janela->metaObject()->className());
+        titulo = janela->windowTitle();
+        juros = janela->edPercentualDeJuros->text();
+        janela->buCancelar->click();
+    });
+    starter.start();
+    ASSERT_NE(item("meArqParametros"), nullptr);
+    item("meArqParametros")->trigger();
+    EXPECT_EQ(classe, u8("T_fmPARestaurante"));
+    EXPECT_EQ(titulo, u8("Restaurante"));
+    EXPECT_FALSE(juros.isEmpty());
     principal.reset();
 }

@@ -178,6 +178,12 @@ void InitConstantes()
 
 TAInfoDesc AMB_LIST(qint16 Unidade, bool WithDefault)
 {
+    if (Unidade < 0) {
+        // A negative branch forgets the kept list: the next call reads the rooms again.
+        g_ambientes.clear();
+        g_ambUnidade = 0;
+        return {};
+    }
     if (Unidade == 0) return {};
     if (Unidade != g_ambUnidade) {
         TAInfoDesc list;

@@ -103,7 +103,8 @@ void InitConstantes();
 
 // The environments (rooms) of a branch, sorted by code; with WithDefault the list begins with
 // 0 "(Padrão)". The list is kept for the last branch asked: a second call for the same branch
-// returns it as first built, whatever WithDefault says. Branch 0 gives an empty list.
+// returns it as first built, whatever WithDefault says. Branch 0 gives an empty list; a negative
+// branch empties the kept list (after rooms were written) and gives an empty list.
 TAInfoDesc AMB_LIST(qint16 Unidade, bool WithDefault);
 
 } // namespace Constantes
