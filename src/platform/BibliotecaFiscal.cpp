@@ -62,6 +62,19 @@ QString naoEncontrada(const QString &Nome)
 
 SingleByteCodec CodecDasBibliotecas() { return SingleByteCodec::ansi(); }
 
+QByteArray TextoParaBiblioteca(const QString &Texto)
+{
+    static const SingleByteCodec codec = CodecDasBibliotecas();
+    return codec.encode(Texto);
+}
+
+QString TextoDaBiblioteca(const QByteArray &Buffer)
+{
+    static const SingleByteCodec codec = CodecDasBibliotecas();
+    const qsizetype fim = Buffer.indexOf('\0');
+    return codec.decode(fim < 0 ? QByteArrayView(Buffer) : QByteArrayView(Buffer).first(fim));
+}
+
 struct TBibliotecaFiscal::Dados {
     QString nome;
     QString pasta;

@@ -58,6 +58,10 @@ TEntradaDaBiblioteca Entrada(const char *Nome, F *Funcao)
 
 // The 8-bit texts of the libraries' arguments and answers (Windows-1252).
 SingleByteCodec CodecDasBibliotecas();
+// A text as an argument of a library, and an answer buffer as text (up to its first NUL: the
+// rest of the buffer is what the caller filled it with).
+QByteArray TextoParaBiblioteca(const QString &Texto);
+QString TextoDaBiblioteca(const QByteArray &Buffer);
 
 class TBibliotecaFiscal {
 public:

@@ -17,18 +17,8 @@ QString u8(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void falha(const QString &texto) { throw EImpressoraFiscal(texto); }
 
-QByteArray texto8(const QString &Texto)
-{
-    static const SingleByteCodec codec = SingleByteCodec::ansi();
-    return codec.encode(Texto);
-}
-
-QString de8(const QByteArray &Buffer)
-{
-    static const SingleByteCodec codec = SingleByteCodec::ansi();
-    const qsizetype fim = Buffer.indexOf('\0');
-    return codec.decode(fim < 0 ? QByteArrayView(Buffer) : QByteArrayView(Buffer).first(fim));
-}
+QByteArray texto8(const QString &Texto) { return Plataforma::TextoParaBiblioteca(Texto); }
+QString de8(const QByteArray &Buffer) { return Plataforma::TextoDaBiblioteca(Buffer); }
 
 // A number in six digits; a longer one is refused rather than cut into another number.
 QString seisDigitos(qint64 Valor, const QString &OQue)

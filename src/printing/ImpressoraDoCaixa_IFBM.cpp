@@ -94,18 +94,9 @@ void TImpressoraDoCaixa_IFBM::Espera(int Milissegundos)
     else QThread::msleep(ulong(Milissegundos));
 }
 
-QByteArray TImpressoraDoCaixa_IFBM::Texto8(const QString &Texto)
-{
-    static const SingleByteCodec codec = SingleByteCodec::ansi();
-    return codec.encode(Texto);
-}
+QByteArray TImpressoraDoCaixa_IFBM::Texto8(const QString &Texto) { return Plataforma::TextoParaBiblioteca(Texto); }
 
-QString TImpressoraDoCaixa_IFBM::De8(const QByteArray &Buffer)
-{
-    static const SingleByteCodec codec = SingleByteCodec::ansi();
-    const qsizetype fim = Buffer.indexOf('\0');
-    return codec.decode(fim < 0 ? QByteArrayView(Buffer) : QByteArrayView(Buffer).first(fim));
-}
+QString TImpressoraDoCaixa_IFBM::De8(const QByteArray &Buffer) { return Plataforma::TextoDaBiblioteca(Buffer); }
 
 // =============================================================================================
 // Formats

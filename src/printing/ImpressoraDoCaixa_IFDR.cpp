@@ -165,18 +165,9 @@ void TImpressoraDoCaixa_IFDR::Espera(int Milissegundos)
     else QThread::msleep(ulong(Milissegundos));
 }
 
-QByteArray TImpressoraDoCaixa_IFDR::Texto8(const QString &Texto)
-{
-    static const SingleByteCodec codec = Plataforma::CodecDasBibliotecas();
-    return codec.encode(Texto);
-}
+QByteArray TImpressoraDoCaixa_IFDR::Texto8(const QString &Texto) { return Plataforma::TextoParaBiblioteca(Texto); }
 
-QString TImpressoraDoCaixa_IFDR::De8(const QByteArray &Buffer)
-{
-    static const SingleByteCodec codec = Plataforma::CodecDasBibliotecas();
-    const qsizetype fim = Buffer.indexOf('\0');
-    return codec.decode(fim < 0 ? QByteArrayView(Buffer) : QByteArrayView(Buffer).first(fim));
-}
+QString TImpressoraDoCaixa_IFDR::De8(const QByteArray &Buffer) { return Plataforma::TextoDaBiblioteca(Buffer); }
 
 QByteArray TImpressoraDoCaixa_IFDR::Centavos(Currency Valor, int Largura)
 {

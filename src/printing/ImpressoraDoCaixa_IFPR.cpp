@@ -29,7 +29,7 @@ std::function<void(int)> &esperaAtual()
 constexpr int Pausa = 333;
 constexpr double Limite = 33.334 / 86400.0;
 
-QByteArray texto8(const QString &Texto) { return Plataforma::CodecDasBibliotecas().encode(Texto); }
+QByteArray texto8(const QString &Texto) { return Plataforma::TextoParaBiblioteca(Texto); }
 
 // A whole number; 0 when the text is not one.
 qint64 inteiro(const QString &texto, bool *ok = nullptr)

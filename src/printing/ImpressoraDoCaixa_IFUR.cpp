@@ -20,13 +20,8 @@ QString u8(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void falha(const QString &texto) { throw EImpressoraFiscal(texto); }
 
-QByteArray texto8(const QString &Texto) { return Plataforma::CodecDasBibliotecas().encode(Texto); }
-
-QString de8(const QByteArray &Buffer)
-{
-    const qsizetype fim = Buffer.indexOf('\0');
-    return Plataforma::CodecDasBibliotecas().decode(fim < 0 ? QByteArrayView(Buffer) : QByteArrayView(Buffer).first(fim));
-}
+QByteArray texto8(const QString &Texto) { return Plataforma::TextoParaBiblioteca(Texto); }
+QString de8(const QByteArray &Buffer) { return Plataforma::TextoDaBiblioteca(Buffer); }
 
 const QLocale &ptBR()
 {

@@ -62,6 +62,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <functional>
 #include <QtCore/QTranslator>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
@@ -85,6 +86,31 @@ namespace {
 QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 T_dlSQLFalha *openViewer() { return OpenWindow<T_dlSQLFalha>(); }
+
+// Runs Acao once on the first visible window of class W (the active modal window when Modal)
+// as soon as it shows while the test opens it; a window that never shows lets the watch close
+// whatever modal window holds the test, so a failure cannot hang it.
+template <class W> class TVigia {
+public:
+    TVigia(bool Modal, std::function<void(W *)> Acao)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, Modal, Acao = std::move(Acao)] {
+            W *janela = Modal ? qobject_cast<W *>(QApplication::activeModalWidget()) : OpenWindow<W>();
+            if (!janela || !janela->isVisible()) {
+                if (++tentativas_ > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+                return;
+            }
+            timer_.stop();
+            Acao(janela);
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    int tentativas_ = 0;
+};
 
 class Ganchos : public SchemaDatabaseTest {
 protected:
@@ -652,22 +678,11 @@ TEST_P(Ganchos, TheAboutBoxOpensByNameAndShowsTheDatabase)
 {
     ASSERT_TRUE(Janelas::Registrada(u8("T_fmSobre")));
     QString conexao, versao;
-    QTimer starter;
-    starter.setInterval(5);
-    int tentativas = 0;
-    QObject::connect(&starter, &QTimer::timeout, [&] {
-        auto *sobre = OpenWindow<T_fmSobre>();
-        if (!sobre) {
-            // A box that never shows up: whatever modal window holds the test is closed.
-            if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-            return;
-        }
-        starter.stop();
+    TVigia<T_fmSobre> vigia(false, [&](T_fmSobre *sobre) {
         conexao = sobre->dtConexao->text();
         versao = sobre->dtVersao->text();
         sobre->buOK->click();
     });
-    starter.start();
     EXPECT_EQ(Janelas::Abre(u8("T_fmSobre")), 1);
     EXPECT_TRUE(versao.startsWith(Funcoes::InfoSessao().VersaoDoArquivo + u8(" de "))) << versao.toStdString();
     const QString cs = TConnection::Default()->ConnectionString();
@@ -782,21 +797,10 @@ TEST_P(Ganchos, RightsFilterTheMainMenuAndAnAuthorisationOpensItsDialog)
     EXPECT_EQ(TDireitos::MenuAccess(u8("meTabBancos")), 3);
 
     QString titulo;
-    QTimer starter;
-    starter.setInterval(5);
-    int tentativas = 0;
-    QObject::connect(&starter, &QTimer::timeout, [&] {
-        auto *dialogo = OpenWindow<T_fmDLSenha>();
-        if (!dialogo) {
-            // A dialog that never shows up: whatever modal window holds the test is closed.
-            if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-            return;
-        }
-        starter.stop();
+    TVigia<T_fmDLSenha> vigia(false, [&](T_fmDLSenha *dialogo) {
         titulo = dialogo->windowTitle();
         dialogo->buCancelar->click();
     });
-    starter.start();
     EXPECT_FALSE(fmDLSenha::SabeDaSenha(u8("Vendas"), u8("Desconto"), u8("Mesa 5"), u8("opVendasDsc")));
     EXPECT_EQ(titulo, u8("Autenticação"));
     EXPECT_TRUE(conn().Select(u8("SELECT Código FROM Auditoria")).rows.isEmpty());
@@ -816,21 +820,11 @@ TEST_P(Ganchos, TheAuditDialogsOpenByName)
         const QString classe = QString::fromLatin1(c.classe);
         ASSERT_TRUE(Janelas::Registrada(classe)) << c.classe;
         QString aberta, titulo;
-        QTimer starter;
-        starter.setInterval(5);
-        int tentativas = 0;
-        QObject::connect(&starter, &QTimer::timeout, [&] {
-            auto *janela = qobject_cast<TOkCancelDialog *>(QApplication::activeModalWidget());
-            if (!janela || !janela->isVisible()) {
-                if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-                return;
-            }
-            starter.stop();
+        TVigia<TOkCancelDialog> vigia(true, [&](TOkCancelDialog *janela) {
             aberta = QString::fromLatin1(janela->metaObject()->className());
             titulo = janela->windowTitle();
             janela->buCancelar->click();
         });
-        starter.start();
         EXPECT_EQ(Janelas::Abre(classe), 0) << c.classe;
         EXPECT_EQ(aberta, classe);
         EXPECT_EQ(titulo, u8(c.titulo));
@@ -933,21 +927,11 @@ TEST_P(Ganchos, TheSecurityMenuOpensUsersAndGroupsAndTheNewPasswordDialog)
     for (const auto &c : casos) {
         ASSERT_TRUE(c.item->isVisible()) << c.classe;
         QString aberta, titulo;
-        QTimer starter;
-        starter.setInterval(5);
-        int tentativas = 0;
-        QObject::connect(&starter, &QTimer::timeout, [&] {
-            auto *janela = qobject_cast<TOkCancelDialog *>(QApplication::activeModalWidget());
-            if (!janela || !janela->isVisible()) {
-                if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-                return;
-            }
-            starter.stop();
+        TVigia<TOkCancelDialog> vigia(true, [&](TOkCancelDialog *janela) {
             aberta = QString::fromLatin1(janela->metaObject()->className());
             titulo = janela->windowTitle();
             janela->buCancelar->click();
         });
-        starter.start();
         c.item->trigger();
         EXPECT_EQ(aberta, QString::fromLatin1(c.classe));
         EXPECT_EQ(titulo, u8(c.titulo));
@@ -992,22 +976,12 @@ TEST_P(Ganchos, TheBranchesComputersAndParametersOpenFromTheMenu)
     EXPECT_EQ(computadores->windowTitle().section(u' ', 0, 0), u8("Computadores"));
 
     QString classe, titulo, juros;
-    QTimer starter;
-    starter.setInterval(5);
-    int tentativas = 0;
-    QObject::connect(&starter, &QTimer::timeout, [&] {
-        auto *janela = qobject_cast<T_fmPA *>(QApplication::activeModalWidget());
-        if (!janela || !janela->isVisible()) {
-            if (++tentativas > 1000 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-            return;
-        }
-        starter.stop();
+    TVigia<T_fmPA> vigia(true, [&](T_fmPA *janela) {
         classe = QString::fromLatin1(janela->metaObject()->className());
         titulo = janela->windowTitle();
         juros = janela->edPercentualDeJuros->text();
         janela->buCancelar->click();
     });
-    starter.start();
     ASSERT_NE(item("meArqParametros"), nullptr);
     item("meArqParametros")->trigger();
     EXPECT_EQ(classe, u8("T_fmPARestaurante"));
