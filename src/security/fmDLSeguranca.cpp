@@ -14,6 +14,8 @@
 #include "security/fmDLSegurancaUsuarios.h"
 #include "shell/fmPR.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
@@ -632,6 +634,14 @@ T_fmDLSeguranca::T_fmDLSeguranca(QWidget *parent) : T_dl(parent)
         fm::Handle(l, &QListWidget::itemDoubleClicked, this, [this, l] { move(l, true); });
     for (QListWidget *l : {lsbxUsuariosAssociados, lsbxGruposAssociados})
         fm::Handle(l, &QListWidget::itemDoubleClicked, this, [this, l] { move(l, false); });
+    for (QListWidget *l : {lsbxUsuariosDisponiveis, lsbxUsuariosAssociados, lsbxGruposAssociados, lsbxGruposDisponiveis}) {
+        l->setDragEnabled(true);
+        l->setAcceptDrops(true);
+        l->setDragDropMode(QAbstractItemView::DragDrop);
+        // A copy, never a move: the lists are rebuilt from the visit's data after each change.
+        l->setDefaultDropAction(Qt::CopyAction);
+        l->viewport()->installEventFilter(this);
+    }
     fm::Handle(buAplicar, &QPushButton::clicked, this, [this] { buAplicarClick(); });
     fm::Handle(buDireitosDoGrupo, &QPushButton::clicked, this, [this] { direitosDoGrupo(); });
     for (QComboBox *cb : {cbGrupos, cbUsuarios})
@@ -744,6 +754,37 @@ void T_fmDLSeguranca::atualizaListas()
     for (auto [l, linha] : {std::pair{associados, linhaA}, std::pair{disponiveis, linhaD}})
         if (l->count() > 0) l->setCurrentRow(qMin(linha, l->count() - 1));
     habilitaBotoes();
+}
+
+bool T_fmDLSeguranca::eventFilter(QObject *Objeto, QEvent *Evento)
+{
+    const QEvent::Type tipo = Evento->type();
+    if (tipo != QEvent::DragEnter && tipo != QEvent::DragMove && tipo != QEvent::Drop) return T_dl::eventFilter(Objeto, Evento);
+    // The list dropped on, and the one of its pair the entries come from.
+    const struct {
+        QListWidget *destino, *origem;
+        bool associar;
+    } pares[] = {{lsbxUsuariosAssociados, lsbxUsuariosDisponiveis, true},
+                 {lsbxUsuariosDisponiveis, lsbxUsuariosAssociados, false},
+                 {lsbxGruposAssociados, lsbxGruposDisponiveis, true},
+                 {lsbxGruposDisponiveis, lsbxGruposAssociados, false}};
+    for (const auto &p : pares) {
+        if (Objeto != p.destino->viewport()) continue;
+        auto *e = static_cast<QDropEvent *>(Evento);
+        // Only entries of the other list of the pair, and only while it has some chosen.
+        const bool daOutraLista = e->mimeData() && e->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"))
+                                  && (e->source() == p.origem || e->source() == p.origem->viewport() || !e->source())
+                                  && p.origem->count() > 0 && !p.origem->selectedItems().isEmpty();
+        if (!daOutraLista) {
+            e->ignore();
+            return true;
+        }
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        if (tipo == QEvent::Drop) move(p.origem, p.associar);
+        return true;
+    }
+    return T_dl::eventFilter(Objeto, Evento);
 }
 
 void T_fmDLSeguranca::move(QListWidget *origem, bool associar)

@@ -196,6 +196,8 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void buOKClick() override;
+    // Dragging entries from one list onto the other moves them as "&>" and "&<" do.
+    bool eventFilter(QObject *Objeto, QEvent *Evento) override;
 
 private:
     void preencheCombos();

@@ -38,6 +38,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTreeWidget>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -272,6 +274,53 @@ TEST_P(Seguranca, AMembershipRemovedAndAddedAgainKeepsOneRow)
     fecha(true);
     EXPECT_EQ(membros(11, 2), QList<int>{0});
     EXPECT_TRUE(boxes().shown().isEmpty()) << qPrintable(boxes().texts().join(u'|'));
+}
+
+// Dragging the chosen entries of one list onto the other moves them as the arrow buttons do;
+// a drop from a list with nothing chosen, or of something that is no list's entry, does nothing.
+TEST_P(Seguranca, DraggingBetweenTheListsMovesTheChosenEntries)
+{
+    logIn(u8("MARIA"));
+    T_fmDLSeguranca *d = abre();
+    abaUsuarios(d);
+    escolhe(d, d->cbUsuarios, u8("JOÃO"));
+    const auto solta = [](QListWidget *destino, QMimeData *dados) {
+        const QPoint meio = destino->viewport()->rect().center();
+        QDragEnterEvent entra(meio, Qt::CopyAction | Qt::MoveAction, dados, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(destino->viewport(), &entra);
+        const bool aceito = entra.isAccepted();
+        QDropEvent solto(QPointF(meio), Qt::CopyAction | Qt::MoveAction, dados, Qt::LeftButton, Qt::NoModifier);
+        if (aceito) QApplication::sendEvent(destino->viewport(), &solto);
+        return aceito;
+    };
+    const auto dadosDe = [](QListWidget *l) {
+        QModelIndexList escolhidos;
+        for (QListWidgetItem *i : l->selectedItems()) escolhidos << l->model()->index(l->row(i), 0);
+        return l->model()->mimeData(escolhidos);
+    };
+    escolhe(d, d->lsbxGruposDisponiveis, u8("GERENTES"));
+    std::unique_ptr<QMimeData> dados(dadosDe(d->lsbxGruposDisponiveis));
+    EXPECT_TRUE(solta(d->lsbxGruposAssociados, dados.get()));
+    EXPECT_EQ(textos(d->lsbxGruposAssociados), (QStringList{u8("CAIXAS"), u8("GERENTES")}));
+
+    // Back again onto the available ones.
+    escolhe(d, d->lsbxGruposAssociados, u8("CAIXAS"));
+    dados.reset(dadosDe(d->lsbxGruposAssociados));
+    EXPECT_TRUE(solta(d->lsbxGruposDisponiveis, dados.get()));
+    EXPECT_EQ(textos(d->lsbxGruposAssociados), (QStringList{u8("GERENTES")}));
+
+    // Nothing chosen in the other list, or plain text: refused.
+    d->lsbxGruposDisponiveis->clearSelection();
+    dados.reset(dadosDe(d->lsbxGruposDisponiveis));
+    EXPECT_FALSE(solta(d->lsbxGruposAssociados, dados.get()));
+    QMimeData texto;
+    texto.setText(u8("ADMINISTRADORES"));
+    escolhe(d, d->lsbxGruposDisponiveis, u8("ADMINISTRADORES"));
+    EXPECT_FALSE(solta(d->lsbxGruposAssociados, &texto));
+    EXPECT_EQ(textos(d->lsbxGruposAssociados), (QStringList{u8("GERENTES")}));
+    fecha(true);
+    EXPECT_EQ(membros(11, 3), QList<int>{0});
+    EXPECT_EQ(membros(11, 2), QList<int>{1});
 }
 
 // The logged-in administrator, one of two, leaves group 1: once applied he is no longer one,
