@@ -142,6 +142,20 @@ void TImpressoraDoCaixa_IF::Inicia()
 // =============================================================================================
 // Waiting, paper and the coupon state
 
+QString TImpressoraDoCaixa_IF::DescricaoDaFormaDePagamento(qint16 &Codigo)
+{
+    if (Codigo < 0) {
+        FuncoesInfo::TInfoPlanoDePagamento plano;
+        FuncoesInfo::GetInfoPlanoDePagamento(qint16(-Codigo), plano);
+        if (plano.FormaDePagamento == 0) return plano.Descricao;
+        Codigo = plano.FormaDePagamento;
+    }
+    if (Codigo == 0) return QStringLiteral("Adiantamento");
+    FuncoesInfo::TInfoFormaDePagamento forma;
+    FuncoesInfo::GetInfoFormaDePagamento(Codigo, forma);
+    return forma.Descricao.trimmed().isEmpty() ? QStringLiteral("Dinheiro") : forma.Descricao;
+}
+
 void TImpressoraDoCaixa_IF::EsperaImpressora()
 {
     while (!Responde()) {

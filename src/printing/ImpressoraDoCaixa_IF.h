@@ -163,6 +163,10 @@ protected:
     // Saves and reads the coupon state ("CF=..;Lancamento=..;Status=..").
     void GravaEstadoDoCupom();
     void LeEstadoDoCupom();
+    // The name a payment goes by on the printer, before the driver fits it: a plan without a
+    // payment form by its own description, an advance (0) "Adiantamento", a form without a
+    // description "Dinheiro". A plan (negative code) with a form turns Codigo into that form.
+    static QString DescricaoDaFormaDePagamento(qint16 &Codigo);
 
 private:
     template <class F>

@@ -330,27 +330,7 @@ void TImpressoraDoCaixa_IFBM::carregaFormas()
 QString TImpressoraDoCaixa_IFBM::FormaDePagamentoDaImpressora(qint16 Codigo)
 {
     if (FCachesArmados && !FFormasLidas) carregaFormas();
-    QString nome;
-    bool temNome = false;
-    if (Codigo < 0) {
-        FuncoesInfo::TInfoPlanoDePagamento plano;
-        FuncoesInfo::GetInfoPlanoDePagamento(qint16(-Codigo), plano);
-        if (plano.FormaDePagamento != 0) {
-            Codigo = plano.FormaDePagamento;
-        } else {
-            nome = plano.Descricao;
-            temNome = true;
-        }
-    }
-    if (!temNome) {
-        if (Codigo == 0) {
-            nome = QStringLiteral("Adiantamento");
-        } else {
-            FuncoesInfo::TInfoFormaDePagamento forma;
-            FuncoesInfo::GetInfoFormaDePagamento(Codigo, forma);
-            nome = forma.Descricao.trimmed().isEmpty() ? QStringLiteral("Dinheiro") : forma.Descricao;
-        }
-    }
+    QString nome = DescricaoDaFormaDePagamento(Codigo);
     nome = Funcoes::PlainText(nome, true).trimmed().left(16);
     if (!FCachesArmados) return nome;
     for (const QString &daImpressora : FFormas)

@@ -484,31 +484,11 @@ void TImpressoraDoCaixa_IFDR::carregaFormas()
 QString TImpressoraDoCaixa_IFDR::FormaDePagamentoDaImpressora(qint16 Codigo)
 {
     if (FCachesArmados && !FFormasLidas) carregaFormas();
-    QString nome;
-    bool temNome = false;
-    if (Codigo < 0) {
-        FuncoesInfo::TInfoPlanoDePagamento plano;
-        FuncoesInfo::GetInfoPlanoDePagamento(qint16(-Codigo), plano);
-        if (plano.FormaDePagamento != 0) {
-            Codigo = plano.FormaDePagamento;
-        } else {
-            nome = plano.Descricao;
-            temNome = true;
-        }
-    }
-    if (!temNome) {
-        if (Codigo == 0) {
-            nome = QStringLiteral("Adiantamento");
-        } else {
-            FuncoesInfo::TInfoFormaDePagamento forma;
-            FuncoesInfo::GetInfoFormaDePagamento(Codigo, forma);
-            nome = forma.Descricao.trimmed().isEmpty() ? QStringLiteral("Dinheiro") : forma.Descricao;
-        }
-    }
+    QString nome = DescricaoDaFormaDePagamento(Codigo);
     nome = Funcoes::PlainText(nome, true).trimmed().left(16);
     // Only a card goes by the printer's list: the printer takes its card payments under its
     // own names.
-    if (temNome || Codigo <= 0 || FuncoesInfo::Especie(Codigo) != 3) return nome;
+    if (Codigo <= 0 || FuncoesInfo::Especie(Codigo) != 3) return nome;
     for (const QString &daImpressora : FFormas)
         if (!daImpressora.isEmpty() && QString::compare(daImpressora, nome, Qt::CaseInsensitive) == 0) return daImpressora;
     return QStringLiteral("Cartao");

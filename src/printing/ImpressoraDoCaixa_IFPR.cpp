@@ -346,27 +346,7 @@ void TImpressoraDoCaixa_IFPR::VerificaRetorno(int Codigo, bool Espera_)
 
 QString TImpressoraDoCaixa_IFPR::FormaDePagamentoDaImpressora(qint16 Codigo)
 {
-    QString nome;
-    bool temNome = false;
-    if (Codigo < 0) {
-        FuncoesInfo::TInfoPlanoDePagamento plano;
-        FuncoesInfo::GetInfoPlanoDePagamento(qint16(-Codigo), plano);
-        if (plano.FormaDePagamento != 0) {
-            Codigo = plano.FormaDePagamento;
-        } else {
-            nome = plano.Descricao;
-            temNome = true;
-        }
-    }
-    if (!temNome) {
-        if (Codigo == 0) {
-            nome = QStringLiteral("Adiantamento");
-        } else {
-            FuncoesInfo::TInfoFormaDePagamento forma;
-            FuncoesInfo::GetInfoFormaDePagamento(Codigo, forma);
-            nome = forma.Descricao.trimmed().isEmpty() ? QStringLiteral("Dinheiro") : forma.Descricao;
-        }
-    }
+    QString nome = DescricaoDaFormaDePagamento(Codigo);
     nome = Funcoes::PlainText(nome, true).trimmed().left(16);
     for (int i = 0; i < 17; ++i)
         if (!FFormas[size_t(i)].isEmpty() && QString::compare(FFormas[size_t(i)], nome, Qt::CaseInsensitive) == 0)

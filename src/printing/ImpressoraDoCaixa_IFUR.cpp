@@ -357,27 +357,7 @@ void TImpressoraDoCaixa_IFUR::carregaFormas()
 QString TImpressoraDoCaixa_IFUR::FormaDePagamentoDaImpressora(qint16 Codigo)
 {
     if (FFormas[0] == NaoCarregadas) carregaFormas();
-    QString nome;
-    bool temNome = false;
-    if (Codigo < 0) {
-        FuncoesInfo::TInfoPlanoDePagamento plano;
-        FuncoesInfo::GetInfoPlanoDePagamento(qint16(-Codigo), plano);
-        if (plano.FormaDePagamento != 0) {
-            Codigo = plano.FormaDePagamento;
-        } else {
-            nome = plano.Descricao;
-            temNome = true;
-        }
-    }
-    if (!temNome) {
-        if (Codigo == 0) {
-            nome = QStringLiteral("Adiantamento");
-        } else {
-            FuncoesInfo::TInfoFormaDePagamento forma;
-            FuncoesInfo::GetInfoFormaDePagamento(Codigo, forma);
-            nome = forma.Descricao.trimmed().isEmpty() ? QStringLiteral("Dinheiro") : forma.Descricao;
-        }
-    }
+    QString nome = DescricaoDaFormaDePagamento(Codigo);
     nome = LimpaTexto(nome).trimmed().left(16);
     for (int i = 0; i < 18; ++i) {
         if (FFormas[size_t(i)].isEmpty() || QString::compare(FFormas[size_t(i)], nome, Qt::CaseInsensitive) != 0) continue;
