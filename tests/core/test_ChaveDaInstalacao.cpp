@@ -6,6 +6,7 @@
 #include "StationProcess.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/ChaveDaInstalacao.h"
+#include "core/db/ChavesDasReplicacoes.h"
 #include "core/db/DataBase.h"
 #include "core/values/FuncoesVariantes.h"
 
@@ -107,6 +108,29 @@ TEST_P(ChaveDaInstalacaoTest, ConexoesAbertas)
         bool aberta;
     } casos[] = {{aberta, true}, {fechada, false}, {fechada + 100, false}, {0, false}, {-1, false}};
     for (const auto &c : casos) EXPECT_EQ(ChaveDaInstalacao::ConexaoAberta(c.conexao), c.aberta) << c.conexao;
+}
+
+// The replicas' secrets: one per unit and sub-replica, replaced when made again, and a copy
+// that keeps only its own. The statements carry them as bound values only.
+TEST_P(ChaveDaInstalacaoTest, ChavesDasReplicacoes)
+{
+    const QByteArray a = ChavesDasReplicacoes::Nova(), b = ChavesDasReplicacoes::Nova();
+    ASSERT_EQ(a.size(), ChavesDasReplicacoes::Tamanho);
+    EXPECT_NE(a, b);
+    QStringList trace;
+    TConnection::SetStatementTrace([&trace](const QString &sql) { trace << sql; });
+    ChavesDasReplicacoes::Guarda(3, 0, a);
+    ChavesDasReplicacoes::Guarda(3, 1, b);
+    ChavesDasReplicacoes::Guarda(3, 0, b);
+    TConnection::SetStatementTrace({});
+    for (const QString &sql : trace) EXPECT_FALSE(sql.contains(QString::fromLatin1(b.toHex()), Qt::CaseInsensitive));
+    EXPECT_EQ(ChavesDasReplicacoes::Chave(3, 0), b);
+    EXPECT_EQ(ChavesDasReplicacoes::Chave(3, 1), b);
+    EXPECT_TRUE(ChavesDasReplicacoes::Chave(4, 0).isEmpty());
+    EXPECT_THROW(ChavesDasReplicacoes::Guarda(5, 0, QByteArray("curta")), std::exception);
+    ChavesDasReplicacoes::MantemSo(3, 1);
+    EXPECT_TRUE(ChavesDasReplicacoes::Chave(3, 0).isEmpty());
+    EXPECT_EQ(ChavesDasReplicacoes::Chave(3, 1), b);
 }
 
 INSTANTIATE_ENGINES(ChaveDaInstalacaoTest);
