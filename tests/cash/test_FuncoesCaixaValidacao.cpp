@@ -208,6 +208,8 @@ TEST_P(Validacao, CreditoDoCliente)
         {"an inactive customer", "13", "100", 0, "1", "0", u8("Desculpe, o cliente 'MARIA' está inativo.")},
         {"an inactive customer, nothing asked", "13", "100", 0, "0", "0", {}},
         {"no customer", "", "100", 0, "50", "0", {}},
+        {"a code that is no number names nobody, and breaks no statement", "12' OR 1=1", "100", aberta, "50", "0",
+         u8("Desculpe, o cliente '' está inativo.")},
     };
     for (const auto &c : casos) {
         credito(c.limite, "0");
@@ -216,6 +218,33 @@ TEST_P(Validacao, CreditoDoCliente)
             ValidaCredito(&controle, u8(c.cliente), c.lancamento, cur(c.valor), cur(c.anterior));
         });
         EXPECT_EQ(e, c.esperado) << c.caso;
+    }
+}
+
+// A refusal puts the focus on the control the operator must correct.
+TEST_P(Validacao, RecusaFocaOControle)
+{
+    ASSERT_TRUE(Pronto());
+    QWidget janela;
+    auto *outro = new QLineEdit(&janela);
+    auto *valor = new QLineEdit(&janela);
+    valor->move(0, 40);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    FuncoesGrava::TInfoLancamento nada;
+    const std::function<void()> recusas[] = {
+        [&] { ValidaCredito(valor, u8("13"), 0, cur("1"), Currency()); },
+        [&] { ValidaCredito(valor, u8("12"), 0, cur("101"), Currency()); },
+        [&] { ValidaLancamento(valor, nada, vlExiste); },
+    };
+    for (const auto &recusa : recusas) {
+        outro->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(outro->hasFocus());
+        EXPECT_FALSE(erro(recusa).isEmpty());
+        QApplication::processEvents();
+        EXPECT_TRUE(valor->hasFocus());
     }
 }
 
