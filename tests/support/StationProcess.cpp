@@ -97,7 +97,9 @@ QString StationProcess::Abandon()
 
 bool StationProcess::Finish(int msecs)
 {
-    const bool ended = process_.waitForFinished(msecs);
+    // A station may have ended already while the test ran the event loop: waitForFinished
+    // tells false for a process that is no longer running.
+    const bool ended = process_.state() == QProcess::NotRunning || process_.waitForFinished(msecs);
     output_ += QString::fromLocal8Bit(process_.readAll());
     if (!ended) {
         output_ += QStringLiteral("\n(a estação não terminou a tempo)");
