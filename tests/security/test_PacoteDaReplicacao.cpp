@@ -431,7 +431,7 @@ TEST_P(PacoteDaReplicacaoDb, TheDialogsExportAndImportAsTheOperatorTypesThePath)
         d->edCaminho->setFocus();
         d->edCaminho->selectAll();
         Teclado::Digita(caminho);
-        QTest::keyClick(d, Qt::Key_F12);
+        Teclado::Pressiona(Qt::Key_F12);
         if (d->isVisible()) d->reject();
     });
     EXPECT_TRUE(dlReplica_Exportar::Replicacao_Exportar(true));
@@ -450,7 +450,7 @@ TEST_P(PacoteDaReplicacaoDb, TheDialogsExportAndImportAsTheOperatorTypesThePath)
         d->edCaminho->setFocus();
         d->edCaminho->selectAll();
         Teclado::Digita(pacote);
-        QTest::keyClick(d, Qt::Key_F12);
+        Teclado::Pressiona(Qt::Key_F12);
         status = d->lbStatus->text();
         if (d->isVisible()) d->reject();
     });
