@@ -160,6 +160,28 @@ TDateTime agoraNoServidor()
     return Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow()));
 }
 
+// Tables that hang on a numbered table by their first key column (a launch's payment lines,
+// an order's items...): the column, by table in lower case. Their rows belong to whoever owns
+// the numbered row, so they follow its range.
+QHash<QString, QString> filhasNumeradas(const QStringList &Tabelas)
+{
+    QHash<QString, QString> filhas;
+    for (const QString &t : Tabelas) {
+        if (colunaIdentidade(t, chavesDe(t)).isEmpty()) continue;
+        QStringList referencias;
+        DataBase::GetRelationships(t, referencias);
+        for (const QString &r : referencias) {
+            const QString tabela = r.section(u';', 0, 0), coluna = r.section(u';', 1, 1);
+            if (!Tabelas.contains(tabela, Qt::CaseInsensitive)) continue;
+            const QStringList chaves = chavesDe(tabela);
+            if (!chaves.isEmpty() && chaves.first().compare(coluna, Qt::CaseInsensitive) == 0
+                && colunaIdentidade(tabela, chaves).isEmpty())
+                filhas.insert(tabela.toLower(), chaves.first());
+        }
+    }
+    return filhas;
+}
+
 // The conditions that keep a branch's package to the rows the branch may own.
 QStringList condicoesDaFilial(const QString &Tabela, const TLugar &Lugar, const QString &Identidade,
                               const TIntervalo &Faixa, QVariantList &Parametros)
@@ -312,6 +334,7 @@ TResultadoDaExportacao Exporta(const TExportacao &Exportacao, const TAndamento &
     }
 
     const QStringList tabelas = TabelasExportadas(aqui.Matriz);
+    const QHash<QString, QString> filhas = aqui.Matriz ? QHash<QString, QString>() : filhasNumeradas(tabelas);
     const bool porData = !Exportacao.Completa && !Exportacao.DataInicial.isNull()
                          && Exportacao.DataInicial.datePart().value() > TDateTime::today().value() - 7;
     QStringList manifesto;
@@ -333,7 +356,9 @@ TResultadoDaExportacao Exporta(const TExportacao &Exportacao, const TAndamento &
         }
         if (!aqui.Matriz) {
             const QStringList chaves = chavesDe(tabela);
-            condicoes << condicoesDaFilial(tabela, aqui, colunaIdentidade(tabela, chaves), faixa, parametros);
+            QString numerada = colunaIdentidade(tabela, chaves);
+            if (numerada.isEmpty()) numerada = filhas.value(tabela.toLower());
+            condicoes << condicoesDaFilial(tabela, aqui, numerada, faixa, parametros);
         }
         QString sql = QStringLiteral("SELECT *\nFROM ") + tabela;
         if (!condicoes.isEmpty()) sql += QStringLiteral("\nWHERE ") + condicoes.join(QStringLiteral(" AND "));
@@ -725,6 +750,7 @@ TResultadoDaImportacao Importa(const QString &PastaDada, const TAndamento &Andam
     // 4. Each table file: well formed, columns of the live table, values of their types, and
     //    at the head office only rows the sending branch may own.
     const QStringList tabelas = TabelasImportadas(aqui.Matriz);
+    const QHash<QString, QString> filhas = aqui.Matriz ? filhasNumeradas(tabelas) : QHash<QString, QString>();
     QList<TTabelaDoPacote> pacote;
     for (const QString &tabela : tabelas) {
         TTabelaDoPacote t;
@@ -757,7 +783,8 @@ TResultadoDaImportacao Importa(const QString &PastaDada, const TAndamento &Andam
             if (i < 0) recusa(nome, u8("falta a coluna \"%1\" da chave primária").arg(k));
             indicesDasChaves << i;
         }
-        const QString identidade = aqui.Matriz ? colunaIdentidade(tabela, chaves) : QString();
+        QString identidade = aqui.Matriz ? colunaIdentidade(tabela, chaves) : QString();
+        if (aqui.Matriz && identidade.isEmpty()) identidade = filhas.value(tabela.toLower());
         const int iIdentidade = identidade.isEmpty() ? -1 : indicesDasChaves.first();
         const bool deUnidade = aqui.Matriz && tabelasDeUnidade().contains(tabela, Qt::CaseInsensitive);
         const int iUnidade = deUnidade ? int(t.Colunas.indexOf(QStringLiteral("Unidade"))) : -1;

@@ -289,9 +289,13 @@ TEST_P(PacoteDaReplicacaoDb, RefusedPackagesChangeNothing)
     vendeNaFilial(3);
     comoFilial();
     filial_->Execute(u8("INSERT INTO Computadores_Configs (Computador, Chave, ValorString) VALUES (31, 'X', '1')"));
+    for (TConnection *c : {matriz_, filial_.get()})
+        c->Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição) VALUES (1, 'DINHEIRO')"));
+    filial_->Execute(u8("INSERT INTO Lançamentos_PlanosDePagamento (Lançamento, SP, PlanoDePagamento) VALUES (300000001, 1, 1)"));
     const QString base = exporta(*filial_, QStringLiteral("base"));
     comoMatriz();
     const QString lanc = u8("Lançamentos.zqi");
+    const QString linhas = u8("Lançamentos_PlanosDePagamento.zqi");
     auto troca = [](const QString &pasta, const QString &arquivo, const QByteArray &de, const QByteArray &para) {
         QByteArray d = leTudo(pasta + arquivo);
         ASSERT_TRUE(d.contains(de)) << qPrintable(arquivo) << " " << de.constData();
@@ -322,6 +326,11 @@ TEST_P(PacoteDaReplicacaoDb, RefusedPackagesChangeNothing)
              assina(p, 3, 0, seg);
          },
          lanc, "o identificador 100000002 está fora do intervalo da unidade 3 (300000001..399999999)"},
+        {"a payment line of a head-office launch", [&](const QString &p) {
+             troca(p, linhas, u8("Lançamento='300000001'").toUtf8(), u8("Lançamento='100005'").toUtf8());
+             assina(p, 3, 0, seg);
+         },
+         linhas, "o identificador 100005 está fora do intervalo da unidade 3"},
         {"another unit's launch", [&](const QString &p) {
              troca(p, lanc, "Unidade='3'", "Unidade='5'");
              assina(p, 3, 0, seg);
@@ -355,7 +364,7 @@ TEST_P(PacoteDaReplicacaoDb, RefusedPackagesChangeNothing)
     };
     const auto retrato = [&] {
         QStringList r;
-        for (const char *t : {"Lançamentos", "Computadores", "Computadores_Configs", "Conexões"})
+        for (const char *t : {"Lançamentos", "Lançamentos_PlanosDePagamento", "Computadores", "Computadores_Configs", "Conexões"})
             r << QString::number(conta(*matriz_, u8(t)));
         r << matriz_->Select(u8("SELECT Importação_Data FROM Replicações WHERE Unidade = 3")).rows[0][0].toString();
         return r.join(u' ');
@@ -381,6 +390,7 @@ TEST_P(PacoteDaReplicacaoDb, RefusedPackagesChangeNothing)
     // The package itself was good.
     PacoteDaReplicacao::Importa(base);
     EXPECT_EQ(conta(*matriz_, u8("Lançamentos")), 3);
+    EXPECT_EQ(conta(*matriz_, u8("Lançamentos_PlanosDePagamento")), 1);
 }
 
 TEST_P(PacoteDaReplicacaoDb, APackageCarriesNoSecretAndOnlyItsOwnerReadsIt)
