@@ -7,6 +7,7 @@
 #include "core/db/ChaveDaInstalacao.h"
 #include "core/db/ChavesDasReplicacoes.h"
 #include "core/db/DataBase.h"
+#include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/PacoteDaReplicacao.h"
@@ -291,7 +292,8 @@ TEST_P(PacoteDaReplicacaoDb, RefusedPackagesChangeNothing)
     filial_->Execute(u8("INSERT INTO Computadores_Configs (Computador, Chave, ValorString) VALUES (31, 'X', '1')"));
     for (TConnection *c : {matriz_, filial_.get()})
         c->Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição) VALUES (1, 'DINHEIRO')"));
-    filial_->Execute(u8("INSERT INTO Lançamentos_PlanosDePagamento (Lançamento, SP, PlanoDePagamento) VALUES (300000001, 1, 1)"));
+    filial_->Execute(u8("INSERT INTO Lançamentos_PlanosDePagamento (Lançamento, SP, PlanoDePagamento, ValorPago) "
+                      "VALUES (300000001, 1, 1, 12.3456)"));
     const QString base = exporta(*filial_, QStringLiteral("base"));
     comoMatriz();
     const QString lanc = u8("Lançamentos.zqi");
@@ -391,6 +393,9 @@ TEST_P(PacoteDaReplicacaoDb, RefusedPackagesChangeNothing)
     PacoteDaReplicacao::Importa(base);
     EXPECT_EQ(conta(*matriz_, u8("Lançamentos")), 3);
     EXPECT_EQ(conta(*matriz_, u8("Lançamentos_PlanosDePagamento")), 1);
+    // amounts travel exactly
+    EXPECT_EQ(matriz_->Select(u8("SELECT ValorPago FROM Lançamentos_PlanosDePagamento")).rows[0][0].value<Currency>().toString(),
+              QStringLiteral("12.3456"));
 }
 
 TEST_P(PacoteDaReplicacaoDb, APackageCarriesNoSecretAndOnlyItsOwnerReadsIt)
