@@ -27,6 +27,8 @@
 #include "security/FuncoesCripto.h"
 #include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
+#include "security/dlReplica_Exportar.h"
+#include "security/dlReplica_Importar.h"
 #include "security/FuncoesSeguranca.h"
 #include "security/fmDLSenha.h"
 #include "security/dlLogin.h"
@@ -188,6 +190,11 @@ void InstalaGanchos()
     // Users, groups and their rights ("Segurança"), and every user's own password change.
     Janelas::Registra(QStringLiteral("T_fmDLSeguranca"), [](QWidget *parent) { return new T_fmDLSeguranca(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLNovaSenha"), [](QWidget *parent) { return new T_fmDLNovaSenha(parent); });
+    // The replication packages: export and import from the replication menu; a branch exports
+    // by itself once a cash session is closed.
+    Janelas::Registra(QStringLiteral("T_dlReplica_Exportar"), [](QWidget *parent) { return new T_dlReplica_Exportar(parent); });
+    Janelas::Registra(QStringLiteral("T_dlReplica_Importar"), [](QWidget *parent) { return new T_dlReplica_Importar(parent); });
+    SessoesDoCaixa::SetExportacao([] { dlReplica_Exportar::Replicacao_Exportar(); });
     // The cash printer: the sales main window makes it from this computer's record when first
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());

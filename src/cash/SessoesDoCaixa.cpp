@@ -412,7 +412,8 @@ void EncerraSessao(TCustomImpressoraDoCaixa *Impressora, qint32 Sessao, qint32 C
     // The voucher and the report print on the cash printer given, if any.
     if (transferiu) imprimeTransferencia(caixa, -1, Conta, registro.ContaCorrente, transferencia);
     if (Imprimir && caixa) caixa->ImprimeDocumento(u8("FECHAMENTO DO CAIXA"), texto, 0, false, 0);
-    if (Funcoes::Unidade_Replicacao().Unidade > 1 && g_exportacao) g_exportacao();
+    // a branch: a unit's replica, or a sub-replica of the head office's unit
+    if (Funcoes::Unidade_Exclusiva2() > 0 && g_exportacao) g_exportacao();
 }
 
 void EncerraSessao(qint32 Sessao, qint32 Conta, bool Imprimir, const TAImpPagamento &Valores)

@@ -989,3 +989,26 @@ TEST_P(Ganchos, TheBranchesComputersAndParametersOpenFromTheMenu)
     EXPECT_FALSE(juros.isEmpty());
     principal.reset();
 }
+
+// The replication packages' dialogs open by their class names; Cancel closes each without
+// writing anything.
+TEST_P(Ganchos, TheReplicationPackageDialogsOpenByName)
+{
+    const struct {
+        const char *classe;
+        const char *titulo;
+    } casos[] = {{"T_dlReplica_Exportar", "Exportar"}, {"T_dlReplica_Importar", "Importar"}};
+    for (const auto &c : casos) {
+        const QString classe = QString::fromLatin1(c.classe);
+        ASSERT_TRUE(Janelas::Registrada(classe)) << c.classe;
+        QString aberta, titulo;
+        TVigia<TOkCancelDialog> vigia(true, [&](TOkCancelDialog *janela) {
+            aberta = QString::fromLatin1(janela->metaObject()->className());
+            titulo = janela->windowTitle();
+            janela->buCancelar->click();
+        });
+        EXPECT_EQ(Janelas::Abre(classe), 0) << c.classe;
+        EXPECT_EQ(aberta, classe);
+        EXPECT_EQ(titulo, u8(c.titulo));
+    }
+}

@@ -18,6 +18,7 @@
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
+#include "security/FuncoesReplicacao.h"
 #include "shell/dmVendas.h"
 
 #include <QtCore/QCoreApplication>
@@ -390,6 +391,35 @@ TEST_P(Sessoes, ClosingStoresTheFinalValuesTheTextAndTheFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("POSICAO %1 FECHAMENTO").arg(sessao));
     EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+}
+
+// A branch (a unit's replica, or a sub-replica of the head office's unit) sends its movement
+// once a session is closed; the head office and a database outside any replication do not.
+TEST_P(Sessoes, ClosingASessionAtABranchOpensTheReplicationExport)
+{
+    conn().Execute(u8("INSERT INTO Unidades (Código, Nome) VALUES (3, 'LOJA 3')"));
+    const struct {
+        const char *nome;
+        int unidade, publicacao;   // the own row; unit 0: none
+        bool exporta;
+    } casos[] = {{"sem replicação", 0, 0, false}, {"matriz", 1, 0, false}, {"filial", 3, 0, true}, {"sub-réplica da matriz", 1, 2, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn().Execute(u8("DELETE FROM Replicações"));
+        if (c.unidade > 0)
+            conn().Execute(u8("INSERT INTO Replicações (Unidade, Publicação, Status) VALUES (:U, :P, 4)"), {c.unidade, c.publicacao});
+        Funcoes::Unidade_Replicacao(true);
+        int exportacoes = 0;
+        SessoesDoCaixa::SetExportacao([&] { ++exportacoes; });
+        TImpressoraDoCaixa_MT caixa(1, 0, QStringLiteral("FILE:"), 1);
+        const qint32 sessao = abre(caixa, 0, {linha(1, "100.00")});
+        caixa.EncerraSessao(sessao, 0, false, {linha(1, "100.00")});
+        SessoesDoCaixa::SetExportacao({});
+        EXPECT_EQ(exportacoes, c.exporta ? 1 : 0);
+        caixa.Sessao = 0;
+    }
+    conn().Execute(u8("DELETE FROM Replicações"));
+    Funcoes::Unidade_Replicacao(true);
 }
 
 TEST_P(Sessoes, ASessionClosedElsewhereIsNotClosedAgainNorItsMoneyMoved)

@@ -2,6 +2,8 @@
 
 #include "core/schema/SchemaFile.h"
 
+#include "core/values/Currency.h"
+
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
@@ -67,6 +69,8 @@ QString xmlTypeOf(TFieldType type)
     case TFieldType::Boolean: return QStringLiteral("boolean");
     case TFieldType::DateTime: case TFieldType::Date: case TFieldType::Time: return QStringLiteral("dateTime");
     case TFieldType::Float: return QStringLiteral("float");
+    // money and exact decimals: the rowsets' decimal number, read back as a number
+    case TFieldType::Currency: case TFieldType::BCD: return QStringLiteral("number");
     case TFieldType::Blob: case TFieldType::Bytes: return QStringLiteral("bin.hex");
     default: return QStringLiteral("string");
     }
@@ -101,6 +105,9 @@ QString xmlValue(const QVariant &v, TFieldType type)
         return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
     case TFieldType::Float: return QString::number(v.toDouble(), 'g', 17);
+    case TFieldType::Currency: case TFieldType::BCD:
+        // the exact amount: a money value does not convert to text by itself
+        return v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().toString() : QString::number(v.toDouble(), 'g', 17);
     case TFieldType::Blob: case TFieldType::Bytes: return QString::fromLatin1(v.toByteArray().toHex());
     default: return escaped(v.toString());
     }
