@@ -18,7 +18,7 @@ QString recusa(const std::function<void()> &f)
     try {
         f();
     } catch (const EDatabaseError &e) {
-        EXPECT_EQ(e.kind(), EDatabaseError::Recusa) << e.message().toStdString() << " / " << e.driverText().toStdString();
+        EXPECT_TRUE(Recusa(e)) << e.message().toStdString() << " / " << e.driverText().toStdString();
         return e.message();
     }
     return {};

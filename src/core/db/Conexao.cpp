@@ -240,9 +240,6 @@ EDatabaseError::Kind classify(const FailureFacts &f)
 {
     const QString &code = f.code;
     const int sqlite = sqlitePrimaryCode(code);
-    // the replication guards' refusal (PostgreSQL: their own SQLSTATE; SQLite:
-    // SQLITE_CONSTRAINT_TRIGGER, which only a trigger's refusal gives)
-    if (code == u"R0001" || code == QString::number(SQLITE_CONSTRAINT_TRIGGER)) return EDatabaseError::Recusa;
     // insufficient_privilege; SQLite: a read-only database (SQLITE_READONLY) or access refused (SQLITE_PERM)
     if (code == u"42501" || sqlite == SQLITE_READONLY || sqlite == SQLITE_PERM) return EDatabaseError::Permissao;
     if (code == u"23505" || code == u"2067" || code == u"1555") return EDatabaseError::UniqueViolation;
@@ -323,7 +320,6 @@ QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QStr
                                   "Nada foi gravado: confira os valores e grave novamente.");
         return QStringLiteral("Desculpe, um valor não pôde ser convertido para o tipo do seu campo (número, data ou hora).\n"
                               "Nada foi gravado: confira os dados e tente de novo.");
-    case EDatabaseError::Recusa: return f.text.section(u'\n', 0, 0).trimmed();
     case EDatabaseError::LockWait: return kLockWait;
     case EDatabaseError::ConnectionFailure: return kConnectionLost;
     case EDatabaseError::Permissao:
@@ -331,6 +327,10 @@ QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QStr
                               "Peça ao administrador do banco de dados que dê essa permissão.");
     case EDatabaseError::Other: break;
     }
+    // A replication guard's refusal (PostgreSQL: the guards' own SQLSTATE; SQLite:
+    // SQLITE_CONSTRAINT_TRIGGER, which only a trigger's refusal gives) is written for the
+    // operator: its words are the message.
+    if (f.code == u"R0001" || f.code == QString::number(SQLITE_CONSTRAINT_TRIGGER)) return f.text.section(u'\n', 0, 0).trimmed();
     if (f.code == u"57014")   // query_canceled: the statement time-out
         return QStringLiteral("Desculpe, o banco de dados demorou demais para responder e a operação foi cancelada.\n"
                               "Nada foi gravado: tente de novo em instantes.");

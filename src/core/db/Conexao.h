@@ -49,12 +49,9 @@ TProvider ProviderOf(const QString &connectionString);
 // (also a deadlock or a serialization refusal); nothing of the statement was done.
 // Conversion: a value that does not fit its column's type or length.
 // ConnectionFailure: the connection could not be opened, or was lost.
-// Recusa: a guard of the database (GuardasDaReplicacao) refused the statement; its message is
-// the guard's own sentence, written for the operator.
 class EDatabaseError : public Exception {
 public:
-    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao, LockWait, Conversion,
-                Recusa };
+    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao, LockWait, Conversion };
     EDatabaseError(const QString &message, Kind kind = Other, QString sql = {}, QString nativeCode = {},
                    QString driverText = {})
         : Exception(message), kind_(kind), sql_(std::move(sql)), nativeCode_(std::move(nativeCode)),

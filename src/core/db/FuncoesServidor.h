@@ -10,9 +10,6 @@
 // The system's own: fn_Contas_ValorTotal, fn_Contas_ValorPrincipal, fn_Contas_Acrescimos and
 // fn_Contas_Descontos, an account's current values (rules: Contas in schema/documentos.schema).
 // NULLIF and UPPER exist on both engines.
-// SQLite only, for the replication guards (GuardasDaReplicacao): fn_guardas_suspensas(),
-// fn_suspende_guardas(on), a per-connection flag cleared when a transaction ends, and
-// fn_recusa(message), which fails the statement with that message.
 //
 // Case: the server compares text ignoring case and keeping accents. SQLite folds only ASCII
 // letters, so every SQLite connection also gets Unicode-aware replacements of LIKE (two and

@@ -17,9 +17,11 @@ namespace {
 // of any transaction clears (FuncoesServidor.cpp).
 const QString kSuspensas = QStringLiteral("gestaobar.guardas_suspensas");
 
-// The SQLSTATE of a guard's refusal on PostgreSQL (the access layer reads it as
-// EDatabaseError::Recusa; SQLite's refusals carry SQLITE_CONSTRAINT_TRIGGER).
+// The SQLSTATE of a guard's refusal on PostgreSQL; SQLite's refusals carry
+// SQLITE_CONSTRAINT_TRIGGER (fn_recusa, registered on every SQLite connection with the server
+// functions, like the per-connection switch fn_guardas_suspensas/fn_suspende_guardas).
 const QString kCodigoDaRecusa = QStringLiteral("R0001");
+const QString kCodigoDaRecusaSQLite = QStringLiteral("1811");
 
 bool isPostgres(const TConnection &c) { return c.Provider() == prPostgreSQL; }
 
@@ -227,6 +229,11 @@ TSuspensas::~TSuspensas()
     } catch (const std::exception &) {
         // a failed PostgreSQL transaction can only be rolled back, and the setting with it
     }
+}
+
+bool Recusa(const EDatabaseError &Erro)
+{
+    return Erro.nativeCode() == kCodigoDaRecusa || Erro.nativeCode() == kCodigoDaRecusaSQLite;
 }
 
 // =============================================================================================

@@ -8,8 +8,8 @@
 // that breaks its rule refuses the whole statement. PostgreSQL runs each as a PL/pgSQL
 // function of the same name (BEFORE, FOR EACH ROW). SQLite runs one trigger per event: a guard
 // of several events ("_IUD_Unidade") is the triggers of its name + "_I", "_U" and "_D". A
-// refusal is a database error of kind EDatabaseError::Recusa whose message is the guard's
-// sentence. Every guard's body first asks whether the guards are suspended (TSuspensas), so
+// refusal undoes the whole statement and raises a database error whose message is the guard's
+// sentence (Recusa tells it apart). Every guard's body first asks whether the guards are suspended (TSuspensas), so
 // nothing but the owner of a table is needed to pass them.
 //
 // The range guard of a table keeps the line "-- Intervalo: low..high;" in its text: the
@@ -18,6 +18,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+class EDatabaseError;
 class TConnection;
 
 namespace GuardasDaReplicacao {
@@ -35,6 +36,9 @@ public:
 private:
     TConnection &connection_;
 };
+
+// Whether a database error is a guard's refusal.
+bool Recusa(const EDatabaseError &Erro);
 
 // =============================================================================================
 // Identifier ranges
