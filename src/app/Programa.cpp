@@ -37,6 +37,7 @@
 #include "security/fmDLConexoes.h"
 #include "security/fmDLMensagens.h"
 #include "security/fmDLNovaSenha.h"
+#include "security/dlReplica_Criar.h"
 #include "security/fmDLSeguranca.h"
 #include "security/fmDBComputadores.h"
 #include "security/fmDBUnidades.h"
@@ -188,6 +189,8 @@ void InstalaGanchos()
     // Users, groups and their rights ("Segurança"), and every user's own password change.
     Janelas::Registra(QStringLiteral("T_fmDLSeguranca"), [](QWidget *parent) { return new T_fmDLSeguranca(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLNovaSenha"), [](QWidget *parent) { return new T_fmDLNovaSenha(parent); });
+    // The creation of a branch's database from the head office's (the replication menu).
+    Janelas::Registra(QStringLiteral("T_dlReplica_Criar"), [](QWidget *parent) { return new T_dlReplica_Criar(parent); });
     // The cash printer: the sales main window makes it from this computer's record when first
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
