@@ -39,6 +39,7 @@
 #include "security/fmDLConexoes.h"
 #include "security/fmDLMensagens.h"
 #include "security/fmDLNovaSenha.h"
+#include "security/dlReplica_Criar.h"
 #include "security/fmDLSeguranca.h"
 #include "security/fmDBComputadores.h"
 #include "security/fmDBUnidades.h"
@@ -195,6 +196,10 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_dlReplica_Exportar"), [](QWidget *parent) { return new T_dlReplica_Exportar(parent); });
     Janelas::Registra(QStringLiteral("T_dlReplica_Importar"), [](QWidget *parent) { return new T_dlReplica_Importar(parent); });
     SessoesDoCaixa::SetExportacao([] { dlReplica_Exportar::Replicacao_Exportar(); });
+    // The creation of a branch's database from the head office's (the replication menu).
+    Janelas::Registra(QStringLiteral("T_dlReplica_Criar"), [](QWidget *parent) { return new T_dlReplica_Criar(parent); });
+    // A new replica gets its first package of registers at once.
+    T_dlReplica_Criar::ExportacaoCompleta = [] { return dlReplica_Exportar::Replicacao_Exportar(true); };
     // The cash printer: the sales main window makes it from this computer's record when first
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());

@@ -176,7 +176,7 @@ protected:
         for (const char *classe :
              {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET",
               "T_fmDLSeguranca", "T_fmDLNovaSenha", "T_fmDBUnidades", "T_fmDBComputadores", "T_fmPAVendas",
-              "T_fmPARestaurante"})
+              "T_fmPARestaurante", "T_dlReplica_Criar"})
             Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();

@@ -327,6 +327,10 @@ QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QStr
                               "Peça ao administrador do banco de dados que dê essa permissão.");
     case EDatabaseError::Other: break;
     }
+    // A replication guard's refusal (PostgreSQL: the guards' own SQLSTATE; SQLite:
+    // SQLITE_CONSTRAINT_TRIGGER, which only a trigger's refusal gives) is written for the
+    // operator: its words are the message.
+    if (f.code == u"R0001" || f.code == QString::number(SQLITE_CONSTRAINT_TRIGGER)) return f.text.section(u'\n', 0, 0).trimmed();
     if (f.code == u"57014")   // query_canceled: the statement time-out
         return QStringLiteral("Desculpe, o banco de dados demorou demais para responder e a operação foi cancelada.\n"
                               "Nada foi gravado: tente de novo em instantes.");

@@ -479,6 +479,54 @@ const ServerFunction kFunctions[] = {
      "FROM fn_contas_valores($1, $2, $3, $4, $5, $6, $7, $8, NULL, NULL, NULL, NULL, $9, $10, $11, $12)$$"},
 };
 
+// The replication guards' switch (GuardasDaReplicacao): one flag per connection, set by
+// fn_suspende_guardas(1) inside a transaction, read by every guard through
+// fn_guardas_suspensas(), and cleared when any transaction of the connection ends.
+struct GuardSwitch {
+    int suspended = 0;
+};
+
+void fnGuardasSuspensas(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int(ctx, static_cast<GuardSwitch *>(sqlite3_user_data(ctx))->suspended);
+}
+
+void fnSuspendeGuardas(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *flag = static_cast<GuardSwitch *>(sqlite3_user_data(ctx));
+    flag->suspended = sqlite3_value_int(argv[0]) != 0 ? 1 : 0;
+    sqlite3_result_int(ctx, flag->suspended);
+}
+
+int clearGuardSwitch(void *flag)
+{
+    static_cast<GuardSwitch *>(flag)->suspended = 0;
+    return 0;   // a commit goes on
+}
+
+// A guard's refusal with a message built from the row (SQLite's RAISE takes only a constant
+// text); it carries SQLITE_CONSTRAINT_TRIGGER, as RAISE(ABORT, ...) does, so the statement is
+// undone whole and the access layer shows the message itself.
+void fnRecusa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QByteArray message = textArg(argv[0]).toUtf8();
+    sqlite3_result_error(ctx, message.constData(), int(message.size()));
+    sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_TRIGGER);
+}
+
+bool registerGuardFunctions(sqlite3 *db)
+{
+    auto *flag = new GuardSwitch;
+    bool ok = sqlite3_create_function_v2(db, "fn_guardas_suspensas", 0, SQLITE_UTF8, flag, fnGuardasSuspensas, nullptr, nullptr,
+                                         [](void *p) { delete static_cast<GuardSwitch *>(p); }) == SQLITE_OK;
+    ok &= sqlite3_create_function_v2(db, "fn_suspende_guardas", 1, SQLITE_UTF8, flag, fnSuspendeGuardas, nullptr, nullptr,
+                                     nullptr) == SQLITE_OK;
+    ok &= sqlite3_create_function_v2(db, "fn_recusa", 1, SQLITE_UTF8, nullptr, fnRecusa, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_commit_hook(db, clearGuardSwitch, flag);
+    sqlite3_rollback_hook(db, [](void *p) { clearGuardSwitch(p); }, flag);
+    return ok;
+}
+
 } // namespace
 
 bool RegisterServerFunctions(sqlite3 *db)
@@ -490,6 +538,7 @@ bool RegisterServerFunctions(sqlite3 *db)
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         ok &= sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.sqlite, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    ok &= registerGuardFunctions(db);
     ok &= sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase, nullptr) == SQLITE_OK;
     auto *collator = new QCollator(QLocale(QLocale::Portuguese, QLocale::Brazil));
     ok &= sqlite3_create_collation_v2(db, "PTBR", SQLITE_UTF8, collator, collatePtBr,
