@@ -180,6 +180,8 @@ T_fmDLSQL::T_fmDLSQL(QWidget *parent) : T_dl(parent)
     dsResultado = new TDataSource(this);
     dsResultado->setObjectName(QStringLiteral("dsResultado"));
     dsResultado->SetDataSet(qyResultado);
+    // The result opens only when a query is run, never with the form.
+    dsResultado->Tag = 1;
     dgResultado = new TDBGrid(pnCampos);
     dgResultado->setObjectName(QStringLiteral("dgResultado"));
     dgResultado->SetDataSource(dsResultado);

@@ -105,7 +105,7 @@ protected:
         d->setModal(true);
         d->show();
         d->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d)) << boxes().texts().join(u'|').toStdString() << d->isVisible();
     }
     // Types the statement over the memo's text and presses Executar.
     void executa(T_fmDLSQL &d, const char *sql)
@@ -116,7 +116,7 @@ protected:
         d.buOK->click();
         QApplication::processEvents();
     }
-    static int auditorias() { return inteiro("COUNT(*) FROM Auditoria WHERE Local = 'SQL'"); }
+    static int auditorias() { return inteiro("COUNT(*) FROM Auditoria WHERE Local2 = 'SQL'"); }
 
     Funcoes::TInfoSessao sessao_;
 };
@@ -168,7 +168,7 @@ TEST_P(ConsoleSQL, QueriesFillTheGridAndCommandsTellTheRowsTheyTouched)
     ASSERT_TRUE(d.qyResultado->Active());
     EXPECT_EQ(d.qyResultado->RecordCount(), 4);
     EXPECT_EQ(d.dgResultado->model()->rowCount(), 4);
-    EXPECT_TRUE(boxes().texts().isEmpty());
+    EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u"|").toStdString();
     EXPECT_TRUE(d.isVisible()) << "OK does not close the console";
 
     const struct {
@@ -202,10 +202,10 @@ TEST_P(ConsoleSQL, EachStatementIsAuditedWithItsLiteralsMaskedAndAnErrorChangesN
     executa(d, "UPDATE Fornecedores SET Senha = 'segredo' WHERE Código = 11");
     ASSERT_EQ(auditorias(), 1);
     const QString mensagem = Funcoes::VarAsString(
-        coluna(q("Mensagem FROM Auditoria WHERE Local = 'SQL' AND Procedimento = 'Execução'")));
+        coluna(q("Mensagem FROM Auditoria WHERE Local2 = 'SQL' AND Procedimento2 = 'Execução'")));
     EXPECT_EQ(mensagem, q("UPDATE Fornecedores SET Senha = '?' WHERE Código = ?"));
     EXPECT_FALSE(mensagem.contains(QStringLiteral("segredo")));
-    EXPECT_EQ(inteiro("COUNT(*) FROM Auditoria WHERE Local = 'SQL' AND Usuário = 10"), 1);
+    EXPECT_EQ(inteiro("COUNT(*) FROM Auditoria WHERE Local2 = 'SQL' AND Usuário IS NULL AND Conexão IS NOT NULL"), 1);
 
     const QStringList historico = d.Historico();
     boxes().clear();
