@@ -93,7 +93,7 @@ protected:
         f.Conexao = 42;
         f.Usuario = QStringLiteral("MARIA");
         f.Empresa = QStringLiteral("BAR DO ZE");
-        f.Requisicao = QStringLiteral("IMPRESSORA DA COZINHA NAO IMPRIME AS COMANDAS DO SALAO DESDE ONTEM A NOITE APOS QUEDA DE ENERGIA!");
+        f.Requisicao = QStringLiteral("IMPRESSORA DA COZINHA NAO IMPRIME AS COMANDAS DO SALAO DESDE ONTEM A NOITE APOS QUEDA DE ENERGIA!!!!");
         f.Solucao = QStringLiteral("CABO TROCADO");
         f.Tecnico = QStringLiteral("JOAO");
         f.Inicio = TDateTime::encode(2026, 12, 15, 8, 5);
@@ -127,12 +127,13 @@ TEST_P(FichaDeVisita, TheSlipAt48ColumnsPrintsTwoCopiesOfTheGoldenText)
         Funcoes::PadC(QStringLiteral("FICHA DE VISITA"), 24),
         QString(48, u'-'),
         QStringLiteral("Cliente....: BAR DO ZE"),
-        q("Requisição.: IMPRESSORA DA COZINHA NAO IMPRIME AS"),
-        QStringLiteral("             COMANDAS DO SALAO DESDE ONTEM A"),
-        QStringLiteral("             NOITE APOS QUEDA DE ENERGIA!"),
+        q("Requisição.: IMPRESSORA DA COZINHA NAO IMPRIME"),
+        QString(13, u' ') + QStringLiteral("AS COMANDAS DO SALAO DESDE ONTEM A"),
+        QString(13, u' ') + QStringLiteral("NOITE APOS QUEDA DE ENERGIA!!!!"),
         q("Solução....: CABO TROCADO"),
         q("Técnico....: JOAO"),
-        q("Atendimento: 15/12/2026 de: 08:05 às: 09:40"),
+        // This driver prints "à" as its plain letter.
+        QStringLiteral("Atendimento: 15/12/2026 de: 08:05 as: 09:40"),
         QStringLiteral("Valor......: R$ 1.250,00"),
         QString(),
         QString(),
@@ -147,6 +148,7 @@ TEST_P(FichaDeVisita, TheSlipAt48ColumnsPrintsTwoCopiesOfTheGoldenText)
         << impresso.join(u'\n').toStdString();
     ASSERT_GE(impresso.size(), umaVia.size());
     for (qsizetype i = 0; i < umaVia.size(); ++i) EXPECT_EQ(impresso.at(i).trimmed(), umaVia.at(i).trimmed()) << i;
+    for (const qsizetype i : {7, 8}) EXPECT_EQ(impresso.at(i), umaVia.at(i)) << "continuation lines start at column 14";
     EXPECT_EQ(impresso.at(1), cn);
     EXPECT_EQ(impresso.at(16), umaVia.at(16));
 }
@@ -202,7 +204,10 @@ TEST_P(FichaDeVisita, TheDialogFilledFromTheKeyboardPrintsTheSlip)
     d.edInicio->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(d.tbParametros->FieldByName(q("Início"))->IsNull()) << "no login today";
-    preenche(d.edEmpresa, "BAR DO ZÉ");
+    EXPECT_EQ(d.edEmpresa->text(), QStringLiteral("MATRIZ")) << "the installation's company name";
+    d.edEmpresa->setFocus();
+    QTest::keyClick(d.edEmpresa, Qt::Key_A, Qt::ControlModifier);
+    Teclado::Digita(q("BAR DO ZÉ"));
     preenche(d.edRequisicao, "TROCA DE CABO");
     preenche(d.edInicio, "151220260800");
     d.edTermino->setFocus();
@@ -219,7 +224,7 @@ TEST_P(FichaDeVisita, TheDialogFilledFromTheKeyboardPrintsTheSlip)
         << ScriptedMessageBoxes::current().texts().join(u'|').toStdString();
     const QStringList impresso = linhas();
     EXPECT_TRUE(impresso.contains(q("Cliente....: BAR DO ZÉ"))) << impresso.join(u'\n').toStdString();
-    EXPECT_TRUE(impresso.contains(q("Atendimento: 15/12/2026 de: 08:00 às: 14:30")));
+    EXPECT_TRUE(impresso.contains(QStringLiteral("Atendimento: 15/12/2026 de: 08:00 as: 14:30")));
     for (const QString &l : impresso) EXPECT_FALSE(l.startsWith(QStringLiteral("Valor")));
     EXPECT_EQ(impresso.count(q("Técnico....: JOÃO")), 2) << "two copies";
     // The printer, the company and the supervisor are remembered for the next slip.
