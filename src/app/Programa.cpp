@@ -44,6 +44,10 @@
 #include "security/fmDBComputadores.h"
 #include "security/fmDBUnidades.h"
 #include "security/fmPA.h"
+#include "security/dlAtivarAmbientes.h"
+#include "security/fmDLConfigs.h"
+#include "security/fmDLSQL.h"
+#include "printing/fmDLFichas.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -244,6 +248,13 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDBComputadores(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmPAVendas"), [](QWidget *parent) { return new T_fmPAVendas(parent); });
     Janelas::Registra(QStringLiteral("T_fmPARestaurante"), [](QWidget *parent) { return new T_fmPARestaurante(parent); });
+    // The administrators' tools (each window checks the right itself), the technician's visit
+    // slip and the import of the rooms of the old setting, all modal.
+    Janelas::Registra(QStringLiteral("T_fmDLConfigs"), [](QWidget *parent) { return new T_fmDLConfigs(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLSQL"), [](QWidget *parent) { return new T_fmDLSQL(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLFichas"), [](QWidget *parent) { return new T_fmDLFichas(parent); });
+    Janelas::Registra(QStringLiteral("T_dlAtivarAmbientes"),
+                      [](QWidget *parent) { return new T_dlAtivarAmbientes(parent); });
 }
 
 QTranslator *InstalaTraducao()

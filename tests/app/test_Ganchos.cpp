@@ -34,6 +34,10 @@
 #include "security/fmDBComputadores.h"
 #include "security/fmDBUnidades.h"
 #include "security/fmPA.h"
+#include "security/dlAtivarAmbientes.h"
+#include "security/fmDLConfigs.h"
+#include "security/fmDLSQL.h"
+#include "printing/fmDLFichas.h"
 #include "core/db/Autorizacao.h"
 #include "shell/dmVendas.h"
 #include "shell/fmPR.h"
@@ -176,7 +180,7 @@ protected:
         for (const char *classe :
              {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET",
               "T_fmDLSeguranca", "T_fmDLNovaSenha", "T_fmDBUnidades", "T_fmDBComputadores", "T_fmPAVendas",
-              "T_fmPARestaurante", "T_dlReplica_Criar"})
+              "T_fmPARestaurante", "T_dlReplica_Criar", "T_fmDLConfigs", "T_fmDLSQL", "T_fmDLFichas", "T_dlAtivarAmbientes"})
             Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
@@ -1011,4 +1015,54 @@ TEST_P(Ganchos, TheReplicationPackageDialogsOpenByName)
         EXPECT_EQ(aberta, classe);
         EXPECT_EQ(titulo, u8(c.titulo));
     }
+}
+
+// The procedures of the file menu open their windows for an administrator: the settings
+// editor, the SQL console, the visit slip and the rooms import. A cashier gets the console
+// refused with a sentence instead of the window.
+TEST_P(Ganchos, TheProceduresOpenTheAdministratorsToolsTheVisitSlipAndTheRoomsImport)
+{
+    conn().Execute(u8("INSERT INTO Regras (Código, Descrição) VALUES (1, 'ADMINISTRADORES')"));
+    conn().Execute(u8("INSERT INTO Regras (Código, Descrição) VALUES (2, 'CAIXAS')"));
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    addUser(11, QStringLiteral("BETO"), {{2, 0}});
+    Funcoes::WriteSystemConfig(0, QStringLiteral("AMBIENTES"), QStringLiteral("1"), u8("Salão"));
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    const auto item = [&](const char *name) { return principal->findChild<QAction *>(QString::fromLatin1(name)); };
+    const struct {
+        const char *item;
+        const char *classe;
+        const char *titulo;
+    } casos[] = {{"meArqProConfigs", "T_fmDLConfigs", "Configurações dos computadores"},
+                 {"meArqProSQL", "T_fmDLSQL", "SQL"},
+                 {"meArqProcFichas", "T_fmDLFichas", "Fichas"},
+                 {"meArqProAmbientes", "T_dlAtivarAmbientes", "Importar ambientes"}};
+    for (const auto &c : casos) {
+        QAction *acao = item(c.item);
+        ASSERT_NE(acao, nullptr) << c.item;
+        QString aberta, titulo;
+        TVigia<T_fm> vigia(true, [&](T_fm *janela) {
+            aberta = QString::fromLatin1(janela->metaObject()->className());
+            titulo = janela->windowTitle();
+            janela->reject();
+        });
+        acao->trigger();
+        EXPECT_EQ(aberta, QString::fromLatin1(c.classe));
+        EXPECT_EQ(titulo, u8(c.titulo));
+    }
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'|').toStdString();
+    principal.reset();
+
+    // A cashier whose menu showed the item would still get no console.
+    logIn(QStringLiteral("BETO"));
+    EXPECT_EQ(MessageOf([] { Janelas::Abre(QStringLiteral("T_fmDLSQL")); }),
+              u8("Desculpe, somente um administrador pode usar esta janela."));
 }
