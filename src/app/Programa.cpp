@@ -41,6 +41,8 @@
 #include "security/fmDBComputadores.h"
 #include "security/fmDBUnidades.h"
 #include "security/fmPA.h"
+#include "security/fmDLConfiguracoes.h"
+#include "security/fmDLConfiguracoesRestaurante.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -232,6 +234,12 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDBComputadores(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmPAVendas"), [](QWidget *parent) { return new T_fmPAVendas(parent); });
     Janelas::Registra(QStringLiteral("T_fmPARestaurante"), [](QWidget *parent) { return new T_fmPARestaurante(parent); });
+    // The installation's settings (modal): general, and the sales and restaurant editions'.
+    Janelas::Registra(QStringLiteral("T_fmDLConfiguracoes"), [](QWidget *parent) { return new T_fmDLConfiguracoes(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLConfiguracoesVendas"),
+                      [](QWidget *parent) { return new T_fmDLConfiguracoesVendas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLConfiguracoesRestaurante"),
+                      [](QWidget *parent) { return new T_fmDLConfiguracoesRestaurante(parent); });
 }
 
 QTranslator *InstalaTraducao()
