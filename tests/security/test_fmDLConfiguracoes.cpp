@@ -69,9 +69,12 @@ TEST_P(Configuracoes, APageNeverShownIsNeverWrittenAndTheDialogReopensOnTheLastP
         EXPECT_FALSE(dlg.pcConfiguracoes->tabBar()->isVisible());
         EXPECT_TRUE(dlg.Carregada(dlg.tsTeclas));
         EXPECT_FALSE(dlg.Carregada(dlg.tsEmail));
-        paraPagina(dlg, dlg.tsSeguranca);
+        // End jumps to the last page of the tree, over "E-mail".
+        foca(dlg.tvPaginas);
+        Teclado::Pressiona(Qt::Key_End);
+        EXPECT_EQ(dlg.pcConfiguracoes->currentWidget(), dlg.tsSeguranca);
         EXPECT_TRUE(dlg.Carregada(dlg.tsSeguranca));
-        EXPECT_FALSE(dlg.Carregada(dlg.tsEmail)) << "passing over a page in the tree does not load it";
+        EXPECT_FALSE(dlg.Carregada(dlg.tsEmail));
         confirma(dlg);
         EXPECT_TRUE(dlg.Confirmed);
     }
@@ -290,7 +293,12 @@ TEST_P(Configuracoes, AFreshMailPageStoresNothingAndThePasswordGoesOnlyToTheOwne
         ASSERT_TRUE(dlg.Confirmed);
     }
     const QString arquivo = Funcoes::ArquivoDeCredenciaisDeEmail();
-    EXPECT_EQ(QFile::permissions(arquivo), QFile::ReadOwner | QFile::WriteOwner);
+    // 0600: read and written by its owner, nothing for the group or others.
+    const QFile::Permissions modo = QFile::permissions(arquivo);
+    EXPECT_EQ(modo & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(modo & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                      | QFile::ExeOther),
+              QFile::Permissions());
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(senha));

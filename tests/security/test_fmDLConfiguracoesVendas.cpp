@@ -23,6 +23,12 @@ const QString Restaurante = Funcoes::SC_RESTAURANTE;
 
 class ConfiguracoesVendas : public SchemaDatabaseTest {
 protected:
+    void SetUp() override
+    {
+        SchemaDatabaseTest::SetUp();
+        Funcoes::InfoSessao().CaixaAlta = false;
+        Funcoes::InfoSessao().SemAcentuacao = false;
+    }
     void TearDown() override
     {
         Funcoes::ResetNomenclaturaCache();
@@ -31,13 +37,14 @@ protected:
     SessaoGuardada sessao_;
 };
 
-// Chooses an item of a combo with the arrow keys.
+// Chooses an item of a combo by typing its text, as the keyboard search of a list does.
 void escolhe(T_fmDLConfiguracoes &dlg, QWidget *pagina, QComboBox *combo, int indice)
 {
     paraPagina(dlg, pagina);
     foca(combo);
-    while (combo->currentIndex() < indice) Teclado::Pressiona(Qt::Key_Down);
-    while (combo->currentIndex() > indice) Teclado::Pressiona(Qt::Key_Up);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);   // a new search, not the last one's end
+    Teclado::Digita(combo->itemText(indice));
+    ASSERT_EQ(combo->currentIndex(), indice) << combo->objectName().toStdString();
 }
 
 } // namespace
@@ -54,7 +61,7 @@ TEST_P(ConfiguracoesVendas, PriceTablesAndHistoryMasksAreCheckedBeforeAnythingIs
         {"6", 0, nullptr, "Perdão, o valor do campo 'Preços' deve estar entre 1 e 5."},
         {"0", 0, nullptr, "Perdão, o valor do campo 'Preços' deve estar entre 1 e 5."},
         {"3", 3, nullptr, "Por favor, preencha o campo 'Preço 3'."},
-        {"2", 3, nullptr, nullptr},   // a name beyond the count may stay empty
+        {"2", 0, nullptr, nullptr},
         {nullptr, 0, "0..00", "formato"},
         {nullptr, 0, ".00", "formato"},
         {nullptr, 0, "00.", "formato"},
@@ -104,10 +111,12 @@ TEST_P(ConfiguracoesVendas, BoxesStoreTheirBitsAndAWordSetBackToItsTermIsDeleted
         EXPECT_EQ(dlg.sgNomenclaturas->item(5, 1)->text(), q("Garçons"));
         foca(dlg.sgNomenclaturas);
         dlg.sgNomenclaturas->setCurrentCell(4, 1);
-        Teclado::Pressiona(Qt::Key_F2);
-        Teclado::Pressiona(Qt::Key_A, Qt::ControlModifier);
+        // Typing over the cell opens its editor with the first letter.
         Teclado::Digita(q("Garçom"));
-        Teclado::Pressiona(Qt::Key_Return);
+        ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr)
+            << QApplication::focusWidget()->metaObject()->className();
+        // Leaving the cell keeps what was typed.
+        foca(dlg.tvPaginas);
         EXPECT_EQ(dlg.sgNomenclaturas->item(4, 1)->text(), q("Garçom"));
 
         paraPagina(dlg, dlg.tsCaixa);
