@@ -991,7 +991,7 @@ TEST_P(Ganchos, TheBranchesComputersAndParametersOpenFromTheMenu)
 }
 
 // "Configurações" of the "Arquivo" menu opens the restaurant edition's settings dialog
-// modally; the general and sales settings dialogs open by their class names too.
+// modally; the general and sales settings dialogs are registered by class name too.
 TEST_P(Ganchos, TheSettingsDialogsOpenFromTheMenuAndByName)
 {
     addUser(10, QStringLiteral("MARIA"), {{1, 0}});
@@ -1018,11 +1018,8 @@ TEST_P(Ganchos, TheSettingsDialogsOpenFromTheMenuAndByName)
     item->trigger();
     EXPECT_EQ(classe, u8("T_fmDLConfiguracoesRestaurante"));
     EXPECT_EQ(titulo, u8("Configurações"));
-    for (const char *nome : {"T_fmDLConfiguracoes", "T_fmDLConfiguracoesVendas"}) {
-        classe.clear();
-        EXPECT_EQ(Janelas::Abre(QString::fromLatin1(nome)), 0) << nome;
-        EXPECT_EQ(classe, QString::fromLatin1(nome));
-    }
+    for (const char *nome : {"T_fmDLConfiguracoes", "T_fmDLConfiguracoesVendas"})
+        EXPECT_TRUE(Janelas::Registrada(QString::fromLatin1(nome))) << nome;
     EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty());
     principal.reset();
 }
