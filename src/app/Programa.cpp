@@ -48,6 +48,8 @@
 #include "security/fmDLConfigs.h"
 #include "security/fmDLSQL.h"
 #include "printing/fmDLFichas.h"
+#include "security/fmDLConfiguracoes.h"
+#include "security/fmDLConfiguracoesRestaurante.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -255,6 +257,12 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDLFichas"), [](QWidget *parent) { return new T_fmDLFichas(parent); });
     Janelas::Registra(QStringLiteral("T_dlAtivarAmbientes"),
                       [](QWidget *parent) { return new T_dlAtivarAmbientes(parent); });
+    // The installation's settings (modal): general, and the sales and restaurant editions'.
+    Janelas::Registra(QStringLiteral("T_fmDLConfiguracoes"), [](QWidget *parent) { return new T_fmDLConfiguracoes(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLConfiguracoesVendas"),
+                      [](QWidget *parent) { return new T_fmDLConfiguracoesVendas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLConfiguracoesRestaurante"),
+                      [](QWidget *parent) { return new T_fmDLConfiguracoesRestaurante(parent); });
 }
 
 QTranslator *InstalaTraducao()

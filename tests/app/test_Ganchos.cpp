@@ -180,7 +180,8 @@ protected:
         for (const char *classe :
              {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET",
               "T_fmDLSeguranca", "T_fmDLNovaSenha", "T_fmDBUnidades", "T_fmDBComputadores", "T_fmPAVendas",
-              "T_fmPARestaurante", "T_dlReplica_Criar", "T_fmDLConfigs", "T_fmDLSQL", "T_fmDLFichas", "T_dlAtivarAmbientes"})
+              "T_fmPARestaurante", "T_dlReplica_Criar", "T_fmDLConfigs", "T_fmDLSQL", "T_fmDLFichas", "T_dlAtivarAmbientes",
+              "T_fmDLConfiguracoes", "T_fmDLConfiguracoesVendas", "T_fmDLConfiguracoesRestaurante"})
             Janelas::Remove(QString::fromLatin1(classe));
         Funcoes::SetUnidadeExclusivaReader({});
         Funcoes::ResetConfig();
@@ -392,6 +393,40 @@ TEST_P(Ganchos, TheSearchRoutinesReachTheWindowsCollectionsAndPasswords)
     EXPECT_TRUE(FuncoesBusca::VerificaSenha(Password, old));
     EXPECT_FALSE(FuncoesBusca::VerificaSenha(Password.toLower(), old));
     EXPECT_TRUE(Senhas::EhHash(FuncoesBusca::SenhaAtualizada(Password, old)));
+}
+
+// "Configurações" of the "Arquivo" menu opens the restaurant edition's settings dialog
+// modally; the general and sales settings dialogs are registered by class name too.
+TEST_P(Ganchos, TheSettingsDialogsOpenFromTheMenuAndByName)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    QString classe, titulo;
+    TVigia<TOkCancelDialog> vigia(true, [&](TOkCancelDialog *janela) {
+        classe = QString::fromLatin1(janela->metaObject()->className());
+        titulo = janela->windowTitle();
+        janela->buCancelar->click();
+    });
+    QAction *item = principal->findChild<QAction *>(QStringLiteral("meArqConGerais"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    item->trigger();
+    EXPECT_EQ(classe, u8("T_fmDLConfiguracoesRestaurante"));
+    EXPECT_EQ(titulo, u8("Configurações"));
+    for (const char *nome : {"T_fmDLConfiguracoes", "T_fmDLConfiguracoesVendas"})
+        EXPECT_TRUE(Janelas::Registrada(QString::fromLatin1(nome))) << nome;
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty());
+    principal.reset();
 }
 
 INSTANTIATE_ENGINES(Ganchos);

@@ -6,6 +6,8 @@
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
 
+#include <QtCore/QHash>
+
 #include <array>
 
 namespace Funcoes {
@@ -38,6 +40,9 @@ struct Cache {
     Text mensagem, tema, producaoMensagem, historicosFormato;
     qint16 precos = -1;
     std::array<QString, kPrecos> precoNomes;
+    Small informacoesDaNF, calculoDoCusto;
+    std::array<Small, 2> formaSugerida, contaSugerida, planoSugerido;   // [0] Despesas, [1] Receitas
+    QHash<QString, qint16> vias;
 };
 Cache g_cache;
 
@@ -221,7 +226,11 @@ qint16 PrecosDeVenda()
         bool ok = false;
         const int count = StringPart(list, u';', 1).trimmed().toInt(&ok);
         for (int i = 0; i < kPrecos; ++i) {
-            const QString name = StringPart(list, u';', i + 2).left(20);
+            QString name = StringPart(list, u';', i + 2);
+            // The settings dialog writes each name in double quotes.
+            if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+                name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            name = name.left(20);
             g_cache.precoNomes[i] = name.isEmpty() ? QStringLiteral("Preço %1").arg(i + 1) : name;
         }
         // Kept as 16 bits like every count here; the settings dialog allows 1 to 5.
@@ -252,6 +261,41 @@ QString Producao_Mensagem(const QString &NewValue)
 {
     return readText(g_cache.producaoMensagem, QStringLiteral("Produção\\Mensagem"), 40, NewValue);
 }
+
+bool InformacoesDaNF()
+{
+    return readBool(g_cache.informacoesDaNF, SC_CONFIGURACOES, QStringLiteral("InformaçõesDaNF"), 0);
+}
+
+qint16 CalculoDoPrecoDeCusto()
+{
+    return readSmall(g_cache.calculoDoCusto, SC_CONFIGURACOES, QStringLiteral("CálculoDoPreçoDeCusto"), 30);
+}
+
+qint16 NumeroDeVias(const QString &Documento)
+{
+    const auto kept = g_cache.vias.constFind(Documento);
+    if (kept != g_cache.vias.cend()) return *kept;
+    const bool duas = Documento == u"Recibo" || Documento == u"Transferência";
+    const qint16 vias = qint16(ReadSystemConfig(0, QStringLiteral("NÚMERODEVIAS"), Documento, duas ? 2 : 1));
+    g_cache.vias.insert(Documento, vias);
+    return vias;
+}
+
+namespace {
+
+qint16 sugerido(std::array<Cache::Small, 2> &cells, int Natureza, const char *name)
+{
+    if (Natureza != -1 && Natureza != 1) return 0;
+    return readSmall(cells[Natureza == 1 ? 1 : 0], Natureza == 1 ? QStringLiteral("Receitas") : QStringLiteral("Despesas"),
+                     QString::fromLatin1(name), 0);
+}
+
+} // namespace
+
+qint16 FormaDePagamentoSugerida(int Natureza) { return sugerido(g_cache.formaSugerida, Natureza, "FormaDePagamento"); }
+qint16 ContaCorrenteSugerida(int Natureza) { return sugerido(g_cache.contaSugerida, Natureza, "ContaCorrente"); }
+qint16 PlanoDePagamentoSugerido(int Natureza) { return sugerido(g_cache.planoSugerido, Natureza, "PlanoDePagamento"); }
 
 qint16 UnidadeLocal()
 {

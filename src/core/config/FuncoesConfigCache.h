@@ -91,6 +91,21 @@ QString MensagemPromocional2(const QString &NewValue = SemNovoValor);
 QString Producao_Tema(const QString &NewValue = SemNovoValor);
 QString Producao_Mensagem(const QString &NewValue = SemNovoValor);
 
+// ---- Further settings of the sales settings dialog
+// The invoice data are typed at the till: InformaçõesDaNF [0].
+bool InformacoesDaNF();
+// How a product's cost price is worked out: CálculoDoPreçoDeCusto [30]; 1 the last purchase
+// price, 30, 60 or 90 the average price of that many days.
+qint16 CalculoDoPrecoDeCusto();
+// Copies of a document (section NÚMERODEVIAS): "Recibo" [2], "Transferência" [2], "Compra",
+// "Venda", "Entrada", "Saída", "Fabricação" and any other [1].
+qint16 NumeroDeVias(const QString &Documento);
+// The payment form, account and plan suggested for receipts (Natureza +1, section Receitas)
+// or payments (-1, Despesas) [0: none]; any other nature gives 0 without reading.
+qint16 FormaDePagamentoSugerida(int Natureza);
+qint16 ContaCorrenteSugerida(int Natureza);
+qint16 PlanoDePagamentoSugerido(int Natureza);
+
 // ---- This installation's place
 // The branch of this installation: the exclusive replication unit when the database is a
 // replica, else the Unidade of this computer's row (0 becoming 1). -1, and nothing kept,
