@@ -41,6 +41,8 @@
 #include "security/fmDBComputadores.h"
 #include "security/fmDBUnidades.h"
 #include "security/fmPA.h"
+#include "security/Backups.h"
+#include "security/fmDLBackup.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -57,6 +59,7 @@
 #include "shell/relatorios/fmRptManager.h"
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
+#include "shell/fmPR.h"
 #include "shell/fmPRRestaurante.h"
 #include "shell/fmPRVendas.h"
 #include "shell/fmSobre.h"
@@ -232,6 +235,12 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDBComputadores(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmPAVendas"), [](QWidget *parent) { return new T_fmPAVendas(parent); });
     Janelas::Registra(QStringLiteral("T_fmPARestaurante"), [](QWidget *parent) { return new T_fmPARestaurante(parent); });
+    // Backups: the daily copy checked at start-up, the main window waiting for copies still
+    // running, the copy before a synchronisation of the structures, and the schedule's dialog.
+    T_dm::VerificaBackups = Backups::VerificaBackups;
+    T_fmPR::RunningBackups = Backups::RunningBackups;
+    DataBaseCompare::SetBackupRoutine([] { DataBase::DoBackup(QString()); });
+    Janelas::Registra(QStringLiteral("T_fmDLBackup"), [](QWidget *parent) { return new T_fmDLBackup(parent); });
 }
 
 QTranslator *InstalaTraducao()
