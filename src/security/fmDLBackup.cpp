@@ -6,6 +6,7 @@
 #include "shell/FuncoesForm.h"
 
 #include <QtCore/QEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -85,6 +86,14 @@ bool T_fmDLBackup::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::FocusOut) edPastaExit();
     }
     return T_fmDL::eventFilter(watched, event);
+}
+
+void T_fmDLBackup::FormKeyPress(QString &Key, Qt::KeyboardModifiers Shift, bool Keypad)
+{
+    // A folder's name is told apart by its case and accents: it stays as typed, whatever the
+    // session's rules for letters.
+    if (QApplication::focusWidget() == edPasta) return;
+    T_fmDL::FormKeyPress(Key, Shift, Keypad);
 }
 
 void T_fmDLBackup::buOKClick()

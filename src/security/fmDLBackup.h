@@ -25,6 +25,7 @@ public:
 protected:
     void FormShow() override;
     void buOKClick() override;
+    void FormKeyPress(QString &Key, Qt::KeyboardModifiers Shift, bool Keypad) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

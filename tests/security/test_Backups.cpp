@@ -79,7 +79,7 @@ protected:
     void TearDown() override
     {
         // A copy a failed assertion left running ends before the database goes.
-        QTest::qWaitFor([] { return Backups::RunningBackups() == 0; }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Backups::RunningBackups() == 0; }, 60000));
         Backups::Relogio = {};
         Backups::IniciaBackup = {};
         Backups::Copiador = {};
@@ -277,7 +277,9 @@ TEST_P(Backup, TheScheduleDecidesWhetherAStartMakesACopy)
         Backups::IniciaBackup = [&](const QString &p) { iniciados << p; };
         Backups::VerificaBackups();
         EXPECT_EQ(iniciados.size(), c.copia ? 1 : 0);
-        if (c.copia && !iniciados.isEmpty()) EXPECT_EQ(iniciados.first(), c.pasta);
+        if (c.copia && !iniciados.isEmpty()) {
+            EXPECT_EQ(iniciados.first(), c.pasta);
+        }
     }
 }
 
@@ -289,9 +291,9 @@ TEST_P(Backup, ARealCopyRestoresToTheSameRowsInAPrivateFile)
     for (int i = 0; i < 40; ++i)
         DataBase::SQLExec(q("INSERT INTO Auditoria (Local2, Procedimento2, Mensagem) VALUES (:L, :P, :M)"),
                           QVariantList{q("Teste"), q("Carga"), q("linha ção %1").arg(i)});
-    const QMap<QString, int> antes = contagens(conn());
     const QString destino = pasta(q("copias"));
     agenda(Backups::TextoDoAgendamento(true, q("12"), destino));
+    const QMap<QString, int> antes = contagens(conn());
     const TDateTime agora = TDateTime::now();
     Backups::Relogio = [&] { return agora; };
     Backups::VerificaBackups();
@@ -499,7 +501,10 @@ TEST_P(Backup, TheDialogShowsTheScheduleAndStoresWhatIsTyped)
         EXPECT_TRUE(dlg.cbBackup->isChecked());
         EXPECT_EQ(dlg.edRemover->text(), q("30"));
         EXPECT_EQ(dlg.edPasta->text(), q("(Default)"));
-        // Entering the folder empties "(Default)"; a folder typed with a semicolon and quotes.
+        // Entering the folder empties "(Default)"; a folder typed with a semicolon and quotes
+        // keeps its case and accents, whatever the session's rules for letters.
+        Funcoes::InfoSessao().CaixaAlta = true;
+        Funcoes::InfoSessao().SemAcentuacao = true;
         foca(&dlg, dlg.edPasta);
         EXPECT_TRUE(dlg.edPasta->text().isEmpty());
         Teclado::Digita(q("/srv/cópias;\"2026\""));
