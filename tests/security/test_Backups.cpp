@@ -198,8 +198,9 @@ TEST(CopiaDoBanco, PgDumpArgumentsNeverCarryAPasswordAndQuoteEveryValue)
     for (const Caso &c : casos) {
         const QStringList args = CopiaDoBanco::ArgumentosDoPgDump(c.conexao, q("/srv/b/zzq.bak"));
         EXPECT_EQ(args.mid(0, 3), (QStringList{q("--format=custom"), q("--no-password"), q("--file=/srv/b/zzq.bak")}));
-        EXPECT_EQ(args.value(3), c.esperado) << c.conexao.toStdString();
-        EXPECT_EQ(args.size(), 4);
+        EXPECT_EQ(args.value(3), QStringLiteral("--lock-wait-timeout=%1").arg(TConnection::DefaultLockWait()));
+        EXPECT_EQ(args.value(4), c.esperado) << c.conexao.toStdString();
+        EXPECT_EQ(args.size(), 5);
         if (!c.conexao.contains(q("password='"))) {
             for (const QString &a : args) EXPECT_FALSE(a.contains(q("segredo"))) << a.toStdString();
         }
@@ -326,8 +327,8 @@ TEST_P(Backup, ARealCopyRestoresToTheSameRowsInAPrivateFile)
         admin.Execute(q("DROP DATABASE IF EXISTS ") + nome);
         admin.Execute(q("CREATE DATABASE ") + nome + q(" TEMPLATE template0 ENCODING 'UTF8'"));
         const int versao = conn().Select(q("SHOW server_version_num")).rows.first().value(0).toString().toInt() / 10000;
-        QStringList args = CopiaDoBanco::ArgumentosDoPgDump(comCatalogo(db().connectionString(), nome), arquivo).mid(3);
-        args << q("--no-owner") << arquivo;
+        const QStringList args = {CopiaDoBanco::ArgumentosDoPgDump(comCatalogo(db().connectionString(), nome), arquivo).last(),
+                                  q("--no-owner"), arquivo};
         QProcess restauracao;
         restauracao.start(CopiaDoBanco::ProgramaDoPostgres(q("pg_restore"), versao), args);
         ASSERT_TRUE(restauracao.waitForFinished(120000));

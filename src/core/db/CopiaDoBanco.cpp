@@ -201,7 +201,10 @@ QStringList ArgumentosDoPgDump(const QString &ConnectionString, const QString &A
     const QString papel = StrParamValue(ConnectionString, QStringLiteral("User ID")).trimmed();
     if (!papel.isEmpty()) conexao << QStringLiteral("user=") + valorDeConexao(papel);
     conexao << QStringLiteral("dbname=") + valorDeConexao(StrParamValue(ConnectionString, QStringLiteral("Initial Catalog")));
+    // A table another workstation holds locked (a change of structure under way) fails the
+    // copy after the program's lock wait, instead of keeping the main window from closing.
     return {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + Arquivo,
+            QStringLiteral("--lock-wait-timeout=%1").arg(qMax(1, TConnection::DefaultLockWait())),
             QStringLiteral("--dbname=") + conexao.join(u' ')};
 }
 

@@ -26,7 +26,7 @@ QString NomeDoBanco(const QString &ConnectionString);
 QString NomeDoArquivo(const QString &Pasta, const QString &Banco, const QDateTime &Quando);
 
 // The arguments of pg_dump for a copy of the connection string's database into Arquivo:
-// custom format, no password prompt, and the server, port, role and database as one
+// custom format, no password prompt, the program's lock wait, and the server, port, role and database as one
 // connection text whose values are quoted (so a name can never be read as an option). No
 // password item of the connection string is ever passed on.
 QStringList ArgumentosDoPgDump(const QString &ConnectionString, const QString &Arquivo);
