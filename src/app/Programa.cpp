@@ -50,6 +50,8 @@
 #include "printing/fmDLFichas.h"
 #include "security/fmDLConfiguracoes.h"
 #include "security/fmDLConfiguracoesRestaurante.h"
+#include "security/Backups.h"
+#include "security/fmDLBackup.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -66,6 +68,7 @@
 #include "shell/relatorios/fmRptManager.h"
 #include "shell/fmDLEncerrarPeriodo.h"
 #include "shell/fmDLLookup.h"
+#include "shell/fmPR.h"
 #include "shell/fmPRRestaurante.h"
 #include "shell/fmPRVendas.h"
 #include "shell/fmSobre.h"
@@ -263,6 +266,12 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDLConfiguracoesVendas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLConfiguracoesRestaurante"),
                       [](QWidget *parent) { return new T_fmDLConfiguracoesRestaurante(parent); });
+    // Backups: the daily copy checked at start-up, the main window waiting for copies still
+    // running, the copy before a synchronisation of the structures, and the schedule's dialog.
+    T_dm::VerificaBackups = Backups::VerificaBackups;
+    T_fmPR::RunningBackups = Backups::RunningBackups;
+    DataBaseCompare::SetBackupRoutine([] { DataBase::DoBackup(QString()); });
+    Janelas::Registra(QStringLiteral("T_fmDLBackup"), [](QWidget *parent) { return new T_fmDLBackup(parent); });
 }
 
 QTranslator *InstalaTraducao()

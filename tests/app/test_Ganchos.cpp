@@ -82,6 +82,9 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
+#include <QtCore/QDir>
+#include "security/Backups.h"
+#include "security/fmDLBackup.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -177,6 +180,10 @@ protected:
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
         Janelas::Remove(QStringLiteral("T_fmSobre"));
+        T_dm::VerificaBackups = {};
+        T_fmPR::RunningBackups = {};
+        DataBaseCompare::SetBackupRoutine({});
+        Janelas::Remove(QStringLiteral("T_fmDLBackup"));
         for (const char *classe :
              {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET",
               "T_fmDLSeguranca", "T_fmDLNovaSenha", "T_fmDBUnidades", "T_fmDBComputadores", "T_fmPAVendas",
@@ -1100,4 +1107,42 @@ TEST_P(Ganchos, TheProceduresOpenTheAdministratorsToolsTheVisitSlipAndTheRoomsIm
     logIn(QStringLiteral("BETO"));
     EXPECT_EQ(MessageOf([] { Janelas::Abre(QStringLiteral("T_fmDLSQL")); }),
               u8("Desculpe, somente um administrador pode usar esta janela."));
+}
+
+// Backups: the start-up check and the main window's wait are wired, the synchronisation's copy
+// goes to the program's folder of backups, and "Backups" of the menu opens the schedule.
+TEST_P(Ganchos, TheBackupsAreCheckedAtStartUpCopiedBeforeASynchronisationAndScheduledFromTheMenu)
+{
+    ASSERT_TRUE(T_dm::VerificaBackups);
+    ASSERT_TRUE(T_fmPR::RunningBackups);
+    EXPECT_EQ(T_fmPR::RunningBackups(), 0);
+    QDir(Backups::PastaPadrao()).removeRecursively();
+    DataBaseCompare::DoBackup();
+    EXPECT_EQ(QDir(Backups::PastaPadrao()).entryList(QDir::Files).size(), 1);
+    QDir(Backups::PastaPadrao()).removeRecursively();
+
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    QAction *backups = principal->findChild<QAction *>(QStringLiteral("meArqBackups"));
+    ASSERT_NE(backups, nullptr);
+    QString classe, titulo;
+    TVigia<T_fmDLBackup> vigia(true, [&](T_fmDLBackup *janela) {
+        classe = QString::fromLatin1(janela->metaObject()->className());
+        titulo = janela->windowTitle();
+        janela->buCancelar->click();
+    });
+    backups->trigger();
+    EXPECT_EQ(classe, u8("T_fmDLBackup"));
+    EXPECT_EQ(titulo, u8("Backup's (Cópias de segurança)"));
+    principal.reset();
 }
