@@ -3,11 +3,13 @@
 // line, and the account records GetContas makes with the change taken out of the cash lines;
 // then the business date and the till's cash account it reads.
 
+#include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
 #include "cash/FuncoesCaixa.h"
 #include "cash/UNPagamento.h"
+#include "cash/UNPagamento_DL.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -355,6 +357,76 @@ TEST_P(UNPagamentoTeste, TheBusinessDateFollowsTheDayTurnAndTheOpenSession)
     }
 }
 
+// The instalment dialog as the operator types cheques into it.
+class UNPagamentoDialogo : public UNPagamentoTeste {
+protected:
+    void SetUp() override
+    {
+        UNPagamentoTeste::SetUp();
+        if (IsSkipped()) return;
+        conn().Execute(u8("INSERT INTO Bancos (Código, Descrição) VALUES (341, 'ITAU')"));
+        Funcoes::InfoSessao().CaixaAlta = false;
+        Funcoes::InfoSessao().SemAcentuacao = false;
+        m->MostraDialogo = [](T_UNPagamento &modulo) { UNPagamento_DL::Mostra(modulo); };
+    }
+    QVariant valor(const char *campo) const { return m->Campo(u8(campo))->Value(); }
+};
+
+TEST_P(UNPagamentoDialogo, ChequeDetailsAreRequiredWithAHolderAndRememberedForTheNextCheque)
+{
+    TInfoPagamento &i = slot(1, plano(2, 0), "100.00");
+    i.Titular = QStringLiteral("ANA");
+    JanelaModal::Com<T_UNPagamento_DL>([&] { m->DefinePagamento(i); },
+                                       [&](T_UNPagamento_DL *w) {
+                                           EXPECT_EQ(w->windowTitle(), u8("CHEQUE"));
+                                           EXPECT_EQ(valor("Valor").value<Currency>(), cur("100.00"));
+                                           EXPECT_EQ(valor("NúmeroDoCheque").toInt(), 1);
+                                           EXPECT_FALSE(w->edBanco->isEnabled()) << "no holder yet";
+                                           JanelaModal::Digita(w, QStringLiteral("edValor"), QStringLiteral("60"));
+                                           JanelaModal::Digita(w, QStringLiteral("edTitular"), QStringLiteral("JOSE"));
+                                           JanelaModal::Digita(w, QStringLiteral("edAgencia"), QStringLiteral("1234"));
+                                           JanelaModal::Digita(w, QStringLiteral("edSerie"), QStringLiteral("a"));
+                                           JanelaModal::Digita(w, QStringLiteral("edNumeroDaConta"), QStringLiteral("123456"));
+                                           JanelaModal::Digita(w, QStringLiteral("edDVConta2"), QStringLiteral("7"));
+                                           JanelaModal::Digita(w, QStringLiteral("edNumero"), QStringLiteral("10"));
+                                           JanelaModal::Digita(w, QStringLiteral("edDVNumero"), QStringLiteral("8"));
+                                           Teclado::Pressiona(Qt::Key_F12);
+                                           EXPECT_EQ(boxes().texts(), QStringList{u8("Por favor, preencha o campo 'Banco'")});
+                                           JanelaModal::Digita(w, QStringLiteral("edBanco"), QStringLiteral("341"));
+                                           Teclado::Pressiona(Qt::Key_F12);
+                                           // the second cheque: what is left, the same holder and account, the next number
+                                           ASSERT_TRUE(m->tbPagamentos->isEditing());
+                                           EXPECT_EQ(valor("Valor").value<Currency>(), cur("40.00"));
+                                           EXPECT_EQ(valor("Titular").toString(), u8("JOSE"));
+                                           EXPECT_EQ(valor("Banco").toInt(), 341);
+                                           EXPECT_EQ(valor("Agência").toInt(), 1234);
+                                           EXPECT_EQ(valor("Série").toString(), u8("A"));
+                                           EXPECT_EQ(valor("NúmeroDaConta").toInt(), 123456);
+                                           EXPECT_EQ(valor("NúmeroDoCheque").toInt(), 11);
+                                           Teclado::Pressiona(Qt::Key_F12);
+                                       });
+    EXPECT_EQ(valores(1), (QList<Currency>{cur("60.00"), cur("40.00")}));
+    TMemTable *t = m->tbPagamentos;
+    for (int r = 0; r < t->RecordCount(); ++r)
+        EXPECT_TRUE(t->RowValue(r, t->FieldByName(UNPagamento::fConfirmado)).toBool()) << r;
+}
+
+TEST_P(UNPagamentoDialogo, ClosingWithUnconfirmedChequesAsksAndNoDeletesThem)
+{
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("InformaçõesDaFormaDePagamento"), 1 << 2);
+    Funcoes::ResetConfig();
+    boxes().answer(Funcoes::IDNO);
+    JanelaModal::Com<T_UNPagamento_DL>([&] { m->DefinePagamento(slot(1, plano(2, 2), "100.00")); },
+                                       [&](T_UNPagamento_DL *) {
+                                           Teclado::Pressiona(Qt::Key_Escape);
+                                           Teclado::Pressiona(Qt::Key_Escape);
+                                       });
+    EXPECT_EQ(boxes().texts(),
+              QStringList{u8("Perdão, existem parcelamentos não confirmados.\r\nVocê deseja confirmá-los?")});
+    EXPECT_TRUE(valores(1).isEmpty());
+}
+
 } // namespace
 
 INSTANTIATE_ENGINES(UNPagamentoTeste);
+INSTANTIATE_ENGINES(UNPagamentoDialogo);
