@@ -37,6 +37,7 @@
 #include <memory>
 
 using namespace UNPagamento;
+using FuncoesGrava::TInfoConta;
 using namespace ImpressoraDoCaixa_DLPagamento;
 
 namespace {

@@ -42,6 +42,9 @@ quint8 Especie(qint16 FormaDePagamento) { return FuncoesFinanceiras::Especie(For
 } // namespace UNPagamento
 
 using namespace UNPagamento;
+using FuncoesGrava::TAInfoConta;
+using FuncoesGrava::TInfoConta;
+using FuncoesInfo::TInfoFormaDePagamento;
 
 namespace {
 

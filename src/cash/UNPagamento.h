@@ -53,7 +53,7 @@ struct TInfoPagamento {
     Currency Restante;             // value not yet covered by lines (the module's)
     QString Titular;               // holder proposed for cheques and cards (100)
     bool Detalhar = false;         // show the dialog even when nothing has to be typed
-    TInfoPlanoDePagamento Plano;
+    FuncoesInfo::TInfoPlanoDePagamento Plano;
 };
 
 class T_UNPagamento : public QObject {
@@ -71,7 +71,7 @@ public:
     void DefinePagamento(TInfoPagamento &Info);
     // Empties Contas and fills it from every line. Fails, writing nothing into Contas' callers,
     // when change is to be paid back on a computer without a cash account.
-    void GetContas(TAInfoConta &Contas, qint16 Natureza, Currency Troco, Currency Adiantamento);
+    void GetContas(FuncoesGrava::TAInfoConta &Contas, qint16 Natureza, Currency Troco, Currency Adiantamento);
     // Deletes every line (a new payment begins).
     void Limpa();
     // Nothing to do: kept for the windows that call it after posting their order.

@@ -20,6 +20,7 @@
 #include <memory>
 
 using namespace UNPagamento;
+using FuncoesInfo::TInfoFormaDePagamento;
 
 namespace {
 

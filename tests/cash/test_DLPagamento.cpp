@@ -17,6 +17,8 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesTexto.h"
+#include "shell/DBControls.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGrava.h"

@@ -21,11 +21,16 @@
 #include "core/values/FuncoesDatas.h"
 #include "records/FuncoesGravaContas.h"
 #include "records/FuncoesInfo.h"
+#include "shell/DBControls.h"
 #include "shell/ImpressoraDoCaixa.h"
 
 #include <memory>
 
 namespace {
+
+using FuncoesGrava::TAInfoConta;
+using FuncoesGrava::TInfoConta;
+using FuncoesInfo::TInfoPlanoDePagamento;
 
 QString u8(const char *text) { return QString::fromUtf8(text); }
 Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
@@ -351,8 +356,9 @@ TEST_P(UNPagamentoTeste, TheBusinessDateFollowsTheDayTurnAndTheOpenSession)
         const TDateTime d = FuncoesCaixa::DataDeEmissaoAjustada(true);
         EXPECT_NEAR(d.value(), c.esperado.value(), 1e-6) << c.nome;
         EXPECT_EQ(boxes().shown().size(), c.avisa ? 1 : 0) << c.nome;
-        if (c.avisa && !boxes().shown().isEmpty())
+        if (c.avisa && !boxes().shown().isEmpty()) {
             EXPECT_EQ(boxes().last().text, u8("Os lançamentos terão a data de emissão em 11/12/2026 23:59."));
+        }
         EXPECT_EQ(FuncoesCaixa::ContaCorrenteDoCaixa(), c.abertura.isNull() ? 0 : 7) << c.nome;
     }
 }
