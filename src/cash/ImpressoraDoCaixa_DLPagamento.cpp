@@ -391,6 +391,7 @@ T_ImpressoraDoCaixa_DLPagamento::T_ImpressoraDoCaixa_DLPagamento(QWidget *parent
     }
 
     lvContas->installEventFilter(this);
+    edCodigo->installEventFilter(this);
     connect(lvContas, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int coluna) {
         if (coluna == 0 && !mudando_) recalcula();
     });
@@ -448,10 +449,8 @@ void T_ImpressoraDoCaixa_DLPagamento::preparaCampos()
     for (const QString &n : {fTotal, fTotalPago, fTroco}) t->FieldByName(n)->Tag |= 1;
     TField *codigo = t->FieldByName(fCodigo);
     codigo->OnSetText = [this](TField *f, const QString &texto) {
-        // an empty entry asks for the list of customers
-        const QString t = texto.trimmed().isEmpty() ? QStringLiteral("*") : texto;
         QVariant resultado;
-        FuncoesBusca::ClienteSetText(edNome, f, t, true, {}, {}, {}, {}, resultado);
+        FuncoesBusca::ClienteSetText(edNome, f, texto.trimmed(), true, {}, {}, {}, {}, resultado);
         clienteEscolhido();
     };
 }
@@ -629,6 +628,11 @@ void T_ImpressoraDoCaixa_DLPagamento::defineSlot(int n, bool Detalhar)
 bool T_ImpressoraDoCaixa_DLPagamento::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn && tbParametros->isEditing()) {
+        // an empty customer proposes "*", the list of every customer
+        if (watched == edCodigo && tbParametros->FieldByName(fCodigo)->IsNull() && edCodigo->text().isEmpty()) {
+            edCodigo->setText(QStringLiteral("*"));
+            edCodigo->selectAll();
+        }
         if (watched == edPlanoDePagamento[0] && tbParametros->FieldByName(num("PlanoDePagamento", 1))->IsNull()) {
             const int padrao = Funcoes::ReadSystemConfig(0, QStringLiteral("Receitas"), QStringLiteral("PlanoDePagamento"), 0);
             if (padrao != 0) tbParametros->FieldByName(num("PlanoDePagamento", 1))->SetAsInteger(padrao);

@@ -183,6 +183,9 @@ T_UNPagamento_DL::T_UNPagamento_DL(T_UNPagamento &Modulo, QWidget *parent) : T_d
 
 T_UNPagamento_DL::~T_UNPagamento_DL()
 {
+    // the record engine hooked the module's table while the dialog lived
+    modulo_.tbPagamentos->BeforeDelete = nullptr;
+    modulo_.tbPagamentos->OnPostError = nullptr;
     for (TQuery *q : {qeFormaDePagamento, qeContasCorrentes, qeBancos})
         if (q->Active()) q->Close();
 }

@@ -240,8 +240,8 @@ protected:
                             [&](W *w) {
                                 JanelaModal::Digita(w, QStringLiteral("edCodigo"), QStringLiteral("1"));
                                 acao(w);
-                                Teclado::Pressiona(Qt::Key_Escape);
-                                Teclado::Pressiona(Qt::Key_Escape);
+                                if (w->isVisible()) Teclado::Pressiona(Qt::Key_Escape);
+                                if (w->isVisible()) w->reject();
                             });
     }
     static QList<bool> marcas(W *w)
