@@ -451,6 +451,11 @@ void T_ImpressoraDoCaixa_DLPagamento::preparaCampos()
     codigo->OnSetText = [this](TField *f, const QString &texto) {
         QVariant resultado;
         FuncoesBusca::ClienteSetText(edNome, f, texto.trimmed(), true, {}, {}, {}, {}, resultado);
+        // the name shown comes with the code, whether or not the control names its field
+        const QVariant nome = resultado.toList().value(1);
+        TField *campoNome = tbParametros->FieldByName(fNome);
+        if (Funcoes::VarIsNullOrEmpty(nome)) campoNome->Clear();
+        else campoNome->SetAsString(nome.toString().left(campoNome->Size()));
         clienteEscolhido();
     };
 }

@@ -104,6 +104,8 @@ T_UNPagamento_DL::T_UNPagamento_DL(T_UNPagamento &Modulo, QWidget *parent) : T_d
     lbExemploCMC7->setToolTip(u8("Os dígitos do canto inferior esquerdo do cheque."));
     edBanco = novoEdit(tsCH, dsDados, QStringLiteral("edBanco"), fBanco, true);
     lcBanco = novaLista(tsCH, dsDados, QStringLiteral("lcBanco"), fBanco, qeBancos);
+    // the bank is typed in edBanco; the list beside it shows the name and is picked by mouse
+    lcBanco->setFocusPolicy(Qt::ClickFocus);
     edAgencia = novoEdit(tsCH, dsDados, QStringLiteral("edAgencia"), fAgencia, true);
     edSerie = novoEdit(tsCH, dsDados, QStringLiteral("edSerie"), fSerie, false);
     edNumeroDaConta = novoEdit(tsCH, dsDados, QStringLiteral("edNumeroDaConta"), fNumeroDaConta, true);
@@ -186,6 +188,10 @@ T_UNPagamento_DL::~T_UNPagamento_DL()
     // the record engine hooked the module's table while the dialog lived
     modulo_.tbPagamentos->BeforeDelete = nullptr;
     modulo_.tbPagamentos->OnPostError = nullptr;
+    // the lines outlive the dialog: it lets go of the module's table before its bases close
+    // what they still hold
+    SetFormDataSet(nullptr);
+    dsDados->SetDataSet(nullptr);
     for (TQuery *q : {qeFormaDePagamento, qeContasCorrentes, qeBancos})
         if (q->Active()) q->Close();
 }

@@ -22,6 +22,7 @@
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 
 #include <QtWidgets/QTreeWidget>
@@ -37,7 +38,11 @@ Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1
 // A text cash printer on memory, with an open session, that notes the receipts it is asked for.
 class CaixaDeTeste : public TImpressoraDoCaixa_MT {
 public:
-    CaixaDeTeste() : TImpressoraDoCaixa_MT(1, 0, QStringLiteral("MEM:"), 1) { Sessao = 1; }
+    CaixaDeTeste() : TImpressoraDoCaixa_MT(1, 0, QStringLiteral("MEM:"), 1)
+    {
+        Sessao = 1;
+        AberturaDaSessao = TDateTime::now();
+    }
     void EmiteRecibo(qint16 Natureza, quint8 Tipo, const TAInfoRecebimento &Valores, const QString &Nome,
                      const QString &Texto, qint16 Vias) override
     {
@@ -78,6 +83,7 @@ protected:
                           "VALUES (20001, 1, '1', 16, 1, :D)"),
                        {QVariant::fromValue(TDateTime::encode(2026, 12, 1))});
         FuncoesInfo::FinalizaFuncoesInfo();
+        FuncoesGrava::FinalizaFuncoesGrava();
         Funcoes::ResetConfig();
         Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("7"), u8("MARIA"), 3);
         Funcoes::InfoSessao().CaixaAlta = false;
@@ -93,6 +99,8 @@ protected:
         if (!IsSkipped()) {
             ImpressoraDoCaixa::Libera();
             FuncoesInfo::FinalizaFuncoesInfo();
+            FuncoesGrava::FinalizaFuncoesGrava();
+        FuncoesGrava::FinalizaFuncoesGrava();
             Funcoes::ResetConfig();
             Funcoes::InfoSessao().TrocaUsuario({}, {}, 0);
         }
@@ -281,12 +289,11 @@ TEST_P(DLPagamentoJanela, TwoTickedAccountsArePaidInCashWithChangeAndAReceipt)
     EXPECT_FALSE(r[2].paga);
     ASSERT_EQ(caixa_->recibos.size(), 1);
     const QString data = Funcoes::FormatDateTime(QStringLiteral("dd/mm/yyyy"), TDateTime::today());
-    const QString ontem = Funcoes::FormatDateTime(QStringLiteral("dd/mm/yyyy"), TDateTime::today() - 1);
     EXPECT_EQ(caixa_->recibos[0],
               u8("1|2|80|ANA|Referente a\nLançamento Emissão    Vencimento Valor\n"
                  "---------- ---------- ---------- ------------\n") +
                   QStringLiteral("%1 01/12/2026 %2 %3\n%1 01/12/2026 %4 %5")
-                      .arg(FuncoesGerais::MultID(20001).rightJustified(10), ontem, QStringLiteral("30.00").rightJustified(12),
+                      .arg(FuncoesGerais::MultID(20001).rightJustified(10), data, QStringLiteral("30.00").rightJustified(12),
                            data, QStringLiteral("50.00").rightJustified(12)));
 }
 

@@ -19,6 +19,7 @@
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesGravaContas.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
@@ -63,6 +64,7 @@ protected:
                           "(1, 'DINHEIRO', 'DIN', 1, 1), (2, 'CHEQUE', 'CHQ', 2, 1), (3, 'CARTÃO', 'CAR', 3, 0), "
                           "(4, 'TÍQUETE', 'TIQ', 7, 0), (5, 'BOLETO', 'BOL', 4, 0)"));
         FuncoesInfo::FinalizaFuncoesInfo();
+        FuncoesGrava::FinalizaFuncoesGrava();
         Funcoes::ResetFeriados();
         ImpressoraDoCaixa::Libera();
         m = std::make_unique<T_UNPagamento>();
@@ -78,6 +80,8 @@ protected:
             Funcoes::SetHolidayReader({});
             Funcoes::ResetFeriados();
             FuncoesInfo::FinalizaFuncoesInfo();
+            FuncoesGrava::FinalizaFuncoesGrava();
+        FuncoesGrava::FinalizaFuncoesGrava();
         }
         SchemaDatabaseTest::TearDown();
     }
@@ -401,6 +405,7 @@ TEST_P(UNPagamentoDialogo, ChequeDetailsAreRequiredWithAHolderAndRememberedForTh
                                            JanelaModal::Digita(w, QStringLiteral("edBanco"), QStringLiteral("341"));
                                            Teclado::Pressiona(Qt::Key_F12);
                                            // the second cheque: what is left, the same holder and account, the next number
+                                           EXPECT_EQ(boxes().texts().size(), 1) << boxes().texts().join(u'|').toStdString();
                                            ASSERT_TRUE(m->tbPagamentos->isEditing());
                                            EXPECT_EQ(valor("Valor").value<Currency>(), cur("40.00"));
                                            EXPECT_EQ(valor("Titular").toString(), u8("JOSE"));
@@ -409,8 +414,12 @@ TEST_P(UNPagamentoDialogo, ChequeDetailsAreRequiredWithAHolderAndRememberedForTh
                                            EXPECT_EQ(valor("Série").toString(), u8("A"));
                                            EXPECT_EQ(valor("NúmeroDaConta").toInt(), 123456);
                                            EXPECT_EQ(valor("NúmeroDoCheque").toInt(), 11);
+                                           // each cheque's check digit is its own
+                                           EXPECT_TRUE(valor("DVNúmeroDoCheque").isNull());
+                                           JanelaModal::Digita(w, QStringLiteral("edDVNumero"), QStringLiteral("3"));
                                            Teclado::Pressiona(Qt::Key_F12);
                                        });
+    EXPECT_EQ(boxes().texts(), QStringList{u8("Por favor, preencha o campo 'Banco'")});
     EXPECT_EQ(valores(1), (QList<Currency>{cur("60.00"), cur("40.00")}));
     TMemTable *t = m->tbPagamentos;
     for (int r = 0; r < t->RecordCount(); ++r)
