@@ -67,7 +67,6 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped()) return;
-        Constantes::InitConstantes();
         for (const char *sql : {
                  "INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo) VALUES (1, 'CAIXA 1', 1, 'C')",
                  "INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie, Troco, Pendente) VALUES "
