@@ -17,6 +17,7 @@
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
 #include "cash/TEFOperacoes.h"
+#include "cash/ImpressoraDoCaixa_DLPagamento.h"
 #include "shell/Caixa.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
@@ -245,6 +246,9 @@ void InstalaGanchos()
     });
     Janelas::Registra(QStringLiteral("T_ImpressoraDoCaixa_TLView"),
                       [](QWidget *parent) { return new T_ImpressoraDoCaixa_TLView(parent); });
+    // Customers paying open receivables at the till (the cash printer's Pagamento).
+    Janelas::Registra(ImpressoraDoCaixa::ClassePagamento,
+                      [](QWidget *parent) { return new T_ImpressoraDoCaixa_DLPagamento(parent); });
     // The branches and the workstation profiles (registers, child windows), and the default
     // financial terms of each edition (modal).
     Janelas::Registra(QStringLiteral("T_fmDBUnidades"), [](QWidget *parent) { return new T_fmDBUnidades(parent); },
