@@ -1,15 +1,18 @@
-// Not run yet: the exchange with the simulated manager does not finish under these tests.
 // Card slots of the payment split authorised through the TEF manager on a fiscal coupon of the
 // emulated model 1 printer: the card payments of a sale may not pass its total, and a declined
 // card leaves its slot without lines.
 
 #include "../printing/test_IFBMComum.h"
-#include "SimuladorTEF.h"
+#include "RespondedorTEF.h"
 #include "cash/TEFOperacoes.h"
 #include "cash/UNPagamento.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataSet.h"
 #include "shell/Caixa.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <memory>
 
 namespace {
 
@@ -22,10 +25,16 @@ protected:
     {
         ifbm::IFBMTeste::SetUp();
         if (IsSkipped()) return;
-        Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Requisicao"), sim.Requisicao());
-        Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Resposta"), sim.Resposta());
-        Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Programa"), sim.Programa());
-        sim.Inicia(true);
+        // The manager answers during the exchange's own waits, as the TEF operations' tests do.
+        ASSERT_TRUE(pastas_.isValid());
+        const QString base = pastas_.path() + QStringLiteral("/gestor1/");
+        QDir().mkpath(base + QStringLiteral("req"));
+        QDir().mkpath(base + QStringLiteral("resp"));
+        responder->Requisicao[1] = base + QStringLiteral("req/");
+        responder->Resposta[1] = base + QStringLiteral("resp/");
+        Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Requisicao"), responder->Requisicao[1]);
+        Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Resposta"), responder->Resposta[1]);
+        TEF::InstalaRelogioTEF(responder);
         Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("TEF"), 1);
         Funcoes::ResetConfig();
         TEF::EsqueceTEFs();
@@ -46,8 +55,8 @@ protected:
             m.reset();
             Caixa::InstalaTEF({});
             TEF::LiberaTEF();
+            TEF::InstalaRelogioTEF(nullptr);
             TEF::EsqueceTEFs();
-            sim.Para();
         }
         ifbm::IFBMTeste::TearDown();
     }
@@ -87,14 +96,15 @@ protected:
         return r;
     }
 
-    SimuladorTEF sim;
+    QTemporaryDir pastas_;
+    std::shared_ptr<respondedor::TResponder> responder = std::make_shared<respondedor::TResponder>();
     TCustomImpressoraDoCaixa *impressora = nullptr;
     std::unique_ptr<T_UNPagamento> m;
     TInfoPagamento infos[4];
     int dialogos = 0;
 };
 
-TEST_P(UNPagamentoTEF, DISABLED_CardSlotsMayNotPassTheSaleTotalByMoreThanACent)
+TEST_P(UNPagamentoTEF, CardSlotsMayNotPassTheSaleTotalByMoreThanACent)
 {
     struct Caso {
         const char *primeiro, *segundo;
@@ -115,16 +125,17 @@ TEST_P(UNPagamentoTEF, DISABLED_CardSlotsMayNotPassTheSaleTotalByMoreThanACent)
             EXPECT_EQ(erro, u8("Desculpe, os pagamentos TEF não podem ultrapassar o total da venda."));
             EXPECT_TRUE(codigos(2).isEmpty());
         }
-        TEF::TEF_Cancelar(true);
+        // The coupon goes first: the card cancellations print their receipts on the free printer.
         impressora->Cancela(tdVenda, odRegistrar, 0, 0, QString());
+        TEF::TEF_Cancelar(true);
     }
     EXPECT_EQ(dialogos, 0);
 }
 
-TEST_P(UNPagamentoTEF, DISABLED_ADeclinedCardLeavesItsSlotEmpty)
+TEST_P(UNPagamentoTEF, ADeclinedCardLeavesItsSlotEmpty)
 {
     const qint32 numero = cupom();
-    sim.Cenario = SimuladorTEF::Recusa;
+    responder->Recusa = true;
     boxes().answer(Funcoes::IDOK);
     EXPECT_THROW(m->DefinePagamento(cartao(1, numero, "40.00")), EAbort);
     EXPECT_TRUE(codigos(1).isEmpty());
