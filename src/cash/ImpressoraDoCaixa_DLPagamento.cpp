@@ -1,5 +1,6 @@
 #include "cash/ImpressoraDoCaixa_DLPagamento.h"
 
+#include "cash/ControlesDoCaixa.h"
 #include "cash/UNPagamento.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
@@ -59,15 +60,6 @@ const QStringList colunas = {QStringLiteral("Conta"), QStringLiteral("FP"),   QS
                              QStringLiteral("Devido")};
 const int larguras[] = {70, 30, 70, 64, 48, 48, 64};
 constexpr int PapelDaConta = Qt::UserRole + 1;
-
-TDBEdit *novoEdit(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo, bool numerico)
-{
-    TDBEdit *ed = numerico ? new TDBNumericEdit(parent) : new TDBEdit(parent);
-    ed->setObjectName(nome);
-    ed->SetDataSource(fonte);
-    ed->SetDataField(campo);
-    return ed;
-}
 
 bool recebidaNaHora(quint8 e)
 {
@@ -287,8 +279,8 @@ T_ImpressoraDoCaixa_DLPagamento::T_ImpressoraDoCaixa_DLPagamento(QWidget *parent
     t->AddFieldDef(fTroco, TFieldType::Currency);
 
     QWidget *p = pnCampos;
-    edCodigo = novoEdit(p, dsDados, QStringLiteral("edCodigo"), fCodigo, false);
-    edNome = novoEdit(p, dsDados, QStringLiteral("edNome"), fNome, false);
+    edCodigo = ControlesDoCaixa::NovoEdit(p, dsDados, QStringLiteral("edCodigo"), fCodigo, false);
+    edNome = ControlesDoCaixa::NovoEdit(p, dsDados, QStringLiteral("edNome"), fNome, false);
     edNome->setEnabled(false);
     edNome->setProperty("Tag", -1);
     lvContas = new QTreeWidget(p);
@@ -326,7 +318,7 @@ T_ImpressoraDoCaixa_DLPagamento::T_ImpressoraDoCaixa_DLPagamento(QWidget *parent
     grade->addWidget(lbSelecionadoValor, 2, 1, 1, 3);
     for (int n = 1; n <= Slots; ++n) {
         const int k = n - 1;
-        edPlanoDePagamento[k] = novoEdit(p, dsDados, num("edPlanoDePagamento", n), num("PlanoDePagamento", n), true);
+        edPlanoDePagamento[k] = ControlesDoCaixa::NovoEdit(p, dsDados, num("edPlanoDePagamento", n), num("PlanoDePagamento", n), true);
         lcPlanoDePagamento[k] = new TDBLookupComboBox(p);
         lcPlanoDePagamento[k]->setObjectName(num("lcPlanoDePagamento", n));
         lcPlanoDePagamento[k]->SetDataSource(dsDados);
@@ -336,7 +328,7 @@ T_ImpressoraDoCaixa_DLPagamento::T_ImpressoraDoCaixa_DLPagamento(QWidget *parent
         lcPlanoDePagamento[k]->SetListField(u8("Descrição"));
         lcPlanoDePagamento[k]->setToolTip(QStringLiteral("Selecione o plano de pagamento %1.").arg(n));
         if (n > 1) lcPlanoDePagamento[k]->setPlaceholderText(QStringLiteral("(Nenhum)"));
-        edValorPago[k] = novoEdit(p, dsDados, num("edValorPago", n), num("ValorPago", n), true);
+        edValorPago[k] = ControlesDoCaixa::NovoEdit(p, dsDados, num("edValorPago", n), num("ValorPago", n), true);
         buValorPago[k] = new QPushButton(QStringLiteral("..."), p);
         buValorPago[k]->setObjectName(num("buValorPago", n));
         buValorPago[k]->setToolTip(QStringLiteral("Clique aqui para ver os valores informados."));
@@ -366,8 +358,8 @@ T_ImpressoraDoCaixa_DLPagamento::T_ImpressoraDoCaixa_DLPagamento(QWidget *parent
     p->setLayout(grade);
 
     // the confirmation panel: what was paid and the change
-    edValorPagoTotal = novoEdit(pnConfirmacao, dsDados, QStringLiteral("edValorPago"), fTotalPago, true);
-    edTroco = novoEdit(pnConfirmacao, dsDados, QStringLiteral("edTroco"), fTroco, true);
+    edValorPagoTotal = ControlesDoCaixa::NovoEdit(pnConfirmacao, dsDados, QStringLiteral("edValorPago"), fTotalPago, true);
+    edTroco = ControlesDoCaixa::NovoEdit(pnConfirmacao, dsDados, QStringLiteral("edTroco"), fTroco, true);
     for (TDBEdit *ed : {edValorPagoTotal, edTroco}) {
         ed->SetReadOnly(true);
         ed->setFont(negrito);

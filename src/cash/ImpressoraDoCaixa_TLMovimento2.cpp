@@ -1,5 +1,6 @@
 #include "cash/ImpressoraDoCaixa_TLMovimento2.h"
 
+#include "cash/ControlesDoCaixa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesMensagens.h"
 #include "core/db/DataBase.h"
@@ -33,28 +34,6 @@ constexpr int PrimeiraLinhaOculta = 6;
 // Payment kind "A Definir", which row 13 always carries and which may be inactive.
 constexpr quint8 EspecieADefinir = 9;
 
-TDBEdit *novoEdit(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo, bool numerico)
-{
-    TDBEdit *ed = numerico ? new TDBNumericEdit(parent) : new TDBEdit(parent);
-    ed->setObjectName(nome);
-    ed->SetDataSource(fonte);
-    ed->SetDataField(campo);
-    return ed;
-}
-
-TDBLookupComboBox *novaLista(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo,
-                             TDataSource *lista)
-{
-    auto *lc = new TDBLookupComboBox(parent);
-    lc->setObjectName(nome);
-    lc->SetDataSource(fonte);
-    lc->SetDataField(campo);
-    lc->SetListSource(lista);
-    lc->SetKeyField(u8("Código"));
-    lc->SetListField(u8("Descrição"));
-    return lc;
-}
-
 } // namespace
 
 T_ImpressoraDoCaixa_TLMovimento2::T_ImpressoraDoCaixa_TLMovimento2(QWidget *parent) : T_dt(parent)
@@ -86,17 +65,17 @@ T_ImpressoraDoCaixa_TLMovimento2::T_ImpressoraDoCaixa_TLMovimento2(QWidget *pare
     auto *grade = new QGridLayout;
     auto *topo = new QGridLayout;
     auto *lbComputador = new QLabel(QStringLiteral("Computador:"), pnCampos);
-    auto *lcComputador = novoEdit(pnCampos, dsDados, QStringLiteral("lcComputador"), QStringLiteral("Computador"), true);
+    auto *lcComputador = ControlesDoCaixa::NovoEdit(pnCampos, dsDados, QStringLiteral("lcComputador"), QStringLiteral("Computador"), true);
     lbComputador->hide();
     lcComputador->hide();
     topo->addWidget(new QLabel(QStringLiteral("Conta corrente:"), pnCampos), 0, 0);
-    topo->addWidget(novoEdit(pnCampos, dsDados, QStringLiteral("lcContaCorrente"), QStringLiteral("ContaCorrente"), true), 0, 1);
+    topo->addWidget(ControlesDoCaixa::NovoEdit(pnCampos, dsDados, QStringLiteral("lcContaCorrente"), QStringLiteral("ContaCorrente"), true), 0, 1);
     topo->addWidget(new QLabel(u8("Usuário:"), pnCampos), 1, 0);
-    topo->addWidget(novoEdit(pnCampos, dsDados, QStringLiteral("edUsuario"), u8("Usuário"), false), 1, 1);
+    topo->addWidget(ControlesDoCaixa::NovoEdit(pnCampos, dsDados, QStringLiteral("edUsuario"), u8("Usuário"), false), 1, 1);
     topo->addWidget(new QLabel(QStringLiteral("Data/Hora:"), pnCampos), 2, 0);
-    topo->addWidget(novoEdit(pnCampos, dsDados, QStringLiteral("edData"), QStringLiteral("Data"), false), 2, 1);
+    topo->addWidget(ControlesDoCaixa::NovoEdit(pnCampos, dsDados, QStringLiteral("edData"), QStringLiteral("Data"), false), 2, 1);
     lbContaCorrente_Movimento = new QLabel(QStringLiteral("Conta corrente:"), pnCampos);
-    lcContaCorrente_Movimento = novaLista(pnCampos, dsDados, QStringLiteral("lcContaCorrente_Movimento"),
+    lcContaCorrente_Movimento = ControlesDoCaixa::NovaLista(pnCampos, dsDados, QStringLiteral("lcContaCorrente_Movimento"),
                                           QStringLiteral("ContaCorrente_Movimento"), dsContasCorrentes);
     topo->addWidget(lbContaCorrente_Movimento, 3, 0);
     topo->addWidget(lcContaCorrente_Movimento, 3, 1);
@@ -109,11 +88,11 @@ T_ImpressoraDoCaixa_TLMovimento2::T_ImpressoraDoCaixa_TLMovimento2(QWidget *pare
     auto *gradeLinhas = new QGridLayout(linhas);
     for (int i = 1; i < Linhas; ++i) {
         const int k = i - 1;
-        edFormaDePagamento[k] = novoEdit(linhas, dsDados, QStringLiteral("edFormaDePagamento") + QString::number(i),
+        edFormaDePagamento[k] = ControlesDoCaixa::NovoEdit(linhas, dsDados, QStringLiteral("edFormaDePagamento") + QString::number(i),
                                          nomeDaForma(i), true);
-        lcFormaDePagamento[k] = novaLista(linhas, dsDados, QStringLiteral("lcFormaDePagamento") + QString::number(i),
+        lcFormaDePagamento[k] = ControlesDoCaixa::NovaLista(linhas, dsDados, QStringLiteral("lcFormaDePagamento") + QString::number(i),
                                           nomeDaForma(i), dsFormasDePagamento);
-        edValor[k] = novoEdit(linhas, dsDados, QStringLiteral("edValor") + QString::number(i), nomeDoValor(i), true);
+        edValor[k] = ControlesDoCaixa::NovoEdit(linhas, dsDados, QStringLiteral("edValor") + QString::number(i), nomeDoValor(i), true);
         gradeLinhas->addWidget(edFormaDePagamento[k], k, 0);
         gradeLinhas->addWidget(lcFormaDePagamento[k], k, 1);
         gradeLinhas->addWidget(edValor[k], k, 2);
@@ -122,8 +101,8 @@ T_ImpressoraDoCaixa_TLMovimento2::T_ImpressoraDoCaixa_TLMovimento2(QWidget *pare
     auto *caixaFormas = new QVBoxLayout(gbFormas);
     caixaFormas->addWidget(sbFormas);
     lbLinha[Linhas - 1] = new QLabel(QStringLiteral("Outros valores:"), pnCampos);
-    edValor[Linhas - 1] = novoEdit(pnCampos, dsDados, QStringLiteral("edValor13"), nomeDoValor(Linhas), true);
-    edTotal = novoEdit(pnCampos, dsDados, QStringLiteral("edTotal"), QStringLiteral("Total"), true);
+    edValor[Linhas - 1] = ControlesDoCaixa::NovoEdit(pnCampos, dsDados, QStringLiteral("edValor13"), nomeDoValor(Linhas), true);
+    edTotal = ControlesDoCaixa::NovoEdit(pnCampos, dsDados, QStringLiteral("edTotal"), QStringLiteral("Total"), true);
     QFont negrito = edTotal->font();
     negrito.setBold(true);
     edTotal->setFont(negrito);

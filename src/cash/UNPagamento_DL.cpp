@@ -1,5 +1,6 @@
 #include "cash/UNPagamento_DL.h"
 
+#include "cash/ControlesDoCaixa.h"
 #include "cash/UNPagamento.h"
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -26,28 +27,12 @@ namespace {
 
 QString u8(const char *text) { return QString::fromUtf8(text); }
 
-TDBEdit *novoEdit(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo, bool numerico)
-{
-    TDBEdit *ed = numerico ? new TDBNumericEdit(parent) : new TDBEdit(parent);
-    ed->setObjectName(nome);
-    ed->SetDataSource(fonte);
-    ed->SetDataField(campo);
-    return ed;
-}
-
-TDBLookupComboBox *novaLista(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo,
-                             TDataSet *lista)
+// A look-up list over one of the dialog's own queries.
+TDBLookupComboBox *novaLista(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo, TDataSet *lista)
 {
     auto *fonteDaLista = new TDataSource(parent);
     fonteDaLista->SetDataSet(lista);
-    auto *lc = new TDBLookupComboBox(parent);
-    lc->setObjectName(nome);
-    lc->SetDataSource(fonte);
-    lc->SetDataField(campo);
-    lc->SetListSource(fonteDaLista);
-    lc->SetKeyField(u8("Código"));
-    lc->SetListField(u8("Descrição"));
-    return lc;
+    return ControlesDoCaixa::NovaLista(parent, fonte, nome, campo, fonteDaLista);
 }
 
 QLabel *rotulo(QWidget *parent, const QString &texto, QWidget *buddy)
@@ -80,13 +65,13 @@ T_UNPagamento_DL::T_UNPagamento_DL(T_UNPagamento &Modulo, QWidget *parent) : T_d
 
     QWidget *p = pnCampos;
     cbFormaDePagamento = novaLista(p, dsDados, QStringLiteral("cbFormaDePagamento"), fFormaDePagamento, qeFormaDePagamento);
-    edValor = novoEdit(p, dsDados, QStringLiteral("edValor"), fValor, true);
+    edValor = ControlesDoCaixa::NovoEdit(p, dsDados, QStringLiteral("edValor"), fValor, true);
     edDataDeVencimento = new TDBDateEdit(p);
     edDataDeVencimento->setObjectName(QStringLiteral("edDataDeVencimento"));
     edDataDeVencimento->SetDataSource(dsDados);
     edDataDeVencimento->SetDataField(fDataDeVencimento);
     lcContaCorrente = novaLista(p, dsDados, QStringLiteral("lcContaCorrente"), fContaCorrente, qeContasCorrentes);
-    edTitular = novoEdit(p, dsDados, QStringLiteral("edTitular"), fTitular, false);
+    edTitular = ControlesDoCaixa::NovoEdit(p, dsDados, QStringLiteral("edTitular"), fTitular, false);
     edTitular->installEventFilter(this);
 
     pcDetalhes = new QStackedWidget(p);
@@ -98,20 +83,20 @@ T_UNPagamento_DL::T_UNPagamento_DL(T_UNPagamento &Modulo, QWidget *parent) : T_d
     pcDetalhes->addWidget(tsCH);
     pcDetalhes->addWidget(tsCC);
 
-    edCMC7 = novoEdit(tsCH, dsDados, QStringLiteral("edCMC7"), fCMC7, false);
+    edCMC7 = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edCMC7"), fCMC7, false);
     lbExemploCMC7 = new QLabel(QStringLiteral("ex: 34138278 0080001857 101970727150"), tsCH);
     lbExemploCMC7->setObjectName(QStringLiteral("lbExemploCMC7"));
     lbExemploCMC7->setToolTip(u8("Os dígitos do canto inferior esquerdo do cheque."));
-    edBanco = novoEdit(tsCH, dsDados, QStringLiteral("edBanco"), fBanco, true);
+    edBanco = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edBanco"), fBanco, true);
     lcBanco = novaLista(tsCH, dsDados, QStringLiteral("lcBanco"), fBanco, qeBancos);
     // the bank is typed in edBanco; the list beside it shows the name and is picked by mouse
     lcBanco->setFocusPolicy(Qt::ClickFocus);
-    edAgencia = novoEdit(tsCH, dsDados, QStringLiteral("edAgencia"), fAgencia, true);
-    edSerie = novoEdit(tsCH, dsDados, QStringLiteral("edSerie"), fSerie, false);
-    edNumeroDaConta = novoEdit(tsCH, dsDados, QStringLiteral("edNumeroDaConta"), fNumeroDaConta, true);
-    edDVConta2 = novoEdit(tsCH, dsDados, QStringLiteral("edDVConta2"), fDVNumeroDaConta, false);
-    edNumero = novoEdit(tsCH, dsDados, QStringLiteral("edNumero"), fNumeroDoCheque, true);
-    edDVNumero = novoEdit(tsCH, dsDados, QStringLiteral("edDVNumero"), fDVNumeroDoCheque, false);
+    edAgencia = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edAgencia"), fAgencia, true);
+    edSerie = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edSerie"), fSerie, false);
+    edNumeroDaConta = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edNumeroDaConta"), fNumeroDaConta, true);
+    edDVConta2 = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edDVConta2"), fDVNumeroDaConta, false);
+    edNumero = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edNumero"), fNumeroDoCheque, true);
+    edDVNumero = ControlesDoCaixa::NovoEdit(tsCH, dsDados, QStringLiteral("edDVNumero"), fDVNumeroDoCheque, false);
     auto *gradeCH = new QGridLayout(tsCH);
     gradeCH->addWidget(rotulo(tsCH, QStringLiteral("CMC&7:"), edCMC7), 0, 0);
     gradeCH->addWidget(edCMC7, 0, 1, 1, 3);
@@ -129,7 +114,7 @@ T_UNPagamento_DL::T_UNPagamento_DL(T_UNPagamento &Modulo, QWidget *parent) : T_d
     gradeCH->addWidget(rotulo(tsCH, u8("Nú&mero:"), edNumero), 5, 0);
     gradeCH->addWidget(edNumero, 5, 1);
     gradeCH->addWidget(edDVNumero, 5, 2);
-    edAutorizacao = novoEdit(tsCC, dsDados, QStringLiteral("edAutorizacao"), fAutorizacao, false);
+    edAutorizacao = ControlesDoCaixa::NovoEdit(tsCC, dsDados, QStringLiteral("edAutorizacao"), fAutorizacao, false);
     auto *gradeCC = new QGridLayout(tsCC);
     gradeCC->addWidget(rotulo(tsCC, u8("&Autorização:"), edAutorizacao), 0, 0);
     gradeCC->addWidget(edAutorizacao, 0, 1);

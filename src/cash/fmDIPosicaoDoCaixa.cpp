@@ -1,5 +1,6 @@
 #include "cash/fmDIPosicaoDoCaixa.h"
 
+#include "cash/ControlesDoCaixa.h"
 #include "cash/ImpressoraDoCaixa_TLView.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -31,19 +32,6 @@ QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The day's last moment, as the period's end time.
 const QTime UltimoMomento(23, 59, 59, 997);
-
-TDBLookupComboBox *novaLista(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo,
-                             TDataSource *lista, const QString &mostra)
-{
-    auto *lc = new TDBLookupComboBox(parent);
-    lc->setObjectName(nome);
-    lc->SetDataSource(fonte);
-    lc->SetDataField(campo);
-    lc->SetListSource(lista);
-    lc->SetKeyField(u8("Código"));
-    lc->SetListField(mostra);
-    return lc;
-}
 
 TQuery *novaConsulta(QObject *dono, const QString &nome, const QString &sql, TDataSource *&fonte)
 {
@@ -118,19 +106,19 @@ T_fmDIPosicaoDoCaixa::T_fmDIPosicaoDoCaixa(QWidget *parent) : T_di(parent)
     edSessao->SetDataSource(dsDados);
     edSessao->SetDataField(u8("Sessão"));
     filtro->addRow(u8("&Sessão:"), edSessao);
-    lcComputador = novaLista(tsFiltro, dsDados, QStringLiteral("lcComputador"), QStringLiteral("Computador"),
+    lcComputador = ControlesDoCaixa::NovaLista(tsFiltro, dsDados, QStringLiteral("lcComputador"), QStringLiteral("Computador"),
                              dsComputadores, u8("Descrição"));
     lcComputador->setPlaceholderText(QStringLiteral("(Todos)"));
     filtro->addRow(QStringLiteral("&Computador:"), lcComputador);
-    lcUnidade = novaLista(tsFiltro, dsDados, QStringLiteral("lcUnidade"), QStringLiteral("Unidade"), dsUnidades,
+    lcUnidade = ControlesDoCaixa::NovaLista(tsFiltro, dsDados, QStringLiteral("lcUnidade"), QStringLiteral("Unidade"), dsUnidades,
                           QStringLiteral("Nome"));
     lcUnidade->setPlaceholderText(QStringLiteral("(Todas)"));
     filtro->addRow(QStringLiteral("&Unidade:"), lcUnidade);
-    lcContaCorrente = novaLista(tsFiltro, dsDados, QStringLiteral("lcContaCorrente"), QStringLiteral("ContaCorrente"),
+    lcContaCorrente = ControlesDoCaixa::NovaLista(tsFiltro, dsDados, QStringLiteral("lcContaCorrente"), QStringLiteral("ContaCorrente"),
                                 dsContasCorrentes, u8("Descrição"));
     lcContaCorrente->setPlaceholderText(QStringLiteral("(Todas)"));
     filtro->addRow(QStringLiteral("C&onta corrente:"), lcContaCorrente);
-    lcUsuario = novaLista(tsFiltro, dsDados, QStringLiteral("lcUsuario"), u8("Usuário"), dsUsuarios,
+    lcUsuario = ControlesDoCaixa::NovaLista(tsFiltro, dsDados, QStringLiteral("lcUsuario"), u8("Usuário"), dsUsuarios,
                           QStringLiteral("Nome"));
     lcUsuario->setPlaceholderText(QStringLiteral("(Todos)"));
     lcUsuario->setMaxVisibleItems(12);

@@ -2,6 +2,7 @@
 // drawer's values, the cash position dialog and the text viewer. Each is shown modally and
 // driven by keys typed into its controls, on both engines.
 
+#include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
@@ -80,49 +81,12 @@ protected:
     }
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
 
-    // Runs open() while whileShown acts on the first modal window of type W once it is active.
     template <typename W> void comJanela(const std::function<void()> &open, const std::function<void(W *)> &whileShown)
     {
-        bool ran = false;
-        QTimer starter;
-        starter.setInterval(5);
-        QObject::connect(&starter, &QTimer::timeout, [&] {
-            auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible()) return;
-            starter.stop();
-            ran = true;
-            w->activateWindow();
-            if (!QTest::qWaitForWindowActive(w)) ADD_FAILURE() << "the window never became active";
-            whileShown(w);
-            if (w->isVisible()) {
-                ADD_FAILURE() << "the window stayed open";
-                w->reject();
-            }
-        });
-        starter.start();
-        open();
-        EXPECT_TRUE(ran) << "the window was never shown";
+        JanelaModal::Com<W>(open, whileShown);
     }
-    static QWidget *controle(QWidget *form, const QString &nome)
-    {
-        QWidget *w = form->findChild<QWidget *>(nome);
-        EXPECT_NE(w, nullptr) << nome.toStdString();
-        return w;
-    }
-    // Types text into the control named, replacing what it shows, and leaves it.
-    static void digita(QWidget *form, const QString &nome, const QString &texto)
-    {
-        QWidget *w = controle(form, nome);
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isEnabled()) << nome.toStdString();
-        w->setFocus(Qt::OtherFocusReason);
-        if (auto *ed = qobject_cast<QLineEdit *>(w)) ed->selectAll();
-        if (texto.isEmpty())
-            Teclado::Pressiona(Qt::Key_Delete);
-        else
-            Teclado::Digita(texto);
-        Teclado::Pressiona(Qt::Key_Tab);
-    }
+    static QWidget *controle(QWidget *form, const QString &nome) { return JanelaModal::Controle(form, nome); }
+    static void digita(QWidget *form, const QString &nome, const QString &texto) { JanelaModal::Digita(form, nome, texto); }
     int mensagens201() const
     {
         int n = 0;
