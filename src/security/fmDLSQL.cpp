@@ -202,6 +202,8 @@ void T_fmDLSQL::FormShow()
     T_dl::FormShow();
     preencheHistorico();
     if (!historico_.isEmpty()) cbHistoricoChange(int(historico_.size()) - 1);
+    // The administrator opens the console to type a statement.
+    meSQL->setFocus(Qt::OtherFocusReason);
 }
 
 void T_fmDLSQL::FormHide()

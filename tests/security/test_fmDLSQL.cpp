@@ -163,6 +163,7 @@ TEST_P(ConsoleSQL, QueriesFillTheGridAndCommandsTellTheRowsTheyTouched)
     EXPECT_EQ(d.lbConexao->text(), q("Conexão:"));
     EXPECT_EQ(d.lbServidor->text(), fmDLSQL::DescricaoDaConexao(conn().ConnectionString()));
     EXPECT_FALSE(d.cbHistorico->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), d.meSQL) << "the statement is typed as soon as the console opens";
 
     executa(d, "select Código, Descrição from Setores order by Código");
     ASSERT_TRUE(d.qyResultado->Active());
