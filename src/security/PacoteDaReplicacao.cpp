@@ -822,6 +822,12 @@ TResultadoDaImportacao Importa(const QString &PastaDada, const TAndamento &Andam
     {
         DataBase::TTransacao transacao;
         GuardasDaReplicacao::TSuspensas suspensas(conexao());
+        // Registers point at each other (payment forms, suppliers, payment plans): the
+        // references are checked once the whole package is in, at the commit.
+        if (conexao().Provider() == prPostgreSQL)
+            conexao().Execute(QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
+        else
+            conexao().Execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         for (int i = 0; i < pacote.size(); ++i) {
             const TTabelaDoPacote &t = pacote[i];
             if (Andamento.Tabela) Andamento.Tabela(i + 1, int(pacote.size()), t.Tabela);

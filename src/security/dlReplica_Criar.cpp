@@ -10,6 +10,8 @@
 #include "core/values/FuncoesVariantes.h"
 #include "security/FuncoesReplicacao.h"
 #include "shell/DBControls.h"
+#include "shell/cadastros/fmDBSimples.h"
+#include "shell/dmVendas.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fmProgresso.h"
 
@@ -284,6 +286,7 @@ T_dlReplica_Criar::T_dlReplica_Criar(QWidget *parent) : T_dt(parent)
     lcUnidade->SetListSource(dsUnidades);
     lcUnidade->SetKeyField(u8("Código"));
     lcUnidade->SetListField(QStringLiteral("Nome"));
+    fmDBSimples::IconesDaLista(lcUnidade, dsUnidades, dmVendas::icUnidade);   // each unit with its picture
     chSubReplicacao = new TDBCheckBox(pnCampos);
     chSubReplicacao->setObjectName(QStringLiteral("chSubReplicacao"));
     chSubReplicacao->setText(QStringLiteral("Tem sub-replicas"));

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
 #include "core/db/GuardasDaReplicacao.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesVariantes.h"
@@ -286,6 +287,45 @@ TEST_P(GuardasDaReplicacaoDb, SuspensaoSoNaTransacao)
     }
     EXPECT_FALSE(recusa([&] { conn().Execute(q("INSERT INTO Produtos (Código, Nome) VALUES (4, 'D')")); }).isEmpty());
     EXPECT_EQ(conta(q("SELECT COUNT(*) FROM Produtos")), 1);
+}
+
+// A head office that imported a branch's rows holds keys above its own range. SQLite numbers
+// a new row past the highest key, so the guard moves such a row to the range's next key, and
+// every way of reading the new key back sees the moved one; a key given outside the range is
+// still refused, and the identity correction at connection start accepts the table.
+TEST_P(GuardasDaReplicacaoDb, NumeracaoDepoisDeImportarChavesDeOutroBanco)
+{
+    const TIntervalos dono = IntervalosDoProprietario();
+    conn().Execute(q("INSERT INTO Replicações VALUES (1, 0, 4, 'SmallInt=1..199;Int=100001..119999999')"));
+    // the date guards first, as a copy holds them: SQLite fires the newest trigger first, so
+    // the range guard moves the row before the date guard mends its date
+    CriaGuardasDeDatasEStatus(conn());
+    CriaGuardaDeIntervalo(conn(), identidade("Lançamentos"), dono.Int, true);
+    conn().BeginTransaction();
+    {
+        TSuspensas importacao(conn());
+        conn().Execute(q("INSERT INTO Lançamentos (Código, Unidade, DataDaInclusão) VALUES (300000005, 3, :D)"),
+                       {QVariant::fromValue(TDateTime::now())});
+    }
+    conn().Commit();
+    EXPECT_NO_THROW(DataBase::RestoreIdentity(true, 1, 0));
+
+    EXPECT_EQ(DataBase::InsertReturningID(q("INSERT INTO Lançamentos (Unidade) VALUES (1)"), {}, q("Código")), 100001);
+    TQuery tabela;
+    tabela.SetSQL(q("SELECT Código, Unidade FROM Lançamentos WHERE Código = 0"));
+    tabela.Open();
+    tabela.Append();
+    tabela.FieldByName(q("Unidade"))->SetAsInteger(1);
+    tabela.Post();
+    EXPECT_EQ(tabela.FieldByName(q("Código"))->AsInteger(), 100002);
+    conn().Execute(q("INSERT INTO Lançamentos (Unidade) VALUES (1), (1)"));
+    EXPECT_EQ(recusa([&] { conn().Execute(q("INSERT INTO Lançamentos (Código, Unidade) VALUES (300000010, 1)")); }),
+              q("Desculpe, identificador 300000010 fora do intervalo permitido Lançamentos: 100001..119999999."));
+
+    EXPECT_EQ(conta(q("SELECT COUNT(*) FROM Lançamentos WHERE Código BETWEEN 100001 AND 100004 AND Unidade = 1")), 4);
+    EXPECT_EQ(conta(q("SELECT COUNT(*) FROM Lançamentos WHERE Código > 119999999")), 1);
+    // the date guard found each moved row under its new key
+    EXPECT_EQ(conta(q("SELECT COUNT(*) FROM Lançamentos WHERE DataDaInclusão IS NULL")), 0);
 }
 
 INSTANTIATE_ENGINES(GuardasDaReplicacaoDb);

@@ -271,7 +271,7 @@ TEST(SchemaModel, WritesEachEnginesDdl)
                              "  CONSTRAINT FK_Itens_Lançamentos FOREIGN KEY (Lançamento) REFERENCES Lançamentos (Código) ON DELETE CASCADE\n)"));
     EXPECT_EQ(AddForeignKeySql(itens.name, itens.foreignKeys[0], prPostgreSQL),
               QStringLiteral("ALTER TABLE Lançamentos_Itens ADD CONSTRAINT FK_Itens_Lançamentos FOREIGN KEY (Lançamento)"
-                             " REFERENCES Lançamentos (Código) ON DELETE CASCADE"));
+                             " REFERENCES Lançamentos (Código) ON DELETE CASCADE DEFERRABLE INITIALLY IMMEDIATE"));
 
     const TSchemaTable &l = *s.table(QStringLiteral("Lançamentos"));
     const TSchemaColumn &id = *l.identityColumn();

@@ -7,6 +7,7 @@
 #include "core/db/ChaveDaInstalacao.h"
 #include "core/db/ChavesDasReplicacoes.h"
 #include "core/db/DataBase.h"
+#include "core/db/GuardasDaReplicacao.h"
 #include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
 #include "security/FuncoesReplicacao.h"
@@ -167,6 +168,17 @@ protected:
 
 TEST_P(PacoteDaReplicacaoDb, RegistersGoToTheBranchAndADayOfSalesComesBack)
 {
+    // The head office keeps its numbering in its own range, as its replication's creation left it.
+    for (const GuardasDaReplicacao::TIdentidade &t : GuardasDaReplicacao::Identidades(*matriz_)) {
+        const GuardasDaReplicacao::TIntervalos dono = GuardasDaReplicacao::IntervalosDoProprietario();
+        GuardasDaReplicacao::CriaGuardaDeIntervalo(*matriz_, t, t.SmallInt ? dono.SmallInt : dono.Int, true);
+    }
+    // Registers that point at each other in a ring: whatever order they come in, one of them
+    // arrives before the row it points at.
+    conn().Execute(u8("INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Fornecedor) VALUES (5, 'CONVÊNIO', 'CV', 100001)"));
+    conn().Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição, FormaDePagamento) VALUES (5, 'CONVÊNIO 30', 5)"));
+    conn().Execute(u8("UPDATE Fornecedores SET PlanoDePagamento = 5 WHERE Código = 100001"));
+
     // The head office's registers reach the branch.
     const QString registros = exporta(*matriz_, QStringLiteral("saida"));
     EXPECT_TRUE(registros.endsWith(u8("/1.0 (MATRIZ)/"))) << qPrintable(registros);
@@ -176,6 +188,7 @@ TEST_P(PacoteDaReplicacaoDb, RegistersGoToTheBranchAndADayOfSalesComesBack)
     EXPECT_EQ(filial_->Select(u8("SELECT Nome FROM Fornecedores WHERE Código = 100001")).rows.value(0).value(0).toString(),
               QStringLiteral("ANA"));
     EXPECT_GT(paraFilial.Contagem.Incluidos, 0);
+    EXPECT_EQ(filial_->Select(u8("SELECT PlanoDePagamento FROM Fornecedores WHERE Código = 100001")).rows.value(0).value(0).toInt(), 5);
     // A replica keeps the date of the head office's last package in its own row.
     EXPECT_FALSE(filial_->Select(u8("SELECT Importação_Data FROM Replicações WHERE Unidade = 3")).rows[0][0].isNull());
 
@@ -195,18 +208,13 @@ TEST_P(PacoteDaReplicacaoDb, RegistersGoToTheBranchAndADayOfSalesComesBack)
     EXPECT_NEAR(Funcoes::VarAsDateTime(carimbo).value(), r.Data.value(), 1e-7);
     // The branch's launches keep their keys.
     EXPECT_EQ(matriz_->Select(u8("SELECT MIN(Código) FROM Lançamentos WHERE Unidade = 3")).rows[0][0].toLongLong(), 300000001);
-    if (isPostgres()) {
-        // The head office goes on numbering inside its own range.
-        EXPECT_TRUE(r.AvisoDeNumeracao.isEmpty()) << qPrintable(r.AvisoDeNumeracao);
-        const qint64 proximo = DataBase::InsertReturningID(u8("INSERT INTO Lançamentos (Tipo, Unidade) VALUES (16, 1)"), {},
-                                                           u8("Código"));
-        EXPECT_GE(proximo, 100001);
-        EXPECT_LE(proximo, 119999999);
-    } else {
-        // SQLite numbers a table past its highest row: the head office cannot go back below
-        // the branch's launches, and the operator is told so.
-        EXPECT_TRUE(r.AvisoDeNumeracao.contains(u8("Lançamentos"))) << qPrintable(r.AvisoDeNumeracao);
-    }
+    // The head office goes on numbering inside its own range, below the branch's launches.
+    EXPECT_TRUE(r.AvisoDeNumeracao.isEmpty()) << qPrintable(r.AvisoDeNumeracao);
+    const qint64 proximo = DataBase::InsertReturningID(u8("INSERT INTO Lançamentos (Tipo, Unidade) VALUES (16, 1)"), {},
+                                                       u8("Código"));
+    EXPECT_GE(proximo, 100001);
+    EXPECT_LE(proximo, 119999999);
+    EXPECT_EQ(matriz_->Select(u8("SELECT Tipo FROM Lançamentos WHERE Código = :C"), {proximo}).rows.size(), 1);
     // The branch continues in its own range.
     EXPECT_EQ(vendeNaFilial(1).first(), 300000006);
 

@@ -1878,3 +1878,9 @@ void TConnection::Rollback()
 }
 
 bool TConnection::InTransaction() const { return inTransaction_; }
+
+qint64 TConnection::InsertedKey(const QString &table, qint64 returned) const
+{
+    if (provider_ != prSQLite || !kept_ || !kept_->sqlite) return returned;
+    return RenumberedKey(kept_->sqlite, table, returned);
+}

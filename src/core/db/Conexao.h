@@ -160,6 +160,10 @@ public:
     // appearance (a name used twice takes one value). Returns the rows touched.
     int Execute(const QString &sql, const QVariantList &params = {});
     TSqlRows Select(const QString &sql, const QVariantList &params = {});
+    // The key of a row of `table` that an INSERT ... RETURNING read back as `returned`. On SQLite
+    // a replication range guard may have moved the row into this database's range after the
+    // engine numbered it (GuardasDaReplicacao); PostgreSQL numbers inside the range already.
+    qint64 InsertedKey(const QString &table, qint64 returned) const;
     // Names of the parameters of a statement in order of first appearance.
     static QStringList ParameterNames(const QString &sql);
     // Whether the statement yields rows (a SELECT in any case or form, WITH ... SELECT,

@@ -11,6 +11,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QDebug>
 
 #include <array>
@@ -347,7 +348,11 @@ qint64 InsertReturningID(const QString &insertSql, const QVariant &params, const
 {
     const QString sql = insertSql + QStringLiteral(" RETURNING ") + keyColumn;
     const QVariant key = selectFirstRow(sql, bindValues(sql, params));
-    return Funcoes::VarIsNull(key) ? 0 : key.toLongLong();
+    if (Funcoes::VarIsNull(key)) return 0;
+    static const QRegularExpression into(QStringLiteral(R"(^\s*INSERT\s+INTO\s+\"?([\p{L}\p{N}_]+))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch table = into.match(insertSql);
+    return table.hasMatch() ? defaultConnection()->InsertedKey(table.captured(1), key.toLongLong()) : key.toLongLong();
 }
 
 // =============================================================================================

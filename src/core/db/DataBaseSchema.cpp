@@ -301,6 +301,9 @@ void restoreIdentity(TConnection &c, const Identity &id, const Range &range)
         given = firstValue(c.Select(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = :T"), {id.table}), 0);
     const qint64 next = std::max(highest, given) + 1;
     if (next >= seed && next <= range.high) return;
+    // Rows of another database above the range (an import): the range guard moves each row
+    // the engine numbers past them to the range's next key.
+    if (highest > range.high && !rangeTriggerText(c, id.table).isEmpty()) return;
     if (!id.autoIncrement || highest >= seed) cannotMove();
     if (c.Execute(QStringLiteral("UPDATE sqlite_sequence SET seq = :V WHERE name = :T"), {seed - 1, id.table}) == 0)
         c.Execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (:T, :V)"), {id.table, seed - 1});

@@ -150,6 +150,7 @@ void TQuery::InternalClose()
     openedOn_ = nullptr;
     table_.clear();
     written_.clear();
+    identity_ = -1;
     key_.clear();
 }
 
@@ -159,6 +160,7 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
 {
     table_.clear();
     written_.clear();
+    identity_ = -1;
     key_.clear();
     defs.clear();
     for (const TColumnInfo &col : columns) {
@@ -223,6 +225,7 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
         TFieldDef &d = defs[index];
         d.primaryKey = tc.key;
         d.autoIncrement = tc.identity;
+        if (tc.identity) identity_ = index;
         d.required = tc.required;
         if (tc.key) keyFound << Column{index, tc.name};
     }
@@ -266,6 +269,8 @@ void TQuery::InternalPost(QVector<QVariant> &values, const QVector<QVariant> *or
         // no row back: the table dropped the row (a trigger), nothing was written
         if (r.rows.isEmpty()) throw EDatabaseError(kNotWritten, EDatabaseError::Other, sql);
         for (int i = 0; i < written_.size(); ++i) values[written_[i].index] = r.rows[0][i];
+        if (identity_ >= 0 && !values[identity_].isNull())
+            values[identity_] = openedOn_->InsertedKey(table_, values[identity_].toLongLong());
         return;
     }
     QStringList sets;

@@ -88,6 +88,7 @@ private:
     QPointer<TConnection> openedOn_;
     QString table_;                  // main table found at open
     QList<Column> written_;          // columns of the main table in the rows
+    int identity_ = -1;              // the engine-numbered key among them
     QList<Column> key_;              // primary key columns (or every written column)
 };
 

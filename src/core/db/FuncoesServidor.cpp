@@ -4,6 +4,8 @@
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QCollator>
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 
 #include <sqlite3.h>
@@ -514,6 +516,90 @@ void fnRecusa(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_TRIGGER);
 }
 
+// The range guards' numbering (GuardasDaReplicacao): SQLite numbers a new row past the highest
+// key of its table, which after an import can be another database's. The guard's BEFORE
+// trigger notes, per table, whether the engine is numbering the row (NEW key -1 there); when
+// that number falls outside the range, the AFTER trigger moves the row to the range's next
+// key and records the move here, for the access layer that read the first number back.
+struct Numbering {
+    QHash<QString, bool> automatic;                    // table (lower case) → engine-numbered row
+    QHash<QString, QPair<qint64, qint64>> moved;        // table → (engine's number, range's)
+};
+
+QMutex &numberingLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QHash<sqlite3 *, Numbering *> &numberings()
+{
+    static QHash<sqlite3 *, Numbering *> map;
+    return map;
+}
+
+Numbering *numberingOf(sqlite3_context *ctx) { return static_cast<Numbering *>(sqlite3_user_data(ctx)); }
+
+void fnChaveAutomatica(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString table = textArg(argv[0]).toLower();
+    Numbering *n = numberingOf(ctx);
+    n->automatic.insert(table, sqlite3_value_int64(argv[1]) != 0);
+    n->moved.remove(table);
+    sqlite3_result_int(ctx, 0);
+}
+
+void fnTomaChaveAutomatica(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_int(ctx, numberingOf(ctx)->automatic.take(textArg(argv[0]).toLower()) ? 1 : 0);
+}
+
+void fnChaveRenumerada(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    numberingOf(ctx)->moved.insert(textArg(argv[0]).toLower(),
+                                   {sqlite3_value_int64(argv[1]), sqlite3_value_int64(argv[2])});
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[2]));
+}
+
+// The key a row numbered by this statement has now: the range's when the guard moved it.
+void fnChaveFinal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const Numbering *n = numberingOf(ctx);
+    const auto moved = n->moved.constFind(textArg(argv[0]).toLower());
+    if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER && moved != n->moved.constEnd()
+        && moved->first == sqlite3_value_int64(argv[1]))
+        sqlite3_result_int64(ctx, moved->second);
+    else
+        sqlite3_result_value(ctx, argv[1]);   // any other key, of any type, as it is
+}
+
+bool registerNumberingFunctions(sqlite3 *db)
+{
+    auto *n = new Numbering;
+    {
+        QMutexLocker locker(&numberingLock());
+        numberings().insert(db, n);
+    }
+    auto forget = [](void *p) {
+        QMutexLocker locker(&numberingLock());
+        for (auto i = numberings().begin(); i != numberings().end(); ++i)
+            if (i.value() == p) {
+                numberings().erase(i);
+                break;
+            }
+        delete static_cast<Numbering *>(p);
+    };
+    bool ok = sqlite3_create_function_v2(db, "fn_chave_automatica", 2, SQLITE_UTF8, n, fnChaveAutomatica, nullptr, nullptr,
+                                         forget) == SQLITE_OK;
+    ok &= sqlite3_create_function_v2(db, "fn_toma_chave_automatica", 1, SQLITE_UTF8, n, fnTomaChaveAutomatica, nullptr,
+                                     nullptr, nullptr) == SQLITE_OK;
+    ok &= sqlite3_create_function_v2(db, "fn_chave_final", 2, SQLITE_UTF8, n, fnChaveFinal, nullptr, nullptr, nullptr)
+          == SQLITE_OK;
+    ok &= sqlite3_create_function_v2(db, "fn_chave_renumerada", 3, SQLITE_UTF8, n, fnChaveRenumerada, nullptr, nullptr,
+                                     nullptr) == SQLITE_OK;
+    return ok;
+}
+
 bool registerGuardFunctions(sqlite3 *db)
 {
     auto *flag = new GuardSwitch;
@@ -539,11 +625,21 @@ bool RegisterServerFunctions(sqlite3 *db)
         ok &= sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.sqlite, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ok &= registerGuardFunctions(db);
+    ok &= registerNumberingFunctions(db);
     ok &= sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase, nullptr) == SQLITE_OK;
     auto *collator = new QCollator(QLocale(QLocale::Portuguese, QLocale::Brazil));
     ok &= sqlite3_create_collation_v2(db, "PTBR", SQLITE_UTF8, collator, collatePtBr,
                                       [](void *c) { delete static_cast<QCollator *>(c); }) == SQLITE_OK;
     return ok;
+}
+
+qint64 RenumberedKey(sqlite3 *db, const QString &table, qint64 key)
+{
+    QMutexLocker locker(&numberingLock());
+    const Numbering *n = numberings().value(db);
+    if (!n) return key;
+    const auto moved = n->moved.constFind(table.toLower());
+    return moved != n->moved.constEnd() && moved->first == key ? moved->second : key;
 }
 
 QStringList ServerFunctionsDDL(TProvider provider)

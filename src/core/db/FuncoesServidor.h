@@ -32,6 +32,11 @@ struct sqlite3;
 // Registers every function on an open SQLite handle; false when SQLite refused one.
 bool RegisterServerFunctions(sqlite3 *db);
 
+// The key a row of `table` has after an INSERT on this SQLite handle that read back `key`: the
+// same, unless a replication range guard moved the engine's number into the database's range
+// (GuardasDaReplicacao).
+qint64 RenumberedKey(sqlite3 *db, const QString &table, qint64 key);
+
 // CREATE OR REPLACE FUNCTION statements for the provider (PostgreSQL); empty for the others.
 QStringList ServerFunctionsDDL(TProvider provider);
 // Makes sure the functions exist on the connection's database (runs the DDL on PostgreSQL).

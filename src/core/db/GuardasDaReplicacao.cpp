@@ -183,9 +183,10 @@ void criaGuardaDeData(TConnection &c, const QString &table, const QStringList &k
                               " OR abs(julianday(NEW.%1) - julianday('now', 'localtime')) * 1440 > 12").arg(column);
     };
     const QString now = agora(c);
-    g.sqliteBody = [=](Evento) {
-        return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4;").arg(table, column, now, mesmaChave(key));
-    };
+    // A row the range guard moved (it may fire first) is found under its new key.
+    const QString where = key.size() == 1 ? QStringLiteral("%1 = fn_chave_final(%2, NEW.%1)").arg(identificador(key.first()), literal(table))
+                                          : mesmaChave(key);
+    g.sqliteBody = [=](Evento) { return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4;").arg(table, column, now, where); };
     cria(c, g);
 }
 
@@ -352,11 +353,31 @@ qint64 CriaGuardaDeIntervalo(TConnection &c, const TIdentidade &t, const TInterv
     };
     g.pgBody = QStringLiteral("  IF %1 THEN\n    %2\n  END IF;\n")
                    .arg(fora, recusaPg(message(QStringLiteral("CAST(NEW.%1 AS text)").arg(key))));
-    // SQLite gives a new row its number only after the BEFORE triggers.
+    // SQLite gives a new row its number only after the BEFORE triggers, past the highest key
+    // of the table: after an import that may be another database's. A row the engine
+    // numbered outside the range moves to the range's next key (the access layer reads the
+    // move back: TConnection::InsertedKey); a key given outside it is refused.
     g.sqliteAfter = true;
     g.sqliteWhen = [=](Evento) { return fora; };
-    g.sqliteBody = [=](Evento) { return recusaSqlite(message(QStringLiteral("NEW.") + key)); };
+    const QString nome = literal(table);
+    const QString proxima = QStringLiteral("max(%1 - 1, (SELECT COALESCE(MAX(%2), 0) FROM %3 WHERE %2 <= %4)) + 1")
+                                .arg(lo, key, table, hi);
+    g.sqliteBody = [=](Evento) {
+        return QStringLiteral("SELECT fn_recusa(%1) WHERE fn_toma_chave_automatica(%2) = 0 OR %3 > %4;\n"
+                              "  UPDATE %5 SET %6 = %3 WHERE %6 = NEW.%6;\n"
+                              "  SELECT fn_chave_renumerada(%2, NEW.%6, (SELECT MAX(%6) FROM %5 WHERE %6 <= %4));")
+            .arg(message(QStringLiteral("NEW.") + key), nome, proxima, hi, table, key);
+    };
     cria(c, g);
+    if (!isPostgres(c)) {
+        Guarda n;
+        n.table = table;
+        n.name = Nome(table, QStringLiteral("I_Numeração"));
+        n.events = Insercao;
+        n.sqliteWhen = [](Evento) { return QStringLiteral("1"); };
+        n.sqliteBody = [=](Evento) { return QStringLiteral("SELECT fn_chave_automatica(%1, NEW.%2 = -1);").arg(nome, key); };
+        cria(c, n);
+    }
 
     // The table's own numbering goes on inside the range.
     const qint64 next = std::max(Intervalo.Inicio, MaiorChave(c, t, Intervalo.Fim) + 1);

@@ -868,7 +868,10 @@ QString ForeignKeyClauseSql(const TSchemaForeignKey &key)
 QString AddForeignKeySql(const QString &table, const TSchemaForeignKey &key, TProvider provider)
 {
     if (!isPostgres(provider)) Funcoes::Nunca(QStringLiteral("SQLite não acrescenta chave estrangeira a uma tabela existente."));
-    return QStringLiteral("ALTER TABLE %1 ADD ").arg(table) + ForeignKeyClauseSql(key);
+    // Deferrable, though checked at each statement as usual: a replication package brings rows
+    // of tables that point at each other, checked together at its commit.
+    return QStringLiteral("ALTER TABLE %1 ADD ").arg(table) + ForeignKeyClauseSql(key)
+           + QStringLiteral(" DEFERRABLE INITIALLY IMMEDIATE");
 }
 
 QString CreateViewSql(const TSchemaView &view, TProvider) { return QStringLiteral("CREATE VIEW %1 AS\n%2").arg(view.name, view.sql); }
