@@ -12,13 +12,17 @@
 #include "core/db/DataBase.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "records/FuncoesGravaComum.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +155,8 @@ protected:
                           "CEP = 80020310, CNPJ = 12345678000195"));
         Funcoes::EsqueceDadosDaEmpresa();
         Funcoes::ResetConfig();
+        // The writers keep their statements in the dialect of the engine they first wrote to.
+        FuncoesGrava::FinalizaFuncoesGrava();
         Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("7"), u8("MARIA"), 1);
         conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome) VALUES (7, 'MARIA')"));
         conn().Execute(u8("UPDATE Conexões SET Usuário = 7 WHERE Código = :X"), {Funcoes::InfoSessao().Sessao});
@@ -174,6 +180,7 @@ protected:
             R_::AuditarRelatorios = auditoria_;
             Funcoes::EsqueceDadosDaEmpresa();
             Funcoes::ResetConfig();
+            FuncoesGrava::FinalizaFuncoesGrava();
         }
         SchemaDatabaseTest::TearDown();
     }
@@ -259,14 +266,14 @@ TEST_P(Recibos, AutorizacaoDePagamento)
                                          u8("IMOBILIÁRIA CENTRO E ADMINISTRADORA DE IMÓVEIS REUNIDOS"));
     EXPECT_EQ(contagem("Recibos_Contas"), 2);
     EXPECT_EQ(Funcoes::VarAsString(DataBase::ResultQuery(QStringLiteral("SELECT Favorecido FROM Recibos"))),
-              u8("IMOBILIÁRIA CENTRO E ADMINISTRADORA DE IM"));
+              u8("IMOBILIÁRIA CENTRO E ADMINISTRADORA DE I"));
     ASSERT_EQ(impressoes_.size(), 1);
     const TImpressao &i = impressoes_[0];
     EXPECT_EQ(i.titulo, u8("Autorização de Pagamento"));
     EXPECT_EQ(i.paginas, 1);
     EXPECT_EQ(i.corte, QList<bool>{true});
     for (const char *esperado : {"AUTORIZAÇÃO DE PAGAMENTO: ", "Pague a:", "=150,50=", "Cento e Cinquenta Reais e Cinquenta Centavos.",
-                                 "a vencer em", "IMOBILIÁRIA CENTRO E ADMINISTRADORA DE IM"})
+                                 "a vencer em", "IMOBILIÁRIA CENTRO E ADMINISTRADORA DE I"})
         EXPECT_TRUE(i.texto.contains(u8(esperado))) << esperado << "\n" << i.texto.toStdString();
     // The account due on its emission day has no due part; nothing is quitted.
     EXPECT_FALSE(i.texto.contains(u8("quitação")));
@@ -316,9 +323,13 @@ TEST_P(Recibos, Orcamento)
     EXPECT_TRUE(impressoes_.isEmpty());
     // Within the budget: recorded and printed, the report audited at once.
     conn().Execute(u8("UPDATE Históricos_Previsões SET P%1 = 550").arg(hoje.month(), 2, 10, QChar(u'0')));
+    // The audit's copy goes to the work folder: a private one here.
+    const QString trabalho = Funcoes::InfoSessao().PastaDeTrabalho;
+    Funcoes::InfoSessao().PastaDeTrabalho = pasta_.filePath(QStringLiteral("trabalho")) + u'/';
     R_::AuditarRelatorios = [] { return true; };
     rlRecibo_New::EmitirReciboIndividual(1, {41}, -1, 1, TDateTime(), Currency::fromDouble(250), u8("IMOBILIÁRIA CENTRO"));
     R_::AuditarRelatorios = [] { return false; };
+    Funcoes::InfoSessao().PastaDeTrabalho = trabalho;
     EXPECT_EQ(contagem("Recibos"), 1);
     ASSERT_EQ(impressoes_.size(), 1);
     EXPECT_EQ(impressoes_[0].auditorias, 1);
