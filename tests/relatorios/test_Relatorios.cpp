@@ -543,3 +543,61 @@ TEST_P(RelatorioHorarioDeVerao, MidnightThatNeverHappenedPrintsAsItsDay)
 INSTANTIATE_ENGINES(RelatorioHorarioDeVerao);
 
 } // namespace
+
+TEST(Desenhos, RulesImagesAndWrappedTextsPaintInTheirBoxes)
+{
+    TQuickRep rep;
+    rep.TopMargin = rep.LeftMargin = 10;
+    TQRBand *band = rep.AddBand(rbDetail, QStringLiteral("detalhe"));
+    band->Height = 60;
+    auto *fio = band->Add<TQRShape>(QStringLiteral("fio"));
+    fio->Left = 0, fio->Top = 5, fio->Width = 100, fio->Height = 1;
+    auto *pontilhado = band->Add<TQRShape>(QStringLiteral("pontilhado"));
+    pontilhado->Left = 0, pontilhado->Top = 10, pontilhado->Width = 100, pontilhado->Height = 1;
+    pontilhado->Dotted = true;
+    auto *imagem = band->Add<TQRImage>(QStringLiteral("imagem"));
+    imagem->Left = 120, imagem->Top = 0, imagem->Width = 20, imagem->Height = 10;
+    imagem->Picture = QImage(4, 4, QImage::Format_RGB32);
+    imagem->Picture.fill(Qt::black);
+    auto *texto = band->Add<TQRLabel>(QStringLiteral("texto"));
+    texto->Left = 0, texto->Top = 20, texto->Width = 30, texto->Height = 30;
+    texto->WordWrap = true;
+    texto->Caption = QStringLiteral("uma linha longa que não cabe\nem trinta milímetros");
+    int vezes = 0;
+    rep.OnNeedData = [&vezes](TQuickRep *, bool &mais) { mais = vezes++ == 0; };
+    rep.Prepare();
+    ASSERT_EQ(rep.PageCount(), 1);
+
+    constexpr double dotsPerMm = 8;
+    QImage image(int(rep.PaperSize().width() * dotsPerMm), int(rep.PaperSize().height() * dotsPerMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        rep.PaintPage(painter, 1, dotsPerMm);
+    }
+    const auto escuros = [&](double topoMm, double esquerdaMm, double direitaMm) {
+        int n = 0;
+        const int y = int(topoMm * dotsPerMm);
+        for (int x = int(esquerdaMm * dotsPerMm); x < int(direitaMm * dotsPerMm); ++x)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (qGray(image.pixel(x, y + dy)) < 128) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    const int largura = int(100 * dotsPerMm);
+    // The solid rule darkens the whole row, the dotted one about half of it.
+    EXPECT_GT(escuros(10 + 5, 10, 110), largura * 95 / 100);
+    const int pontos = escuros(10 + 10, 10, 110);
+    EXPECT_GT(pontos, largura / 5);
+    EXPECT_LT(pontos, largura * 4 / 5);
+    // The image keeps its square shape at the box's left: 10 mm of its 20.
+    EXPECT_GT(escuros(10 + 5, 130, 139.5), int(9 * dotsPerMm));
+    EXPECT_EQ(escuros(10 + 5, 141, 150), 0);
+    // The wrapped text runs below its first line; a single line would stay in the middle.
+    EXPECT_GT(escuros(10 + 20 + 2, 10, 40), 0);
+    EXPECT_GT(escuros(10 + 20 + 8, 10, 40), 0);
+    // Drawings carry no text into the exports.
+    EXPECT_FALSE(rep.AsText().contains(QStringLiteral("fio")));
+}

@@ -86,6 +86,26 @@ QString TQRExpr::Text() const
     return Mask.isEmpty() ? (v.isNull() ? QString() : v.toString()) : masked(v, Mask);
 }
 
+TQRPrintable::TDrawing TQRShape::Drawing() const
+{
+    return [dotted = Dotted, pen = Pen](QPainter &painter, const QRectF &rect, double dotsPerMm) {
+        QPen line(Qt::black, std::max(1.0, pen * dotsPerMm), dotted ? Qt::DotLine : Qt::SolidLine);
+        painter.setPen(line);
+        painter.drawLine(QPointF(rect.left(), rect.top()), QPointF(rect.right(), rect.top()));
+    };
+}
+
+TQRPrintable::TDrawing TQRImage::Drawing() const
+{
+    if (Picture.isNull()) return {};
+    return [picture = Picture](QPainter &painter, const QRectF &rect, double) {
+        QSizeF size = picture.size();
+        size.scale(rect.size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect.topLeft(), size), picture);
+    };
+}
+
 QString TQRSysData::Text() const
 {
     const TQuickRep *report = Band()->Report();
@@ -150,6 +170,8 @@ TPlacedBand TQuickRep::snapshot(TQRBand *band, double y) const
         t.Color = c->FontColor;
         t.Alignment = c->Alignment;
         t.Control = c;
+        t.WordWrap = c->WordWrap;
+        t.Drawing = c->Drawing();
         auto *sys = qobject_cast<TQRSysData *>(c);
         t.PageNumber = sys && sys->Data == TQRSysData::qrsPageNumber;
         if (!t.PageNumber) {
@@ -294,13 +316,22 @@ void TQuickRep::PaintPage(QPainter &Painter, int Page, double DotsPerMm) const
     for (const TPlacedBand &band : pages_[size_t(Page - 1)].Bands) {
         if (band.Color != QColor(Qt::white)) Painter.fillRect(px(band.Rect), band.Color);
         for (const TPlacedText &t : band.Texts) {
+            if (t.Drawing) {
+                Painter.save();
+                t.Drawing(Painter, px(t.Rect), DotsPerMm);
+                Painter.restore();
+                continue;
+            }
             if (t.Text.isEmpty()) continue;
             QFont font = t.Font;
             // sizes in points of the page, whatever resolution the device claims
             font.setPixelSize(std::max(1, int(std::lround(t.Font.pointSizeF() * DotsPerMm * 25.4 / 72))));
             Painter.setFont(font);
             Painter.setPen(t.Color);
-            Painter.drawText(px(t.Rect), int(t.Alignment | Qt::AlignVCenter) | Qt::TextSingleLine, t.Text);
+            if (t.WordWrap)
+                Painter.drawText(px(t.Rect), int(t.Alignment | Qt::AlignTop) | Qt::TextWordWrap, t.Text);
+            else
+                Painter.drawText(px(t.Rect), int(t.Alignment | Qt::AlignVCenter) | Qt::TextSingleLine, t.Text);
         }
     }
     Painter.restore();

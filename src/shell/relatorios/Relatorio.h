@@ -14,6 +14,7 @@
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QImage>
 #include <QtGui/QPageSize>
 #include <functional>
 #include <vector>
@@ -58,6 +59,15 @@ public:
 
     // Runs just before the text is taken; may change it or hide the control.
     std::function<void(TQRPrintable *Sender, QString &Value)> OnPrint;
+
+    // Texts that break at blanks and line feeds, from the top of the box.
+    bool WordWrap = false;
+
+    // What paints a picture instead of a text (a rule, an image, a bar code): Rect is the box
+    // in the device's dots, DotsPerMm the dots in a millimetre.
+    using TDrawing = std::function<void(QPainter &Painter, const QRectF &Rect, double DotsPerMm)>;
+    // The picture of the current record, taken when the band is placed; none by default.
+    virtual TDrawing Drawing() const { return {}; }
 };
 
 class TQRLabel : public TQRPrintable {
@@ -89,6 +99,27 @@ public:
     QString Mask;
     QString Text() const override;
     QVariant Value() const override { return Expression ? Expression() : QVariant(); }
+};
+
+// A horizontal rule across the box's top: solid or dotted, Pen millimetres thick.
+class TQRShape : public TQRPrintable {
+    Q_OBJECT
+public:
+    using TQRPrintable::TQRPrintable;
+    bool Dotted = false;
+    double Pen = 0.26;
+    QString Text() const override { return {}; }
+    TDrawing Drawing() const override;
+};
+
+// An image scaled into the box, its proportions kept, at the box's top left.
+class TQRImage : public TQRPrintable {
+    Q_OBJECT
+public:
+    using TQRPrintable::TQRPrintable;
+    QImage Picture;
+    QString Text() const override { return {}; }
+    TDrawing Drawing() const override;
 };
 
 // The report's own data: the page number, the title, the date and time.
@@ -149,6 +180,8 @@ struct TPlacedText {
     Qt::Alignment Alignment;
     bool PageNumber = false;       // filled once the page count is known
     const TQRPrintable *Control = nullptr;
+    bool WordWrap = false;
+    TQRPrintable::TDrawing Drawing;   // painted instead of the text when set
 };
 
 struct TPlacedBand {
