@@ -149,6 +149,8 @@ void Autenticacao(bool, qint16 Modelo, const QList<qint32> &Contas, qint16 Natur
         sql += QStringLiteral(" AND (C.Natureza = :Natureza)");
         parametros = Natureza;
     }
+    // The receipt's sentences follow the rows: by account code, the same on every engine.
+    sql += QStringLiteral("\nORDER BY C.Código");
 
     qint16 natureza = Natureza;
     QString texto;

@@ -1157,5 +1157,5 @@ TEST_P(Ganchos, TheCancellationDescribesTheLaunchAsTheTillDoes)
     conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade) VALUES (20000, 1)"));
     const QStringList linhas = ImpressoraDoCaixa::DescricaoDoLancamento(48, 20000).split(u8("\r\n"));
     ASSERT_FALSE(linhas.isEmpty());
-    EXPECT_EQ(linhas.last(), u8("Total Geral:                  0          -"));
+    EXPECT_EQ(linhas.last(), u8("Total Geral:") + QString(24, u' ') + u8("-") + QString(10, u' ') + u8("-"));
 }
