@@ -423,6 +423,34 @@ TEST_P(FuncoesCaixaTeste, AMailTheServerRefusesIsWarnedOfAndTheNextGoesOn)
     EXPECT_EQ(recibos(), 1);
 }
 
+// Settled receivables get the settlement confirmation of their payer; asked first, the
+// receipt prints only on Yes, the default.
+TEST_P(FuncoesCaixaTeste, ReceivablesAreConfirmedToThePayerAndTheReceiptIsAskedFor)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("UPDATE Clientes SET EMail = 'ana@x.com' WHERE Código = 1"));
+    correio({SmtpSink::Tls::Nenhum, false, {}});
+    Funcoes::WriteSystemConfig(0, u8("Receitas"), u8("Recibo\\Modelo"), 16);
+    Funcoes::ResetConfig();
+    CaixaDeTeste &cx = caixa(dia(2026, 12, 10, 8));
+    const qint32 paga = conta(lancamento("1.01", 1, 0), 1, Paga, "45.00");
+    for (const int resposta : {Funcoes::IDNO, Funcoes::IDYES}) {
+        boxes().clear();
+        boxes().answer(resposta);
+        FuncoesCaixa::Autenticacao(true, 1, QList<qint32>{paga}, 1, 321, 77, dia(2026, 12, 10, 9), cur("45.00"),
+                                   u8("MARIA"), u8("ANA"), u8("Referente ao recebimento."));
+        ASSERT_EQ(boxes().shown().size(), 1);
+        EXPECT_EQ(boxes().last().text, u8("Esta conta foi efetivada.\r\n\r\nVocê deseja que o sistema emita um recibo?"));
+    }
+    ASSERT_EQ(cx.autenticados.size(), 1);
+    EXPECT_EQ(cx.autenticados.first().numero, 321);
+    EXPECT_EQ(cx.autenticados.first().modelo, 16);
+    const QList<SmtpSink::Mensagem> mensagens = sink_->mensagens();
+    ASSERT_EQ(mensagens.size(), 2);
+    EXPECT_EQ(mensagens.first().para, QStringList{u8("ana@x.com")});
+    EXPECT_EQ(MensagemMime::le(mensagens.first().dados).assunto(), u8("Confirmação de baixa"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Description of a launch
 
