@@ -11,6 +11,7 @@
 #include "core/schema/SchemaSync.h"
 #include "cash/ImpressoraDoCaixa_TLView.h"
 #include "cash/fmDIPosicaoDoCaixa.h"
+#include "cash/FuncoesCaixa.h"
 #include "cash/ImpressoraDoCaixa_TLMovimento2.h"
 #include "cash/PosicaoDoCaixa.h"
 #include "core/values/Funcoes.h"
@@ -214,6 +215,12 @@ void InstalaGanchos()
     // shown; the cash sessions are opened, linked and closed in the database.
     ImpressoraDoCaixa::SetSessoes(std::make_unique<TSessoesDoCaixaBD>());
     ImpressoraDoCaixa::SetProcura(ImpressoraDoCaixa::ProcuraDoCaixa);
+    // A cancelled launch is described in the audit and on the cancellation slip as the till
+    // describes it: items, charges, total and payments at the printer's width.
+    ImpressoraDoCaixa::SetDescricaoDoLancamento([](int largura, qint32 lancamento) {
+        QString descricao;
+        return FuncoesCaixa::DescricaoDoLancamento2(descricao, largura, lancamento);
+    });
     // Card and cheque payments of the fiscal coupons: the TEF component when TEF is in use and
     // the cash printer is fiscal.
     Caixa::InstalaTEF([]() -> Caixa::TTEF * { return TEF::TEFComp(); });

@@ -9,6 +9,7 @@
 #include "TestHelpers.h"
 #include "app/Programa.h"
 #include "cash/SessoesDoCaixa.h"
+#include "printing/ImpressoraDoCaixa.h"
 #include "cash/TEFOperacoes.h"
 #include "shell/Caixa.h"
 #include "cash/fmDIPosicaoDoCaixa.h"
@@ -171,6 +172,7 @@ protected:
         // without one, as a program does before its login.
         ImpressoraDoCaixa::Libera();
         ImpressoraDoCaixa::SetProcura({});
+        ImpressoraDoCaixa::SetDescricaoDoLancamento({});
         SessoesDoCaixa::SetDialogo({});
         SessoesDoCaixa::SetPosicao({});
         fmDIPosicaoDoCaixa::GeraPosicao = {};
@@ -1145,4 +1147,15 @@ TEST_P(Ganchos, TheBackupsAreCheckedAtStartUpCopiedBeforeASynchronisationAndSche
     EXPECT_EQ(classe, u8("T_fmDLBackup"));
     EXPECT_EQ(titulo, u8("Backup's (Cópias de segurança)"));
     principal.reset();
+}
+
+// The cancellation of a launch describes it as the till does: the description closes with the
+// launch's total line at the printer's width.
+TEST_P(Ganchos, TheCancellationDescribesTheLaunchAsTheTillDoes)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade) VALUES (20000, 1)"));
+    const QStringList linhas = ImpressoraDoCaixa::DescricaoDoLancamento(48, 20000).split(u8("\r\n"));
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(linhas.last(), u8("Total Geral:") + QString(24, u' ') + u8("-") + QString(10, u' ') + u8("-"));
 }
