@@ -18,6 +18,8 @@
 #include "cash/SessoesDoCaixa.h"
 #include "cash/TEFOperacoes.h"
 #include "cash/ImpressoraDoCaixa_DLPagamento.h"
+#include "cash/ImpressoraDoCaixa_TLLancamentos2.h"
+#include "cash/ImpressoraDoCaixa_TLPermuta.h"
 #include "shell/Caixa.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
@@ -249,6 +251,11 @@ void InstalaGanchos()
     // Customers paying open receivables at the till (the cash printer's Pagamento).
     Janelas::Registra(ImpressoraDoCaixa::ClassePagamento,
                       [](QWidget *parent) { return new T_ImpressoraDoCaixa_DLPagamento(parent); });
+    // Cash entries and barter at the till (the cash printer's Lancamentos and Permuta).
+    Janelas::Registra(ImpressoraDoCaixa::ClasseLancamentos,
+                      [](QWidget *parent) { return new T_ImpressoraDoCaixa_TLLancamentos2(parent); });
+    Janelas::Registra(ImpressoraDoCaixa::ClassePermuta,
+                      [](QWidget *parent) { return new T_ImpressoraDoCaixa_TLPermuta(parent); });
     // The branches and the workstation profiles (registers, child windows), and the default
     // financial terms of each edition (modal).
     Janelas::Registra(QStringLiteral("T_fmDBUnidades"), [](QWidget *parent) { return new T_fmDBUnidades(parent); },

@@ -12,6 +12,9 @@
 #include "cash/TEFOperacoes.h"
 #include "shell/Caixa.h"
 #include "cash/fmDIPosicaoDoCaixa.h"
+#include "cash/ImpressoraDoCaixa_TLLancamentos2.h"
+#include "cash/ImpressoraDoCaixa_TLPermuta.h"
+#include "printing/ImpressoraDoCaixa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -176,6 +179,8 @@ protected:
         fmDIPosicaoDoCaixa::GeraPosicao = {};
         Janelas::Remove(QStringLiteral("T_fmDIPosicaoDoCaixa"));
         Janelas::Remove(QStringLiteral("T_ImpressoraDoCaixa_TLView"));
+        Janelas::Remove(ImpressoraDoCaixa::ClasseLancamentos);
+        Janelas::Remove(ImpressoraDoCaixa::ClassePermuta);
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
@@ -1145,4 +1150,36 @@ TEST_P(Ganchos, TheBackupsAreCheckedAtStartUpCopiedBeforeASynchronisationAndSche
     EXPECT_EQ(classe, u8("T_fmDLBackup"));
     EXPECT_EQ(titulo, u8("Backup's (Cópias de segurança)"));
     principal.reset();
+}
+
+// The cash printer's Lancamentos and Permuta open the cash entries and barter dialogs, which the
+// program registers by class name.
+TEST_P(Ganchos, TheCashPrinterOpensTheCashEntriesAndBarterDialogs)
+{
+    ASSERT_TRUE(Janelas::Registrada(ImpressoraDoCaixa::ClasseLancamentos));
+    ASSERT_TRUE(Janelas::Registrada(ImpressoraDoCaixa::ClassePermuta));
+    Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("7"), u8("MARIA"), 1);
+    auto caixa = std::make_unique<TImpressoraDoCaixa_MT>(1, 0, QStringLiteral("MEM:"), 1);
+    caixa->Sessao = 1;
+    caixa->AberturaDaSessao = TDateTime::now();
+    TCustomImpressoraDoCaixa *impressora = caixa.get();
+    ImpressoraDoCaixa::Instala(std::move(caixa));
+    QString lancamentos, permuta;
+    {
+        TVigia<T_ImpressoraDoCaixa_TLLancamentos2> vigia(true, [&](T_ImpressoraDoCaixa_TLLancamentos2 *janela) {
+            lancamentos = janela->windowTitle();
+            janela->reject();
+        });
+        impressora->Lancamentos();
+    }
+    {
+        TVigia<T_ImpressoraDoCaixa_TLPermuta> vigia(true, [&](T_ImpressoraDoCaixa_TLPermuta *janela) {
+            permuta = janela->windowTitle();
+            janela->reject();
+        });
+        impressora->Permuta();
+    }
+    EXPECT_EQ(lancamentos, u8("Lançamentos no Caixa"));
+    EXPECT_EQ(permuta, u8("Permuta"));
+    Funcoes::InfoSessao().TrocaUsuario({}, {}, 0);
 }
