@@ -281,12 +281,12 @@ T_ImpressoraDoCaixa_TLLancamentos2::T_ImpressoraDoCaixa_TLLancamentos2(QWidget *
 
     edCliente->installEventFilter(this);
     edFornecedor->installEventFilter(this);
-    dsDados->OnDataChange = [this](TDataSource *, TField *f) { dadosMudaram(f); };
+    connect(dsDados, &TDataSource::dataChanged, this, [this](TField *f) { dadosMudaram(f); });
 }
 
 T_ImpressoraDoCaixa_TLLancamentos2::~T_ImpressoraDoCaixa_TLLancamentos2()
 {
-    dsDados->OnDataChange = nullptr;
+    disconnect(dsDados, nullptr, this, nullptr);
     delete Pagamento;
     Pagamento = nullptr;
     for (auto &i : infos_) delete i;

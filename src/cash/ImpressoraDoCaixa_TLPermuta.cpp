@@ -205,14 +205,14 @@ T_ImpressoraDoCaixa_TLPermuta::T_ImpressoraDoCaixa_TLPermuta(QWidget *parent) : 
     edValorPago1->installEventFilter(this);
     // Leaving the row undoes the card payments of its coupon, confirmed ones too.
     tbParametros->BeforeCancel = [](TDataSet *) { TEF::TEF_Cancelar(true); };
-    dsDados->OnDataChange = [this](TDataSource *, TField *f) {
+    connect(dsDados, &TDataSource::dataChanged, this, [this](TField *f) {
         if (!f) edFornecedor_Nome->setEnabled(false);
-    };
+    });
 }
 
 T_ImpressoraDoCaixa_TLPermuta::~T_ImpressoraDoCaixa_TLPermuta()
 {
-    dsDados->OnDataChange = nullptr;
+    disconnect(dsDados, nullptr, this, nullptr);
     tbParametros->BeforeCancel = nullptr;
     delete Pagamento;
     Pagamento = nullptr;
