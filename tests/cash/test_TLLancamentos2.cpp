@@ -87,10 +87,14 @@ protected:
             autenticadas << a;
         });
         boxes().clear();
+        // the history list is searched by its code typed key by key: each pick starts afresh
+        intervalo_ = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(1);
     }
     void TearDown() override
     {
         if (!IsSkipped()) {
+            QApplication::setKeyboardInputInterval(intervalo_);
             TL::SetAutenticacao({});
             TL::SetGravaConta({});
             ImpressoraDoCaixa::Libera();
@@ -116,6 +120,7 @@ protected:
     // Picks a history in the list by typing its code.
     static void historico(W *w, const char *codigo)
     {
+        QTest::qWait(5);
         w->lcHistorico->setFocus(Qt::OtherFocusReason);
         Teclado::Digita(QString::fromLatin1(codigo));
         Teclado::Pressiona(Qt::Key_Tab);
@@ -131,6 +136,7 @@ protected:
     }
 
     QList<Autenticada> autenticadas;
+    int intervalo_ = 0;
 };
 
 TEST_P(TLLancamentos2, TheHistoryOrdersThePayeesAndThePlanRowsOpenInTurnAndAddUp)

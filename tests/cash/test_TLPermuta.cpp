@@ -280,6 +280,10 @@ TEST_P(TLPermuta, CancellingAfterACardSlotCancelsTheCard)
         JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("25"));
         ASSERT_EQ(w->Pagamento->tbPagamentos->RecordCount(), 1);
         EXPECT_GT(w->Pagamento->tbPagamentos->RowValue(0, w->Pagamento->Campo(UNPagamento::fTEF)).toInt(), 0);
+        // the manager's wait window took the activation while it talked to the manager
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->edFornecedor->setFocus();
         Teclado::Pressiona(Qt::Key_Escape);
     });
     QStringList operacoes;
