@@ -436,15 +436,9 @@ void T_ImpressoraDoCaixa_TLLancamentos2::somaTotal()
 
 bool T_ImpressoraDoCaixa_TLLancamentos2::eventFilter(QObject *watched, QEvent *event)
 {
-    // an empty payee proposes "*", the list of every entry
-    if (event->type() == QEvent::FocusIn && tbParametros->isEditing() &&
-        (watched == edCliente || watched == edFornecedor)) {
-        auto *ed = static_cast<TDBEdit *>(watched);
-        if (ed->text().isEmpty()) {
-            ed->setText(QStringLiteral("*"));
-            ed->selectAll();
-        }
-    }
+    if ((watched == edCliente || watched == edFornecedor) && ControlesDoCaixa::ProponhaTodos(static_cast<TDBEdit *>(watched), event,
+                                                                                            tbParametros->isEditing()))
+        return true;
     return T_fmDT::eventFilter(watched, event);
 }
 

@@ -25,6 +25,7 @@
 #include "shell/FuncoesForm.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QLocale>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -268,14 +269,15 @@ void T_ImpressoraDoCaixa_TLPermuta::defineSlot(bool Detalhar)
 
 bool T_ImpressoraDoCaixa_TLPermuta::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && tbParametros->isEditing()) {
-        if (watched == edFornecedor && edFornecedor->text().isEmpty()) {
-            edFornecedor->setText(QStringLiteral("*"));
-            edFornecedor->selectAll();
-        }
+    if (watched == edFornecedor && ControlesDoCaixa::ProponhaTodos(edFornecedor, event, tbParametros->isEditing()))
+        return true;
+    if (watched == edValorPago1 && event->type() == QEvent::FocusIn && tbParametros->isEditing()) {
+        // the bartered value is proposed as if typed: it is taken when the operator leaves the
+        // edit, and only then does the slot (and a card's authorisation) follow it
         const Currency permutado = tbParametros->FieldByName(fValor)->AsCurrency();
-        if (watched == edValorPago1 && edValorPago1->text().isEmpty() && permutado > 0) {
-            edValorPago1->setText(QString::number(permutado.toDouble(), 'f', 2));
+        if (edValorPago1->text().isEmpty() && permutado > 0) {
+            edValorPago1->setText(QLocale().toString(permutado.toDouble(), 'f', 2));
+            edValorPago1->DataLink()->Modified();
             edValorPago1->selectAll();
         }
     }

@@ -56,7 +56,9 @@ protected:
                  "INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie, Troco, Pendente) VALUES "
                  "(1, 'DINHEIRO', 'DIN', 1, 1, 0), (4, 'VALE', 'VAL', 7, 0, 0)",
                  "INSERT INTO PlanosDePagamento (Código, Descrição, FormaDePagamento, Natureza, Contas, Parcelas) VALUES "
-                 "(1, 'A VISTA', 1, 0, 1, 1), (2, 'VALE', 4, 0, 1, 1)",
+                 "(1, 'A VISTA', 1, 0, 1, 1), (2, 'VALE', 4, 0, 1, 1), (3, 'ANTIGO', 1, 0, 1, 1), "
+                 "(5, 'SEM CONTAS', 1, 0, 0, 1)",
+                 "UPDATE PlanosDePagamento SET Ativo = 0 WHERE Código = 3",
                  "INSERT INTO Clientes (Código, Nome) VALUES (1, 'ANA')",
                  "INSERT INTO Fornecedores (Código, Nome) VALUES (20, 'DISTRIBUIDORA SUL')",
                  "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza) VALUES "
@@ -142,13 +144,22 @@ protected:
 TEST_P(TLLancamentos2, TheHistoryOrdersThePayeesAndThePlanRowsOpenInTurnAndAddUp)
 {
     abre([&](W *w) {
+        // the active plans that create accounts, plan 1 first
+        ASSERT_EQ(w->lcPlanoDePagamento[0]->count(), 2);
+        EXPECT_EQ(w->lcPlanoDePagamento[0]->itemText(0), QStringLiteral("A VISTA"));
+        EXPECT_EQ(w->lcPlanoDePagamento[0]->itemText(1), QStringLiteral("VALE"));
         EXPECT_TRUE(acima(w->edCliente, w->edFornecedor)) << "the customer comes first at the start";
+        EXPECT_FALSE(w->edClienteNome->isEnabled());
         historico(w, "2");
         EXPECT_EQ(campo(w, "Natureza")->AsInteger(), -1);
         w->layout()->activate();
         w->pnCampos->layout()->activate();
         EXPECT_TRUE(acima(w->edFornecedor, w->edCliente)) << "an expense puts the supplier first";
         EXPECT_EQ(w->lcHistorico->nextInFocusChain(), w->edFornecedor);
+        // entering an empty payee proposes the search for every entry
+        w->edFornecedor->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(w->edFornecedor->text(), QStringLiteral("*"));
+        EXPECT_EQ(w->edFornecedor->selectedText(), QStringLiteral("*"));
         historico(w, "1");
         w->pnCampos->layout()->activate();
         EXPECT_TRUE(acima(w->edCliente, w->edFornecedor)) << "a revenue puts the customer back first";
@@ -202,6 +213,8 @@ TEST_P(TLLancamentos2, AnExpenseGivenBothPartiesBooksTheSupplierAndIsAuthenticat
         JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("30"));
         ASSERT_NE(w->Pagamento->Info(), nullptr);
         EXPECT_EQ(w->Pagamento->Info()->Titular, u8("DISTRIBUIDORA SUL")) << "the slot is labelled with the supplier";
+        EXPECT_FALSE(w->edCliente->focusPolicy() & Qt::TabFocus) << "with the supplier given, Tab passes the customer";
+        EXPECT_TRUE(w->edFornecedor->focusPolicy() & Qt::TabFocus);
         Teclado::Pressiona(Qt::Key_F12);
         EXPECT_FALSE(w->isVisible()) << boxes().texts().join(u'|').toStdString();
     });

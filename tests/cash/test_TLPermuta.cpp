@@ -142,16 +142,21 @@ TEST_P(TLPermuta, TheValuesMustAgreeToTheCent)
 {
     historicos({0});
     struct Caso {
-        const char *pago;
-        bool passa;
-    } casos[] = {{"99,995", true}, {"99,98", false}};
+        const char *valor, *pago, *mensagem;
+    } casos[] = {
+        {"100", "99,995", nullptr},
+        {"100", "99,98", "Por favor, informe valores iguais para permuta e pagamento."},
+        {"0", "10", "Por favor, preencha o campo 'Valor'"},
+    };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.pago);
         boxes().clear();
-        permuta("100", 1, k.pago);
-        const QString recusa = u8("Por favor, informe valores iguais para permuta e pagamento.");
-        EXPECT_EQ(boxes().texts().contains(recusa), !k.passa) << boxes().texts().join(u'|').toStdString();
-        EXPECT_EQ(linhas("Lançamentos"), k.passa ? 1 : 0);
+        permuta(k.valor, 1, k.pago);
+        if (k.mensagem)
+            EXPECT_TRUE(boxes().texts().contains(u8(k.mensagem))) << boxes().texts().join(u'|').toStdString();
+        else
+            EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'|').toStdString();
+        EXPECT_EQ(linhas("Lançamentos"), k.mensagem ? 0 : 1);
         conn().Execute(u8("DELETE FROM Contas"));
         conn().Execute(u8("DELETE FROM Lançamentos"));
     }
@@ -261,7 +266,12 @@ TEST_P(TLPermuta, OnAFiscalPrinterThePlanIsNotChangedOnceTheValueIsIn)
             << "a plan outside the list is refused";
         JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("1"));
         EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("FormaDePagamento1"))->AsInteger(), 1);
-        JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("30"));
+        // entering the empty value proposes the bartered one, taken on leaving
+        w->edValorPago1->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(w->edValorPago1->text(), QLocale().toString(30.0, 'f', 2));
+        Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("ValorPago1"))->AsCurrency(), cur("30.00"));
+        EXPECT_EQ(w->Pagamento->ValorDasParcelas({}, 1), cur("30.00"));
         JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("3"));
         EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("PlanoDePagamento1"))->AsInteger(), 1);
     });
