@@ -12,6 +12,8 @@
 #include "cash/ImpressoraDoCaixa_TLView.h"
 #include "cash/fmDIPosicaoDoCaixa.h"
 #include "cash/FuncoesCaixa.h"
+#include "cash/FuncoesCaixaAutenticacao.h"
+#include "cash/rlRecibo_New.h"
 #include "cash/ImpressoraDoCaixa_TLMovimento2.h"
 #include "cash/PosicaoDoCaixa.h"
 #include "core/values/Funcoes.h"
@@ -19,6 +21,8 @@
 #include "cash/SessoesDoCaixa.h"
 #include "cash/TEFOperacoes.h"
 #include "cash/ImpressoraDoCaixa_DLPagamento.h"
+#include "cash/ImpressoraDoCaixa_TLLancamentos2.h"
+#include "cash/ImpressoraDoCaixa_TLPermuta.h"
 #include "shell/Caixa.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
@@ -221,6 +225,8 @@ void InstalaGanchos()
         QString descricao;
         return FuncoesCaixa::DescricaoDoLancamento2(descricao, largura, lancamento);
     });
+    // The till's receipts of settled accounts print on the receipt report, one per account.
+    FuncoesCaixa::SetEmiteRecibosDasContas(rlRecibo_New::EmitirRecibosDasContas);
     // Card and cheque payments of the fiscal coupons: the TEF component when TEF is in use and
     // the cash printer is fiscal.
     Caixa::InstalaTEF([]() -> Caixa::TTEF * { return TEF::TEFComp(); });
@@ -256,6 +262,11 @@ void InstalaGanchos()
     // Customers paying open receivables at the till (the cash printer's Pagamento).
     Janelas::Registra(ImpressoraDoCaixa::ClassePagamento,
                       [](QWidget *parent) { return new T_ImpressoraDoCaixa_DLPagamento(parent); });
+    // Cash entries and barter at the till (the cash printer's Lancamentos and Permuta).
+    Janelas::Registra(ImpressoraDoCaixa::ClasseLancamentos,
+                      [](QWidget *parent) { return new T_ImpressoraDoCaixa_TLLancamentos2(parent); });
+    Janelas::Registra(ImpressoraDoCaixa::ClassePermuta,
+                      [](QWidget *parent) { return new T_ImpressoraDoCaixa_TLPermuta(parent); });
     // The branches and the workstation profiles (registers, child windows), and the default
     // financial terms of each edition (modal).
     Janelas::Registra(QStringLiteral("T_fmDBUnidades"), [](QWidget *parent) { return new T_fmDBUnidades(parent); },

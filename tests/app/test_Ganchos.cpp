@@ -13,6 +13,11 @@
 #include "cash/TEFOperacoes.h"
 #include "shell/Caixa.h"
 #include "cash/fmDIPosicaoDoCaixa.h"
+#include "cash/ImpressoraDoCaixa_TLLancamentos2.h"
+#include "cash/ImpressoraDoCaixa_TLPermuta.h"
+#include "cash/FuncoesCaixaAutenticacao.h"
+#include "cash/rlRecibo_New.h"
+#include "printing/ImpressoraDoCaixa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -173,11 +178,14 @@ protected:
         ImpressoraDoCaixa::Libera();
         ImpressoraDoCaixa::SetProcura({});
         ImpressoraDoCaixa::SetDescricaoDoLancamento({});
+        FuncoesCaixa::SetEmiteRecibosDasContas({});
         SessoesDoCaixa::SetDialogo({});
         SessoesDoCaixa::SetPosicao({});
         fmDIPosicaoDoCaixa::GeraPosicao = {};
         Janelas::Remove(QStringLiteral("T_fmDIPosicaoDoCaixa"));
         Janelas::Remove(QStringLiteral("T_ImpressoraDoCaixa_TLView"));
+        Janelas::Remove(ImpressoraDoCaixa::ClasseLancamentos);
+        Janelas::Remove(ImpressoraDoCaixa::ClassePermuta);
         for (const QString &classe : Cadastros::Classes()) Janelas::Remove(classe);
         Janelas::Remove(QStringLiteral("T_fmCalculadora"));
         Janelas::Remove(QStringLiteral("T_fmRptManager"));
@@ -436,6 +444,35 @@ TEST_P(Ganchos, TheSettingsDialogsOpenFromTheMenuAndByName)
         EXPECT_TRUE(Janelas::Registrada(QString::fromLatin1(nome))) << nome;
     EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty());
     principal.reset();
+}
+
+// A settled expense authenticated at the till, with the receipt model of the report, records
+// its receipt and shows it on the receipt report, through what the program installs.
+TEST_P(Ganchos, ASettledExpensePrintsItsReceiptOnTheReceiptReport)
+{
+    Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("7"), u8("MARIA"), 1);
+    for (const char *sql : {
+             "INSERT INTO Fornecedores (Código, Nome) VALUES (20, 'IMOBILIÁRIA CENTRO')",
+             "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) VALUES ('2.01', 'ALUGUEL', '201', 1, 0)",
+             "INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo) VALUES (2, 'CAIXA', 1, 'C')",
+             "INSERT INTO Lançamentos (Código, Unidade, Histórico, Fornecedor, DataDeEmissão) VALUES (10001, 1, '2.01', 20, '2026-03-01')",
+             "INSERT INTO Contas (Código, Lançamento, Natureza, ValorDaConta, Acréscimos, Descontos, ValorPago, ContaCorrente, "
+             "DataDeVencimento, DataDePagamento) VALUES (501, 10001, -1, 600, 0, 0, 600, 2, '2026-03-10', '2026-03-10')",
+         })
+        conn().Execute(u8(sql));
+    Funcoes::WriteSystemConfig(0, u8("Despesas"), u8("Recibo\\Modelo"), 8);
+    Funcoes::ResetConfig();
+    auto caixa = std::make_unique<TImpressoraDoCaixa_MT>(1, 0, QStringLiteral("MEM:"), 1);
+    ImpressoraDoCaixa::Instala(std::move(caixa));
+    const auto mostra = rlRecibo_New::Mostra;
+    QString titulo;
+    rlRecibo_New::Mostra = [&](T_R_ &relatorio) { titulo = relatorio.qrRelatorio->ReportTitle; };
+    FuncoesCaixa::Autenticacao(false, 1, QList<qint32>{501}, -1);
+    rlRecibo_New::Mostra = mostra;
+    ImpressoraDoCaixa::Libera();
+    Funcoes::InfoSessao().TrocaUsuario({}, {}, 0);
+    EXPECT_FALSE(titulo.isEmpty());
+    EXPECT_EQ(conn().Select(u8("SELECT COUNT(*) FROM Recibos_Contas WHERE Conta = 501")).rows[0][0].toInt(), 1);
 }
 
 INSTANTIATE_ENGINES(Ganchos);
@@ -1158,4 +1195,36 @@ TEST_P(Ganchos, TheCancellationDescribesTheLaunchAsTheTillDoes)
     const QStringList linhas = ImpressoraDoCaixa::DescricaoDoLancamento(48, 20000).split(u8("\r\n"));
     ASSERT_FALSE(linhas.isEmpty());
     EXPECT_EQ(linhas.last(), u8("Total Geral:") + QString(24, u' ') + u8("-") + QString(10, u' ') + u8("-"));
+}
+
+// The cash printer's Lancamentos and Permuta open the cash entries and barter dialogs, which the
+// program registers by class name.
+TEST_P(Ganchos, TheCashPrinterOpensTheCashEntriesAndBarterDialogs)
+{
+    ASSERT_TRUE(Janelas::Registrada(ImpressoraDoCaixa::ClasseLancamentos));
+    ASSERT_TRUE(Janelas::Registrada(ImpressoraDoCaixa::ClassePermuta));
+    Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("7"), u8("MARIA"), 1);
+    auto caixa = std::make_unique<TImpressoraDoCaixa_MT>(1, 0, QStringLiteral("MEM:"), 1);
+    caixa->Sessao = 1;
+    caixa->AberturaDaSessao = TDateTime::now();
+    TCustomImpressoraDoCaixa *impressora = caixa.get();
+    ImpressoraDoCaixa::Instala(std::move(caixa));
+    QString lancamentos, permuta;
+    {
+        TVigia<T_ImpressoraDoCaixa_TLLancamentos2> vigia(true, [&](T_ImpressoraDoCaixa_TLLancamentos2 *janela) {
+            lancamentos = janela->windowTitle();
+            janela->reject();
+        });
+        impressora->Lancamentos();
+    }
+    {
+        TVigia<T_ImpressoraDoCaixa_TLPermuta> vigia(true, [&](T_ImpressoraDoCaixa_TLPermuta *janela) {
+            permuta = janela->windowTitle();
+            janela->reject();
+        });
+        impressora->Permuta();
+    }
+    EXPECT_EQ(lancamentos, u8("Lançamentos no Caixa"));
+    EXPECT_EQ(permuta, u8("Permuta"));
+    Funcoes::InfoSessao().TrocaUsuario({}, {}, 0);
 }
