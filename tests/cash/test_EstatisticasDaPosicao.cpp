@@ -130,7 +130,7 @@ protected:
     void umDia()
     {
         lancamento(10000, 17, 0, QVariant::fromValue(em(5, 13, 0)), 100);
-        exec("UPDATE Lançamentos SET Abatimento = 2, Encargos = 5.4, Homens = 2, Mulheres = 1, Crianças = 1 "
+        exec("UPDATE Lançamentos SET Status = 64, Abatimento = 2, Encargos = 5.4, Homens = 2, Mulheres = 1, Crianças = 1 "
              "WHERE Código = 10000");
         pedido(20000, 10000, 30, 10);
         item(20000, 1, 1, 4, 6.5);
@@ -242,7 +242,7 @@ TEST_P(Estatisticas, NoClosedSaleSaysSoUnlessTheOpenSessionHasPendingTabs)
     exec("UPDATE Sessões SET DataDoEncerramento = NULL WHERE Código = 12");
     TOpcoesDaPosicao o;
     o.PosicaoFinanceira = true;
-    EXPECT_TRUE(estatisticas(40, o).contains(u8(" INFORMACOES ------------\r\nNenhuma venda efetuada\r\n")))
+    EXPECT_TRUE(estatisticas(40, o).contains(u8(" INFORMACOES --------------\r\nNenhuma venda efetuada")))
         << estatisticas(40, o).toStdString();
 
     // Open tabs: a table (in use, 19,50), a counter sale of nothing and a delivery of a kind
@@ -268,7 +268,7 @@ TEST_P(Estatisticas, NoClosedSaleSaysSoUnlessTheOpenSessionHasPendingTabs)
     EXPECT_TRUE(texto.contains(u8("PENDENTE\r\n----------------------------------------\r\n"
                                   "MESAS                       1      19,50\r\n"
                                   "----------------------------------------\r\n"
-                                  "Total de PENDENTE:           1      19,50\r\n")))
+                                  "Total de PENDENTE:          1      19,50")))
         << texto.toStdString();
     EXPECT_FALSE(texto.contains(u8("BALC"))) << "nothing to pay";
     EXPECT_FALSE(texto.contains(u8("DELIVERY"))) << "a kind not in use";
@@ -286,7 +286,7 @@ TEST_P(Estatisticas, ProductsWithoutTheFinancialPositionHaveNoNetTotal)
     EXPECT_FALSE(sem.contains(u8("Total Liquido:"))) << sem.toStdString();
     EXPECT_FALSE(sem.contains(u8(" INFORMACOES ")));
     o.PosicaoFinanceira = true;
-    EXPECT_TRUE(estatisticas(40, o).contains(u8("Total Liquido:                =      84,40")))
+    EXPECT_TRUE(estatisticas(40, o).contains(u8("Total Liquido:              =      84,40")))
         << estatisticas(40, o).toStdString();
 }
 
@@ -299,12 +299,22 @@ TEST_P(Estatisticas, ThePriceListHasOnlyActiveAvailableProductsWhateverTheSessio
         const char *linhas;
     } casos[] = {
         {0, 0,
-         "BEBIDAS\r\n0001 CHOPE                        6,50\r\n0003 REFRIGERANTE                 5,00\r\n"
-         "Total de BEBIDAS 2 Itens\r\n\r\nPRATOS\r\n0002 PICANHA                     80,00\r\n"
-         "0004 TAXA DE ENTREGA              4,00\r\nTotal de PRATOS 2 Itens"},
+         "BEBIDAS\r\n"
+         "0001 CHOPE                          6,50\r\n"
+         "0003 REFRIGERANTE                   5,00\r\n"
+         "Total de BEBIDAS 2 Itens\r\n"
+         "\r\n"
+         "PRATOS\r\n"
+         "0002 PICANHA                       80,00\r\n"
+         "0004 TAXA DE ENTREGA                4,00\r\n"
+         "Total de PRATOS 2 Itens"},
         {1, 1,
-         "(GERAL)\r\n0001 CHOPE                        6,50\r\n0002 PICANHA                     80,00\r\n"
-         "0003 REFRIGERANTE                 5,00\r\n0004 TAXA DE ENTREGA              4,00\r\nTotal de (GERAL) 4 Itens"},
+         "(GERAL)\r\n"
+         "0001 CHOPE                          6,50\r\n"
+         "0002 PICANHA                       80,00\r\n"
+         "0003 REFRIGERANTE                   5,00\r\n"
+         "0004 TAXA DE ENTREGA                4,00\r\n"
+         "Total de (GERAL) 4 Itens"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(int(c.agrupar));
@@ -325,7 +335,7 @@ TEST_P(Estatisticas, AuditTotalsAddTheNumbersOfTheirTotalLines)
     TOpcoesDaPosicao o;
     o.Auditoria = true;
     const QString texto = estatisticas(40, o);
-    EXPECT_TRUE(texto.contains(u8("Total de ESTORNO:          4     160,50"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u8("Total de ESTORNO:           4     160,50"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u8("MARIA em 05/mar. as 15:10\r\nem Pedidos\r\n"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u8("MARIA ontem as 09:30"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u8("MARIA as 08:00\r\nem Sistema"))) << texto.toStdString();

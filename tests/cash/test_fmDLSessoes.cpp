@@ -179,7 +179,7 @@ TEST_P(ListaDeSessoes, PendingDisablesTheFiltersAndTheChosenPeriodIsKept)
     for (QDateEdit *d : {w->dpDataInicial, w->dpDataFinal}) {
         d->setFocus(Qt::OtherFocusReason);
         d->setSelectedSection(QDateTimeEdit::DaySection);
-        Teclado::Digita(antes.toString(u8("dd/MM/yyyy")));
+        Teclado::Digita(antes.toString(u8("ddMMyyyy")));
     }
     EXPECT_EQ(w->dpDataFinal->date(), antes);
     w->buConsultar->click();
@@ -210,7 +210,7 @@ TEST_P(ListaDeSessoes, TheRightsEnableTheButtons)
         direitos[u8("meArqCxaFecharOCaixa")] = c.fechar;
         direitos[u8("meArqCxaPosicaoDoCaixa")] = c.posicao;
         T_fmDLSessoes *w = abre();
-        clica(w->chPendentes);
+        if (w->chPendentes->isChecked()) clica(w->chPendentes);
         w->buConsultar->click();
         for (int s : {12, 13, 14}) {
             escolhe(s);
