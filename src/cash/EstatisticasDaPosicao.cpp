@@ -465,7 +465,11 @@ void TEstatisticas::TabelaDePrecos()
     if (ctx.Opcoes.Agrupar != 1) sql << u"INNER JOIN Categorias C ON P.Categoria = C.Código"_s;
     sql << u"WHERE (P.Ativo = "_s + DataBase::SrvBool(true) + u") AND (P.Disponível = "_s + DataBase::SrvBool(true)
                + u')'
-        << u"ORDER BY"_s << grupo << u","_s << (ctx.Opcoes.Ordenar == 1 ? u"P.Descrição"_s : u"P.Código"_s);
+        << u"ORDER BY"_s;
+    // Not grouped, the group is a constant, which PostgreSQL refuses to sort by (and sorting by
+    // it changes nothing).
+    if (ctx.Opcoes.Agrupar != 1) sql << grupo << u","_s;
+    sql << (ctx.Opcoes.Ordenar == 1 ? u"P.Descrição"_s : u"P.Código"_s);
     TConsulta q(sql.join(u'\n'), {});
     if (q->IsEmpty()) return;
     Titulo(u" TABELA DE PREÇOS "_s);
