@@ -340,6 +340,20 @@ TEST_P(Estatisticas, AuditTotalsAddTheNumbersOfTheirTotalLines)
     EXPECT_TRUE(texto.contains(u8("MARIA ontem as 09:30"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u8("MARIA as 08:00\r\nem Sistema"))) << texto.toStdString();
     EXPECT_FALSE(texto.contains(u8("Total de LOGIN"))) << texto.toStdString();
+
+    // One total line alone, as its procedure's sums.
+    const struct {
+        const char *linha, *total;
+    } casos[] = {{"Total geral: 3 150,00", "Total de AJUSTE:            3     150,00"},
+                 {"TOTAL GERAL: 2 1.234,56", "Total de AJUSTE:            2   1.234,56"},
+                 {"total geral:   7   0,50 ", "Total de AJUSTE:            7       0,50"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.linha);
+        exec("DELETE FROM Auditoria");
+        auditoria("Ajuste", "Caixa", c.linha, em(20, 9, 0));
+        const QString t = estatisticas(40, o);
+        EXPECT_TRUE(t.contains(u8(c.total))) << t.toStdString();
+    }
 }
 
 TEST_P(Estatisticas, SectionsWithoutRowsWriteNothing)
