@@ -56,6 +56,8 @@ private:
     int linhas_ = 0;
 };
 
+TDateTime quando(int venda) { return diaDoMes(1 + venda % Sessoes, 9 + venda % 12, 30); }
+
 int conexaoDe(int venda) { return 1000 + (1 + venda % Sessoes) * ConexoesPorSessao + venda % ConexoesPorSessao; }
 
 void mes(bench::Banco &banco)
@@ -87,30 +89,36 @@ void mes(bench::Banco &banco)
     }
     {
         Insercao conexoes(c, "INSERT INTO Conexões (Código, Aplicativo, Usuário, Computador, DataDaInclusão)", 5);
+        for (int s = 1; s <= Sessoes; ++s)
+            for (int k = 0; k < ConexoesPorSessao; ++k)
+                conexoes.linha({1000 + s * ConexoesPorSessao + k, 1, 7, 1, QVariant::fromValue(diaDoMes(s, 8 + k, 5))});
+    }
+    {
         Insercao ligacoes(c, "INSERT INTO Sessões_Conexões (Sessão, Conexão)", 2);
         for (int s = 1; s <= Sessoes; ++s)
-            for (int k = 0; k < ConexoesPorSessao; ++k) {
-                conexoes.linha({1000 + s * ConexoesPorSessao + k, 1, 7, 1, QVariant::fromValue(diaDoMes(s, 8 + k, 5))});
-                ligacoes.linha({s, 1000 + s * ConexoesPorSessao + k});
-            }
+            for (int k = 0; k < ConexoesPorSessao; ++k) ligacoes.linha({s, 1000 + s * ConexoesPorSessao + k});
     }
     {
         Insercao lancamentos(c, "INSERT INTO Lançamentos (Código, Tipo, Status, Unidade, Histórico, ConexãoDaEmissão, "
                                 "DataDeEmissão, Abatimento, Encargos, Homens, Mulheres, Transportador, ValorDoFrete)",
                              13);
+        for (int v = 0; v < Vendas; ++v) {
+            const bool entrega = v % 5 == 0;
+            lancamentos.linha({10000 + v, entrega ? 22 : 17, 0, 1, u"1"_qs, conexaoDe(v), QVariant::fromValue(quando(v)),
+                               v % 7 == 0 ? 1.5 : 0, 2.5, v % 3, v % 2, entrega ? QVariant(31) : QVariant(),
+                               entrega ? QVariant(4) : QVariant()});
+        }
+    }
+    {
         Insercao pedidos(c, "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega, Vendedor, "
                             "Comissão)",
                          7);
+        for (int v = 0; v < Vendas; ++v)
+            pedidos.linha({20000 + v, 10000 + v, -1, 1, QVariant::fromValue(quando(v)), 30 + v % 3, 10});
+    }
+    {
         Insercao planos(c, "INSERT INTO Lançamentos_PlanosDePagamento (Lançamento, SP, PlanoDePagamento, ValorPago)", 4);
-        for (int v = 0; v < Vendas; ++v) {
-            const TDateTime quando = diaDoMes(1 + v % Sessoes, 9 + v % 12, 30);
-            const bool entrega = v % 5 == 0;
-            lancamentos.linha({10000 + v, entrega ? 22 : 17, 0, 1, u"1"_qs, conexaoDe(v), QVariant::fromValue(quando),
-                               v % 7 == 0 ? 1.5 : 0, 2.5, v % 3, v % 2, entrega ? QVariant(31) : QVariant(),
-                               entrega ? QVariant(4) : QVariant()});
-            pedidos.linha({20000 + v, 10000 + v, -1, 1, QVariant::fromValue(quando), 30 + v % 3, 10});
-            planos.linha({10000 + v, 1, 1 + v % 2, 52.5});
-        }
+        for (int v = 0; v < Vendas; ++v) planos.linha({10000 + v, 1, 1 + v % 2, 52.5});
     }
     {
         Insercao linhas(c, "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Fator, Preço, PreçoTotal, "
@@ -129,6 +137,8 @@ void mes(bench::Banco &banco)
                              a % 2 ? u"Cancelamento"_qs : u"Desconto"_qs, u"Item cancelado\nTotal geral: 2 15,50"_qs});
     }
     c.Commit();
+    // A working database has its statistics; a plan made before any would be measured instead.
+    c.Execute(u8("ANALYZE"));
     FuncoesInfo::FinalizaFuncoesInfo();
     FuncoesGerais::Esvazia();
 }

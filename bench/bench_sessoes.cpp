@@ -42,6 +42,8 @@ void registros(bench::Banco &banco)
                   valores);
     }
     c.Commit();
+    // A working database has its statistics; a plan made before any would be measured instead.
+    c.Execute(u8("ANALYZE"));
     FuncoesInfo::FinalizaFuncoesInfo();
     FuncoesGerais::Esvazia();
 }
