@@ -16,6 +16,8 @@
 #include "cash/rlRecibo_New.h"
 #include "cash/ImpressoraDoCaixa_TLMovimento2.h"
 #include "cash/PosicaoDoCaixa.h"
+#include "cash/EstatisticasDaPosicao.h"
+#include "cash/fmDLSessoes.h"
 #include "core/values/Funcoes.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
@@ -294,6 +296,11 @@ void InstalaGanchos()
     T_fmPR::RunningBackups = Backups::RunningBackups;
     DataBaseCompare::SetBackupRoutine([] { DataBase::DoBackup(QString()); });
     Janelas::Registra(QStringLiteral("T_fmDLBackup"), [](QWidget *parent) { return new T_fmDLBackup(parent); });
+    // The cash position ends with its counts and listings; the cash sessions of every register
+    // are listed, shown and closed in a child window.
+    ImpressoraDoCaixa::SetEstatisticasDaPosicao(EstatisticasDaPosicao::Imprime);
+    Janelas::Registra(Caixa::ClasseSessoes, [](QWidget *parent) { return new T_fmDLSessoes(parent); },
+                      Janelas::TModo::Filha);
 }
 
 QTranslator *InstalaTraducao()

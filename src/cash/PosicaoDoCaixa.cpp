@@ -697,6 +697,7 @@ QString TPosicao::Gera(QList<qint32> Sessoes, bool Expandir, qint32 Computador, 
 
     TCustomImpressoraDoCaixa *caixa = Global();
     const bool porSessao = !Sessoes.isEmpty();
+    const qint32 sessaoPedida = Sessoes.size() == 1 ? Sessoes[0] : 0;
     transferencias = !(porSessao && caixa && caixa->EhFiscal());
 
     if (porSessao) {
@@ -763,6 +764,7 @@ QString TPosicao::Gera(QList<qint32> Sessoes, bool Expandir, qint32 Computador, 
         TContextoDaPosicao contexto;
         contexto.Colunas = W;
         contexto.Opcoes = opcoes;
+        contexto.Sessao = sessaoPedida;
         contexto.FiltroDeSessoes = filtro;
         contexto.Conexoes = listaDeConexoes;
         contexto.Parametros = parametros;

@@ -48,6 +48,7 @@ struct TOpcoesDaPosicao {
 struct TContextoDaPosicao {
     int Colunas = 0;
     TOpcoesDaPosicao Opcoes;
+    qint32 Sessao = 0;             // the one session asked for; 0 for a list or a period
     QString FiltroDeSessoes;       // condition on Sessões S; its values are in Parametros
     QString Conexoes;              // the logins: numbers, or a subquery on the same values
     QVariantMap Parametros;        // bound values of the conditions above
@@ -78,8 +79,8 @@ void GetPosicaoDoCaixa(int Colunas, quint8 Driver, const QList<qint32> &Sessoes,
                        qint32 Unidade, qint32 ContaCorrente, const QString &Usuario, TDateTime DataInicial,
                        TDateTime DataFinal, TOpcoesDaPosicao Opcoes, QString &Texto);
 
-// The statistics and listings printed after the conference values. None is installed yet: they
-// print nothing. An empty function removes the one installed.
+// The statistics and listings printed after the conference values (src/app installs them;
+// without them nothing follows). An empty function removes the one installed.
 using TEstatisticasDaPosicao = std::function<void(TTextPrinter &Impressora, const TContextoDaPosicao &Contexto)>;
 void SetEstatisticasDaPosicao(TEstatisticasDaPosicao Estatisticas);
 

@@ -18,6 +18,9 @@
 #include "cash/FuncoesCaixaAutenticacao.h"
 #include "cash/rlRecibo_New.h"
 #include "printing/ImpressoraDoCaixa.h"
+#include "cash/fmDLSessoes.h"
+#include "cash/PosicaoDoCaixa.h"
+#include "records/FuncoesInfo.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -194,6 +197,8 @@ protected:
         T_fmPR::RunningBackups = {};
         DataBaseCompare::SetBackupRoutine({});
         Janelas::Remove(QStringLiteral("T_fmDLBackup"));
+        ImpressoraDoCaixa::SetEstatisticasDaPosicao({});
+        Janelas::Remove(QStringLiteral("T_fmDLSessoes"));
         for (const char *classe :
              {"T_fmDLAuditoria", "T_fmDLConexoes", "T_fmDLAuditoriaConfiguracoes", "T_fmDLMensagens", "T_fmDLMensagemNET",
               "T_fmDLSeguranca", "T_fmDLNovaSenha", "T_fmDBUnidades", "T_fmDBComputadores", "T_fmPAVendas",
@@ -1227,4 +1232,30 @@ TEST_P(Ganchos, TheCashPrinterOpensTheCashEntriesAndBarterDialogs)
     EXPECT_EQ(lancamentos, u8("Lançamentos no Caixa"));
     EXPECT_EQ(permuta, u8("Permuta"));
     Funcoes::InfoSessao().TrocaUsuario({}, {}, 0);
+}
+
+// The cash position ends with the counts and listings the program installs (the price list
+// prints whatever the sessions), and the sessions list opens by name as a child window.
+TEST_P(Ganchos, TheCashPositionEndsWithItsStatisticsAndTheSessionsListOpensByName)
+{
+    conn().Execute(u8("INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES "
+                      "(1, 'DINHEIRO', 'DIN', 1), (9, 'A DEFINIR', 'ADF', 9)"));
+    conn().Execute(u8("INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS')"));
+    conn().Execute(u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda) "
+                      "VALUES (7, 'CHOPE', 'P', 1, 'UN', 'UN', 6.5)"));
+    FuncoesInfo::FinalizaFuncoesInfo();
+    FuncoesGerais::Esvazia();
+    TOpcoesDaPosicao opcoes;
+    opcoes.TabelaDePrecos = true;
+    QString texto;
+    ImpressoraDoCaixa::GetPosicaoDoCaixa(40, 0, QList<qint32>{}, 0, 0, 0, QString(), TDateTime(), TDateTime(), opcoes,
+                                         texto);
+    EXPECT_TRUE(texto.contains(u8("TABELA DE PRECOS"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u8("0007 CHOPE"))) << texto.toStdString();
+    FuncoesInfo::FinalizaFuncoesInfo();
+    FuncoesGerais::Esvazia();
+
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmDLSessoes")));
+    std::unique_ptr<QWidget> janela(Janelas::Cria(u8("T_fmDLSessoes"), nullptr));
+    EXPECT_NE(qobject_cast<T_fmDLSessoes *>(janela.get()), nullptr);
 }
