@@ -155,4 +155,41 @@ inline int LeTabelaInteira(const QString &tabela)
     return q.RecordCount();
 }
 
+// Rows of `colunas` values inserted in batches of one multi-row statement (one kept statement
+// text per batch keeps a benchmark's build short).
+class Insercao {
+public:
+    Insercao(TConnection &c, const char *cabeca, int colunas, int lote = 200)
+        : c_(c), cabeca_(QString::fromUtf8(cabeca)), colunas_(colunas), lote_(lote)
+    {
+    }
+    ~Insercao() { descarrega(); }
+    void linha(const QVariantList &valores)
+    {
+        valores_ += valores;
+        if (++linhas_ == lote_) descarrega();
+    }
+    void descarrega()
+    {
+        if (linhas_ == 0) return;
+        QStringList tuplas;
+        for (int i = 0; i < linhas_; ++i) {
+            QStringList nomes;
+            for (int k = 0; k < colunas_; ++k) nomes << QStringLiteral(":p%1_%2").arg(i).arg(k);
+            tuplas << u'(' + nomes.join(QStringLiteral(", ")) + u')';
+        }
+        c_.Execute(cabeca_ + QStringLiteral(" VALUES ") + tuplas.join(QStringLiteral(", ")), valores_);
+        valores_.clear();
+        linhas_ = 0;
+    }
+
+private:
+    TConnection &c_;
+    QString cabeca_;
+    int colunas_;
+    int lote_;
+    QVariantList valores_;
+    int linhas_ = 0;
+};
+
 } // namespace bench

@@ -15,40 +15,10 @@ constexpr int Contas = 300000;
 constexpr int ContasPorLancamento = 10;
 constexpr int Clientes = 150;       // customer 1 holds 2,000 accounts
 constexpr int ContasDoCliente = 2000;
-constexpr int Lote = 200;
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-class Insercao {
-public:
-    Insercao(TConnection &c, const char *cabeca, int colunas) : c_(c), cabeca_(u8(cabeca)), colunas_(colunas) {}
-    ~Insercao() { descarrega(); }
-    void linha(const QVariantList &valores)
-    {
-        valores_ += valores;
-        if (++linhas_ == Lote) descarrega();
-    }
-    void descarrega()
-    {
-        if (linhas_ == 0) return;
-        QStringList tuplas;
-        for (int i = 0; i < linhas_; ++i) {
-            QStringList nomes;
-            for (int k = 0; k < colunas_; ++k) nomes << u":p%1_%2"_qs.arg(i).arg(k);
-            tuplas << u'(' + nomes.join(u", "_qs) + u')';
-        }
-        c_.Execute(cabeca_ + u" VALUES "_qs + tuplas.join(u", "_qs), valores_);
-        valores_.clear();
-        linhas_ = 0;
-    }
-
-private:
-    TConnection &c_;
-    QString cabeca_;
-    int colunas_;
-    QVariantList valores_;
-    int linhas_ = 0;
-};
+using bench::Insercao;
 
 // 30,000 launches of 10 open receivables each; the first 200 launches are customer 1's.
 void carteira(bench::Banco &banco)

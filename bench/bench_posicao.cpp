@@ -14,44 +14,12 @@ constexpr int Sessoes = 30;
 constexpr int ConexoesPorSessao = 10;
 constexpr int Contas = 200000;
 constexpr int ContasPorLancamento = 10;
-// Rows per INSERT: one prepared multi-row statement per batch keeps the build short.
-constexpr int Lote = 200;
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
 TDateTime diaDoMes(int dia, int hora, int minuto = 0) { return TDateTime::encode(2009, 3, dia, hora, minuto); }
 
-// Inserts rows of `colunas` values in batches through one kept statement text.
-class Insercao {
-public:
-    Insercao(TConnection &c, const char *cabeca, int colunas) : c_(c), cabeca_(u8(cabeca)), colunas_(colunas) {}
-    ~Insercao() { descarrega(); }
-    void linha(const QVariantList &valores)
-    {
-        valores_ += valores;
-        if (++linhas_ == Lote) descarrega();
-    }
-    void descarrega()
-    {
-        if (linhas_ == 0) return;
-        QStringList tuplas;
-        for (int i = 0; i < linhas_; ++i) {
-            QStringList nomes;
-            for (int k = 0; k < colunas_; ++k) nomes << u":p%1_%2"_qs.arg(i).arg(k);
-            tuplas << u'(' + nomes.join(u", "_qs) + u')';
-        }
-        c_.Execute(cabeca_ + u" VALUES "_qs + tuplas.join(u", "_qs), valores_);
-        valores_.clear();
-        linhas_ = 0;
-    }
-
-private:
-    TConnection &c_;
-    QString cabeca_;
-    int colunas_;
-    QVariantList valores_;
-    int linhas_ = 0;
-};
+using bench::Insercao;
 
 void mes(bench::Banco &banco)
 {

@@ -33,34 +33,7 @@ QString Percentual(double Valor) { return Funcoes::FormatFloat(u",0.0\"%\";-,0.0
 QString Brancos(int N) { return QString(std::max(N, 0), u' '); }
 QString Regua(int N) { return Funcoes::Repl(u"-"_s, std::max(N, 0)); }
 
-// One query of the statistics: the values of the sessions' filter are bound by name.
-class TConsulta {
-public:
-    TConsulta(const QString &Sql, const QVariantMap &Parametros)
-    {
-        query_.SetSQL(Sql);
-        for (int i = 0; i < query_.Parameters().Count(); ++i) {
-            TParameter &p = query_.Parameters().Items(i);
-            p.Value = Parametros.value(p.Name);
-        }
-        ImpressoraDoCaixa::OpenWithStatistics(&query_);
-    }
-    ~TConsulta()
-    {
-        try {
-            DataBase::FechaDataSet(&query_);
-        } catch (...) {
-        }
-    }
-    TConsulta(const TConsulta &) = delete;
-    TConsulta &operator=(const TConsulta &) = delete;
-    TQuery *operator->() { return &query_; }
-    TField *operator[](const QString &Nome) { return query_.FieldByName(Nome); }
-    TField *operator[](int Indice) { return query_.Fields().at(Indice); }
-
-private:
-    TQuery query_;
-};
+using ImpressoraDoCaixa::TConsulta;
 
 // The sums of the sales that the information reads and the products reuse.
 struct TAjustes {

@@ -22,6 +22,7 @@
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QEvent>
 #include <QtGui/QFont>
 #include <QtWidgets/QGridLayout>
@@ -64,14 +65,6 @@ ImpressoraDoCaixa_TLLancamentos2::TGravaConta &gravaConta()
     static ImpressoraDoCaixa_TLLancamentos2::TGravaConta g;
     return g;
 }
-
-// Runs a change of the row's fields without reacting to it again.
-struct Mudando {
-    bool &b;
-    bool antes;
-    explicit Mudando(bool &flag) : b(flag), antes(flag) { b = true; }
-    ~Mudando() { b = antes; }
-};
 
 } // namespace
 
@@ -320,14 +313,14 @@ void T_ImpressoraDoCaixa_TLLancamentos2::dadosMudaram(TField *f)
     for (int n = 1; n <= Slots; ++n) {
         if (nome == num("PlanoDePagamento", n)) {
             // a new plan begins the slot again
-            Mudando m(mudando_);
+            const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
             tbParametros->FieldByName(num("ValorPago", n))->Clear();
             defineSlot(n, false);
             somaTotal();
         }
         if (nome == num("ValorPago", n)) {
             {
-                Mudando m(mudando_);
+                const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
                 try {
                     defineSlot(n, false);
                 } catch (...) {
@@ -416,10 +409,11 @@ void T_ImpressoraDoCaixa_TLLancamentos2::defineSlot(int n, bool Detalhar)
     i.Detalhar = Detalhar;
     FuncoesInfo::GetInfoPlanoDePagamento(qint16(tbParametros->FieldByName(num("PlanoDePagamento", n))->AsInteger()),
                                          i.Plano);
-    Mudando m(mudando_);
+    const bool antes = mudando_;
+    const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
     Pagamento->DefinePagamento(i);
     if (Detalhar) {
-        mudando_ = m.antes;
+        mudando_ = antes;
         somaTotal();
     }
 }
@@ -429,7 +423,7 @@ void T_ImpressoraDoCaixa_TLLancamentos2::somaTotal()
     if (!tbParametros->isEditing()) return;
     Currency total;
     for (int n = 1; n <= Slots; ++n) total += tbParametros->FieldByName(num("ValorPago", n))->AsCurrency();
-    Mudando m(mudando_);
+    const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
     TField *campo = tbParametros->FieldByName(fTotalPago);
     if (total.isZero()) campo->Clear();
     else campo->SetAsCurrency(total);

@@ -24,6 +24,7 @@
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QEvent>
 #include <QtCore/QLocale>
 #include <QtWidgets/QGridLayout>
@@ -60,13 +61,6 @@ void grava(TInfoConta &c)
     if (gravaConta()) gravaConta()(1, c);
     else FuncoesGrava::SetConta(1, c);
 }
-
-struct Mudando {
-    bool &b;
-    bool antes;
-    explicit Mudando(bool &flag) : b(flag), antes(flag) { b = true; }
-    ~Mudando() { b = antes; }
-};
 
 } // namespace
 
@@ -263,7 +257,7 @@ void T_ImpressoraDoCaixa_TLPermuta::defineSlot(bool Detalhar)
     i.Natureza = 1;
     i.Detalhar = Detalhar;
     FuncoesInfo::GetInfoPlanoDePagamento(qint16(tbParametros->FieldByName(fPlano)->AsInteger()), i.Plano);
-    Mudando m(mudando_);
+    const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
     Pagamento->DefinePagamento(i);
 }
 

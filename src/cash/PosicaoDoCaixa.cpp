@@ -63,34 +63,6 @@ QString Inteiros(const QList<qint32> &Codigos)
     return partes.join(u", "_s);
 }
 
-// One report query: its values are bound by name from Parametros.
-class TConsulta {
-public:
-    TConsulta(const QString &Sql, const QVariantMap &Parametros)
-    {
-        query_.SetSQL(Sql);
-        for (int i = 0; i < query_.Parameters().Count(); ++i) {
-            TParameter &p = query_.Parameters().Items(i);
-            p.Value = Parametros.value(p.Name);
-        }
-        OpenWithStatistics(&query_);
-    }
-    ~TConsulta()
-    {
-        try {
-            DataBase::FechaDataSet(&query_);
-        } catch (...) {
-        }
-    }
-    TConsulta(const TConsulta &) = delete;
-    TConsulta &operator=(const TConsulta &) = delete;
-    TQuery *operator->() { return &query_; }
-    TField *operator[](const QString &Nome) { return query_.FieldByName(Nome); }
-
-private:
-    TQuery query_;
-};
-
 // One fetched entry.
 struct TEntrada {
     qint32 Conta = 0;
@@ -818,5 +790,26 @@ void GetPosicaoDoCaixa(int Colunas, quint8 Driver, const QList<qint32> &Sessoes,
 }
 
 void SetEstatisticasDaPosicao(TEstatisticasDaPosicao Estatisticas) { estatisticas() = std::move(Estatisticas); }
+
+TConsulta::TConsulta(const QString &Sql, const QVariantMap &Parametros)
+{
+    query_.SetSQL(Sql);
+    for (int i = 0; i < query_.Parameters().Count(); ++i) {
+        TParameter &p = query_.Parameters().Items(i);
+        p.Value = Parametros.value(p.Name);
+    }
+    OpenWithStatistics(&query_);
+}
+
+TConsulta::~TConsulta()
+{
+    try {
+        DataBase::FechaDataSet(&query_);
+    } catch (...) {
+    }
+}
+
+TField *TConsulta::operator[](const QString &Nome) { return query_.FieldByName(Nome); }
+TField *TConsulta::operator[](int Indice) { return query_.Fields().at(Indice); }
 
 } // namespace ImpressoraDoCaixa

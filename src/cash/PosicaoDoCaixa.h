@@ -7,6 +7,7 @@
 // The report is built whole on a memory text printer and returned; printing, showing and
 // storing it are the callers' business.
 
+#include "core/db/DataSetSQL.h"
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 
@@ -65,6 +66,22 @@ int GetFormadePagamentoIndex(TAInfoValor &Valores, qint16 FormaDePagamento);
 
 // Opens a query of the report (every query of it opens here).
 void OpenWithStatistics(TQuery *Query);
+
+// One query of the report or its statistics: its values bound by name from Parametros, opened
+// through OpenWithStatistics and closed when it goes.
+class TConsulta {
+public:
+    TConsulta(const QString &Sql, const QVariantMap &Parametros);
+    ~TConsulta();
+    TConsulta(const TConsulta &) = delete;
+    TConsulta &operator=(const TConsulta &) = delete;
+    TQuery *operator->() { return &query_; }
+    TField *operator[](const QString &Nome);
+    TField *operator[](int Indice);
+
+private:
+    TQuery query_;
+};
 
 // The report at Colunas columns (at least 40) with the codes of text-printer driver Driver.
 // Sessao: one session (with the sessions another profile of the same machine held in its span,

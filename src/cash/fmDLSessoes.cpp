@@ -12,6 +12,7 @@
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
 #include "shell/DBControls.h"
+#include "shell/cadastros/fmDBSimples.h"
 #include "shell/dmVendas.h"
 #include "shell/relatorios/RS.h"
 
@@ -105,6 +106,9 @@ T_fmDLSessoes::T_fmDLSessoes(QWidget *parent) : T_fm(parent)
     lcContaCorrente =
         ControlesDoCaixa::NovaLista(pnFiltros, dsFiltros, u"lcContaCorrente"_s, u"ContaCorrente"_s, dsContasCorrentes);
     lcContaCorrente->setPlaceholderText(u"(Todas)"_s);
+    // each computer and account with its kind's picture, as every look-up shows them
+    fmDBSimples::IconesDaLista(lcComputador, dsComputadores, dmVendas::icComputador);
+    fmDBSimples::IconesDaLista(lcContaCorrente, dsContasCorrentes, dmVendas::icContaCorrente);
     buConsultar = new QPushButton(u"Consultar >>"_s, pnFiltros);
     buConsultar->setObjectName(u"buConsultar"_s);
     buPosicao = new QPushButton(u"Posicao"_s, pnFiltros);

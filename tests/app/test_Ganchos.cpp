@@ -20,6 +20,7 @@
 #include "printing/ImpressoraDoCaixa.h"
 #include "cash/fmDLSessoes.h"
 #include "cash/PosicaoDoCaixa.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
@@ -476,8 +477,13 @@ TEST_P(Ganchos, ASettledExpensePrintsItsReceiptOnTheReceiptReport)
     rlRecibo_New::Mostra = mostra;
     ImpressoraDoCaixa::Libera();
     Funcoes::InfoSessao().TrocaUsuario({}, {}, 0);
+    // the records' caches and the writers' statements belong to this test's database
+    FuncoesInfo::FinalizaFuncoesInfo();
+    FuncoesGrava::FinalizaFuncoesGrava();
+    Funcoes::ResetConfig();
     EXPECT_FALSE(titulo.isEmpty());
-    EXPECT_EQ(conn().Select(u8("SELECT COUNT(*) FROM Recibos_Contas WHERE Conta = 501")).rows[0][0].toInt(), 1);
+    // the authentication's own receipt row, and the one the report recorded for the account
+    EXPECT_EQ(conn().Select(u8("SELECT COUNT(*) FROM Recibos_Contas WHERE Conta = 501")).rows[0][0].toInt(), 2);
 }
 
 INSTANTIATE_ENGINES(Ganchos);
