@@ -57,7 +57,14 @@ halt)
 restart)
   # the server stopped and started again on the same port, as an administrator restarts it
   dir=${2:?}
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w restart >/dev/null
+  # While the server was down, a client's outgoing connection elsewhere may hold its port as
+  # its own local port for a moment: the start is tried again until that connection ends.
+  for attempt in $(seq 1 15); do
+    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w restart >/dev/null; then exit 0; fi
+    sleep 1
+  done
+  tail -n 20 "$dir/server.log" >&2
+  exit 1
   ;;
 stop)
   dir=${2:?}
