@@ -6,6 +6,7 @@
 #include "BenchDatabase.h"
 #include "cash/EstatisticasDaPosicao.h"
 #include "cash/PosicaoDoCaixa.h"
+#include "core/values/Utf8.h"
 #include "printing/Impressoras.h"
 #include "printing/TextPrinter.h"
 #include "records/FuncoesGerais.h"
@@ -18,8 +19,6 @@ constexpr int Sessoes = 30;
 constexpr int ConexoesPorSessao = 10;
 constexpr int Vendas = 20000;
 constexpr int LinhasPorVenda = 10;
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 TDateTime diaDoMes(int dia, int hora, int minuto = 0) { return TDateTime::encode(2009, 3, dia, hora, minuto); }
 

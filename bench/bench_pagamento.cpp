@@ -5,6 +5,7 @@
 #include "BenchDatabase.h"
 #include "cash/ImpressoraDoCaixa_DLPagamento.h"
 #include "core/db/DataBaseTransacoes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 
 #include <QtSql/QSqlQuery>
@@ -15,8 +16,6 @@ constexpr int Contas = 300000;
 constexpr int ContasPorLancamento = 10;
 constexpr int Clientes = 150;       // customer 1 holds 2,000 accounts
 constexpr int ContasDoCliente = 2000;
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 using bench::Insercao;
 

@@ -4,6 +4,7 @@
 #include "BenchDatabase.h"
 #include "cash/PosicaoDoCaixa.h"
 #include "core/db/DataBaseTransacoes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 
 #include <QtSql/QSqlQuery>
@@ -14,8 +15,6 @@ constexpr int Sessoes = 30;
 constexpr int ConexoesPorSessao = 10;
 constexpr int Contas = 200000;
 constexpr int ContasPorLancamento = 10;
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 TDateTime diaDoMes(int dia, int hora, int minuto = 0) { return TDateTime::encode(2009, 3, dia, hora, minuto); }
 

@@ -4,6 +4,8 @@
 // database are made (the first start of an installation); existing: the same folder again.
 // On a private X server (Xvfb), the window looked for with xdotool, as the program's own tests
 // do; left out without them.
+#include "core/values/Utf8.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -12,8 +14,6 @@
 #include <memory>
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 struct XServer {
     QProcess process;
@@ -33,9 +33,9 @@ QString display()
     if (x) return number;
     x = std::make_unique<XServer>();
     QProcess *server = &x->process;
-    if (QStandardPaths::findExecutable(q("Xvfb")).isEmpty() || QStandardPaths::findExecutable(q("xdotool")).isEmpty())
+    if (QStandardPaths::findExecutable(u8("Xvfb")).isEmpty() || QStandardPaths::findExecutable(u8("xdotool")).isEmpty())
         return {};
-    server->start(q("Xvfb"), {q("-displayfd"), q("1"), q("-screen"), q("0"), q("1280x800x24"), q("-nolisten"), q("tcp")});
+    server->start(u8("Xvfb"), {u8("-displayfd"), u8("1"), u8("-screen"), u8("0"), u8("1280x800x24"), u8("-nolisten"), u8("tcp")});
     QElapsedTimer timer;
     timer.start();
     while (!server->canReadLine() && server->state() != QProcess::NotRunning && timer.elapsed() < 15000)
@@ -49,10 +49,10 @@ bool loginShown(const QString &x)
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(q("DISPLAY"), x);
-    env.insert(q("LC_ALL"), q("C.UTF-8"));
+    env.insert(u8("DISPLAY"), x);
+    env.insert(u8("LC_ALL"), u8("C.UTF-8"));
     tool.setProcessEnvironment(env);
-    tool.start(q("xdotool"), {q("search"), q("--onlyvisible"), q("--name"), q("^Entrar Gest")});
+    tool.start(u8("xdotool"), {u8("search"), u8("--onlyvisible"), u8("--name"), u8("^Entrar Gest")});
     tool.waitForFinished(10000);
     return tool.exitCode() == 0 && !tool.readAllStandardOutput().trimmed().isEmpty();
 }
@@ -63,20 +63,20 @@ double start(const QString &x, const QString &home)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(q("HOME"), home);
-    env.insert(q("XDG_CONFIG_HOME"), home + q("/.config"));
-    env.insert(q("XDG_DATA_HOME"), home + q("/.local/share"));
-    env.insert(q("XDG_CACHE_HOME"), home + q("/.cache"));
-    env.insert(q("XDG_RUNTIME_DIR"), home);
-    env.insert(q("DISPLAY"), x);
-    env.insert(q("QT_QPA_PLATFORM"), q("xcb"));
+    env.insert(u8("HOME"), home);
+    env.insert(u8("XDG_CONFIG_HOME"), home + u8("/.config"));
+    env.insert(u8("XDG_DATA_HOME"), home + u8("/.local/share"));
+    env.insert(u8("XDG_CACHE_HOME"), home + u8("/.cache"));
+    env.insert(u8("XDG_RUNTIME_DIR"), home);
+    env.insert(u8("DISPLAY"), x);
+    env.insert(u8("QT_QPA_PLATFORM"), u8("xcb"));
     program.setProcessEnvironment(env);
     // what it says (its "ended by a signal" included) is not the measure
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    program.start(q(GESTAOBAR_PROGRAM), {});
+    program.start(u8(GESTAOBAR_PROGRAM), {});
     double seconds = -1;
     while (clock.elapsed() < 60000 && program.state() != QProcess::NotRunning) {
         if (loginShown(x)) {

@@ -5,6 +5,7 @@
 #include "BenchDatabase.h"
 
 #include "core/db/ChavesDasReplicacoes.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/PacoteDaReplicacao.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int Lancamentos = 100000;
 const QString kFaixa3 = QStringLiteral("SmallInt=3001..3999;Int=300000001..399999999");
-
-QString u8(const char *t) { return QString::fromUtf8(t); }
 
 void apagaMovimento(TConnection &c)
 {

@@ -3,6 +3,7 @@
 
 #include "BenchDatabase.h"
 #include "cash/fmDLSessoes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 
 #include <QtSql/QSqlQuery>
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int Sessoes = 10000;
 constexpr int Lote = 250;
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 void registros(bench::Banco &banco)
 {

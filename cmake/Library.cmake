@@ -31,3 +31,12 @@ function(gestaobar_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# gestaobar_alone(FILE...)
+# Sources of the calling folder that a unity build compiles each in a unit of its own: each
+# keeps to itself (anonymous namespace, static) a name that another source of its target keeps
+# too, and two such sources cannot share a unit. A source whose names are made distinct leaves
+# the list.
+function(gestaobar_alone)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -6,7 +6,9 @@
 #   bash tools/pg.sh stop DIR
 # The tests' cluster runs without fsync. PG_DURABLE=1 keeps the server's durable defaults (fsync,
 # synchronous_commit), as the benchmarks need; PG_LOG_STATEMENTS=1 logs every statement to the
-# file it exports as GESTAOBAR_PGLOG.
+# file it exports as GESTAOBAR_PGLOG. PG_PASSWORD=1 makes a server that asks for passwords over
+# TCP (scram-sha-256), as the README's set-up makes: the superuser's password, made at random, is
+# in a password file of the cluster's (mode 0600) that it exports as PGPASSFILE.
 set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
 # The server refuses to run as root: root runs it as postgres, anyone else as himself.
@@ -28,8 +30,16 @@ case "${1:-}" in
 start)
   dir=$(mktemp -d /tmp/gestaobar-pg.XXXXXX)
   [ "$(id -u)" -ne 0 ] || chown postgres:postgres "$dir"
-  as_owner "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=trust \
+  auth=(--auth-local=trust --auth-host=trust)
+  if [ "${PG_PASSWORD:-0}" = 1 ]; then
+    password=$(od -An -N18 -tx1 /dev/urandom | tr -d ' \n')
+    (umask 077; echo "$password" > "$dir/senha"; echo "*:*:*:postgres:$password" > "$dir/pgpass")
+    [ "$(id -u)" -ne 0 ] || chown postgres:postgres "$dir/senha"
+    auth=(--auth-local=trust --auth-host=scram-sha-256 --pwfile="$dir/senha")
+  fi
+  as_owner "$bin/initdb" -D "$dir/data" "${auth[@]}" \
     -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
+  rm -f "$dir/senha"
   # Several clusters may start at once (tests that restart a server of their own): a port
   # another one took between the look and the start is passed over. A port stays reserved
   # for its cluster until the cluster is removed, so a halted server's port, free for a
@@ -46,6 +56,7 @@ start)
     port=$((port + 1 + RANDOM % 16))
   done
   exports="PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres GESTAOBAR_PGDIR=$dir"
+  [ "${PG_PASSWORD:-0}" != 1 ] || exports+=" PGPASSFILE=$dir/pgpass"
   [ "${PG_LOG_STATEMENTS:-0}" != 1 ] || exports+=" GESTAOBAR_PGLOG=$dir/server.log"
   echo "export $exports"
   ;;

@@ -1,51 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test on SQLite and on a private
-# PostgreSQL cluster (started here, stopped at the end): first each test binary whole, in a
-# shuffled order with a fixed seed (state one test leaves behind shows up in the next), then
-# each test in a process of its own (ctest).
+# Installs what is missing, builds, and runs every test on SQLite and on a private PostgreSQL
+# cluster that asks for passwords over TCP, as the README's set-up makes (started here, stopped
+# at the end). Each test binary runs whole, in a shuffled order with a fixed seed (state one test
+# leaves behind shows up in the next), split into shards that run side by side; a shard that
+# crashes or hangs runs again one process per test, to name the test. Prints the time of each
+# phase at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+script_start=$(date +%s)
+phases=()
+phase_start=$script_start
+phase() {
+  local now; now=$(date +%s)
+  phases+=("$1 $((now - phase_start))")
+  phase_start=$now
+}
+
 bash tools/deps.sh
+phase "pacotes"
 bash tools/build.sh
+phase "compilação"
 if [ -z "${PGHOST:-}" ]; then
-  eval "$(bash "$root/tools/pg.sh" start)"
+  eval "$(PG_PASSWORD=1 bash "$root/tools/pg.sh" start)"
   trap 'bash "$root/tools/pg.sh" stop "$GESTAOBAR_PGDIR"' EXIT
 fi
-cd build
-
-seed=${GESTAOBAR_TEST_SEED:-123}
-echo "Binários de teste inteiros, em ordem embaralhada (semente $seed):"
-logs=$(mktemp -d)
-pids=()
-binaries=()
-for binary in tests/*/test_*; do
-  [ -f "$binary" ] && [ -x "$binary" ] || continue
-  "$binary" --gtest_shuffle --gtest_random_seed="$seed" >"$logs/$(basename "$binary").log" 2>&1 &
-  pids+=($!)
-  binaries+=("$binary")
-done
-shuffled=0
-summary=""
-for i in "${!pids[@]}"; do
-  log="$logs/$(basename "${binaries[$i]}").log"
-  if wait "${pids[$i]}"; then
-    echo "  ${binaries[$i]}: $(grep -h '^\[  PASSED  \]' "$log" | tail -n 1)"
-  else
-    shuffled=1
-    echo "  ${binaries[$i]}: FALHOU (semente $seed)"
-    tail -n 60 "$log"
-    # Repeated after ctest's long output, so that the end of the log names what failed.
-    summary+="${binaries[$i]}:"$'\n'"$(grep -h -B2 -A12 -E '(: Failure|^\[  FAILED  \])' "$log" | head -n 80)"$'\n'"  (fim:)"$'\n'"$(tail -n 15 "$log")"$'\n'
-  fi
-done
-rm -rf "$logs"
-
+phase "servidor"
 status=0
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
-if [ "$shuffled" -ne 0 ]; then
-  printf '%s' "$summary" >&2
-  echo "A passagem em ordem embaralhada (semente $seed) falhou: veja acima." >&2
-  [ "$status" -ne 0 ] || status=1
-fi
+tempos=$(mktemp)
+GESTAOBAR_TEMPOS=$tempos bash tools/run-tests.sh build || status=$?
+phase "testes"
+echo "Tempos: $(IFS=,; echo "${phases[*]}" | sed 's/,/ s, /g') s ($(cat "$tempos")), total $(($(date +%s) - script_start)) s"
+rm -f "$tempos"
 exit "$status"

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 
 #include <QtCore/QThread>
 #include <QtSerialPort/QSerialPort>
@@ -12,8 +13,6 @@
 namespace FuncoesCaixa {
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 struct Configuracao {
     int porta = -1, velocidade = -1, decimais = -1;

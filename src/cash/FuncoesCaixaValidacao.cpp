@@ -8,6 +8,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "shell/ImpressoraDoCaixa.h"
@@ -29,8 +30,6 @@ namespace FuncoesCaixa {
 namespace {
 
 using namespace DataBase;
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 std::function<void(int)> g_espera;
 

@@ -15,6 +15,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
@@ -43,7 +44,6 @@ using namespace ImpressoraDoCaixa_DLPagamento;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
 QString num(const char *nome, int n) { return QString::fromUtf8(nome) + QString::number(n); }
 Currency centavos(Currency v) { return Funcoes::MyTrunc(2, v); }
 QString dinheiro(Currency v) { return QLocale().toString(centavos(v).toDouble(), 'f', 2); }

@@ -14,6 +14,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
@@ -37,7 +38,6 @@ using FuncoesGrava::TInfoLancamento;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
 QString num(const char *nome, int n) { return QString::fromUtf8(nome) + QString::number(n); }
 
 const QString fHistorico = QStringLiteral("Histórico");

@@ -8,6 +8,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/db/dm.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
 QString nomeDaForma(int linha) { return QStringLiteral("FormaDePagamento") + QString::number(linha); }
 QString nomeDoValor(int linha) { return QStringLiteral("Valor") + QString::number(linha); }
 // Station message that asks another program holding the same session to end itself.

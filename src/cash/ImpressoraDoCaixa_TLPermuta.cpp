@@ -15,6 +15,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
@@ -39,8 +40,6 @@ using FuncoesGrava::TInfoLancamento;
 using ImpressoraDoCaixa_TLPermuta::TipoPermuta;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const QString fFornecedor = QStringLiteral("Fornecedor");
 const QString fFornecedorNome = QStringLiteral("Fornecedor_Nome");

@@ -7,6 +7,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 
@@ -15,8 +16,6 @@
 #include <QtWidgets/QWidget>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The face is laid out in 1/96 inch, as cheque forms are measured.
 double mm(double unidades) { return unidades * 25.4 / 96.0; }

@@ -2,6 +2,7 @@
 
 #include "cash/SessoesDoCaixa.h"
 
+#include "core/values/Utf8.h"
 #include "security/EntradaDeUmaVez.h"
 
 #include "core/config/FuncoesArquivos.h"
@@ -26,8 +27,6 @@
 #include <QtCore/QProcess>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 SessoesDoCaixa::TDialogo g_dialogo;
 SessoesDoCaixa::TPosicao g_posicao;
@@ -429,7 +428,6 @@ void TSessoesDoCaixaBD::EncerraSessao(TCustomImpressoraDoCaixa &Caixa, qint32 Se
     // The cash printer in hand is this workstation's, whichever register the session is of.
     SessoesDoCaixa::EncerraSessao(&Caixa, Sessao, Conta, Imprimir, Valores);
 }
-
 
 void TSessoesDoCaixaBD::FechaOCaixa(TCustomImpressoraDoCaixa &Caixa, bool Reiniciar)
 {

@@ -9,6 +9,7 @@
 #include "cash/T_TEF_Cancelamento.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesInfo.h"
 #include "shell/ImpressoraDoCaixa.h"
@@ -24,8 +25,6 @@
 namespace TEF {
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 std::unique_ptr<TTEFOperacoes> &componente()
 {

@@ -2,6 +2,7 @@
 
 #include "core/db/DataSet.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
@@ -9,10 +10,6 @@
 #include <QtWidgets/QLabel>
 #include <cmath>
 #include <memory>
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 QList<QPair<int, QString>> T_TEF_Cancelamento::Administradoras()
 {

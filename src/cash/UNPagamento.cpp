@@ -10,6 +10,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
 
@@ -47,8 +48,6 @@ using FuncoesGrava::TInfoConta;
 using FuncoesInfo::TInfoFormaDePagamento;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // Cents: cut, or rounded with the rounding setting where the Part of the caller says so.
 Currency centavos(Currency v) { return Funcoes::MyTrunc(2, v); }

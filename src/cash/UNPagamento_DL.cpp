@@ -8,6 +8,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 
 #include <QtCore/QEvent>
@@ -24,8 +25,6 @@ using namespace UNPagamento;
 using FuncoesInfo::TInfoFormaDePagamento;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // A look-up list over one of the dialog's own queries.
 TDBLookupComboBox *novaLista(QWidget *parent, TDataSource *fonte, const QString &nome, const QString &campo, TDataSet *lista)

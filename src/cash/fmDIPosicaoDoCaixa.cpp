@@ -9,6 +9,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/db/dm.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
 #include "shell/DBControls.h"
@@ -27,8 +28,6 @@
 #include <memory>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The day's last moment, as the period's end time.
 const QTime UltimoMomento(23, 59, 59, 997);

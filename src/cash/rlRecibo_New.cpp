@@ -10,6 +10,7 @@
 #include "core/values/FuncoesExtenso.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaContas.h"
@@ -21,8 +22,6 @@
 #include <QtCore/QStringList>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The form is laid out in 1/96 inch.
 double mm(double unidades) { return unidades * 25.4 / 96.0; }

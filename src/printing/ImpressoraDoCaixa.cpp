@@ -9,6 +9,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/TextPrinter.h"
 #include "records/FuncoesGravaLancamentos.h"
 #include "shell/Janelas.h"
@@ -16,8 +17,6 @@
 #include <QtCore/QCoreApplication>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 QString milhares(qint64 n) { return Funcoes::FormatFloat(QStringLiteral(",0"), double(n)); }
 

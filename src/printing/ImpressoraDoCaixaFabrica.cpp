@@ -1,6 +1,7 @@
 // The factory of the cash printer: this workstation's computer record says which class prints
 // its documents, and who may work on its register.
 
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "printing/ImpressoraDoCaixa_IFBMRE.h"
@@ -25,8 +26,6 @@
 namespace ImpressoraDoCaixa {
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The stored model 250 is -6 when read as a signed byte: both name the same printer.
 int modeloNormal(int modelo) { return modelo == -6 ? 250 : modelo; }

@@ -10,6 +10,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa_IFDT.h"
 #include "printing/TextPrinter.h"
 #include "records/FuncoesGerais.h"
@@ -20,8 +21,6 @@
 #include <QtCore/QStringList>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const QString Secao = QStringLiteral("CONFIGURAÇÕES");
 

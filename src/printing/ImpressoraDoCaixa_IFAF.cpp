@@ -3,6 +3,7 @@
 #include "core/values/Codec.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "platform/BibliotecaFiscalModelo250.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "records/FuncoesInfo.h"
@@ -12,8 +13,6 @@
 #include <cstring>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void falha(const QString &texto) { throw EImpressoraFiscal(texto); }
 

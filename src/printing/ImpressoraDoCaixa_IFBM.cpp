@@ -1,6 +1,7 @@
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 
 #include "core/config/FuncoesConfigCache.h"
+#include "core/values/Utf8.h"
 #include "platform/ArquivosProtegidos.h"
 #include "platform/BibliotecaFiscalModelo1.h"
 #include "core/values/Codec.h"
@@ -13,8 +14,6 @@
 #include <cmath>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void falha(const QString &texto) { throw EImpressoraFiscal(texto); }
 

@@ -6,6 +6,7 @@
 #include "core/values/FuncoesEDI.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "platform/ArquivosProtegidos.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "records/FuncoesGerais.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void falha(const QString &texto) { throw EImpressoraFiscal(texto); }
 

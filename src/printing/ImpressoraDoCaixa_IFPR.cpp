@@ -5,6 +5,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesEDI.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "platform/BibliotecaFiscalModelo3.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "records/FuncoesInfo.h"
@@ -14,8 +15,6 @@
 #include <cmath>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void falha(const QString &texto) { throw EImpressoraFiscal(texto); }
 

@@ -7,6 +7,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesEDI.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "platform/BibliotecaFiscalModelo30.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "records/FuncoesInfo.h"
@@ -15,8 +16,6 @@
 #include <cmath>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void falha(const QString &texto) { throw EImpressoraFiscal(texto); }
 

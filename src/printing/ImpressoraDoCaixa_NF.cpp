@@ -7,6 +7,7 @@
 #include "core/values/FuncoesExtenso.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/TextPrinter.h"
 #include "records/FuncoesInfo.h"
 
@@ -14,8 +15,6 @@
 #include <functional>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // A whole number of 0 to 255, as the layout's rows, columns and widths are.
 bool byte(const QString &Texto, int &Valor)

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "platform/ImpressaoBruta.h"
 #include "platform/ImpressaoLocal.h"
 #include "printing/Impressoras.h"
@@ -44,8 +45,6 @@ QString ConfigImpressora(const QString &Descricao, bool Rede)
 } // namespace fmDLConfigImpressora
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Padrao = QStringLiteral("(Default)");
 
@@ -133,7 +132,7 @@ QString positivo(const QComboBox *combo)
 T_fmDLConfigImpressora::T_fmDLConfigImpressora(QWidget *parent) : T_dl(parent)
 {
     setObjectName(QStringLiteral("_fmDLConfigImpressora"));
-    setWindowTitle(q("Configurações de impressora"));
+    setWindowTitle(u8("Configurações de impressora"));
     SaveWindowState = false;
 
     pcPaginas = new QTabWidget(pnCampos);
@@ -142,8 +141,8 @@ T_fmDLConfigImpressora::T_fmDLConfigImpressora(QWidget *parent) : T_dl(parent)
     tsConfiguracoes->setObjectName(QStringLiteral("tsConfiguracoes"));
     tsAvancado = new QWidget;
     tsAvancado->setObjectName(QStringLiteral("tsAvancado"));
-    pcPaginas->addTab(tsConfiguracoes, q("Configurações"));
-    pcPaginas->addTab(tsAvancado, q("Avançado"));
+    pcPaginas->addTab(tsConfiguracoes, u8("Configurações"));
+    pcPaginas->addTab(tsAvancado, u8("Avançado"));
 
     auto *portas = new TComboPortas;
     portas->AntesDeAbrir = [this] { CarregaPortas(); };
@@ -160,21 +159,21 @@ T_fmDLConfigImpressora::T_fmDLConfigImpressora(QWidget *parent) : T_dl(parent)
     cbDriver->addItems(Impressoras::DriverNames());
     cbColunas = numero("cbColunas");
     cbEjetar = numero("cbEjetar");
-    lbLegenda = new QLabel(q("Número 0 é o padrão."));
+    lbLegenda = new QLabel(u8("Número 0 é o padrão."));
     lbLegenda->setObjectName(QStringLiteral("lbLegenda"));
 
     auto *configuracoes = new QFormLayout(tsConfiguracoes);
-    configuracoes->addRow(rotulo(q("&Dispositivo:"), cbPorta), cbPorta);
-    configuracoes->addRow(rotulo(q("Dri&ver:"), cbDriver), cbDriver);
-    configuracoes->addRow(rotulo(q("&Colunas:"), cbColunas), cbColunas);
-    configuracoes->addRow(rotulo(q("&Ejetar:"), cbEjetar), cbEjetar);
+    configuracoes->addRow(rotulo(u8("&Dispositivo:"), cbPorta), cbPorta);
+    configuracoes->addRow(rotulo(u8("Dri&ver:"), cbDriver), cbDriver);
+    configuracoes->addRow(rotulo(u8("&Colunas:"), cbColunas), cbColunas);
+    configuracoes->addRow(rotulo(u8("&Ejetar:"), cbEjetar), cbEjetar);
     configuracoes->addRow(lbLegenda);
 
     cbLinhas = numero("cbLinhas");
     cbCodePage = lista("cbCodePage", false);
     cbCodePage->addItem(Padrao, -1);
-    cbCodePage->addItem(q("0 (não acentuado)"), 0);
-    cbCodePage->addItem(q("850 (ANSI)"), 850);
+    cbCodePage->addItem(u8("0 (não acentuado)"), 0);
+    cbCodePage->addItem(u8("850 (ANSI)"), 850);
     cbBuffer = lista("cbBuffer", true);
     cbBuffer->addItem(Padrao);
     for (int potencia = 10; potencia <= 16; ++potencia) cbBuffer->addItem(QString::number(1 << potencia));
@@ -185,17 +184,17 @@ T_fmDLConfigImpressora::T_fmDLConfigImpressora(QWidget *parent) : T_dl(parent)
     cbSerial->addItem(Padrao);
     for (const char *linha : {"9600,8N1", "19200,8N1", "38400,8N1", "57600,8N1", "115200,8N1"})
         cbSerial->addItem(QString::fromLatin1(linha));
-    cbSerial->setToolTip(q("Velocidade, bits, paridade e parada da linha serial (padrão: 9600,8N1)."));
-    chCondensar = opcao(q("C&ondensar"), "chCondensar");
-    chExpandir = opcao(q("E&xpandir"), "chExpandir");
-    chGuilhotina = opcao(q("Cortar papel"), "chGuilhotina");
+    cbSerial->setToolTip(u8("Velocidade, bits, paridade e parada da linha serial (padrão: 9600,8N1)."));
+    chCondensar = opcao(u8("C&ondensar"), "chCondensar");
+    chExpandir = opcao(u8("E&xpandir"), "chExpandir");
+    chGuilhotina = opcao(u8("Cortar papel"), "chGuilhotina");
 
     auto *avancado = new QFormLayout(tsAvancado);
-    avancado->addRow(rotulo(q("&Tamanho da página:"), cbLinhas), cbLinhas);
-    avancado->addRow(rotulo(q("Code &page:"), cbCodePage), cbCodePage);
-    avancado->addRow(rotulo(q("&Buffer:"), cbBuffer), cbBuffer);
-    avancado->addRow(rotulo(q("&Wait:"), cbWait), cbWait);
-    avancado->addRow(rotulo(q("&Serial:"), cbSerial), cbSerial);
+    avancado->addRow(rotulo(u8("&Tamanho da página:"), cbLinhas), cbLinhas);
+    avancado->addRow(rotulo(u8("Code &page:"), cbCodePage), cbCodePage);
+    avancado->addRow(rotulo(u8("&Buffer:"), cbBuffer), cbBuffer);
+    avancado->addRow(rotulo(u8("&Wait:"), cbWait), cbWait);
+    avancado->addRow(rotulo(u8("&Serial:"), cbSerial), cbSerial);
     avancado->addRow(chCondensar);
     avancado->addRow(chExpandir);
     avancado->addRow(chGuilhotina);
@@ -274,7 +273,7 @@ QString T_fmDLConfigImpressora::MontaConfiguracao()
         pcPaginas->setCurrentWidget(pagina);
         FuncoesForm::MyFocusControl(controle, motivo);
     };
-    if (porta.isEmpty()) recusa(cbPorta, tsConfiguracoes, q("Por favor, informe a porta de impressão."));
+    if (porta.isEmpty()) recusa(cbPorta, tsConfiguracoes, u8("Por favor, informe a porta de impressão."));
 
     QString descricao = porta;
     const auto item = [&](const char *nome, const QString &valor) {
@@ -298,7 +297,7 @@ QString T_fmDLConfigImpressora::MontaConfiguracao()
         QString erro;
         if (!Plataforma::InterpretaSerial(serial, linha, erro))
             recusa(cbSerial, tsAvancado,
-                   q("A linha serial '%1' não é válida. Informe a velocidade, os bits de dados, a paridade "
+                   u8("A linha serial '%1' não é válida. Informe a velocidade, os bits de dados, a paridade "
                      "(N, E, O, M ou S) e os bits de parada, como em 9600,8N1.")
                        .arg(serial));
         item("SERIAL", serial.toUpper());

@@ -9,6 +9,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/Impressoras.h"
 #include "printing/TextPrinter.h"
 #include "printing/fmDLConfigImpressora.h"
@@ -22,8 +23,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 std::function<TDateTime()> g_relogio;
 

@@ -8,6 +8,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGravaLancamentos.h"
 #include "records/FuncoesInfo.h"
 
@@ -28,7 +29,6 @@ QList<EspecieForma> g_formas;
 int g_unidades = -1;
 int g_setores = -1;
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
 QString aspas(QString s) { return u'\'' + s.replace(u'\'', QStringLiteral("''")) + u'\''; }
 
 // A text through an edit mask ("\" literal, 0 9 # L l A a C c placeholders, > < ! case marks;

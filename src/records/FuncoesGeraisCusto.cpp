@@ -1,3 +1,4 @@
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -22,8 +23,6 @@ using Funcoes::BeginOfMonth;
 using Funcoes::EndOfDay;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 constexpr int LimiteDoCache = 1024;
 constexpr double ValidadeDoCache = 60.0 / 86400.0;   // one minute, in days

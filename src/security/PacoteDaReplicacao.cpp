@@ -10,6 +10,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "platform/ArquivosProtegidos.h"
 #include "security/FuncoesReplicacao.h"
 
@@ -27,8 +28,6 @@
 namespace PacoteDaReplicacao {
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const QStringList &lista(const char *const *nomes, int n, QStringList &guarda)
 {

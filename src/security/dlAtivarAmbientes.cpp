@@ -7,6 +7,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesInfo.h"
 
 #include <QtWidgets/QHeaderView>
@@ -14,8 +15,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const QString Secao = QStringLiteral("AMBIENTES");
 

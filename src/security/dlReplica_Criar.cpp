@@ -8,6 +8,7 @@
 #include "core/db/ReplicaDoBanco.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesReplicacao.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBSimples.h"
@@ -29,8 +30,6 @@ using namespace GuardasDaReplicacao;
 std::function<bool()> T_dlReplica_Criar::ExportacaoCompleta;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The command time-out of the creation's connections, per statement.
 constexpr int kTempoDeComando = 1200;

@@ -4,6 +4,7 @@
 #include "core/db/DataSet.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/PacoteDaReplicacao.h"
 #include "shell/DBControls.h"
@@ -24,7 +25,6 @@
 #include <memory>
 
 namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
 const QString kCaminho = QStringLiteral("Caminho");
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataSet.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "security/dlReplica_Exportar.h"
 #include "security/FuncoesReplicacao.h"
 #include "shell/DBControls.h"
@@ -17,7 +18,6 @@
 #include <QtWidgets/QTreeWidget>
 
 namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
 const QString kCaminho = QStringLiteral("Caminho");
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "security/FuncoesReplicacao.h"
@@ -24,8 +25,6 @@
 #include <QtWidgets/QScrollArea>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The computers' table number of the cached records (FuncoesInfo::Reload).
 constexpr int TabelaComputadores = 211;

@@ -6,6 +6,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesInfo.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fm.h"
@@ -28,8 +29,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The service kinds of a computer, in the order shown: control suffix, caption, key.
 struct TTipo {

@@ -7,6 +7,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
@@ -25,8 +26,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The branches' table number of the cached records (FuncoesInfo::Reload).
 constexpr int TabelaUnidades = 101;

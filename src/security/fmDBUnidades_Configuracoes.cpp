@@ -6,6 +6,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesInfo.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fm.h"
@@ -18,8 +19,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 struct TSwitch {
     const char *item;

@@ -4,6 +4,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
+#include "core/values/Utf8.h"
 #include "security/fmDLSQL.h"
 #include "shell/DBControls.h"
 
@@ -13,12 +14,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
-
-namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 T_fmDLConfigs::T_fmDLConfigs(QWidget *parent) : T_fm(parent)
 {

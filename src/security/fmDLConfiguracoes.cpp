@@ -8,6 +8,7 @@
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesAcentuacao.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fmProgresso.h"
@@ -41,8 +42,6 @@
 using Funcoes::SC_CONFIGURACOES;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 // Mail addresses and servers are kept in lower case as they are typed.
 class MinusculasValidator : public QValidator {

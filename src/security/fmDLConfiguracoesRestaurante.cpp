@@ -2,6 +2,7 @@
 
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/values/Utf8.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -16,8 +17,6 @@
 using Funcoes::SC_RESTAURANTE;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 // One switch of the page: its box, its key and its default.
 struct TChave {

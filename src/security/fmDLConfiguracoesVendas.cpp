@@ -8,6 +8,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "shell/FuncoesForm.h"
 
 #include <QtCore/QLocale>
@@ -30,8 +31,6 @@
 using Funcoes::SC_CONFIGURACOES;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 template <typename W> W *nomeado(W *w, const QString &nome)
 {

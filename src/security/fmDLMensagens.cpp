@@ -5,6 +5,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "security/fmDLMensagens_Nova.h"
 
 #include <QtGui/QCloseEvent>
@@ -20,8 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The roles an item keeps its row in.
 constexpr int RoleCodigo = Qt::UserRole;        // column 0: the row's code

@@ -8,6 +8,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
@@ -22,8 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const QString Todos = QStringLiteral("(Todos)");
 

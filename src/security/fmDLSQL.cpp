@@ -8,6 +8,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesSeguranca.h"
 #include "shell/DBControls.h"
 
@@ -19,8 +20,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 bool precisaDeAspas(const QString &linha)
 {

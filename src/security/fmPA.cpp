@@ -2,6 +2,7 @@
 
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/T_dm.h"
@@ -11,8 +12,6 @@
 #include <QtWidgets/QLabel>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 TDataSet *parametrosDoModulo()
 {

@@ -8,6 +8,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Janelas.h"
 #include "shell/WaitWindows.h"
@@ -42,8 +43,6 @@ constexpr int IconBanner = 21;
 constexpr int RegisterLineDesignWidth = 50;
 // The remembered geometry in the window's section of the local settings.
 const QString WindowKey = QStringLiteral("Window");
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const char *const WindowClassProperty = "Janela";
 const char *const ImageIndexProperty = "ImageIndex";

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DataBaseForm.h"
 #include "shell/ImpressoraDoCaixa.h"
@@ -20,8 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // Declining the question puts the next look off by this much (milliseconds).
 constexpr qint64 AdiamentoAposNao = 2 * 60 * 1000;

@@ -11,6 +11,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesInfo.h"
 #include "shell/Caixa.h"
 #include "shell/DataBaseForm.h"
@@ -36,8 +37,6 @@
 namespace {
 
 QPointer<T_fmPRVendas> g_vendas;
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The action a menu item stands for (dynamic property of the item).
 const char *const AcaoProperty = "Acao";

@@ -9,6 +9,7 @@
 #include "TestHelpers.h"
 #include "app/Programa.h"
 #include "cash/SessoesDoCaixa.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "cash/TEFOperacoes.h"
 #include "shell/Caixa.h"
@@ -99,8 +100,6 @@
 #include <memory>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 T_dlSQLFalha *openViewer() { return OpenWindow<T_dlSQLFalha>(); }
 

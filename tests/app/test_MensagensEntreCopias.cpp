@@ -9,6 +9,7 @@
 #include "app/Programa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesMensagens.h"
+#include "core/values/Utf8.h"
 #include "platform/BarramentoLocal.h"
 #include "records/FuncoesInfo.h"
 #include "shell/ImpressoraDoCaixa.h"
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString EstacaoCopia = QStringLiteral("MensagensEntreCopiasStation.Copy");
 

@@ -6,6 +6,7 @@
 // logout ends it, still stamps the session's exit time. Without Xvfb, xwininfo or xdotool the
 // tests are skipped, except under CI (CI=true), where that is a failure.
 
+#include "Texto.h"
 #include "core/db/Conexao.h"
 #include "core/values/TDateTime.h"
 #include "shell/T_dm.h"
@@ -31,8 +32,6 @@
 #include <optional>
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // Every message box; the main window, once the cash printer names it, as
 // "<computer> ~ GestãoBar ~ <company>".
@@ -170,6 +169,20 @@ protected:
         display_ = x_.start(error);
         ASSERT_FALSE(display_.isEmpty()) << error.toStdString();
     }
+    // A failed test keeps a picture of the screen as it was left.
+    void TearDown() override
+    {
+        if (!HasFailure() || display_.isEmpty() || !QDir().mkpath(q(GESTAOBAR_ARTIFACTS))) return;
+        const QString file = QDir(q(GESTAOBAR_ARTIFACTS))
+                                 .filePath(q(::testing::UnitTest::GetInstance()->current_test_info()->name()) + q("-falha.png"));
+        QProcess grab;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(q("DISPLAY"), display_);
+        env.insert(q("QT_QPA_PLATFORM"), q("xcb"));
+        grab.setProcessEnvironment(env);
+        grab.start(q(GESTAOBAR_SCREENSHOT), {file});
+        if (grab.waitForFinished(30000) && grab.exitCode() == 0) std::cout << "Tela ao falhar: " << file.toStdString() << std::endl;
+    }
 
     QString path(const char *relative) const { return QDir(home_.path()).filePath(q(relative)); }
     QString database() const { return path(".local/share/GestaoBar/gestaobar.db"); }
@@ -218,14 +231,14 @@ protected:
         if (!due) return;
         const std::optional<XWindow> box = waitForWindow(program, MainTitle, true);
         ASSERT_TRUE(box) << "no low-disk warning " << output(program);
-        pressEnter(box->id);
+        pressEnter(*box);
         EXPECT_TRUE(waitFor(program, MainTitle, [&](const QList<XWindow> &open) {
             return std::none_of(open.begin(), open.end(), [&](const XWindow &w) { return w.id == box->id && w.mapped; });
         })) << "the low-disk warning stayed open after Enter";
     }
     // xdotool on the test's display: keys typed into the window that has the focus, as a
-    // keyboard types them.
-    void xdotool(const QStringList &args)
+    // keyboard types them. False, with what it said, when it failed.
+    bool tryXdotool(const QStringList &args, QString *said = nullptr)
     {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -234,13 +247,44 @@ protected:
         tool.setProcessEnvironment(env);
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(q("xdotool"), args);
-        ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0) << output(tool);
+        const bool ok = tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        if (!ok) tool.kill();
+        if (said) *said = QString::fromLocal8Bit(tool.readAll());
+        return ok;
     }
-    void pressEnter(const QString &window) { xdotool({q("windowfocus"), window, q("key"), q("Return")}); }
-    // Focuses the window, then types each text followed by its key (Tab, Return...).
-    void typeInto(const QString &window, const QList<std::pair<QString, QString>> &entries)
+    void xdotool(const QStringList &args)
     {
-        ASSERT_NO_FATAL_FAILURE(xdotool({q("windowfocus"), q("--sync"), window}));
+        QString said;
+        ASSERT_TRUE(tryXdotool(args, &said)) << "xdotool " << args.join(u' ').toStdString() << ": " << said.toStdString();
+    }
+    // Focuses the program's window with that title. A window found may be gone a moment later
+    // (the program replaced its native window, or the dialog gave way to the next one, as the
+    // login gives way to "Nova senha"): then it is looked for again, never assumed, until the
+    // time runs out. The window focused, or nothing.
+    std::optional<XWindow> focus(QProcess &program, const QString &title, bool dialog)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QString said;
+        while (timer.elapsed() < StartTimeout) {
+            const std::optional<XWindow> w = waitForWindow(program, title, dialog);
+            if (!w) break;
+            if (tryXdotool({q("windowfocus"), q("--sync"), w->id}, &said)) return w;
+            program.waitForFinished(100);
+        }
+        ADD_FAILURE() << "could not focus the window \"" << title.toStdString() << "\": " << said.toStdString();
+        return {};
+    }
+    // Presses Enter in a message box; a box already gone needs nothing.
+    void pressEnter(const XWindow &box)
+    {
+        if (tryXdotool({q("windowfocus"), box.id})) tryXdotool({q("key"), q("Return")});
+    }
+    // Focuses the program's window with that title, then types each text followed by its key
+    // (Tab, Return...).
+    void typeInto(QProcess &program, const QString &title, bool dialog, const QList<std::pair<QString, QString>> &entries)
+    {
+        ASSERT_TRUE(focus(program, title, dialog)) << output(program);
         for (const auto &[text, key] : entries) {
             if (!text.isEmpty()) {
                 ASSERT_NO_FATAL_FAILURE(xdotool({q("type"), q("--delay"), q("40"), text}));
@@ -267,7 +311,6 @@ protected:
     // conferem.", "Senha inválida."): the test closes the box and types again, as an operator
     // would, a few times at most.
     static constexpr int TypingAttempts = 5;
-
 
     // Waits until a window of the program with that title is on screen.
     std::optional<XWindow> waitForWindow(QProcess &program, const QString &title, bool dialog)
@@ -350,21 +393,23 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
         const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
         ASSERT_TRUE(login) << output(program);
         screenshot("login-first-run.png", login->geometry);
-        ASSERT_NO_FATAL_FAILURE(typeInto(login->id, {{q("admin"), q("Tab")}, {q("QUILBORNE"), q("Return")}}));
+        ASSERT_NO_FATAL_FAILURE(
+            typeInto(program, LoginTitle, true, {{q("admin"), q("Tab")}, {q("QUILBORNE"), q("Return")}}));
         const std::optional<XWindow> change = waitForWindow(program, NewPasswordTitle, true);
         ASSERT_TRUE(change) << "no new-password dialog after the initial password " << output(program);
         std::optional<XWindow> main;
         for (int attempt = 1; attempt <= TypingAttempts && !main; ++attempt) {
             if (attempt > 1) {   // back to the first edit, its text selected, to type both again
-                ASSERT_NO_FATAL_FAILURE(typeInto(change->id, {{{}, q("shift+Tab")}, {{}, q("ctrl+a")}}));
+                ASSERT_NO_FATAL_FAILURE(typeInto(program, NewPasswordTitle, true, {{{}, q("shift+Tab")}, {{}, q("ctrl+a")}}));
             }
-            ASSERT_NO_FATAL_FAILURE(typeInto(change->id, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
+            ASSERT_NO_FATAL_FAILURE(
+                typeInto(program, NewPasswordTitle, true, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
             if (attempt == 1) screenshot("new-password.png", change->geometry);
             ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
             const std::optional<XWindow> shown = waitForMainOrBox(program);
             ASSERT_TRUE(shown) << "nothing after the new password " << output(program);
             if (!shown->dialog) main = shown;
-            else pressEnter(shown->id);   // "As senhas não conferem."
+            else pressEnter(*shown);   // "As senhas não conferem."
         }
         ASSERT_TRUE(main) << "no main window after the new password " << output(program);
         EXPECT_EQ(terminate(program), 0) << output(program);
@@ -384,11 +429,11 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
         for (int attempt = 1; attempt < TypingAttempts && !main; ++attempt) {
             // After a refusal the dialog waits a second before it takes a password again.
             if (attempt > 1) QThread::msleep(2500);
-            ASSERT_NO_FATAL_FAILURE(typeInto(login->id, {{ChosenPassword, q("Return")}}));
+            ASSERT_NO_FATAL_FAILURE(typeInto(program, LoginTitle, true, {{ChosenPassword, q("Return")}}));
             const std::optional<XWindow> shown = waitForMainOrBox(program);
             ASSERT_TRUE(shown) << "nothing after the password " << output(program);
             if (!shown->dialog) main = shown;
-            else pressEnter(shown->id);   // "Senha inválida."
+            else pressEnter(*shown);   // "Senha inválida."
         }
         ASSERT_TRUE(main) << "the chosen password did not log in " << output(program);
         EXPECT_GE(main->geometry.width(), 1280 * 9 / 10) << "the main window opens maximised";

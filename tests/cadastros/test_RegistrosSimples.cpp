@@ -2,6 +2,7 @@
 // added from the keyboard lands with its stamps and Status 0, and a branch database writes none.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "shell/cadastros/fmDBBancos.h"
 #include "shell/cadastros/fmDBCategorias.h"
 #include "shell/cadastros/fmDBCentrosDeResultado.h"
@@ -13,8 +14,6 @@
 #include <functional>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class RegistrosSimples : public CadastroTeste {
 protected:

@@ -3,6 +3,7 @@
 // the "..." button edits it through the settings dialog, or says it is not there.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/dbImpressoras.h"
 
@@ -10,8 +11,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class Impressoras : public CadastroTeste {
 protected:

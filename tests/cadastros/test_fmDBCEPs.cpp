@@ -3,6 +3,7 @@
 // branch.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBCEPs.h"
@@ -10,8 +11,6 @@
 #include <QtWidgets/QComboBox>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class CEPs : public CadastroTeste {
 protected:

@@ -1,14 +1,13 @@
 // Result centres: numbered codes, new centres active, the tool bar with its index combo.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "shell/cadastros/fmDBCentrosDeResultado.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 using CentrosDeResultado = CadastroTeste;
 

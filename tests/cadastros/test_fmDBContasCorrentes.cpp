@@ -2,6 +2,7 @@
 // active and not yet classified, and a post tells every station to read the accounts again.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "core/config/FuncoesMensagens.h"
 #include "core/db/dm.h"
 #include "shell/DBControls.h"
@@ -9,8 +10,6 @@
 #include "shell/cadastros/fmDBContasCorrentes.h"
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class ContasCorrentes : public CadastroTeste {
 protected:

@@ -2,12 +2,11 @@
 // register and joins that register once the agreement is saved at the head office.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBConvenios.h"
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 const char *const Endereco[] = {"edEndereco", "edNumero", "edComplemento", "edBairro", "edCidade", "cbUF"};
 

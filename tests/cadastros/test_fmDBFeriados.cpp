@@ -1,6 +1,7 @@
 // Holidays: whole days, seen by the business-day routine as soon as they are posted.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "core/values/FuncoesDatas.h"
 #include "shell/cadastros/fmDBFeriados.h"
 
@@ -8,8 +9,6 @@
 #include <QtWidgets/QCheckBox>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // Esc until the record action in progress ends (a changed edit takes the first to restore
 // itself).

@@ -3,13 +3,12 @@
 // takes only blanks and nines.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "core/config/FuncoesMensagens.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBFormasDePagamento.h"
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class FormasDePagamento : public CadastroTeste {
 protected:

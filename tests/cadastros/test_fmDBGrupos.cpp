@@ -2,11 +2,10 @@
 // the favourite there was.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "shell/cadastros/fmDBGrupos.h"
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // Esc until the record action in progress ends (a changed edit takes the first to restore
 // itself).

@@ -3,12 +3,11 @@
 // and every group.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBPlanosDePagamento.h"
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 using PlanosDePagamento = CadastroTeste;
 

@@ -2,14 +2,13 @@
 // is counted again when the register closes.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "core/config/FuncoesMensagens.h"
 #include "shell/cadastros/fmDBSetores.h"
 
 #include <QtCore/QPointer>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 using Setores = CadastroTeste;
 

@@ -2,11 +2,10 @@
 // read-only form in a branch database and the required description.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "shell/DBControls.h"
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // A register of the family on the categories, with its two controls.
 class Registro : public T_fmDBSimples {

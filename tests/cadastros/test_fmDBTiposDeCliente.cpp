@@ -2,6 +2,7 @@
 // Status beside its other bits, the price table, and the cached types emptied after a post.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBTiposDeCliente.h"
@@ -9,8 +10,6 @@
 #include <QtWidgets/QCheckBox>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class TiposDeCliente : public CadastroTeste {
 protected:

@@ -2,14 +2,13 @@
 // workstation hears that the kinds changed.
 
 #include "CadastroTeste.h"
+#include "Texto.h"
 #include "core/config/FuncoesMensagens.h"
 #include "shell/cadastros/fmDBTiposDeOcorrencia.h"
 
 #include <QtWidgets/QCheckBox>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 using TiposDeOcorrencia = CadastroTeste;
 

@@ -5,6 +5,7 @@
 
 #include "cash/TEF.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "shell/fmAguarde.h"
 
 #include <QtCore/QFile>
@@ -16,8 +17,6 @@
 #include <functional>
 
 namespace respondedor {
-
-inline QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // A 16-digit number that passes the Luhn check, as a card number would.
 const char *const Cartao = "4111111111111111";

@@ -7,6 +7,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>
@@ -18,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 namespace Balanca = FuncoesCaixa::Balanca;
 

@@ -2,6 +2,7 @@
 // payment lines, with the shares of additions, post-dated cheques and two tills racing for
 // one account; then the dialog as the operator drives it, with its refusals.
 
+#include "Dinheiro.h"
 #include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
@@ -18,6 +19,7 @@
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
@@ -31,9 +33,6 @@
 namespace {
 
 using namespace ImpressoraDoCaixa_DLPagamento;
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 // A text cash printer on memory, with an open session, that notes the receipts it is asked for.
 class CaixaDeTeste : public TImpressoraDoCaixa_MT {

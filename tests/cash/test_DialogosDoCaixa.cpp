@@ -15,6 +15,7 @@
 #include "core/config/FuncoesMensagens.h"
 #include "core/db/DataSet.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
@@ -31,8 +32,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // A text cash printer on memory that notes the free documents it prints.
 class CaixaDeTeste : public TImpressoraDoCaixa_MT {

@@ -9,6 +9,7 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
 #include "printing/TextPrinter.h"
@@ -22,8 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 QString fixture(const QString &name)
 {

@@ -3,6 +3,7 @@
 // the cash printer or the report), the description of a launch at 40 and 48 columns, the
 // connections of sessions, the module of a launch type and the short telephone format.
 
+#include "Dinheiro.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "SmtpSink.h"
@@ -18,6 +19,7 @@
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGrava.h"
@@ -28,9 +30,6 @@
 #include <memory>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 TDateTime dia(int a, int m, int d, int h = 0, int n = 0)
 {

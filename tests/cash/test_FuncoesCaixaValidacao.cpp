@@ -2,6 +2,7 @@
 // credit, daily and advance credit, the state of a launch, the financial rights, a closing's
 // payments and the authorisation of an expense, also answered by another station.
 
+#include "Dinheiro.h"
 #include "MensagensDeTeste.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
@@ -18,6 +19,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "platform/Messenger.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
@@ -42,8 +44,6 @@ using namespace FuncoesCaixa;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 QString moeda(const char *text) { return Funcoes::MyFormatFloat(true, 2, cur(text)); }
 
 // What a check raised; empty when it passed.

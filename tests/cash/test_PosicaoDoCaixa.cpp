@@ -8,6 +8,7 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/TextPrinter.h"
 #include "records/FuncoesGerais.h"
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 QString fixture(const QString &name)
 {

@@ -7,6 +7,7 @@
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -15,8 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 QString pdftotext(const QStringList &args)
 {

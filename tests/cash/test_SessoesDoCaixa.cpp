@@ -2,6 +2,7 @@
 // linking logins, closing (also another register's session, also twice at once), the daily
 // closing question and the transfer voucher.
 
+#include "Dinheiro.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "StationProcess.h"
@@ -13,6 +14,7 @@
 #include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
 #include "records/FuncoesFinanceiras.h"
@@ -30,9 +32,6 @@
 #include <iostream>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 TImpPagamento linha(qint16 forma, const char *valor)
 {

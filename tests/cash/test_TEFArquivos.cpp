@@ -6,6 +6,7 @@
 #include "cash/TEF.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -17,8 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 // Waits a tenth of what is asked, so that the 7-second tries take 0.7 s.
 class RelogioRapido : public TEF::TRelogioTEF {

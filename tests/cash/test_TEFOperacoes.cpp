@@ -28,8 +28,6 @@
 
 namespace {
 
-using ifbm::cur;
-using ifbm::u8;
 using respondedor::Cartao;
 using respondedor::TPedido;
 using respondedor::TResponder;

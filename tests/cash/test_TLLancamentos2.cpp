@@ -2,6 +2,7 @@
 // which payee comes first, the plan rows open one after the other and add up, an expense books
 // its supplier, and every refusal or failed write leaves the database as it was.
 
+#include "Dinheiro.h"
 #include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
@@ -11,6 +12,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGravaComum.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
@@ -31,9 +33,6 @@ namespace {
 
 using W = T_ImpressoraDoCaixa_TLLancamentos2;
 namespace TL = ImpressoraDoCaixa_TLLancamentos2;
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 struct Autenticada {
     bool flag;

@@ -25,8 +25,6 @@
 
 namespace {
 
-using ifbm::cur;
-using ifbm::u8;
 using W = T_ImpressoraDoCaixa_TLPermuta;
 
 // Supplier 20; plans 1 cash and 3 card create accounts (the card through the TEF manager when

@@ -3,6 +3,7 @@
 // line, and the account records GetContas makes with the change taken out of the cash lines;
 // then the business date and the till's cash account it reads.
 
+#include "Dinheiro.h"
 #include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
@@ -19,6 +20,7 @@
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesGravaContas.h"
 #include "records/FuncoesInfo.h"
@@ -33,8 +35,6 @@ using FuncoesGrava::TAInfoConta;
 using FuncoesGrava::TInfoConta;
 using FuncoesInfo::TInfoPlanoDePagamento;
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 TDateTime dia(int a, int m, int d, int h = 0, int n = 0) { return TDateTime::encode(a, m, d, h, n); }
 
 // A cash register with an open session and a cash account.

@@ -16,8 +16,6 @@
 
 namespace {
 
-using ifbm::cur;
-using ifbm::u8;
 
 class UNPagamentoTEF : public ifbm::IFBMTeste {
 protected:

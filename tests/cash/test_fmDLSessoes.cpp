@@ -16,6 +16,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
@@ -34,8 +35,6 @@
 #include <memory>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 class ListaDeSessoes : public SchemaDatabaseTest {
 protected:

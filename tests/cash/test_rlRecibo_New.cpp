@@ -14,6 +14,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGravaComum.h"
 
 #include <QtCore/QProcess>
@@ -27,7 +28,6 @@
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
 double mm(double unidades) { return unidades * 25.4 / 96.0; }
 
 QString pdftotext(const QString &arquivo)

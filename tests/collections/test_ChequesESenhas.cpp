@@ -11,6 +11,7 @@
 #include "core/db/DataSet.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesInfo.h"
 #include "security/FuncoesCripto.h"
@@ -21,8 +22,6 @@
 using namespace FuncoesBusca;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The eight cheque fields of a row, already holding an older cheque.
 struct Cheque8 {

@@ -2,6 +2,7 @@
 
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/Auditoria.h"
 #include "core/db/DataBase.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 class AuditoriaDb : public SchemaDatabaseTest {
 protected:

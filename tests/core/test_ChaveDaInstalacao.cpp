@@ -4,6 +4,7 @@
 
 #include "SchemaDatabase.h"
 #include "StationProcess.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/ChaveDaInstalacao.h"
 #include "core/db/ChavesDasReplicacoes.h"
@@ -16,12 +17,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 class ChaveDaInstalacaoTest : public SchemaDatabaseTest {
 protected:

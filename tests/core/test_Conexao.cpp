@@ -84,9 +84,20 @@ TEST(ConexaoOpen, FailuresGiveTheirMessages)
         EXPECT_EQ(openError(QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=gb_nao_existe;User ID=%2").arg(server, user)),
                   QStringLiteral("Desculpe, não foi possível conectar ao servidor '%1': o banco de dados 'gb_nao_existe' não existe "
                                  "no servidor.").arg(server));
-        EXPECT_EQ(openError(QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=postgres;User ID=gb_ninguem").arg(server)),
-                  QStringLiteral("Desculpe, não foi possível conectar ao servidor '%1': o usuário 'gb_ninguem' não existe no "
-                                 "servidor.").arg(server));
+        // A server that trusts this computer says the user is missing; one that asks for
+        // passwords never tells whether a user exists: it asks for the password, or refuses
+        // the one found.
+        const QString prefix = QStringLiteral("Desculpe, não foi possível conectar ao servidor '%1': ").arg(server);
+        const QStringList honest = {
+            prefix + QStringLiteral("o usuário 'gb_ninguem' não existe no servidor."),
+            prefix + QStringLiteral("o servidor pede a senha do usuário 'gb_ninguem' e nenhuma foi encontrada. Guarde-a no "
+                                    "arquivo ~/.pgpass (ou na variável PGPASSWORD)."),
+            prefix + QStringLiteral("a senha do usuário 'gb_ninguem' foi recusada. Confira a senha guardada no arquivo "
+                                    "~/.pgpass (ou na variável PGPASSWORD)."),
+        };
+        const QString nobody =
+            openError(QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=postgres;User ID=gb_ninguem").arg(server));
+        EXPECT_TRUE(honest.contains(nobody)) << nobody.toStdString();
     }
     EXPECT_EQ(kind, EDatabaseError::ConnectionFailure);
 }

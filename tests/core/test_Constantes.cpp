@@ -2,6 +2,7 @@
 // suppliers and the environments of a branch.
 
 #include "TestDatabase.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Constantes.h"
 #include "core/values/FuncoesVariantes.h"
@@ -9,10 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace Constantes;
-
-namespace {
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
 
 TEST(Constantes, ServiceKindOfALaunchType)
 {

@@ -4,12 +4,9 @@
 #include "TestHelpers.h"
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/values/Utf8.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 class DadosDaEmpresa : public SchemaDatabaseTest {
 protected:

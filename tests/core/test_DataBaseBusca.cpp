@@ -3,6 +3,7 @@
 // the same as the program's own.
 
 #include "TestDatabase.h"
+#include "Texto.h"
 #include "core/db/DataBase.h"
 #include "core/db/FuncoesServidor.h"
 #include "core/values/FuncoesVariantes.h"
@@ -10,10 +11,6 @@
 #include <gtest/gtest.h>
 
 using namespace DataBase;
-
-namespace {
-QString q(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 TEST(DataBaseBuscaText, ClassicProvidersWriteThePlainForms)
 {

@@ -3,6 +3,7 @@
 // module's end.
 
 #include "TestDatabase.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/values/Funcoes.h"
@@ -23,8 +24,6 @@
 using namespace Funcoes;
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 QString readText(const QString &path)
 {

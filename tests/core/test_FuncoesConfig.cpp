@@ -3,6 +3,7 @@
 
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesTexto.h"
@@ -22,8 +23,6 @@
 using namespace Funcoes;
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 QByteArray readAll(const QString &path)
 {

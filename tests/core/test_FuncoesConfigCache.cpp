@@ -1,7 +1,8 @@
 // The cached business settings: defaults, the cache and its reset, the getters that also write,
 // and the installation's place (branch and sector of this workstation).
 
-#include "TestDatabase.h"
+#include "SchemaDatabase.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/schema/SchemaModel.h"
 #include "core/values/Exception.h"
@@ -13,27 +14,13 @@
 
 using namespace Funcoes;
 
-namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-
-QString schemaDir()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema"));
-}
-
-} // namespace
-
 // The real schema on a fresh database; the cache and the installed readers start empty.
 class ConfigCacheDb : public DatabaseTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        if (IsSkipped()) return;
-        static const SchemaModel::TSchema schema =
-            SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(schemaDir()));
-        for (const QString &sql : SchemaModel::CreateSchemaSql(schema, GetParam())) conn().Execute(sql);
+        SetUpFromTemplate(QStringLiteral("tabelas"), CreateSchemaTables);
+        if (IsSkipped() || HasFatalFailure()) return;
         ResetConfig();
     }
     void TearDown() override

@@ -1,5 +1,6 @@
 // Fixed-width fields: writers and readers.
 
+#include "Texto.h"
 #include "core/values/Currency.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesEDI.h"
@@ -8,12 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace FuncoesEDI;
-
-namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-
-} // namespace
 
 TEST(FuncoesEDI, NumberFieldsAreZeroFilledAndCut)
 {

@@ -6,6 +6,7 @@
 #include "SmtpSink.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/config/FuncoesEmail.h"
@@ -19,8 +20,6 @@
 using namespace Funcoes;
 
 namespace {
-
-QString q(const char *s) { return QString::fromUtf8(s); }
 
 const QString kSenha = q("s3nh@-Secreta");
 

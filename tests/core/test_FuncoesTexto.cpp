@@ -1,6 +1,7 @@
 // Text and number routines: building, searching, filters, accents, padding, rounding,
 // formats, plural markup and configurable words.
 
+#include "Texto.h"
 #include "core/values/Codec.h"
 #include "core/values/Currency.h"
 #include "core/values/Exception.h"
@@ -10,12 +11,6 @@
 #include <limits>
 
 using namespace Funcoes;
-
-namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-
-} // namespace
 
 TEST(FuncoesTexto, AddStrSepLeadsWithTheSeparatorOnlyWhenAlwaysAsked)
 {

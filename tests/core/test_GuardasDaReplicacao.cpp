@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "Texto.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
 #include "core/db/GuardasDaReplicacao.h"
@@ -10,8 +11,6 @@
 using namespace GuardasDaReplicacao;
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // The message of the database error a statement raises; empty when it runs.
 QString recusa(const std::function<void()> &f)

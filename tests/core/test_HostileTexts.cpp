@@ -6,6 +6,7 @@
 
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Emoji = QString::fromUtf8("\xF0\x9F\x8D\xBA");   // one character, two UTF-16 units
 

@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -179,6 +180,11 @@ TEST(Reconexao, AServerThatStaysDownIsWaitedForOnceThenTriedAtEachStatement)
     if (qEnvironmentVariableIsEmpty("PGHOST")) GTEST_SKIP() << "needs PostgreSQL (PGHOST)";
     PrivateServer server;
     ASSERT_TRUE(server.Started());
+    // The wait, 10 s in the program, is shortened: what is checked is that it happens once.
+    constexpr int wait = 2000;
+    const int programWait = TConnection::ReconnectWait();
+    TConnection::SetReconnectWait(wait);
+    const auto restore = qScopeGuard([&] { TConnection::SetReconnectWait(programWait); });
     TConnection c(server.ConnectionString());
     c.Open();
     const QString sql = QStringLiteral("SELECT 1");
@@ -192,9 +198,9 @@ TEST(Reconexao, AServerThatStaysDownIsWaitedForOnceThenTriedAtEachStatement)
         EXPECT_TRUE(message.startsWith(cannot)) << qPrintable(message);
         EXPECT_TRUE(message.contains(QStringLiteral("foi perdida e não pôde ser refeita"))) << qPrintable(message);
         if (first) {
-            EXPECT_GE(t.elapsed(), 5000) << "the server is given a while to come back";
+            EXPECT_GE(t.elapsed(), wait / 2) << "the server is given a while to come back";
         } else {
-            EXPECT_LT(t.elapsed(), 5000) << "waited again";
+            EXPECT_LT(t.elapsed(), wait / 2) << "waited again";
         }
     }
     EXPECT_TRUE(c.Connected());

@@ -3,15 +3,12 @@
 #include "TestDatabase.h"
 #include "core/db/ReplicaDoBanco.h"
 #include "core/values/Exception.h"
+#include "core/values/Utf8.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 class ReplicaDoBancoDb : public DatabaseTest {
 protected:
@@ -58,8 +55,7 @@ TEST_P(ReplicaDoBancoDb, SemDireitoDeCriarBancos)
 {
     if (!isPostgres()) GTEST_SKIP() << "SQLite has no roles";
     const QString papel = QStringLiteral("gb_sem_createdb_%1").arg(QCoreApplication::applicationPid());
-    conn().Execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(papel));
-    conn().Execute(QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEDB").arg(papel));
+    const TemporaryRole semCriar(conn(), papel, QStringLiteral("NOCREATEDB"));
     {
         QString texto = conn().ConnectionString();
         texto.replace(QRegularExpression(QStringLiteral("User ID=[^;]*")), QStringLiteral("User ID=") + papel);
@@ -76,7 +72,6 @@ TEST_P(ReplicaDoBancoDb, SemDireitoDeCriarBancos)
         }
         EXPECT_FALSE(ReplicaDoBanco::Existe(conn(), copia()));
     }
-    conn().Execute(QStringLiteral("DROP ROLE %1").arg(papel));
 }
 
 INSTANTIATE_ENGINES(ReplicaDoBancoDb);

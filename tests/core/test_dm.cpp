@@ -12,6 +12,7 @@
 #include "core/values/Exception.h"
 #include "core/values/FuncoesDatas.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 
 #include <QtCore/QDate>
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@
 using namespace Funcoes;
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // ---------------------------------------------------------------------------------------------
 // Calculations

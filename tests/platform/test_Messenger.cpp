@@ -7,6 +7,7 @@
 #include "SchemaDatabase.h"
 #include "MensagensDeTeste.h"
 #include "StationProcess.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesMensagens.h"
@@ -31,8 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Caixa = QStringLiteral("CPZQ");
 

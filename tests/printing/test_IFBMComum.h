@@ -4,6 +4,7 @@
 // device is programmed with a few tax slots and payment forms, boxes are scripted and the
 // driver's pauses and the fiscal clock are the test's.
 
+#include "Dinheiro.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
@@ -12,6 +13,7 @@
 #include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "platform/BibliotecaFiscal.h"
 #include "platform/ImpressoraFiscalEmulada.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
@@ -25,9 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace ifbm {
-
-inline QString u8(const char *text) { return QString::fromUtf8(text); }
-inline Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 // A line of a sale as the closing screen fills it: product 12 "CHOPE", exempt.
 inline TImpProduto item(const char *preco, double qde, qint32 produto = 12, const char *descricao = "CHOPE")

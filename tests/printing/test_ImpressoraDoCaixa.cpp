@@ -2,6 +2,7 @@
 // cancelling a closed sale in the database, the drawer, and the factory that makes the
 // workstation's printer from its computer record.
 
+#include "Dinheiro.h"
 #include "SaidasDeTeste.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
@@ -17,6 +18,7 @@
 #include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/Impressoras.h"
 #include "printing/TextPrinter.h"
@@ -42,9 +44,6 @@
 #include <iostream>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 constexpr quint32 kAdministradores = 1u | (1u << 1);
 constexpr quint32 kOperadores = 1u | (1u << 3);

@@ -2,6 +2,7 @@
 // checks (register of devices, clock, recovery of an unfinished coupon), the waits for a silent
 // device, the paper warning, management reports and the coupon state.
 
+#include "Dinheiro.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
@@ -14,6 +15,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "printing/ImpressoraDoCaixa_IF.h"
 #include "printing/ImpressoraDoCaixa_IFDT.h"
 #include "printing/Impressoras.h"
@@ -29,9 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-Currency cur(const char *text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 const QString NaoResponde = u8("A impressora fiscal não responde.\r\n\r\nTentar novamente?");
 const QString PoucoPapel = u8("Pouco papel detectado na impressora fiscal.\r\n\r\nPrepare-se para a troca da bobina.");
@@ -664,7 +663,6 @@ TEST_P(ImpressoraFiscalBase, TheFiscalMemoryReadingAsksForThePeriod)
     EXPECT_TRUE(viu);
     EXPECT_EQ(dispositivo.chamadas, QStringList{QStringLiteral("MemoriaFiscal 2026-03-05 2026-03-10")});
 }
-
 
 // =============================================================================================
 // Cash operations and TEF

@@ -12,6 +12,7 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Constantes.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "platform/ImpressaoLocal.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/ImpressoraDoCaixaTexto.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
 using Linha = TImpressoraDoCaixa_NF::TLinhaDoLeiaute;
 
 // =============================================================================================

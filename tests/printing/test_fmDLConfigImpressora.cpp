@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "platform/ImpressaoBruta.h"
 #include "printing/fmDLConfigImpressora.h"
@@ -26,8 +27,6 @@
 #include <functional>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // The machine's printing services as the dialog sees them: a list of ports, nothing else.
 class ServicosDeTeste : public Plataforma::TImpressao {

@@ -6,6 +6,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Constantes.h"
@@ -25,8 +26,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class FichaDeVisita : public SchemaDatabaseTest {
 protected:

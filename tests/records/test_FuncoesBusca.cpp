@@ -10,6 +10,7 @@
 #include "core/db/DataSet.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesDatas.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 
 #include <QtCore/QObject>
@@ -23,8 +24,6 @@
 using namespace FuncoesBusca;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const QString Endereco = QStringLiteral("CEP;Endereço;Número;Complemento;Bairro;Cidade;UF");
 

@@ -11,6 +11,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesTexto.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGrava.h"
 
@@ -26,8 +27,6 @@ using FuncoesGrava::TInfoConta;
 using FuncoesGrava::TInfoLancamento;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The accounts of the fixture.
 constexpr qint32 Aberta = 1;       // receivable, open, with everything a description shows

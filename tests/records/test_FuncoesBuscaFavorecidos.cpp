@@ -7,6 +7,7 @@
 #include "core/db/Constantes.h"
 #include "core/db/DataSet.h"
 #include "core/values/Exception.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 
 #include <QtCore/QObject>
@@ -15,8 +16,6 @@
 using namespace FuncoesBusca;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // A row with a customer or supplier code and the name beside it ("<field>Des").
 struct Linha {

@@ -10,6 +10,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Exception.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 
 #include <QtCore/QDate>
@@ -19,8 +20,6 @@
 using namespace FuncoesBusca;
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const QString NaoEncontrado7890 = u8("Desculpe, produto '7890000000000' não encontrado.\r\n\r\n"
                                      "Por favor, informe um produto válido.");

@@ -6,6 +6,7 @@
 #include "RecordsDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataSet.h"
@@ -19,8 +20,6 @@
 using namespace FuncoesGerais;
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // 15 March 2009 at noon: the moment the cost and stock cases are asked at.
 const TDateTime Dia15 = TDateTime::encode(2009, 3, 15, 12);

@@ -2,6 +2,7 @@
 // (the server functions' rules, with and without the functions) and the Price table factor.
 
 #include "SchemaDatabase.h"
+#include "Texto.h"
 #include "core/db/DataBase.h"
 #include "core/values/Currency.h"
 #include "core/values/FuncoesVariantes.h"
@@ -15,8 +16,6 @@
 using namespace FuncoesFinanceiras;
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 Currency money(const char *text) { return Currency::fromString(q(text)); }
 

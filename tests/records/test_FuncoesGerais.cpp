@@ -4,6 +4,7 @@
 
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
@@ -21,8 +22,6 @@
 using namespace FuncoesGerais;
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 template <typename F> QString refusal(F &&f)
 {

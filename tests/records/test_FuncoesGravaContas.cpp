@@ -2,6 +2,7 @@
 // cheque or card detail, the amount paid on the spot, the details an update keeps or replaces,
 // the neutral accounts a launch leaves out, the key the insert itself created, and the delete.
 
+#include "RecordsDatabase.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
@@ -19,13 +20,6 @@
 using namespace FuncoesGrava;
 
 namespace {
-
-Currency dinheiro(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
-
-qint64 contagem(const QString &tabelaECondicao)
-{
-    return Funcoes::VarAsInteger(DataBase::QueryServer(QStringLiteral("COUNT(*) FROM ") + tabelaECondicao));
-}
 
 constexpr qint32 Lancamento = 10000;
 

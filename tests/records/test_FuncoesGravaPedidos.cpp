@@ -3,6 +3,7 @@
 // client filters, the line writers with the Null prices of component lines, and the order
 // writer's key, launch guard and delete.
 
+#include "RecordsDatabase.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
@@ -23,13 +24,6 @@
 using namespace FuncoesGrava;
 
 namespace {
-
-Currency dinheiro(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
-
-qint64 contagem(const QString &tabelaECondicao)
-{
-    return Funcoes::VarAsInteger(DataBase::QueryServer(QStringLiteral("COUNT(*) FROM ") + tabelaECondicao));
-}
 
 constexpr quint8 Mesa = 17;   // launch kind of a tab of service kind "Mesa" (16 + 1)
 constexpr qint32 NumeroDaMesa = 12;

@@ -1,6 +1,7 @@
 // Receipts and their account links on a real database: the Null rules, the key the insert
 // returns, numbering without an identity, the delete, and the links' nested transaction.
 
+#include "RecordsDatabase.h"
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
@@ -20,12 +21,7 @@ using namespace FuncoesGrava;
 
 namespace {
 
-qint64 contagem(const QString &tabelaECondicao)
-{
-    return Funcoes::VarAsInteger(DataBase::QueryServer(QStringLiteral("COUNT(*) FROM ") + tabelaECondicao));
-}
-
-QVariant coluna(qint32 recibo, const QString &nome)
+QVariant colunaDoRecibo(qint32 recibo, const QString &nome)
 {
     return DataBase::LookupQuery(QStringLiteral("Recibos"), QStringLiteral("Código"), recibo, nome);
 }
@@ -73,21 +69,21 @@ TEST_P(FuncoesGravaRecibosDb, InsertAndUpdateFollowTheNullRulesAndTheReturnedKey
     SetRecibo(1, r);
     ASSERT_GT(r.Codigo, 0);
     EXPECT_NE(r.Codigo, 5000);
-    EXPECT_EQ(Funcoes::VarAsString(coluna(r.Codigo, QStringLiteral("Favorecido"))), r.Favorecido.left(40));
-    EXPECT_TRUE(Funcoes::VarIsNull(coluna(r.Codigo, QStringLiteral("Memorando"))));
-    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(r.Codigo, QStringLiteral("ValorPago"))), r.ValorPago);
-    EXPECT_EQ(Funcoes::VarAsInteger(coluna(r.Codigo, QStringLiteral("Status"))), 0);
-    EXPECT_EQ(Funcoes::VarAsInteger(coluna(r.Codigo, QStringLiteral("Conexão"))), Funcoes::InfoSessao().Sessao);
-    EXPECT_FALSE(Funcoes::VarIsNull(coluna(r.Codigo, QStringLiteral("DataDaInclusão"))));
+    EXPECT_EQ(Funcoes::VarAsString(colunaDoRecibo(r.Codigo, QStringLiteral("Favorecido"))), r.Favorecido.left(40));
+    EXPECT_TRUE(Funcoes::VarIsNull(colunaDoRecibo(r.Codigo, QStringLiteral("Memorando"))));
+    EXPECT_EQ(Funcoes::VarAsCurrency(colunaDoRecibo(r.Codigo, QStringLiteral("ValorPago"))), r.ValorPago);
+    EXPECT_EQ(Funcoes::VarAsInteger(colunaDoRecibo(r.Codigo, QStringLiteral("Status"))), 0);
+    EXPECT_EQ(Funcoes::VarAsInteger(colunaDoRecibo(r.Codigo, QStringLiteral("Conexão"))), Funcoes::InfoSessao().Sessao);
+    EXPECT_FALSE(Funcoes::VarIsNull(colunaDoRecibo(r.Codigo, QStringLiteral("DataDaInclusão"))));
 
     r.Memorando = QStringLiteral("REFERENTE À CONTA 1");
     r.DataDePagamento = TDateTime();
     r.Natureza = -1;
     SetRecibo(2, r);
-    EXPECT_EQ(Funcoes::VarAsString(coluna(r.Codigo, QStringLiteral("Memorando"))), r.Memorando);
-    EXPECT_TRUE(Funcoes::VarIsNull(coluna(r.Codigo, QStringLiteral("DataDePagamento"))));
-    EXPECT_EQ(Funcoes::VarAsInteger(coluna(r.Codigo, QStringLiteral("Natureza"))), -1);
-    EXPECT_EQ(Funcoes::VarAsInteger(coluna(5000, QStringLiteral("Natureza"))), 0);
+    EXPECT_EQ(Funcoes::VarAsString(colunaDoRecibo(r.Codigo, QStringLiteral("Memorando"))), r.Memorando);
+    EXPECT_TRUE(Funcoes::VarIsNull(colunaDoRecibo(r.Codigo, QStringLiteral("DataDePagamento"))));
+    EXPECT_EQ(Funcoes::VarAsInteger(colunaDoRecibo(r.Codigo, QStringLiteral("Natureza"))), -1);
+    EXPECT_EQ(Funcoes::VarAsInteger(colunaDoRecibo(5000, QStringLiteral("Natureza"))), 0);
 
     TInfoRecibo semNumero = recibo("X");
     for (const int p : {0, 4})
@@ -196,7 +192,7 @@ TEST_P(FuncoesGravaRecibosDb, WithoutIdentityNumbersComeFromTheBranchRange)
     Constantes::IntervaloDaUnidade(2, primeiro, ultimo);
     EXPECT_GE(filial.Codigo, primeiro);
     EXPECT_LT(filial.Codigo, ultimo);
-    EXPECT_EQ(Funcoes::VarAsString(coluna(filial.Codigo, QStringLiteral("Favorecido"))), QStringLiteral("FILIAL"));
+    EXPECT_EQ(Funcoes::VarAsString(colunaDoRecibo(filial.Codigo, QStringLiteral("Favorecido"))), QStringLiteral("FILIAL"));
 }
 
 INSTANTIATE_ENGINES(FuncoesGravaRecibosDb);

@@ -4,6 +4,7 @@
 
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -21,7 +22,6 @@ using namespace FuncoesInfo;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 Currency money(const char *text) { return Currency::fromString(QString::fromUtf8(text)); }
 
 } // namespace

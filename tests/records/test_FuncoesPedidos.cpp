@@ -4,6 +4,7 @@
 
 #include "RecordsDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/values/Exception.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@ using namespace FuncoesPedidos;
 using FuncoesGrava::TAInfoPedido_Produto;
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const TDateTime Dia15 = TDateTime::encode(2009, 3, 15, 12);
 

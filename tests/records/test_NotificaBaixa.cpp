@@ -8,14 +8,13 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/config/FuncoesEmail.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 class NotificaBaixa : public RecordsDatabaseTest {
 protected:

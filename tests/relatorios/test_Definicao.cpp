@@ -4,6 +4,7 @@
 
 #include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Exception.h"
@@ -18,8 +19,6 @@
 #include <QtCore/QTemporaryDir>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 QString fixture(const char *name)
 {

@@ -8,6 +8,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
@@ -33,8 +34,6 @@
 #include <ctime>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
 

@@ -6,6 +6,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/Conexao.h"
 #include "core/values/Funcoes.h"
@@ -32,8 +33,6 @@
 #include <memory>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 QString fixture(const char *name)
 {

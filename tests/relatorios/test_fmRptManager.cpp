@@ -5,6 +5,7 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/Conexao.h"
 #include "core/values/Funcoes.h"
@@ -15,8 +16,6 @@
 #include <QtCore/QTemporaryDir>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 void escreve(const QString &arquivo, const QByteArray &texto, QFileDevice::Permissions modo)
 {

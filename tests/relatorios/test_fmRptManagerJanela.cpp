@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/Conexao.h"
 #include "core/db/DataSetSQL.h"
@@ -36,8 +37,6 @@
 #include <QtWidgets/QTreeWidget>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 QString fixture(const char *name)
 {

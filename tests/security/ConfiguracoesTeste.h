@@ -6,6 +6,7 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -19,8 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace ConfiguracoesTeste {
-
-inline QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // Gives the control the focus as a click would.
 inline void foca(QWidget *control)

@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -34,8 +35,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 mode_t modo(const QString &caminho)
 {

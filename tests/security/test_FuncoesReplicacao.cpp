@@ -1,4 +1,4 @@
-#include "TestDatabase.h"
+#include "SchemaDatabase.h"
 #include "TestHelpers.h"
 #include "core/db/DataBase.h"
 #include "core/schema/SchemaModel.h"
@@ -14,12 +14,8 @@ class FuncoesReplicacaoDb : public DatabaseTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        if (IsSkipped()) return;
-        const QDir schemaDir(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema")));
-        const SchemaModel::TSchema schema =
-            SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(schemaDir.absolutePath()));
-        for (const QString &sql : SchemaModel::CreateSchemaSql(schema, GetParam())) conn().Execute(sql);
+        SetUpFromTemplate(QStringLiteral("tabelas"), CreateSchemaTables);
+        if (IsSkipped() || HasFatalFailure()) return;
         for (int unit : {1, 2, 3})
             conn().Execute(QStringLiteral("INSERT INTO Unidades (Código, Nome) VALUES (:U, :N)"),
                            {unit, QStringLiteral("Unidade %1").arg(unit)});

@@ -10,6 +10,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesCripto.h"
 #include "security/FuncoesSeguranca.h"
 #include "security/Senhas.h"
@@ -25,8 +26,6 @@
 #include <memory>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString Senha = QStringLiteral("Segredo#1");
 

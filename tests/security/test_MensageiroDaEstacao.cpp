@@ -8,6 +8,7 @@
 #include "MensagensDeTeste.h"
 #include "StationProcess.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesMensagens.h"
@@ -29,8 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Banco = QStringLiteral("SRV01\\Gestao");
 constexpr int SessaoDoCaixa = 12;

@@ -10,6 +10,7 @@
 #include "core/db/GuardasDaReplicacao.h"
 #include "core/values/Currency.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/PacoteDaReplicacao.h"
 #include "security/dlReplica_Exportar.h"
@@ -31,8 +32,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString u8(const char *t) { return QString::fromUtf8(t); }
 
 const QString kFaixaMatriz = QStringLiteral("SmallInt=1..199;Int=100001..119999999");
 const QString kFaixa3 = QStringLiteral("SmallInt=3001..3999;Int=300000001..399999999");

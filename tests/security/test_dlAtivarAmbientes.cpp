@@ -3,6 +3,7 @@
 
 #include "RegistroTeste.h"
 
+#include "Texto.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "security/dlAtivarAmbientes.h"
@@ -10,8 +11,6 @@
 #include <QtWidgets/QTreeWidget>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class AtivarAmbientes : public RegistroTeste {
 protected:

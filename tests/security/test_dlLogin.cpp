@@ -3,8 +3,9 @@
 // initial password, and the workstation profile.
 
 #include "ScriptedMessageBoxes.h"
-#include "TestDatabase.h"
+#include "SchemaDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -37,13 +38,6 @@
 using namespace Funcoes;
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-
-QString schemaDir()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema"));
-}
 
 // A password file as /S: wants it: only its owner may read it.
 QString passwordFile(const QTemporaryDir &dir, const QByteArray &contents)
@@ -89,10 +83,8 @@ class LoginDb : public DatabaseTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        if (IsSkipped()) return;
-        static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(schemaDir()));
-        for (const QString &sql : SchemaModel::CreateSchemaSql(schema, GetParam())) conn().Execute(sql);
+        SetUpFromTemplate(QStringLiteral("tabelas"), CreateSchemaTables);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(home_.isValid());
         configHome_.Set(home_.path());
         dataHome_.Set(home_.filePath(QStringLiteral("dados")));

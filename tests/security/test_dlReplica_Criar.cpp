@@ -9,6 +9,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/ReplicaDoBanco.h"
 #include "core/values/Exception.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlReplica_Criar.h"
 #include "shell/DBControls.h"
@@ -20,8 +21,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The refusal of the checks, and the field they name; empty when they pass.
 QPair<QString, QString> verifica(int unidade, bool temSub, int sub, int replicacao)
@@ -137,7 +136,8 @@ protected:
         }
         DataBase::SetSqlViewerPolicy({});
         T_dlReplica_Criar::ExportacaoCompleta = {};
-        Funcoes::Unidade_Replicacao(true);
+        // A skipped case never connected: nothing to read the replication state from.
+        if (!IsSkipped()) Funcoes::Unidade_Replicacao(true);
         SchemaDatabaseTest::TearDown();
     }
     QString nome() { return ReplicaDoBanco::NomeDoBanco(conn()); }

@@ -4,6 +4,7 @@
 #include "RegistroTeste.h"
 #include "StationProcess.h"
 
+#include "Texto.h"
 #include "security/fmDBComputadores.h"
 #include "security/fmDBComputadores_CA.h"
 #include "shell/DBControls.h"
@@ -24,8 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 const char *const Config = "CONFIGURAÇÕES";
 

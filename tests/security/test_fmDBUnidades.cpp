@@ -2,6 +2,7 @@
 
 #include "RegistroTeste.h"
 
+#include "Texto.h"
 #include "records/FuncoesInfo.h"
 #include "security/fmDBUnidades.h"
 #include "security/fmDBUnidades_Configuracoes.h"
@@ -13,8 +14,6 @@
 #include <QtWidgets/QTabWidget>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class Unidades : public RegistroTeste {
 protected:

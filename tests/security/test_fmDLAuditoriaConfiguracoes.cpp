@@ -6,6 +6,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
 #include "security/fmDLAuditoriaConfiguracoes.h"
@@ -18,8 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // Gives the control the focus as a click would.
 void foca(QWidget *form, QWidget *control)

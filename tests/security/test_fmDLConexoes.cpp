@@ -6,6 +6,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
@@ -28,8 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 QString textoDoPdf(const QString &arquivo)
 {

@@ -8,6 +8,7 @@
 #include "StationProcess.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/ChaveDaInstalacao.h"
@@ -30,8 +31,6 @@
 #include <vector>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 const QString Nota = QStringLiteral("FECHEM A MESA 12, POR FAVOR");
 

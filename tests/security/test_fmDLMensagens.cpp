@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesMensagens.h"
 #include "core/db/DataBase.h"
@@ -35,8 +36,6 @@
 #include <functional>
 
 namespace {
-
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int Ana = 10, Beto = 11, Carla = 12, Dani = 13;
 

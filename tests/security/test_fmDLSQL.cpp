@@ -4,6 +4,7 @@
 
 #include "RegistroTeste.h"
 
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -19,8 +20,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // Comma texts as the history stores statements: each case round-trips and has its stored form.
 TEST(TextoComVirgulas, LinesGoAndComeBackUnchanged)

@@ -11,6 +11,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesSeguranca.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
@@ -46,8 +47,6 @@
 using namespace fmDLSegurancaRegrasOpcoes;
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString Senha = QStringLiteral("Segredo#1");
 

@@ -11,6 +11,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "security/FuncoesSeguranca.h"
 #include "security/Senhas.h"
 #include "security/dlLogin.h"
@@ -32,8 +33,6 @@
 #include <functional>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString Senha = QStringLiteral("Segredo#1");
 

@@ -2,13 +2,12 @@
 
 #include "RegistroTeste.h"
 
+#include "Texto.h"
 #include "core/db/DataSetSQL.h"
 #include "security/fmPA.h"
 #include "shell/DBControls.h"
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class Parametros : public RegistroTeste {
 protected:

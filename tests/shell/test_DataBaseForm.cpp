@@ -8,6 +8,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -41,8 +42,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Reading an .xlsx back

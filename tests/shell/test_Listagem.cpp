@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
@@ -34,8 +35,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // The text of a PDF page by page (pdftotext keeps the columns with -layout); empty when the
 // tool is missing.

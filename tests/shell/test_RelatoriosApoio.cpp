@@ -8,6 +8,7 @@
 #include "Teclado.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Currency.h"
@@ -31,8 +32,6 @@
 #include <string>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // A System.ini of the test's own, where the program finds it: the settings folder of a
 // private configuration home.

@@ -3,6 +3,7 @@
 // nothing, or boxes, and says nothing). Not a pixel comparison: any font will do.
 // With GESTAOBAR_SCREENSHOTS naming a folder the image is kept there.
 
+#include "core/values/Utf8.h"
 #include "shell/fmProgresso.h"
 
 #include <QtCore/QDir>
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // Pixels that differ clearly from the label's background.
 int inkOf(const QImage &image)

@@ -2,6 +2,7 @@
 // keyboard.
 
 #include "FormTestSupport.h"
+#include "Texto.h"
 #include "shell/fmDLImageView.h"
 #include "shell/fmDLMemoView.h"
 #include "shell/fmDLMyInputBox.h"
@@ -16,8 +17,6 @@
 #include <functional>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class SmallViewers : public FormTestBase {
 protected:

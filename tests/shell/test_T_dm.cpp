@@ -2,6 +2,7 @@
 // completed on an incomplete one, this computer's row, the session row and its exit time;
 // what a start refused for a file, a folder or a right tells the operator; the permissions
 // of the files it creates.
+#include "Texto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
 #include "shell/T_dm.h"
@@ -41,8 +42,6 @@
 using namespace Funcoes;
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // Permissions as the octal mode of the owner, group and others (0600, 0700...).
 int modo(const QString &path)
@@ -279,7 +278,6 @@ protected:
     ScriptedMessageBoxes *boxes_ = nullptr;
     QStringList status_;
 };
-
 
 TEST_P(T_dmStartup, FreshStartBuildsTheSchemaAndRecordsTheSession)
 {
@@ -575,27 +573,6 @@ TEST_P(T_dmStartup, BranchStartBringsTheNumberingIntoItsRange)
     EXPECT_LE(session, 2000);
     EXPECT_TRUE(boxes_->shown().isEmpty()) << boxes_->texts().join(u'|').toStdString();
 }
-
-// A PostgreSQL login role made for one test; what it came to own goes back to the test's
-// user, and the role is dropped, when the test ends.
-struct TemporaryRole {
-    TConnection &c;
-    QString role;
-    TemporaryRole(TConnection &connection, const QString &name) : c(connection), role(name)
-    {
-        c.Execute(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
-    }
-    ~TemporaryRole()
-    {
-        try {
-            c.Execute(QStringLiteral("REASSIGN OWNED BY ") + role + QStringLiteral(" TO CURRENT_USER"));
-            c.Execute(QStringLiteral("DROP OWNED BY ") + role);
-            c.Execute(QStringLiteral("DROP ROLE ") + role);
-        } catch (const Exception &e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
-};
 
 TEST_P(T_dmStartup, PostgreSQLRoleThatMayNotCreateTheTablesIsToldToOwnTheDatabase)
 {

@@ -1,6 +1,7 @@
 // The wait, progress and answer windows: nesting, refresh limits on an injected clock,
 // cancel marks, texts, placement and the disabling of the other windows.
 
+#include "core/values/Utf8.h"
 #include "shell/fmAguarde.h"
 #include "shell/fmAguardeResposta.h"
 #include "shell/fmProgresso.h"
@@ -16,8 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // Every test runs on a clock it moves by hand and leaves no window behind.
 class WaitWindowsTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "FormTestSupport.h"
 #include "TestHelpers.h"
 #include "core/db/Conexao.h"
+#include "core/values/Utf8.h"
 #include "shell/dlSQLFalha.h"
 #include "shell/fmSplash.h"
 
@@ -15,8 +16,6 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString Falha = u8("UPDATE Produtos SET Preço = :Preço WHERE Código = :Código\n\n"
                          "ERROR:  column \"preço\" is of type numeric but expression is of type text");

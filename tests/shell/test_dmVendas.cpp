@@ -2,6 +2,7 @@
 // engine, the lists show what the user's groups and the cash register allow in the order the
 // windows expect, the general supplier exists once however many stations start, the rights
 // option list, and the code handlers of customers and suppliers.
+#include "Texto.h"
 #include "shell/dmDefault.h"
 #include "shell/dmVendas.h"
 
@@ -35,8 +36,6 @@
 using namespace Funcoes;
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 QString shippedSchemaFile() { return QDir(QCoreApplication::applicationDirPath()).filePath(q("../../schema/GestaoBar.zqs")); }
 

@@ -4,6 +4,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -24,8 +25,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class DialogoGrupo : public T_ds {
 public:

@@ -6,6 +6,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -34,8 +35,6 @@
 #include <type_traits>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 TDBEdit *addEdit(QWidget *parent, TDataSource *source, const char *name, const char *field)
 {

@@ -10,6 +10,7 @@
 #include "Teclado.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -36,8 +37,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // The register of partners. Its search routine stands for the business ones: "*" asks the
 // list of every record (what `escolhido` answers), "/n" is the code n.

@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-QString q(const char *text) { return QString::fromUtf8(text); }
 const QString kFiltrado = QString(QChar(0xA0)) + q("[Filtrado]");
 const QString kPergunta = q("A exclusão deste registro irá removê-lo definitivamento do arquivo.\r\n\r\n"
                             "Você tem certeza de que deseja excluir este registro ?");

@@ -5,6 +5,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -20,8 +21,6 @@
 #include <functional>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 class RuleEditor : public DatabaseTest {
 protected:

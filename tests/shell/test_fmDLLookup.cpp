@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -36,8 +37,6 @@
 using fmDLLookup::LookupResult;
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 constexpr quint32 kOperador = 1u;                     // every user's bit only
 constexpr quint32 kAdministrador = 1u | (1u << 1);    // and the administrators' group

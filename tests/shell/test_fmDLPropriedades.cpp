@@ -7,6 +7,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/db/DataBaseTemp.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
@@ -25,8 +26,6 @@ using fmDLPropriedades::FPos;
 using Pares = QList<QPair<QString, QString>>;
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
 {

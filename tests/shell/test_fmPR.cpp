@@ -9,6 +9,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesMensagens.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "shell/Janelas.h"
 #include "shell/dmVendas.h"
 #include "shell/WaitWindows.h"
@@ -27,8 +28,6 @@
 #include <QtWidgets/QStatusBar>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // A plain module window (a grid window) and a register form, each counting how it was shown.
 class T_fmGrade : public T_fm {

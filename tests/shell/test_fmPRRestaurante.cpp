@@ -9,6 +9,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "shell/DataBaseForm.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "shell/Janelas.h"
@@ -27,8 +28,6 @@
 #include <optional>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 constexpr quint32 Administradores = 1u | (1u << 1);
 

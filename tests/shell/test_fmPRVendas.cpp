@@ -11,6 +11,7 @@
 #include "core/db/DataBase.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Financas.h"
 #include "shell/FuncoesForm.h"
@@ -32,8 +33,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 constexpr quint32 Administradores = 1u | (1u << 1);
 

@@ -7,6 +7,7 @@
 #include "FormTestSupport.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "shell/T_dm.h"
 #include "shell/VVersionInfo.h"
 #include "shell/fmSobre.h"
@@ -22,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 constexpr qint64 GB = 1024LL * 1024 * 1024;
 

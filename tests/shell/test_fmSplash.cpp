@@ -5,6 +5,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "core/db/Conexao.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "shell/fmSplash.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // The texts a label showed each time it was painted.
 class PaintLog : public QObject {

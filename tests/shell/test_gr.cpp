@@ -8,6 +8,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
@@ -40,8 +41,6 @@
 #include <memory>
 
 namespace {
-
-QString q(const char *text) { return QString::fromUtf8(text); }
 
 // The texts of the first worksheet's cells of an .xlsx by reference.
 QMap<QString, QString> sheetCells(const QString &fileName)

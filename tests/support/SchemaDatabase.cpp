@@ -15,22 +15,28 @@ QString SchemaDatabaseTest::SchemaDir()
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema"));
 }
 
-void SchemaDatabaseTest::CreateSchema(TConnection &connection, TProvider provider)
+void CreateSchemaTables(TConnection &connection)
 {
-    // Parsed once per process: every test of the process creates the same tables.
-    static const SchemaModel::TSchema schema = SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(SchemaDir()));
+    static const SchemaModel::TSchema schema =
+        SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(SchemaDatabaseTest::SchemaDir()));
     // One transaction: a commit per statement costs a disk flush each on SQLite.
     connection.BeginTransaction();
-    for (const QString &sql : SchemaModel::CreateSchemaSql(schema, provider)) connection.Execute(sql);
+    for (const QString &sql : SchemaModel::CreateSchemaSql(schema, connection.Provider())) connection.Execute(sql);
     connection.Commit();
+}
+
+void SchemaDatabaseTest::CreateSchema(TConnection &connection, TProvider provider)
+{
+    Q_ASSERT(connection.Provider() == provider);
+    CreateSchemaTables(connection);
     EnsureServerFunctions(connection);
 }
 
 void SchemaDatabaseTest::SetUp()
 {
-    DatabaseTest::SetUp();
-    if (IsSkipped()) return;
-    CreateSchema(conn(), GetParam());
+    // Built once per process and engine, copied for each test.
+    SetUpFromTemplate(QStringLiteral("esquema"), [](TConnection &c) { CreateSchema(c, c.Provider()); });
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(home_.isValid());
     hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");

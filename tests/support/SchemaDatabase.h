@@ -9,14 +9,20 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
+// The program's tables, from the schema source, without the server functions, in one
+// transaction: a builder for DatabaseTest::SetUpFromTemplate.
+void CreateSchemaTables(TConnection &connection);
+
 class SchemaDatabaseTest : public DatabaseTest {
+public:
+    // The folder of the schema source files.
+    static QString SchemaDir();
+
 protected:
     void SetUp() override;
     void TearDown() override;
     // Creates the whole schema and the server functions through the connection given.
     static void CreateSchema(TConnection &connection, TProvider provider);
-    // The folder of the schema source files.
-    static QString SchemaDir();
 
 private:
     QTemporaryDir home_;

@@ -6,6 +6,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
+#include "Texto.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/schema/SchemaFile.h"
 #include "core/schema/SchemaModel.h"
@@ -20,8 +21,6 @@
 #include <QtCore/QTemporaryDir>
 
 namespace SchemaSamples {
-
-inline QString q(const char *s) { return QString::fromUtf8(s); }
 
 inline QString sourceFolder() { return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../schema")); }
 
@@ -81,7 +80,6 @@ inline const QString kVersion2 = kGrupos + q(R"(table Clientes
   foreign key FK_Clientes_Grupos (Grupo) references Grupos (Código)
 end
 )");
-
 
 // A database test with the synchronisation's hooks set: backups counted, the administrator's
 // policy answered by admin_, the local settings (where the dialog remembers its file) in a

@@ -35,11 +35,6 @@ bool PollUntil(F condition, int msecs)
     return true;
 }
 
-// The schema folder is the fixture's; its users only need the path.
-struct SchemaFolder : SchemaDatabaseTest {
-    using SchemaDatabaseTest::SchemaDir;
-};
-
 } // namespace
 
 bool StationBarrier::Release(int stations, int msecs)
@@ -134,7 +129,7 @@ StationSession::StationSession()
 {
     // Column names as the schema spells them, whatever the engine returns.
     static const SchemaModel::TSchema schema =
-        SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(SchemaFolder::SchemaDir()));
+        SchemaModel::LoadSchemaFiles(SchemaModel::SchemaFilesIn(SchemaDatabaseTest::SchemaDir()));
     Q_UNUSED(schema);
     qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
     Funcoes::CloseConfigIniFile();

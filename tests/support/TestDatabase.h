@@ -6,16 +6,24 @@
 #include "core/db/Conexao.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
 std::vector<TProvider> TestEngines();
 std::string EngineName(const ::testing::TestParamInfo<TProvider> &info);
 
+// Builds a template's content through a connection to it.
+using TemplateBuilder = std::function<void(TConnection &)>;
+
 // A new, empty database, dropped (PostgreSQL) or deleted (SQLite) when the object goes.
+// Given a template name, the database starts as a copy of that template instead: built once
+// per process and engine by `build` (the first time the name is asked for), then copied for
+// each database (a file copy on SQLite, CREATE DATABASE ... TEMPLATE on PostgreSQL), so a
+// binary of a few hundred tests builds its schema twice, not a few hundred times.
 class TestDatabase {
 public:
-    explicit TestDatabase(TProvider provider);
+    explicit TestDatabase(TProvider provider, const QString &templateName = {}, const TemplateBuilder &build = {});
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -24,6 +32,9 @@ public:
     QString connectionString() const { return connectionString_; }
     // A connection of its own, opened; several may be had for concurrency tests.
     std::unique_ptr<TConnection> connect() const;
+    // Drops the templates this process built on PostgreSQL (the test main calls it at the end;
+    // the SQLite ones go with the process's private folder).
+    static void DropTemplates();
 
 private:
     TProvider provider_;
@@ -38,6 +49,8 @@ class DatabaseTest : public ::testing::TestWithParam<TProvider> {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // SetUp on a copy of the named template (see TestDatabase).
+    void SetUpFromTemplate(const QString &templateName, const TemplateBuilder &build);
     TestDatabase &db() { return *db_; }
     TConnection &conn() { return *conn_; }
     bool isPostgres() const { return GetParam() == prPostgreSQL; }
@@ -51,6 +64,27 @@ protected:
 private:
     std::unique_ptr<TestDatabase> db_;
     std::unique_ptr<TConnection> conn_;
+};
+
+// A login role of the test's PostgreSQL server with a password of its own, as a server that
+// asks for passwords wants it: while the object lives, the connections of this process find
+// the password in a private password file (PGPASSFILE) that keeps the earlier file's lines and
+// PGPASSWORD after the role's own. `options` go after LOGIN (e.g. "NOCREATEDB"). The role, and
+// whatever it came to own, goes with the object.
+class TemporaryRole {
+public:
+    TemporaryRole(TConnection &admin, const QString &name, const QString &options = {});
+    ~TemporaryRole();
+    TemporaryRole(const TemporaryRole &) = delete;
+    TemporaryRole &operator=(const TemporaryRole &) = delete;
+    QString name() const { return name_; }
+
+private:
+    TConnection &admin_;
+    QString name_;
+    QString folder_;
+    QByteArray savedPassFile_, savedPassword_;
+    bool hadPassFile_ = false, hadPassword_ = false;
 };
 
 #define INSTANTIATE_ENGINES(Suite) \

@@ -8,6 +8,7 @@
 // is private too, and the test's station processes, which inherit it, share their parent's.
 
 #include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
@@ -67,6 +68,12 @@ class FreshMessageBoxes : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override { ScriptedMessageBoxes::install(); }
 };
 
+// The template databases this process built are dropped once its tests are over, while the
+// application still lives.
+class TemplateDatabases : public ::testing::Environment {
+    void TearDown() override { TestDatabase::DropTemplates(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,5 +92,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("GestãoBar"));
     ScriptedMessageBoxes::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshMessageBoxes);
+    ::testing::AddGlobalTestEnvironment(new TemplateDatabases);
     return RUN_ALL_TESTS();
 }

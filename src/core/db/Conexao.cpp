@@ -1276,11 +1276,13 @@ int TSqlRows::indexOf(const QString &column) const
 
 namespace {
 std::atomic<int> g_defaultLockWaitMs{10000};
-constexpr int kReconnectWaitMs = 10000;   // how long a lost server is given to come back
+std::atomic<int> g_reconnectWaitMs{10000};   // how long a lost server is given to come back
 }
 
 int TConnection::DefaultLockWait() { return g_defaultLockWaitMs; }
 void TConnection::SetDefaultLockWait(int milliseconds) { g_defaultLockWaitMs = qMax(0, milliseconds); }
+int TConnection::ReconnectWait() { return g_reconnectWaitMs; }
+void TConnection::SetReconnectWait(int milliseconds) { g_reconnectWaitMs = qMax(0, milliseconds); }
 
 void TConnection::SetLockWait(int milliseconds)
 {
@@ -1339,7 +1341,7 @@ void TConnection::reconnectIfLost()
             pendingBegin_ = pendingBegin;
             // A server that did not come back in the whole wait is tried once by each later
             // statement, not waited for again: closing the program must not take minutes.
-            if (e.kind() != EDatabaseError::ConnectionFailure || unreachable_ || waited.elapsed() + pause > kReconnectWaitMs) {
+            if (e.kind() != EDatabaseError::ConnectionFailure || unreachable_ || waited.elapsed() + pause > g_reconnectWaitMs) {
                 unreachable_ = true;
                 throw EDatabaseError(kCannotReconnect.arg(DataSource()), EDatabaseError::ConnectionFailure, {}, {},
                                      e.driverText().isEmpty() ? e.message() : e.driverText());

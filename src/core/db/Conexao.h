@@ -155,6 +155,11 @@ public:
     void SetLockWait(int milliseconds);
     static int DefaultLockWait();
     static void SetDefaultLockWait(int milliseconds);
+    // How long a statement waits for a lost PostgreSQL server to take connections again before
+    // it gives up (10 s); a server that never came back in that time is tried once by each
+    // later statement.
+    static int ReconnectWait();
+    static void SetReconnectWait(int milliseconds);
 
     // Runs a statement; `:Name` parameters are bound from params in order of first
     // appearance (a name used twice takes one value). Returns the rows touched.

@@ -1,10 +1,7 @@
 #include "shell/cadastros/fmDBBancos.h"
 
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 T_fmDBBancos::T_fmDBBancos(QWidget *parent) : T_fmDBSimples(parent, u8("Bancos"), u8("Bancos"), 107)
 {

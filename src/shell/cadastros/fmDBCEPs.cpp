@@ -2,12 +2,11 @@
 
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "shell/DBControls.h"
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The states' codes offered for UF (FN: Fernando de Noronha, still found in old addresses).
 QStringList UFs()

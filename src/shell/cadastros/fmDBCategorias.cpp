@@ -1,10 +1,7 @@
 #include "shell/cadastros/fmDBCategorias.h"
 
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 T_fmDBCategorias::T_fmDBCategorias(QWidget *parent) : T_fmDBSimples(parent, u8("Categorias"), u8("Categorias"))
 {

@@ -1,10 +1,7 @@
 #include "shell/cadastros/fmDBCentrosDeResultado.h"
 
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 T_fmDBCentrosDeResultado::T_fmDBCentrosDeResultado(QWidget *parent)
     : T_fmDBSimples(parent, u8("CentrosDeResultado"), u8("Centros de Resultado"), 120)

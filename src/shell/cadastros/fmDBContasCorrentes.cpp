@@ -2,6 +2,7 @@
 
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/cadastros/fmDBFormasDePagamento.h"
@@ -9,12 +10,6 @@
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
-
-namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 using namespace fmDBSimples;
 
@@ -46,7 +41,6 @@ T_fmDBContasCorrentes::T_fmDBContasCorrentes(QWidget *parent)
     Campo("Telefones", TFieldType::String, 25);
     Campo("Parâmetros", TFieldType::Memo)->Visible = false;   // bank parameters: not in this layout
     Campo("Proprietário", TFieldType::Integer);
-
 
     edCodigo = Ligado(u8("&Código:"), new TDBEdit, "edCodigo", "Código");
     edDescricao = Ligado(u8("&Descrição:"), new TDBEdit, "edDescricao", "Descrição");

@@ -2,11 +2,8 @@
 
 #include "core/values/FuncoesDatas.h"
 #include "core/values/TDateTime.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 T_fmDBFeriados::T_fmDBFeriados(QWidget *parent) : T_fmDBSimples(parent, u8("Feriados"), u8("Feriados"))
 {

@@ -4,6 +4,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
@@ -15,8 +16,6 @@
 #include <QtWidgets/QLabel>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 // The kinds of money that name their administrator and pay its fee.
 constexpr int kCheque = 2, kCartao = 3, kTiquete = 7;
@@ -75,7 +74,6 @@ T_fmDBFormasDePagamento::T_fmDBFormasDePagamento(QWidget *parent)
         }
         d->FieldByName(u8("Fornecedor_Nome"))->SetAsString(texto);
     };
-
 
     edCodigo = Ligado(u8("&Código:"), new TDBEdit, "edCodigo", "Código");
     edDescricao = Ligado(u8("&Descrição:"), new TDBEdit, "edDescricao", "Descrição");

@@ -1,10 +1,7 @@
 #include "shell/cadastros/fmDBGrupos.h"
 
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 T_fmDBGrupos::T_fmDBGrupos(QWidget *parent) : T_fmDBSimples(parent, u8("Grupos"), u8("Grupos de Clientes"), 114)
 {

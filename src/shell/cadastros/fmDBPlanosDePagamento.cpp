@@ -2,6 +2,7 @@
 
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
@@ -12,8 +13,6 @@
 #include <QtCore/QEvent>
 
 namespace {
-
-QString u8(const char *text) { return QString::fromUtf8(text); }
 
 const char *const kBooleanos[] = {"Crédito", "Comissionado", "Contas", "Entrada", "TEF"};
 

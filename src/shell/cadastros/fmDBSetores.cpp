@@ -1,12 +1,9 @@
 #include "shell/cadastros/fmDBSetores.h"
 
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "shell/DBControls.h"
 #include "shell/fm.h"
-
-namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 T_fmDBSetores::T_fmDBSetores(QWidget *parent) : T_fmDBSimples(parent, u8("Setores"), u8("Setores"), 102)
 {

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 #include "shell/fm.h"
 
@@ -12,7 +13,6 @@
 #include <QtWidgets/QLabel>
 
 namespace {
-QString q(const char *text) { return QString::fromUtf8(text); }
 constexpr int OpcoesDeDesconto =
     T_fmDBTiposDeCliente::ValidoAposOVencimento | T_fmDBTiposDeCliente::DescontoPorAntecipacao;
 } // namespace
@@ -20,7 +20,7 @@ constexpr int OpcoesDeDesconto =
 T_fmDBTiposDeCliente::T_fmDBTiposDeCliente(QWidget *parent)
     // The customer register reads the types through cache 116: a changed type reaches it on
     // every workstation at once.
-    : T_fmDBSimples(parent, q("TiposDeCliente"), q("Tipos de cliente"), 116)
+    : T_fmDBSimples(parent, u8("TiposDeCliente"), u8("Tipos de cliente"), 116)
 {
     setObjectName(QStringLiteral("fmDBTiposDeCliente"));
     Favoritos = true;
@@ -30,48 +30,48 @@ T_fmDBTiposDeCliente::T_fmDBTiposDeCliente(QWidget *parent)
     Campo("Status", TFieldType::Integer);
     Campo("Favorito", TFieldType::Boolean);
     TField *desconto = Campo("Desconto", TFieldType::BCD);
-    desconto->DisplayFormat = q("#0.0000'%'");
-    desconto->EditFormat = q("#0.0000");
+    desconto->DisplayFormat = u8("#0.0000'%'");
+    desconto->EditFormat = u8("#0.0000");
     desconto->MinValue = 0;
     desconto->MaxValue = 100;
     desconto->DisplayWidth = 7;
-    Campo("ValorDoDesconto", TFieldType::Currency)->DisplayLabel = q("Valor do desconto");
+    Campo("ValorDoDesconto", TFieldType::Currency)->DisplayLabel = u8("Valor do desconto");
     TField *preco = Campo("Preço", TFieldType::Word);
-    preco->DisplayLabel = q("Preço de Venda");
+    preco->DisplayLabel = u8("Preço de Venda");
     preco->Tag |= 1;
 
-    auto *edCodigo = Linha(q("&Código:"), new TDBEdit, "edCodigo");
+    auto *edCodigo = Linha(u8("&Código:"), new TDBEdit, "edCodigo");
     edCodigo->SetDataSource(dsDados);
-    edCodigo->SetDataField(q("Código"));
-    edCodigo->setToolTip(q("Identidade do registro de Tipo de Cliente."));
-    auto *edDescricao = Linha(q("&Descrição:"), new TDBEdit, "edDescricao");
+    edCodigo->SetDataField(u8("Código"));
+    edCodigo->setToolTip(u8("Identidade do registro de Tipo de Cliente."));
+    auto *edDescricao = Linha(u8("&Descrição:"), new TDBEdit, "edDescricao");
     edDescricao->SetDataSource(dsDados);
-    edDescricao->SetDataField(q("Descrição"));
-    edDescricao->setToolTip(q("Descrição do registro de Tipo de Cliente."));
+    edDescricao->SetDataField(u8("Descrição"));
+    edDescricao->setToolTip(u8("Descrição do registro de Tipo de Cliente."));
     auto *ckFavorito = Linha(new TDBCheckBox, "ckFavorito");
-    ckFavorito->setText(q("&Favorito"));
+    ckFavorito->setText(u8("&Favorito"));
     ckFavorito->SetDataSource(dsDados);
-    ckFavorito->SetDataField(q("Favorito"));
-    ckFavorito->setToolTip(q("Se marcado, será sugerido sempre este Tipo de Cliente aos novos registros de Cliente."));
+    ckFavorito->SetDataField(u8("Favorito"));
+    ckFavorito->setToolTip(u8("Se marcado, será sugerido sempre este Tipo de Cliente aos novos registros de Cliente."));
 
-    auto *gbDesconto = Linha(new QGroupBox(q("Desconto ")), "gbDesconto");
+    auto *gbDesconto = Linha(new QGroupBox(u8("Desconto ")), "gbDesconto");
     auto *grade = new QFormLayout(gbDesconto);
     auto *edDesconto = new TDBNumericEdit;
     edDesconto->setObjectName(QStringLiteral("edDesconto"));
     edDesconto->SetDataSource(dsDados);
-    edDesconto->SetDataField(q("Desconto"));
-    edDesconto->setToolTip(q("Desconto preferencial para os Clientes relacionados."));
+    edDesconto->SetDataField(u8("Desconto"));
+    edDesconto->setToolTip(u8("Desconto preferencial para os Clientes relacionados."));
     auto *edValor = new TDBNumericEdit;
     edValor->setObjectName(QStringLiteral("edValorDoDesconto"));
     edValor->SetDataSource(dsDados);
-    edValor->SetDataField(q("ValorDoDesconto"));
+    edValor->SetDataField(u8("ValorDoDesconto"));
     edValorDoDesconto = edValor;
-    ckValidoAposOVencimento = new QCheckBox(q("Válido após o vencimento"));
+    ckValidoAposOVencimento = new QCheckBox(u8("Válido após o vencimento"));
     ckValidoAposOVencimento->setObjectName(QStringLiteral("ckValidoAposOVencimento"));
-    ckDescontoPorAntecipacao = new QCheckBox(q("Aceitar desconto por antecipação"));
+    ckDescontoPorAntecipacao = new QCheckBox(u8("Aceitar desconto por antecipação"));
     ckDescontoPorAntecipacao->setObjectName(QStringLiteral("ckDescontoPorAntecipacao"));
-    for (auto [rotulo, controle] : {std::pair{q("&Percentual:"), static_cast<QWidget *>(edDesconto)},
-                                    std::pair{q("&Valor fixo:"), static_cast<QWidget *>(edValor)}}) {
+    for (auto [rotulo, controle] : {std::pair{u8("&Percentual:"), static_cast<QWidget *>(edDesconto)},
+                                    std::pair{u8("&Valor fixo:"), static_cast<QWidget *>(edValor)}}) {
         auto *label = new QLabel(rotulo);
         label->setObjectName(QStringLiteral("lb") + controle->objectName().mid(2));
         label->setBuddy(controle);
@@ -88,17 +88,17 @@ T_fmDBTiposDeCliente::T_fmDBTiposDeCliente(QWidget *parent)
     // The price tables as a list of their numbers and names.
     tbPrecos = new TMemTable(this);
     tbPrecos->setObjectName(QStringLiteral("tbPrecos"));
-    tbPrecos->AddFieldDef(q("Código"), TFieldType::Integer);
-    tbPrecos->AddFieldDef(q("Nome"), TFieldType::String, 40);
+    tbPrecos->AddFieldDef(u8("Código"), TFieldType::Integer);
+    tbPrecos->AddFieldDef(u8("Nome"), TFieldType::String, 40);
     auto *dsPrecos = new TDataSource(this);
     dsPrecos->SetDataSet(tbPrecos);
-    cbPreco = Linha(q("&Preço:"), new TDBLookupComboBox, "cbPreco");
+    cbPreco = Linha(u8("&Preço:"), new TDBLookupComboBox, "cbPreco");
     cbPreco->SetListSource(dsPrecos);
-    cbPreco->SetKeyField(q("Código"));
-    cbPreco->SetListField(q("Nome"));
+    cbPreco->SetKeyField(u8("Código"));
+    cbPreco->SetListField(u8("Nome"));
     cbPreco->SetDataSource(dsDados);
-    cbPreco->SetDataField(q("Preço"));
-    cbPreco->setToolTip(q("Especifica qual dos Preços de Venda será praticado para os Clientes relacionados."));
+    cbPreco->SetDataField(u8("Preço"));
+    cbPreco->setToolTip(u8("Especifica qual dos Preços de Venda será praticado para os Clientes relacionados."));
 }
 
 void T_fmDBTiposDeCliente::FormCreate()
@@ -108,8 +108,8 @@ void T_fmDBTiposDeCliente::FormCreate()
     tbPrecos->EmptyTable();
     for (int n = 0; n <= Funcoes::PrecosDeVenda(); ++n) {
         tbPrecos->Append();
-        tbPrecos->FieldByName(q("Código"))->SetAsInteger(n);
-        tbPrecos->FieldByName(q("Nome"))->SetAsString(Funcoes::PrecoDeVendaDescricao(n));
+        tbPrecos->FieldByName(u8("Código"))->SetAsInteger(n);
+        tbPrecos->FieldByName(u8("Nome"))->SetAsString(Funcoes::PrecoDeVendaDescricao(n));
         tbPrecos->Post();
     }
     tbPrecos->First();
@@ -142,7 +142,7 @@ void T_fmDBTiposDeCliente::dsDadosDataChange(TField *Field)
         ckDescontoPorAntecipacao->setChecked(bits & DescontoPorAntecipacao);
         atualizaOpcoes();
     }
-    if (!Field || Field->FieldName() == q("Desconto")) {
+    if (!Field || Field->FieldName() == u8("Desconto")) {
         // A fixed value stands only for a type without a percentage.
         const bool semPercentual = this->Field("Desconto")->IsNull();
         edValorDoDesconto->setEnabled(semPercentual);
@@ -161,15 +161,15 @@ void T_fmDBTiposDeCliente::tbDadosNewRecord(TDataSet *DataSet)
 {
     T_fmDBSimples::tbDadosNewRecord(DataSet);
     if (SearchMode()) return;
-    DataSet->FieldByName(q("Favorito"))->SetAsBoolean(false);
-    DataSet->FieldByName(q("Preço"))->SetAsInteger(0);
+    DataSet->FieldByName(u8("Favorito"))->SetAsBoolean(false);
+    DataSet->FieldByName(u8("Preço"))->SetAsInteger(0);
 }
 
 void T_fmDBTiposDeCliente::tbDadosBeforePost(TDataSet *DataSet)
 {
     T_fmDBSimples::tbDadosBeforePost(DataSet);
     // Only the two option bits are the boxes'; whatever else Status holds stays.
-    DataSet->FieldByName(q("Status"))->SetAsInteger(statusDasOpcoes());
-    TField *preco = DataSet->FieldByName(q("Preço"));
+    DataSet->FieldByName(u8("Status"))->SetAsInteger(statusDasOpcoes());
+    TField *preco = DataSet->FieldByName(u8("Preço"));
     if (preco->IsNull()) preco->SetAsInteger(0);
 }

@@ -2,12 +2,12 @@
 
 #include "core/db/Constantes.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Utf8.h"
 #include "shell/DBControls.h"
 
 #include <QtWidgets/QCheckBox>
 
 namespace {
-QString u8(const char *text) { return QString::fromUtf8(text); }
 constexpr int kRequisicao = 32, kInicio = 64, kConclusao = 128;
 } // namespace
 
