@@ -35,7 +35,7 @@ QString display()
     QProcess *server = &x->process;
     if (QStandardPaths::findExecutable(u8("Xvfb")).isEmpty() || QStandardPaths::findExecutable(u8("xdotool")).isEmpty())
         return {};
-    server->start(u8("Xvfb"), {u8("-displayfd"), u8("1"), u8("-screen"), u8("0"), u8("1280x800x24"), u8("-nolisten"), u8("tcp")});
+    server->start(u8("Xvfb"), {u8("-displayfd"), u8("1"), u8("-screen"), u8("0"), u8("1280x800x24"), u8("-nolisten"), u8("tcp"), u8("-noreset")});
     QElapsedTimer timer;
     timer.start();
     while (!server->canReadLine() && server->state() != QProcess::NotRunning && timer.elapsed() < 15000)

@@ -50,14 +50,16 @@ public:
     ~XServer() { stop(); }
     // The display (":3"), or empty with the reason in error. Black root window: a screenshot
     // of a window that failed to paint shows as blank. A display is handed over only once a
-    // client has connected to it: a fresh build machine once saw the program refused by a
-    // server that had told its number, so a server that takes no client is replaced.
+    // client has connected to it, and a server that takes no client is replaced. -noreset: by
+    // default the server resets when its last client leaves, refusing connections meanwhile,
+    // so the program, started just after the probe (or after the previous start) left, could
+    // find no display on a busy machine.
     QString start(QString &error)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0) stop();
             process_.start(q("Xvfb"), {q("-displayfd"), q("1"), q("-screen"), q("0"), q("1280x800x24"),
-                                       q("-nolisten"), q("tcp"), q("-br")});
+                                       q("-nolisten"), q("tcp"), q("-br"), q("-noreset")});
             QElapsedTimer timer;
             timer.start();
             while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
@@ -280,15 +282,34 @@ protected:
     {
         if (tryXdotool({q("windowfocus"), box.id})) tryXdotool({q("key"), q("Return")});
     }
+    // Types the text into the window that has the focus. A character the keyboard map lacks
+    // (ç, ã) is put by xdotool on a spare key for the moment of its press and release: typed
+    // alone, slowly, so that a busy program reads the map while it still holds the character.
+    // The rest goes at a typist's pace.
+    void type(const QString &text)
+    {
+        QString run;
+        const auto flush = [&] {
+            if (!run.isEmpty()) xdotool({q("type"), q("--delay"), q("40"), run});
+            run.clear();
+        };
+        for (const QChar c : text) {
+            if (c.unicode() < 128) {
+                run += c;
+                continue;
+            }
+            flush();
+            ASSERT_NO_FATAL_FAILURE(xdotool({q("type"), q("--delay"), q("400"), QString(c)}));
+        }
+        flush();
+    }
     // Focuses the program's window with that title, then types each text followed by its key
     // (Tab, Return...).
     void typeInto(QProcess &program, const QString &title, bool dialog, const QList<std::pair<QString, QString>> &entries)
     {
         ASSERT_TRUE(focus(program, title, dialog)) << output(program);
         for (const auto &[text, key] : entries) {
-            if (!text.isEmpty()) {
-                ASSERT_NO_FATAL_FAILURE(xdotool({q("type"), q("--delay"), q("40"), text}));
-            }
+            ASSERT_NO_FATAL_FAILURE(type(text));
             if (!key.isEmpty()) {
                 ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), key}));
             }
@@ -425,8 +446,8 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
         const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
         ASSERT_TRUE(login) << output(program);
         std::optional<XWindow> main;
-        // Three refused passwords end the program: two attempts leave the third unused.
-        for (int attempt = 1; attempt < TypingAttempts && !main; ++attempt) {
+        // Three refused passwords end the program: three attempts at most.
+        for (int attempt = 1; attempt <= 3 && !main; ++attempt) {
             // After a refusal the dialog waits a second before it takes a password again.
             if (attempt > 1) QThread::msleep(2500);
             ASSERT_NO_FATAL_FAILURE(typeInto(program, LoginTitle, true, {{ChosenPassword, q("Return")}}));
