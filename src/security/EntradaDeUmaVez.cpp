@@ -9,9 +9,13 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace EntradaDeUmaVez {
 
@@ -64,8 +68,26 @@ QString Emite()
     return nome;
 }
 
+bool EhArquivoDeEntrada(const QString &Arquivo)
+{
+    static const QRegularExpression forma(QStringLiteral("^T[0-9a-f]{16}\\.txt$"));
+    const QFileInfo info(Arquivo);
+    if (Arquivo.isEmpty() || !forma.match(info.fileName()).hasMatch()) return false;
+    const QString pasta = QFileInfo(Pasta()).canonicalFilePath();
+    if (pasta.isEmpty() || QFileInfo(info.absolutePath()).canonicalFilePath() != pasta) return false;
+    struct stat st;
+    return ::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && st.st_uid == ::geteuid();
+}
+
 QString Consome(const QString &Arquivo)
 {
+    // Only a file this program made for it: any other path given on the command line is left
+    // as it is, never removed.
+    if (!EhArquivoDeEntrada(Arquivo))
+        throw Exception(QStringLiteral("Desculpe, \"%1\" não é um arquivo de entrada deste programa; ele não foi lido "
+                                       "nem apagado. Entre com o seu usuário e a sua senha.")
+                            .arg(QDir::toNativeSeparators(Arquivo)));
     QFile arquivo(Arquivo);
     const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
                                           | QFileDevice::WriteOther;

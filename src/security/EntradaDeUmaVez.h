@@ -16,8 +16,13 @@ namespace EntradaDeUmaVez {
 // it. Raises when nobody is logged in or the file cannot be written.
 QString Emite();
 
+// Whether the path names a token file as Emite makes them: in Pasta(), named "T" + 16
+// hexadecimal digits + ".txt", a regular file (not a link) of this user.
+bool EhArquivoDeEntrada(const QString &Arquivo);
+
 // Consumes the token in that file: the code of its user when it is valid (same computer, within
-// a minute of its issue, not used before), empty otherwise. The file is removed in every case.
+// a minute of its issue, not used before), empty otherwise; the file is removed. A path that is
+// not a token file (EhArquivoDeEntrada) is neither read nor removed: it raises, saying so.
 QString Consome(const QString &Arquivo);
 
 // The folder of the token files (created, owner-only).

@@ -340,8 +340,14 @@ TResultadoLogin DoLogin(const QStringList &Argumentos, bool ShiftPressionado)
     }
 
     if (!entrada.isEmpty()) {
-        // Consumed even when the profile failed: the token is good for one attempt only.
-        const QString codigo = EntradaDeUmaVez::Consome(entrada);
+        // Consumed even when the profile failed: the token is good for one attempt only. A path
+        // that is no token file is refused, untouched, and the dialog asks for the password.
+        QString codigo;
+        try {
+            codigo = EntradaDeUmaVez::Consome(entrada);
+        } catch (const Exception &e) {
+            Erro(e.message());
+        }
         if (!codigo.isEmpty() && (computer.isEmpty() || perfil > 0)) {
             const TSqlRows r = Usuarios(QStringLiteral(" AND (Código = :C) AND (Ativo = %1)").arg(DataBase::SrvTrue()),
                                         {codigo.toInt()});

@@ -476,8 +476,12 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
     // The start after a cash closing: a one-time login in a file only this user reads logs in
     // without the dialog, and only once.
     {
+        // The file where the program puts it: its private folder of entries.
         const QByteArray token(64, 'a');
-        const QString file = path("entrada.txt");
+        ASSERT_TRUE(QDir().mkpath(path(".local/share/GestaoBar/Entradas")));
+        QFile::setPermissions(path(".local/share/GestaoBar/Entradas"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString file = path(".local/share/GestaoBar/Entradas/Taaaaaaaaaaaaaaaa.txt");
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(token + "\n");

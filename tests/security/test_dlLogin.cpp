@@ -431,6 +431,56 @@ TEST_P(LoginDb, AOneTimeLoginEntersOnceOnThisComputerWithinAMinute)
     EXPECT_EQ(login([](T_dlLogin *) {}, {QStringLiteral("/T:") + inativo}), TResultadoLogin::Cancelou);
 }
 
+// /T: takes only a token file the program made: any other path, even one holding a valid
+// token, is refused with a message, neither read nor removed, and the token stays unspent.
+TEST_P(LoginDb, AOneTimeLoginRefusesAndLeavesAloneAnyOtherFile)
+{
+    addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
+    EXPECT_EQ(verify(QStringLiteral("ANA"), QStringLiteral("Segredo1")), QString());
+    const QString arquivo = EntradaDeUmaVez::Emite();
+    dlLogin::LimpaUsuario();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray token = f.readAll();
+    f.close();
+    const QString pasta = EntradaDeUmaVez::Pasta();
+    const auto escreve = [](const QString &nome, const QByteArray &conteudo) {
+        QFile w(nome);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        w.write(conteudo);
+        w.close();
+        QFile::setPermissions(nome, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    const QString privado = home_.filePath(QStringLiteral("qualquer.txt"));
+    const QString outroNome = pasta + QStringLiteral("/entrada.txt");
+    const QString ligacao = pasta + QStringLiteral("/T0123456789abcdef.txt");
+    ASSERT_NO_FATAL_FAILURE(escreve(privado, token));
+    ASSERT_NO_FATAL_FAILURE(escreve(outroNome, token));
+    ASSERT_TRUE(QFile::link(privado, ligacao));
+    for (const QString &dado : {privado, outroNome, ligacao, pasta + QStringLiteral("/../Entradas/") + QFileInfo(arquivo).fileName() + u'x'}) {
+        SCOPED_TRACE(dado.toStdString());
+        boxes().clear();
+        EXPECT_EQ(login([](T_dlLogin *) {}, {QStringLiteral("/T:") + dado}), TResultadoLogin::Cancelou);
+        EXPECT_TRUE(InfoSessao().NomeDoUsuario.isEmpty());
+        ASSERT_FALSE(boxes().texts().isEmpty());
+        EXPECT_EQ(boxes().texts().first(), q("Desculpe, \"%1\" não é um arquivo de entrada deste programa; ele não foi "
+                                             "lido nem apagado. Entre com o seu usuário e a sua senha.")
+                                               .arg(dado));
+    }
+    for (const QString &nome : {privado, outroNome}) {
+        QFile r(nome);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << nome.toStdString();
+        EXPECT_EQ(r.readAll(), token);
+    }
+    EXPECT_TRUE(QFileInfo(ligacao).isSymLink());
+    EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM EntradasDeUmaVez")).rows.first().at(0).toInt(), 1);
+
+    // The token's own file still logs in.
+    EXPECT_EQ(dlLogin::DoLogin({QStringLiteral("/T:") + arquivo}, false), TResultadoLogin::Entrou);
+    EXPECT_EQ(InfoSessao().NomeDoUsuario, QStringLiteral("ANA"));
+    EXPECT_FALSE(QFile::exists(arquivo));
+}
+
 TEST_P(LoginDb, ThreeFailuresEndTheLoginAndTheWaitGrowsAcrossRuns)
 {
     addUser(10, QStringLiteral("ANA"), QStringLiteral("Segredo1"));
