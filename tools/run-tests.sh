@@ -124,12 +124,15 @@ if [ ${#crashed[@]} -gt 0 ] || [ ${#failures[@]} -gt 0 ]; then
   echo "Segunda passagem: testes executados um por processo."
 fi
 singles=()   # "binary test log"
+declare -A named   # crashed shards whose culprit a single run named
 k=0
-for entry in "${crashed[@]}"; do
-  read -r binary index total log <<<"$entry"
+shard_of=()  # the crashed shard of each of the first singles
+for c in "${!crashed[@]}"; do
+  read -r binary index total log <<<"${crashed[$c]}"
   while read -r t; do
     k=$((k + 1))
     singles+=("$binary $t $logs/sozinho.$k.log")
+    shard_of+=("$c")
   done <"$log.tests"
 done
 crash_singles=${#singles[@]}
@@ -152,6 +155,7 @@ for i in "${!singles[@]}"; do
     passed=$((passed + p)) skipped=$((skipped + s))
     if [ "$done" -ne 1 ] || [ "$rc" -ne 0 ]; then
       failed=$((failed + 1))
+      named[${shard_of[$i]}]=1
       [ "$done" -eq 1 ] && why="falhou" || why="terminou sem concluir (código $rc)"
       echo "  $(basename "$binary") $t: $why"
       summary+="$(basename "$binary") $t ($why):"$'\n'"$(tail -n 40 "$log")"$'\n'
@@ -161,6 +165,15 @@ for i in "${!singles[@]}"; do
   else
     echo "  $(basename "$binary") $t: falha também sozinho"
   fi
+done
+# A shard that crashed while each of its tests passes alone still fails the run: the crash
+# depends on what ran before it (or comes after the tests, at the process's end).
+for c in "${!crashed[@]}"; do
+  [ -z "${named[$c]:-}" ] || continue
+  read -r binary index total log <<<"${crashed[$c]}"
+  failed=$((failed + 1))
+  echo "  $(basename "$binary") (parte $((index + 1)) de $total): terminou sem concluir, mas cada teste passa sozinho (semente $seed)"
+  summary+="$(basename "$binary") (parte $((index + 1)) de $total), fim do registro:"$'\n'"$(tail -n 40 "$log")"$'\n'
 done
 second_end=$(date +%s)
 
