@@ -217,10 +217,20 @@ TUsuario GrantAccess(const QString &Opcao, const QString &Usuario, const QString
     const bool logado = !Usuario.isEmpty() && Usuario == Sessao().NomeDoUsuario;
     TUsuario u;
     const bool achado = logado ? UsuarioLogado(u) : ProcuraUsuario(Usuario, u);
-    if (!achado || !u.Ativo)
-        throw ERecusa(ERecusa::NaoEUsuario, QStringLiteral("Desculpe %1, você não é um usuário do sistema.").arg(Usuario));
-    ConfereSenha(u, Senha, QStringLiteral("Desculpe %1, a sua senha não confere.").arg(Usuario),
-                 Opcao.isEmpty() ? QStringLiteral("uma autorização") : QStringLiteral("uma autorização de ") + Opcao);
+    const QString recusa = QStringLiteral("Desculpe %1, o usuário ou a senha não conferem.").arg(Usuario);
+    const QString contexto = Opcao.isEmpty() ? QStringLiteral("uma autorização") : QStringLiteral("uma autorização de ") + Opcao;
+    if (!achado || !u.Ativo) {
+        // A password is checked all the same, so that the answer takes as long as for a name
+        // that exists.
+        static const QString referencia = Senhas::HashSenha(QStringLiteral("referência"));
+        Senhas::VerificaSenha(Senha, referencia);
+        dlLogin::RegistraFalha(achado ? u.Codigo : QString(),
+                               QStringLiteral("%1 '%2' em %3.")
+                                   .arg(achado ? QStringLiteral("Usuário inativo") : QStringLiteral("Usuário inexistente"),
+                                        Usuario, contexto));
+        throw ERecusa(ERecusa::SenhaErrada, recusa);
+    }
+    ConfereSenha(u, Senha, recusa, contexto);
     if (!Opcao.isEmpty()) {
         const bool permitido = u.Codigo == Sessao().CodigoDoUsuario
                                    ? Administrador() || NaListaConcedida(Opcao) || TemNoBanco(u.Codigo, Opcao)

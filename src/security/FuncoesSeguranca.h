@@ -83,9 +83,10 @@ QVariant UserIDParam(const QString &Codigo);
 void ConfereSenha(const TUsuario &Usuario, const QString &Senha, const QString &Falha, const QString &Contexto);
 // Raises ERecusa unless the user named exists and is active, the password is his, and (Opcao not
 // empty) he holds the option:
-//   "Desculpe <user>, você não é um usuário do sistema."
-//   "Desculpe <user>, a sua senha não confere."
+//   "Desculpe <user>, o usuário ou a senha não conferem." (ERecusa::SenhaErrada)
 //   "Desculpe <user>, você não tem permissão para executar a operação requisitada.\n\n*ID: <OPÇÃO>"
+// A name that is no active user gets the answer of a wrong password, after the same work, so
+// that nobody can tell the names that exist by trying them; the audit trail records which it was.
 // Returns the user.
 TUsuario GrantAccess(const QString &Opcao, const QString &Usuario, const QString &Senha);
 

@@ -96,7 +96,8 @@ QString MsgEspera(const QString &user, int ms)
 // The row is stamped with the server clock the wait is measured with.
 void Audita(const QString &codigo, const QString &procedimento, const QString &mensagem)
 {
-    dm::AuditagemDoUsuario(codigo.toInt(), LocalAuditoria, procedimento, mensagem);
+    // A name that is no user's is recorded without one.
+    dm::AuditagemDoUsuario(codigo.isEmpty() ? QVariant() : QVariant(codigo.toInt()), LocalAuditoria, procedimento, mensagem);
 }
 
 // The users' rows (Código, Nome, Apelido, Ativo, Senha).

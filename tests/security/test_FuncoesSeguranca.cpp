@@ -263,9 +263,10 @@ TEST_P(Direitos, GrantAccessChecksTheNamePasswordAndOption)
         const char *opcao, *user, *password, *error;
     };
     const Case cases[] = {
-        {"opVendasDsc", "CARLA", "Segredo#1", "Desculpe CARLA, você não é um usuário do sistema."},
-        {"opVendasDsc", "BETO", "Segredo#1", "Desculpe BETO, você não é um usuário do sistema."},
-        {"opVendasDsc", "joão", "segredo#1", "Desculpe joão, a sua senha não confere."},   // case counts
+        // A name that is no active user is answered as a wrong password is.
+        {"opVendasDsc", "CARLA", "Segredo#1", "Desculpe CARLA, o usuário ou a senha não conferem."},
+        {"opVendasDsc", "BETO", "Segredo#1", "Desculpe BETO, o usuário ou a senha não conferem."},
+        {"opVendasDsc", "joão", "segredo#1", "Desculpe joão, o usuário ou a senha não conferem."},   // case counts
         {"opVendasChn", "JOÃO", "Segredo#1",
          "Desculpe JOÃO, você não tem permissão para executar a operação requisitada.\n\n*ID: OPVENDASCHN"},
         {"opVendasDsc", "PEDRO", "Segredo#1",
@@ -288,7 +289,15 @@ TEST_P(Direitos, GrantAccessChecksTheNamePasswordAndOption)
         EXPECT_FALSE(row.at(0).toString().contains(u8("egredo"), Qt::CaseInsensitive)) << row.at(0).toString().toStdString();
         EXPECT_FALSE(row.at(0).toString().contains(u8("pbkdf2"))) << row.at(0).toString().toStdString();
     }
-    EXPECT_EQ(auditRows(u8("SENHA INVÁLIDA")), 1);
+    // The audit trail tells the three refusals apart.
+    EXPECT_EQ(auditRows(u8("SENHA INVÁLIDA")), 3);
+    QStringList refusals;
+    for (const auto &row : conn().Select(u8("SELECT Mensagem FROM Auditoria WHERE Procedimento2 = 'SENHA INVÁLIDA' "
+                                            "ORDER BY Código")).rows)
+        refusals << row.at(0).toString();
+    EXPECT_EQ(refusals, (QStringList{u8("Usuário inexistente 'CARLA' em uma autorização de opVendasDsc."),
+                                     u8("Usuário inativo 'BETO' em uma autorização de opVendasDsc."),
+                                     u8("Senha inválida para 'JOÃO' em uma autorização de opVendasDsc (falha 1 seguida).")}));
 }
 
 // A failed password counts towards the login's wait for that user: during the wait nothing is
@@ -296,7 +305,7 @@ TEST_P(Direitos, GrantAccessChecksTheNamePasswordAndOption)
 TEST_P(Direitos, FailuresShareTheLoginsGrowingWait)
 {
     logIn(u8("ANA"));
-    const QString wrong = u8("Desculpe JOÃO, a sua senha não confere.");
+    const QString wrong = u8("Desculpe JOÃO, o usuário ou a senha não conferem.");
     EXPECT_EQ(grant(u8("opVendasDsc"), u8("JOÃO"), u8("errada")), wrong);
     EXPECT_EQ(dlLogin::EsperaRestante(u8("JOÃO")), 1000);
     EXPECT_EQ(grant(u8("opVendasDsc"), u8("JOÃO"), Senha),
@@ -318,7 +327,7 @@ TEST_P(Direitos, AnOldScrambledPasswordIsAcceptedOnceAndReplacedByAHash)
 {
     addUser(16, u8("LUÍS"), {{3, 0}}, true, Funcoes::CriptoStr255(u8("VELHA1")));
     logIn(u8("ANA"));
-    EXPECT_EQ(grant(u8("opVendasDsc"), u8("LUÍS"), u8("velha1")), u8("Desculpe LUÍS, a sua senha não confere."));
+    EXPECT_EQ(grant(u8("opVendasDsc"), u8("LUÍS"), u8("velha1")), u8("Desculpe LUÍS, o usuário ou a senha não conferem."));
     advance(60000);
     EXPECT_EQ(grant(u8("opVendasDsc"), u8("LUÍS"), u8("VELHA1")), NoError);
     const QString stored = conn().Select(u8("SELECT Senha FROM Fornecedores WHERE Código = 16")).rows.first().at(0).toString();

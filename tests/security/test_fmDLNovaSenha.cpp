@@ -126,7 +126,7 @@ TEST_P(NovaSenha, RefusalsKeepTheStoredPassword)
         {"Segredo#1", "", "", "Por favor, especifique uma nova senha.", "edNovaSenha"},
         {"Segredo#1", "NovaSenha#2", "novasenha#2", "A nova senha não confere com a senha digitada.", "edConfirmaNovaSenha"},
         {"Segredo#1", "abc", "abc", "O campo de senha deve conter pelo menos 4 caracteres.", "edNovaSenha"},
-        {"segredo#1", "NovaSenha#2", "NovaSenha#2", "Desculpe MARIA, a sua senha não confere.", "edSenhaAtual"},
+        {"segredo#1", "NovaSenha#2", "NovaSenha#2", "Desculpe MARIA, o usuário ou a senha não conferem.", "edSenhaAtual"},
     };
     for (const auto &c : casos) {
         T_fmDLNovaSenha *d = abre();
@@ -149,14 +149,14 @@ TEST_P(NovaSenha, WrongCurrentPasswordsWaitAndTheThirdFailureCloses)
     const QString antes = senhaGravada(10);
     T_fmDLNovaSenha *d = abre();
     tenta(d, u8("errada"), u8("NovaSenha#2"), u8("NovaSenha#2"));
-    EXPECT_EQ(ultimaMensagem(), u8("Desculpe MARIA, a sua senha não confere."));
+    EXPECT_EQ(ultimaMensagem(), u8("Desculpe MARIA, o usuário ou a senha não conferem."));
     advance(500);
     tenta(d, Senha, u8("NovaSenha#2"), u8("NovaSenha#2"));
     EXPECT_EQ(ultimaMensagem(), u8("Desculpe, houve senhas inválidas para 'MARIA': aguarde 1 s e tente de novo."));
     EXPECT_TRUE(d->isVisible());
     advance(600);
     tenta(d, u8("errada"), u8("NovaSenha#2"), u8("NovaSenha#2"));
-    EXPECT_EQ(ultimaMensagem(), u8("Desculpe MARIA, a sua senha não confere."));
+    EXPECT_EQ(ultimaMensagem(), u8("Desculpe MARIA, o usuário ou a senha não conferem."));
     EXPECT_EQ(d->Falhas(), 3);
     EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(d->Confirmed);

@@ -214,8 +214,8 @@ TEST_P(Autenticacao, EachRefusalKeepsTheDialogOpenWithTheFocusOnTheControlToMend
     };
     const Case cases[] = {
         {"opVendasDsc", "", "x", "r", "Por favor, inform o nome do usuário.", "edUsuario"},
-        {"opVendasDsc", "CARLA", "x", "r", "Desculpe CARLA, você não é um usuário do sistema.", "edUsuario"},
-        {"opVendasDsc", "JOÃO", "Errada#7", "r", "Desculpe JOÃO, a sua senha não confere.", "edSenha"},
+        {"opVendasDsc", "CARLA", "x", "r", "Desculpe CARLA, o usuário ou a senha não conferem.", "edSenha"},
+        {"opVendasDsc", "JOÃO", "Errada#7", "r", "Desculpe JOÃO, o usuário ou a senha não conferem.", "edSenha"},
         {"opVendasDsc", "PEDRO", "Segredo#1", "r",
          "Desculpe PEDRO, você não tem permissão para executar a operação requisitada.\n\n*ID: OPVENDASDSC", "edUsuario"},
         {"opVendasDsc", "JOÃO", "Segredo#1", "", "Por favor, informe o motivo deste procedimento.", "edMotivo"},
@@ -252,14 +252,15 @@ TEST_P(Autenticacao, EachRefusalKeepsTheDialogOpenWithTheFocusOnTheControlToMend
             EXPECT_TRUE(senha.isEmpty()) << "a wrong password is typed again";
         }
     }
-    // Each failed password, and the right one that ended its series.
+    // Each refused name or password (the unknown name first), and the right one that ended its series.
     QStringList procedimentos;
     for (const auto &row : audit().rows) {
         procedimentos << row.at(2).toString();
         EXPECT_FALSE(row.at(3).toString().contains(u8("Errada"))) << row.at(3).toString().toStdString();
         EXPECT_FALSE(row.at(3).toString().contains(Senha)) << row.at(3).toString().toStdString();
     }
-    EXPECT_EQ(procedimentos, (QStringList{u8("SENHA INVÁLIDA"), u8("ENTRADA"), u8("SENHA INVÁLIDA"), u8("ENTRADA")}));
+    EXPECT_EQ(procedimentos, (QStringList{u8("SENHA INVÁLIDA"), u8("SENHA INVÁLIDA"), u8("ENTRADA"), u8("SENHA INVÁLIDA"),
+                                          u8("ENTRADA")}));
 }
 
 // Cancel writes nothing; a laid-out message keeps its lines and columns in a fixed-pitch font.
