@@ -8,6 +8,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 namespace {
 
@@ -31,6 +32,22 @@ QString pgConnectionString(const QString &catalog)
     return s;
 }
 
+// Opens the connection. The test server, shared by every test process of a run, can be slow
+// to take a connection while a loaded machine runs many of them at once: a connection it did
+// not take is tried again a few times before the test fails on it.
+void openConnection(TConnection &c)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            c.Open();
+            return;
+        } catch (const EDatabaseError &e) {
+            if (e.kind() != EDatabaseError::ConnectionFailure || c.Provider() != prPostgreSQL || attempt == 3) throw;
+            QThread::msleep(500);
+        }
+    }
+}
+
 // The templates this process built: SQLite files and PostgreSQL databases, by engine and name.
 struct Templates {
     QMutex mutex;
@@ -46,7 +63,7 @@ Templates &templates()
 void dropPostgresDatabase(const QString &name)
 {
     TConnection admin(pgConnectionString(QStringLiteral("postgres")));
-    admin.Open();
+    openConnection(admin);
     admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
@@ -72,21 +89,21 @@ QString templateOf(TProvider provider, const QString &name, const TemplateBuilde
         where = QDir::tempPath() + QStringLiteral("/gestaobar-modelo-%1-%2.db").arg(pid, plainName(name));
         QFile::remove(where);
         TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + where);
-        c.Open();
+        openConnection(c);
         build(c);
         c.Close();
     } else {
         where = QStringLiteral("gb_modelo_%1_%2").arg(pid, plainName(name));
         {
             TConnection admin(pgConnectionString(QStringLiteral("postgres")));
-            admin.Open();
+            openConnection(admin);
             admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(where));
             admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(where));
         }
         t.postgres << where;
         // No connection may stay on a template while a copy is made of it.
         TConnection c(pgConnectionString(where));
-        c.Open();
+        openConnection(c);
         build(c);
         c.Close();
     }
@@ -120,7 +137,7 @@ TestDatabase::TestDatabase(TProvider provider, const QString &templateName, cons
     }
     name_ = QStringLiteral("gb_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
     TConnection admin(pgConnectionString(QStringLiteral("postgres")));
-    admin.Open();
+    openConnection(admin);
     admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
     admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8'")
                       .arg(name_, model.isEmpty() ? QStringLiteral("template0") : model));
@@ -160,7 +177,7 @@ TestDatabase::~TestDatabase()
 std::unique_ptr<TConnection> TestDatabase::connect() const
 {
     auto c = std::make_unique<TConnection>(connectionString_);
-    c->Open();
+    openConnection(*c);
     return c;
 }
 
