@@ -12,7 +12,17 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  # A Debian installed with a root password has no sudo, or leaves the first user out of it:
+  # the packages are then installed by root once, and everything else runs as the user.
+  root_hint() {
+    echo "Faltam pacotes (${missing[*]}) e este usuário não pode instalá-los com sudo." >&2
+    echo "Instale-os como root e execute de novo o comando com o seu usuário:" >&2
+    echo "  su -c 'bash $(cd "$(dirname "$0")" && pwd)/deps.sh'" >&2
+  }
+  if ! command -v sudo >/dev/null; then root_hint; exit 1; fi
+  sudo=sudo
+fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${packages[@]}"
+$sudo apt-get update -qq || { [ -z "$sudo" ] || root_hint; exit 1; }
+$sudo apt-get install -y -qq --no-install-recommends "${packages[@]}" || { [ -z "$sudo" ] || root_hint; exit 1; }
