@@ -319,7 +319,12 @@ TEST_P(T_dmStartup, TheSessionIsRegisteredEvenWhenAnotherStationHoldsItsTableFor
     run();
     const int lockWait = TConnection::DefaultLockWait();
     TConnection::SetDefaultLockWait(400);
-    std::atomic<bool> held{false};
+    std::atomic<bool> held{false}, waiting{false};
+    const auto show = T_dm::ShowStatus;
+    T_dm::ShowStatus = [&](const QString &text) {
+        if (text == q("Aguardando as outras estações...")) waiting = true;
+        show(text);
+    };
     std::thread station;
     T_dm::DoLogin = [&] {
         station = std::thread([&] {
@@ -328,7 +333,11 @@ TEST_P(T_dmStartup, TheSessionIsRegisteredEvenWhenAnotherStationHoldsItsTableFor
             // PostgreSQL: the table itself; SQLite: the database's write lock
             other->Execute(isPostgres() ? q("LOCK TABLE Conexões IN EXCLUSIVE MODE") : q("DELETE FROM Feriados"));
             held = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            // Held past the program's first lock wait, however slowly a loaded machine brings
+            // it there, then released while it tries again.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!waiting && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             other->Commit();
         });
         while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
