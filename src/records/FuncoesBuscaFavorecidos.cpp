@@ -145,6 +145,7 @@ void ClienteSetText(QObject *Control, TField *Sender, const QString &Text, bool 
             procura = true;
         } else if ((texto.size() == 8 || texto.size() == 9) && texto.contains(u'-')) {
             const QString curinga(DataBase::SrvWildCard(u'%'));
+            RefuseNul(texto, QStringLiteral("Telefones"));
             porCondicao(QStringLiteral("Telefones LIKE ") + DataBase::SrvQuotedStr(curinga + texto + curinga));
         }
     }

@@ -234,6 +234,7 @@ std::optional<QVariantList> TEntrada::SubFieldValues(const QString &Entrada)
                                      QString());
         }
     } else {
+        RefuseNul(referencia, QStringLiteral("Referência"));
         int linhas = 0;
         const QVariantList linha = LinhaGuardada(
             g_slotReferencia, SqlPorFornecedor(QStringLiteral("R.Referência = :P")), QVariant(referencia), &linhas);

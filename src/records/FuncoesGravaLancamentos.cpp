@@ -443,6 +443,20 @@ void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Pro
 
     Pedido.Lancamento = Comanda.Codigo;
     SetPedido2(1, Pedido);
+    // Should the connection go with the COMMIT's answer and the server not tell, the round is
+    // stored exactly when its order is: the operator is told which, never to save it again
+    // when it is there.
+    if (TConnection *conexao = TConnection::Default()) {
+        // The session tells it from an order of another station that took a code this
+        // round's rolled-back claim let go.
+        const QVariantList pedido{Pedido.Codigo, Pedido.Lancamento, Funcoes::InfoSessao().Sessao};
+        conexao->AddCommitCheck([pedido](TConnection &c) {
+            return c.Select(QStringLiteral("SELECT COUNT(*) FROM Pedidos WHERE (Código = :C) AND (Lançamento = :L) AND "
+                                           "(Conexão = :S)"),
+                            pedido)
+                       .rows.value(0).value(0).toInt() > 0;
+        });
+    }
     for (TInfoPedido_Produto &linha : Itens) linha.Pedido = Pedido.Codigo;
     SetPedidos_Produtos(1, Itens, false);
 

@@ -55,8 +55,14 @@ QString CondicaoDaUnidade()
 
 QString NomeDoComputador() { return InfoSessao().NomeDaRede; }
 
-// The user's failed passwords since his last login that followed failures, and the server's
-// time of the last of them.
+// Failures and the entries that end their series are this computer's: the audit rows begin
+// with its name, written by the program before anything typed. A station whose operator keeps
+// trying another user's password then makes only itself wait, never that user at his own
+// computer (a login has no session row yet to tell the computer by).
+QString PrefixoDoComputador() { return QStringLiteral("Computador %1: ").arg(NomeDoComputador()); }
+
+// The user's failed passwords on this computer since his last login on it that followed
+// failures, and the server's time of the last of them.
 struct TFalhas {
     int quantas = 0;
     TDateTime ultima;
@@ -66,10 +72,10 @@ TFalhas FalhasSeguidas(const QString &codigo)
 {
     const TSqlRows r = Db().Select(
         QStringLiteral("SELECT COUNT(*), MAX(DataDaInclusão) FROM Auditoria"
-                       " WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :F)"
+                       " WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :F) AND (SUBSTR(Mensagem, 1, :N) = :C)"
                        " AND (Código > (SELECT COALESCE(MAX(Código), 0) FROM Auditoria"
-                       " WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :E)))"),
-        {codigo.toInt(), LocalAuditoria, ProcFalha, ProcEntrada});
+                       " WHERE (Usuário = :U) AND (Local2 = :L) AND (Procedimento2 = :E) AND (SUBSTR(Mensagem, 1, :N) = :C)))"),
+        {codigo.toInt(), LocalAuditoria, ProcFalha, int(PrefixoDoComputador().size()), PrefixoDoComputador(), ProcEntrada});
     TFalhas f;
     if (r.rows.isEmpty()) return f;
     f.quantas = r.rows.first().at(0).toInt();
@@ -97,7 +103,8 @@ QString MsgEspera(const QString &user, int ms)
 void Audita(const QString &codigo, const QString &procedimento, const QString &mensagem)
 {
     // A name that is no user's is recorded without one.
-    dm::AuditagemDoUsuario(codigo.isEmpty() ? QVariant() : QVariant(codigo.toInt()), LocalAuditoria, procedimento, mensagem);
+    dm::AuditagemDoUsuario(codigo.isEmpty() ? QVariant() : QVariant(codigo.toInt()), LocalAuditoria, procedimento,
+                           PrefixoDoComputador() + mensagem);
 }
 
 // The users' rows (Código, Nome, Apelido, Ativo, Senha).

@@ -12,10 +12,15 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -827,6 +832,236 @@ TEST_P(ConexaoDb, OpeningAgainWhileATransactionIsLostRunsNothingOutsideIt)
 
     EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {4, QStringLiteral("quatro")}); }), NoError);
     EXPECT_EQ(admin->Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 1);
+}
+
+namespace {
+
+const QString kPerdidaNaGravacao = QStringLiteral(
+    "Desculpe, a conexão com o banco de dados foi perdida no meio da gravação e nada foi gravado.\n"
+    "Confira os dados e grave novamente: o sistema refaz a conexão sozinho.");
+const QString kTalvezGravada = QStringLiteral(
+    "Desculpe, a conexão com o banco de dados foi perdida durante a gravação, antes da resposta do banco de dados, e não "
+    "foi possível saber se ela foi concluída.\nO trabalho pode ter sido gravado: confira antes de gravar de novo.");
+
+// Takes a connection's socket away as a broken network does: what the server sent and was
+// not read yet is lost, and the next read finds the connection closed.
+void cortaRede(int socket)
+{
+    int par[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, par), 0);
+    ::close(par[1]);
+    ASSERT_GE(::dup2(par[0], socket), 0);
+    ::close(par[0]);
+}
+
+// Waits until a server session answers the condition about itself (pg_stat_activity).
+bool esperaASessao(TConnection &admin, int pid, const QString &condicao)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        if (admin.Select(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P AND ") + condicao, {pid})
+                .rows.value(0).value(0).toInt() > 0)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace
+
+// The connection goes at the COMMIT: the operator is told what the database holds. The server's
+// status of the transaction's id (read before the COMMIT ran) or, when that never came back,
+// the writer's own check, settles it on a new connection once the old session ended; a session
+// ended before the COMMIT left saved nothing; without id or check, the operator is told that
+// the work may be stored, and never that nothing was.
+TEST_P(ConexaoDb, ACommitWhoseAnswerWasLostIsToldAsTheDatabaseHoldsIt)
+{
+    if (!isPostgres()) GTEST_SKIP() << "a SQLite file has no connection to lose";
+    createTable();
+    auto admin = db().connect();
+    // The COMMIT of a row waits at a lock the administrator holds when a case wants the
+    // server to end the session in the middle of it.
+    conn().Execute(QStringLiteral("CREATE FUNCTION EsperaNaConfirmacao() RETURNS trigger LANGUAGE plpgsql AS "
+                                  "$$ BEGIN PERFORM pg_advisory_xact_lock_shared(4242); RETURN NULL; END $$"));
+    conn().Execute(QStringLiteral("CREATE CONSTRAINT TRIGGER EsperaNaConfirmacao AFTER INSERT ON Itens DEFERRABLE "
+                                  "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION EsperaNaConfirmacao()"));
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (:C, :N)");
+    using Stage = TConnection::TCommitStage;
+    enum Servidor { Confirma, EncerraNaConfirmacao, EncerraAntes };
+    const struct {
+        const char *caso;
+        Stage etapa;
+        Servidor servidor;
+        bool verificacao;   // the writer gives a check
+        QString mensagem;
+        int linhas;
+    } casos[] = {
+        {"stored, the id read", Stage::IdRead, Confirma, false, NoError, 1},
+        {"ended in the COMMIT, the id read", Stage::IdRead, EncerraNaConfirmacao, false, kPerdidaNaGravacao, 0},
+        {"stored, the id lost, checked", Stage::Sent, Confirma, true, NoError, 1},
+        {"held in the COMMIT, the id lost, checked", Stage::Sent, EncerraNaConfirmacao, true, kPerdidaNaGravacao, 0},
+        {"stored, the id lost, nothing to check", Stage::Sent, Confirma, false, kTalvezGravada, 1},
+        {"ended before the COMMIT", Stage::Sent, EncerraAntes, false, kPerdidaNaGravacao, 0},
+    };
+    const auto programWait = TConnection::ReconnectWait();
+    TConnection::SetReconnectWait(4000);   // a session left waiting is ended after a quarter of it
+    const auto restore = qScopeGuard([&] { TConnection::SetReconnectWait(programWait); });
+    int codigo = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        ++codigo;
+        const int pid = conn().Select(QStringLiteral("SELECT pg_backend_pid()")).rows.value(0).value(0).toInt();
+        if (c.servidor == EncerraNaConfirmacao) admin->Select(QStringLiteral("SELECT pg_advisory_lock(4242)"));
+        bool chamado = false;
+        conn().SetCommitHook([&](Stage etapa, int socket) {
+            if (etapa != c.etapa) return;
+            chamado = true;
+            if (c.servidor == Confirma) {
+                ASSERT_TRUE(esperaASessao(*admin, pid, QStringLiteral("state = 'idle'")));
+                cortaRede(socket);
+            } else if (c.servidor == EncerraNaConfirmacao) {
+                ASSERT_TRUE(esperaASessao(*admin, pid, QStringLiteral("wait_event_type = 'Lock'")));
+                // with its id read, the server ends the session; with it lost, the network goes
+                // and the session stays held until the settling ends it
+                if (etapa == Stage::IdRead) admin->Select(QStringLiteral("SELECT pg_terminate_backend(:P, 10000)"), {pid});
+                else cortaRede(socket);
+            }
+        });
+        conn().BeginTransaction();
+        conn().Execute(insert, {codigo, QStringLiteral("item %1").arg(codigo)});
+        if (c.verificacao)
+            conn().AddCommitCheck([codigo](TConnection &nova) {
+                return nova.Select(QStringLiteral("SELECT COUNT(*) FROM Itens WHERE Código = :C"), {codigo}).rows.value(0).value(0).toInt() > 0;
+            });
+        if (c.servidor == EncerraAntes) {
+            ASSERT_TRUE(admin->Select(QStringLiteral("SELECT pg_terminate_backend(:P, 10000)"), {pid}).rows.value(0).value(0).toBool());
+        }
+        const QString mensagem = MessageOf<EDatabaseError>([&] { conn().Commit(); });
+        conn().SetCommitHook({});
+        if (c.servidor == EncerraNaConfirmacao) admin->Select(QStringLiteral("SELECT pg_advisory_unlock(4242)"));
+        EXPECT_EQ(chamado, c.servidor != EncerraAntes);
+        EXPECT_EQ(mensagem, c.mensagem);
+        EXPECT_FALSE(conn().InTransaction());
+        EXPECT_EQ(admin->Select(QStringLiteral("SELECT COUNT(*) FROM Itens WHERE Código = :C"), {codigo}).rows.value(0).value(0).toInt(),
+                  c.linhas);
+        // and the connection works again
+        EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Select(QStringLiteral("SELECT 1")); }), NoError);
+    }
+}
+
+// The disk of the database fills up (SQLite: the file may not grow past its pages now; the
+// server: a statement refused for want of disk): the operator reads that the disk is full,
+// naming the file or the server, that nothing was saved and what to do, inside a transaction
+// and outside; nothing of it is stored and the connection goes on once there is room.
+TEST_P(ConexaoDb, AFullDiskIsToldAsSuchNamingTheDatabase)
+{
+    createTable();
+    const QString insert = QStringLiteral("INSERT INTO Itens (Código, Nome, Nota) VALUES (:C, :N, :T)");
+    conn().Execute(insert, {1, QStringLiteral("um"), QStringLiteral("antes")});
+    QString message;
+    if (isPostgres()) {
+        conn().Execute(QStringLiteral("CREATE FUNCTION DiscoCheio() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+                                      "EXCEPTION 'could not extend file: No space left on device' USING ERRCODE = 'disk_full'; "
+                                      "END $$"));
+        conn().Execute(QStringLiteral("CREATE TRIGGER DiscoCheio BEFORE INSERT ON Itens FOR EACH ROW EXECUTE FUNCTION DiscoCheio()"));
+        message = QStringLiteral("Desculpe, o disco do servidor do banco de dados '%1' está cheio.\nNada foi gravado: peça ao "
+                                 "administrador do servidor que libere espaço no disco e grave novamente.")
+                      .arg(conn().DataSource());
+    } else {
+        const int pages = conn().Select(QStringLiteral("PRAGMA page_count")).rows.value(0).value(0).toInt();
+        conn().Select(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+        message = QStringLiteral("Desculpe, o disco onde fica o arquivo do banco de dados '%1' está cheio.\nNada foi gravado: "
+                                 "libere espaço nesse disco (apague ou mova para outro disco os arquivos que não são mais "
+                                 "necessários) e grave novamente.")
+                      .arg(QFileInfo(conn().DataSource()).absoluteFilePath());
+    }
+    const QString big(200000, u'x');
+    EDatabaseError::Kind kind = EDatabaseError::Other;
+    const auto full = [&](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const EDatabaseError &e) {
+            kind = e.kind();
+            return e.message();
+        }
+        return NoError;
+    };
+    EXPECT_EQ(full([&] { conn().Execute(insert, {2, QStringLiteral("dois"), big}); }), message);
+    EXPECT_EQ(kind, EDatabaseError::DiskFull);
+    EXPECT_EQ(full([&] {
+                  conn().BeginTransaction();
+                  conn().Execute(QStringLiteral("UPDATE Itens SET Nome = 'mudou'"));
+                  conn().Execute(insert, {3, QStringLiteral("três"), big});
+                  conn().Commit();
+              }),
+              message);
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Rollback(); }), NoError);
+    EXPECT_FALSE(conn().InTransaction());
+    const auto rows = [&] {
+        QStringList names;
+        for (const auto &r : conn().Select(QStringLiteral("SELECT Nome FROM Itens ORDER BY Código")).rows) names << r.value(0).toString();
+        return names;
+    };
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("um")});
+    if (isPostgres()) conn().Execute(QStringLiteral("DROP TRIGGER DiscoCheio ON Itens"));
+    else conn().Select(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { conn().Execute(insert, {4, QStringLiteral("quatro"), big}); }), NoError);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("um"), QStringLiteral("quatro")}));
+}
+
+// A statement outside a transaction whose answer went with the connection: a read runs again
+// on a new connection, and so does a write its caller marks as safe to repeat; any other write
+// may have been stored and is not sent again: the operator is told so.
+TEST_P(ConexaoDb, AStatementWhoseAnswerWasLostRunsAgainOnlyWhenItCannotChangeDataTwice)
+{
+    if (!isPostgres()) GTEST_SKIP() << "a SQLite file has no connection to lose";
+    createTable();
+    auto admin = db().connect();
+    // each statement waits at a lock the administrator holds, and the server ends its session there
+    conn().Execute(QStringLiteral("CREATE FUNCTION EsperaNaGravacao() RETURNS trigger LANGUAGE plpgsql AS "
+                                  "$$ BEGIN PERFORM pg_advisory_xact_lock_shared(4343); RETURN NEW; END $$"));
+    conn().Execute(QStringLiteral("CREATE TRIGGER EsperaNaGravacao BEFORE INSERT ON Itens FOR EACH ROW EXECUTE FUNCTION EsperaNaGravacao()"));
+    const struct {
+        const char *sql;
+        bool seguro;   // under TSafeToRepeat
+        QString mensagem;
+        int linhas;
+    } casos[] = {
+        {"SELECT pg_advisory_xact_lock_shared(4343), 1", false, NoError, 0},
+        {"INSERT INTO Itens (Código, Nome) VALUES (2, 'dois')", false, kTalvezGravada, 0},
+        {"INSERT INTO Itens (Código, Nome) VALUES (3, 'três') ON CONFLICT DO NOTHING", true, NoError, 1},
+    };
+    int codigo = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.sql);
+        ++codigo;
+        const int pid = conn().Select(QStringLiteral("SELECT pg_backend_pid()")).rows.value(0).value(0).toInt();
+        // Another session holds the lock, ends the station's session once it waits there, and
+        // lets the lock go: a statement sent again finds it free.
+        std::atomic<bool> segura{false}, encerrou{false};
+        std::thread servidor([&, connection = db().connectionString()] {
+            TConnection outra(connection);
+            outra.Open();
+            outra.Select(QStringLiteral("SELECT pg_advisory_lock(4343)"));
+            segura = true;
+            if (esperaASessao(outra, pid, QStringLiteral("wait_event_type = 'Lock'")))
+                encerrou = outra.Select(QStringLiteral("SELECT pg_terminate_backend(:P, 10000)"), {pid}).rows.value(0).value(0).toBool();
+            outra.Select(QStringLiteral("SELECT pg_advisory_unlock(4343)"));
+        });
+        while (!segura) QThread::msleep(5);
+        QString mensagem;
+        {
+            std::optional<TConnection::TSafeToRepeat> seguro;
+            if (c.seguro) seguro.emplace(conn());
+            mensagem = MessageOf<EDatabaseError>([&] { conn().Execute(QString::fromUtf8(c.sql)); });
+        }
+        servidor.join();
+        EXPECT_TRUE(encerrou);
+        EXPECT_EQ(mensagem, c.mensagem);
+        EXPECT_EQ(admin->Select(QStringLiteral("SELECT COUNT(*) FROM Itens WHERE Código = :C"), {codigo}).rows.value(0).value(0).toInt(),
+                  c.linhas);
+    }
 }
 
 INSTANTIATE_ENGINES(ConexaoDb);

@@ -2,6 +2,7 @@
 // Computadores_Configs.
 
 #include "TestDatabase.h"
+#include "ScriptedMessageBoxes.h"
 #include "TestHelpers.h"
 #include "Texto.h"
 #include "core/config/FuncoesConfig.h"
@@ -19,6 +20,8 @@
 #include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Funcoes;
 
@@ -90,6 +93,49 @@ TEST(FuncoesConfig, KeysAndSectionsThatWouldBreakTheFileAreRefused)
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), original);
     EXPECT_EQ(Funcoes::TIniFile(path).ReadString(QStringLiteral("Geral"), QStringLiteral("Nome"), {}), QStringLiteral("a=b"));
+}
+
+// A settings file that cannot be written (here the process may not make files above a few
+// bytes, as a full disk refuses them): the change is kept for the run, the file keeps what it
+// had, and the operator is told once, naming the file and the setting; the next change that
+// can be written is, and a later failure is told again.
+TEST(FuncoesConfig, ASettingThatCouldNotBeWrittenIsToldOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Teste.ini"));
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("Geral"), QStringLiteral("Nome"), QStringLiteral("a"));
+    const QByteArray original = readAll(path);
+    auto &boxes = ScriptedMessageBoxes::current();
+    boxes.clear();
+    struct rlimit antes {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails instead
+    struct rlimit pequeno = antes;
+    pequeno.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &pequeno), 0);
+    const QString longo(100, u'x');
+    ini.WriteString(q("Janela"), q("Posição"), longo);
+    ini.WriteString(q("Janela"), q("Largura"), longo);   // the disk still full: not told again
+    ::setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+
+    EXPECT_EQ(readAll(path), original);
+    EXPECT_EQ(ini.ReadString(q("Janela"), q("Posição"), {}), longo) << "kept for the run";
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.last().text, q("Desculpe, as configurações deste computador não puderam ser gravadas no arquivo '%1'.\n"
+                                   "A alteração de [Janela] Posição vale só até o sistema ser fechado. Libere espaço no disco, ou "
+                                   "confira se o arquivo e a sua pasta podem ser gravados, e altere a configuração de novo.")
+                                     .arg(path));
+    // room again: the next change writes everything kept
+    ini.WriteString(q("Janela"), q("Largura"), longo);
+    EXPECT_EQ(TIniFile(path).ReadString(q("Janela"), q("Posição"), {}), longo);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &pequeno), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    ini.WriteString(q("Janela"), q("Altura"), longo);
+    ::setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_EQ(boxes.shown().size(), 2) << "a new failure after a write that worked";
 }
 
 TEST_F(LocalConfig, ValuesOfEveryTypeRoundTripThroughAReadableFile)

@@ -90,6 +90,19 @@ int linesOf(const QString &file)
     return int(f.readAll().count('\n'));
 }
 
+// Whether round r is stored, asked again while the server comes back.
+bool gravada(TConnection &c, int r)
+{
+    for (int vez = 0;; ++vez) {
+        try {
+            return c.Select(QStringLiteral("SELECT COUNT(*) FROM Rodadas WHERE Numero = :N"), {r}).rows.value(0).value(0).toInt() > 0;
+        } catch (const EDatabaseError &) {
+            if (vez >= 100) throw;
+            QThread::msleep(100);
+        }
+    }
+}
+
 } // namespace
 
 // The station: saves its rounds one after another, each a transaction of two statements, and
@@ -115,7 +128,11 @@ TEST(ReconexaoStation, SavesRounds)
             } catch (const EDatabaseError &e) {
                 if (c.InTransaction()) c.Rollback();
                 mensagens << e.message();
-                ASSERT_EQ(e.kind(), EDatabaseError::ConnectionFailure) << qPrintable(e.message());
+                // told the round may be stored: looked up, as the operator is asked to, and
+                // saved again only when it is not there
+                if (e.kind() == EDatabaseError::Unconfirmed && gravada(c, r)) break;
+                ASSERT_TRUE(e.kind() == EDatabaseError::ConnectionFailure || e.kind() == EDatabaseError::Unconfirmed)
+                    << qPrintable(e.message());
                 ASSERT_LT(tentativa, 50) << qPrintable(e.message());
                 QThread::msleep(100);
             }

@@ -2,6 +2,7 @@
 // telephone, name), the entry in progress that a lookup re-enters, the preparation of such
 // fields, lists of Sessões codes and the lookup-code hook.
 
+#include "TestHelpers.h"
 #include "RecordsDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "core/db/Constantes.h"
@@ -98,6 +99,23 @@ protected:
     Constantes::TFormatoDoCodigo formatoFornecedor_;
     bool guardado_ = false;
 };
+
+// A NUL typed (or pasted) into a telephone search is refused as a bound value is, naming the
+// field, before any SQL runs; the line keeps its customer.
+TEST_P(FuncoesBuscaFavorecidosDb, ANulInATelephoneSearchIsRefusedNamingTheField)
+{
+    if (!Pronto()) return;
+    Linha linha(QStringLiteral("Cliente"));
+    linha.anterior();
+    consultas.clear();
+    QVariant resultado;
+    const QString texto = QStringLiteral("3333") + QChar(0) + QStringLiteral("-666");
+    EXPECT_EQ(MessageOf([&] { ClienteSetText(nullptr, linha.codigo(), texto, true, {}, {}, {}, u8("Código"), resultado); }),
+              u8("Desculpe, o valor de Telefones tem um caractere nulo (código 0), que o banco de dados não guarda.\n"
+                 "Apague esse caractere e grave de novo."));
+    EXPECT_EQ(linha.valores(), u8("1|ANTERIOR"));
+    EXPECT_TRUE(consultas.empty());
+}
 
 TEST_P(FuncoesBuscaFavorecidosDb, CustomerTextsResolveByCodeCpfTelephoneOrName)
 {

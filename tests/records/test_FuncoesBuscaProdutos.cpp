@@ -3,6 +3,7 @@
 // cancel, the checks of each purpose and the price, quantity, bar code, reference and stock
 // balance fields of the row.
 
+#include "TestHelpers.h"
 #include "RecordsDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "core/config/FuncoesConfig.h"
@@ -270,6 +271,22 @@ TEST_P(FuncoesBuscaProdutosDb, TypedTextsResolveIntoTheLine)
                 EXPECT_GE(consultas[0].linhas.size(), 8) << nome;
         }
         EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << nome;
+    }
+}
+
+// A NUL inside a typed supplier reference is refused as a bound value is, naming the field,
+// whether the reference would be found once or twice; the line stays as it was.
+TEST_P(FuncoesBuscaProdutosDb, ANulInAReferenceIsRefusedNamingTheField)
+{
+    if (!Pronto()) return;
+    for (const QString &texto : {QStringLiteral("-CL") + QChar(0) + QStringLiteral("350"), QStringLiteral("O'K1") + QChar(0)}) {
+        linha.anterior();
+        consultas.clear();
+        EXPECT_EQ(MessageOf([&] { digita(texto, fiVenda); }),
+                  u8("Desculpe, o valor de Referência tem um caractere nulo (código 0), que o banco de dados não guarda.\n"
+                     "Apague esse caractere e grave de novo."));
+        EXPECT_EQ(linha.valores(), QStringLiteral("1|ANTERIOR|7|~|~|~"));
+        EXPECT_TRUE(consultas.empty());
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtCore/QScopeGuard>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
@@ -295,9 +296,11 @@ TEST_P(Direitos, GrantAccessChecksTheNamePasswordAndOption)
     for (const auto &row : conn().Select(u8("SELECT Mensagem FROM Auditoria WHERE Procedimento2 = 'SENHA INVÁLIDA' "
                                             "ORDER BY Código")).rows)
         refusals << row.at(0).toString();
-    EXPECT_EQ(refusals, (QStringList{u8("Usuário inexistente 'CARLA' em uma autorização de opVendasDsc."),
-                                     u8("Usuário inativo 'BETO' em uma autorização de opVendasDsc."),
-                                     u8("Senha inválida para 'JOÃO' em uma autorização de opVendasDsc (falha 1 seguida).")}));
+    // each names the computer it came from, whose failures alone count towards its waits
+    const QString computador = u8("Computador %1: ").arg(Funcoes::InfoSessao().NomeDaRede);
+    EXPECT_EQ(refusals, (QStringList{computador + u8("Usuário inexistente 'CARLA' em uma autorização de opVendasDsc."),
+                                     computador + u8("Usuário inativo 'BETO' em uma autorização de opVendasDsc."),
+                                     computador + u8("Senha inválida para 'JOÃO' em uma autorização de opVendasDsc (falha 1 seguida).")}));
 }
 
 // A failed password counts towards the login's wait for that user: during the wait nothing is
@@ -321,6 +324,36 @@ TEST_P(Direitos, FailuresShareTheLoginsGrowingWait)
     ASSERT_EQ(r.rows.size(), 3);
     for (const auto &row : r.rows) EXPECT_EQ(row.at(0).toInt(), 11);
     EXPECT_FALSE(r.rows.last().at(1).toString().contains(u8("errada")));
+}
+
+// The wait counts the failures of one user on one computer: a station whose operator keeps
+// failing the administrator's password (once every 30 s keeps its wait at its longest) makes
+// itself wait, never the administrator at his own computer; each computer's series ends with
+// a right password on that computer.
+TEST_P(Direitos, TheGrowingWaitCountsTheFailuresOfOneUserOnOneComputer)
+{
+    logIn(u8("ANA"));
+    const QString antes = Funcoes::InfoSessao().NomeDaRede;
+    const auto volta = qScopeGuard([&] { Funcoes::InfoSessao().NomeDaRede = antes; });
+    const auto em = [](const char *computador) { Funcoes::InfoSessao().NomeDaRede = u8(computador); };
+    const QString wrong = u8("Desculpe JOÃO, o usuário ou a senha não conferem.");
+    em("CAIXA1");
+    for (int falha = 1; falha <= 6; ++falha) {
+        EXPECT_EQ(grant(u8("opVendasDsc"), u8("JOÃO"), u8("errada")), wrong);
+        advance(30000);
+    }
+    advance(-30000);
+    EXPECT_EQ(dlLogin::EsperaRestante(u8("JOÃO")), 30000);
+    em("GERENCIA");
+    EXPECT_EQ(dlLogin::EsperaRestante(u8("JOÃO")), 0) << "another computer's failures";
+    EXPECT_EQ(grant(u8("opVendasDsc"), u8("JOÃO"), u8("errada")), wrong);
+    EXPECT_EQ(dlLogin::EsperaRestante(u8("JOÃO")), 1000) << "its own first failure";
+    advance(1000);
+    EXPECT_EQ(grant(u8("opVendasDsc"), u8("JOÃO"), Senha), NoError);
+    em("CAIXA1");
+    EXPECT_EQ(dlLogin::EsperaRestante(u8("JOÃO")), 29000) << "a right password elsewhere ends no series here";
+    EXPECT_EQ(grant(u8("opVendasDsc"), u8("JOÃO"), Senha),
+              u8("Desculpe, houve senhas inválidas para 'JOÃO': aguarde 29 s e tente de novo."));
 }
 
 TEST_P(Direitos, AnOldScrambledPasswordIsAcceptedOnceAndReplacedByAHash)

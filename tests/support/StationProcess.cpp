@@ -83,6 +83,13 @@ void StationProcess::Kill()
     process_.waitForFinished();
 }
 
+bool StationProcess::Running()
+{
+    if (process_.state() != QProcess::NotRunning) process_.waitForFinished(0);
+    output_ += QString::fromLocal8Bit(process_.readAll());
+    return process_.state() != QProcess::NotRunning;
+}
+
 QString StationProcess::Abandon()
 {
     Kill();

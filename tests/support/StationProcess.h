@@ -56,7 +56,10 @@ public:
     // Ends the station at once (SIGKILL), wherever it is, as a power cut or a crash would, and
     // waits for it to be gone; Finish then tells false.
     void Kill();
-    bool Running() const { return process_.state() != QProcess::NotRunning; }
+    // Whether the station still runs. A station that ended on its own is reaped here, and what
+    // it printed so far is kept (QProcess learns of either only when asked, outside an event
+    // loop, and a station whose output nobody reads blocks once the pipe is full).
+    bool Running();
     // For a test that gives up on its stations: ends the station if it still runs and returns
     // all it printed, headed by its test and role.
     QString Abandon();

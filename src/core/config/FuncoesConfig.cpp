@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace Funcoes {
 
@@ -90,14 +91,14 @@ void TIniFile::WriteString(const QString &Section, const QString &Key, const QSt
     if (!section) section = &sections_.emplaceBack(IniSection{Section.trimmed(), {}});
     for (auto &entry : section->entries) {
         if (entry.first.compare(Key, Qt::CaseInsensitive) == 0) {
-            if (entry.second == value) return;
+            if (entry.second == value && !unsaved_) return;
             entry.second = value;
-            save();
+            save(Section, Key);
             return;
         }
     }
     section->entries.append({Key.trimmed(), value});
-    save();
+    save(Section, Key);
 }
 
 void TIniFile::DeleteKey(const QString &Section, const QString &Key)
@@ -107,14 +108,14 @@ void TIniFile::DeleteKey(const QString &Section, const QString &Key)
         for (qsizetype i = 0; i < s.entries.size(); ++i) {
             if (s.entries[i].first.compare(Key, Qt::CaseInsensitive) == 0) {
                 s.entries.removeAt(i);
-                save();
+                save(Section, Key);
                 return;
             }
         }
     }
 }
 
-void TIniFile::save() const
+void TIniFile::save(const QString &section, const QString &key) const
 {
     QString text;
     for (const IniSection &s : sections_) {
@@ -124,10 +125,20 @@ void TIniFile::save() const
     }
     // Written whole through a temporary file: a crash never leaves half a file.
     QSaveFile file(fileName_);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        file.commit();
+    const QByteArray bytes = text.toUtf8();
+    // flushed first: commit() does not tell a failure of the last buffered write
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit()) {
+        unsaved_ = false;
+        return;
     }
+    // The file on disk keeps what it had. The driver's words go to the log; the operator is
+    // told once, not at every column width a window saves while the disk stays full.
+    qWarning("TIniFile: %s: %s", qPrintable(fileName_), qPrintable(file.errorString()));
+    if (std::exchange(unsaved_, true)) return;
+    Erro(QStringLiteral("Desculpe, as configurações deste computador não puderam ser gravadas no arquivo '%1'.\n"
+                        "A alteração de [%2] %3 vale só até o sistema ser fechado. Libere espaço no disco, ou confira se o "
+                        "arquivo e a sua pasta podem ser gravados, e altere a configuração de novo.")
+             .arg(QDir::toNativeSeparators(fileName_), section.trimmed(), key.trimmed()));
 }
 
 // ---------------------------------------------------------------------------------------------

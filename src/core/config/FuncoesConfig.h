@@ -12,7 +12,9 @@ namespace Funcoes {
 // ---------------------------------------------------------------------------------------------
 // Ini files: "[Section]" lines and "Key=Value" lines, UTF-8. Sections and keys are found
 // ignoring case; every change is written to disk at once. A missing or unreadable file reads
-// as empty; a failed write is ignored (settings are a convenience, never a reason to stop).
+// as empty. A write that fails (a full disk, a file or folder this user cannot write) stops
+// nothing, since settings are a convenience: the change is kept for the run and the operator
+// is told once, in an error box, that it could not be written; the next change tries again.
 
 class TIniFile {
 public:
@@ -31,10 +33,11 @@ private:
         QList<QPair<QString, QString>> entries;
     };
     const QString *find(const QString &section, const QString &key) const;
-    void save() const;
+    void save(const QString &section, const QString &key) const;
 
     QString fileName_;
     QList<IniSection> sections_;
+    mutable bool unsaved_ = false;   // the last write failed (and was told)
 };
 
 // ---------------------------------------------------------------------------------------------

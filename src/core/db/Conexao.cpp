@@ -29,6 +29,7 @@
 #include <exception>
 #include <list>
 #include <utility>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -76,6 +77,11 @@ const QString kConnectionLost = QStringLiteral(
 const QString kLostInTransaction = QStringLiteral(
     "Desculpe, a conexão com o banco de dados foi perdida no meio da gravação e nada foi gravado.\n"
     "Confira os dados e grave novamente: o sistema refaz a conexão sozinho.");
+// The connection went after a write or a COMMIT left and before the server answered, and the
+// server could not tell afterwards: saving again could store the work twice.
+const QString kUnconfirmed = QStringLiteral(
+    "Desculpe, a conexão com o banco de dados foi perdida durante a gravação, antes da resposta do banco de dados, "
+    "e não foi possível saber se ela foi concluída.\nO trabalho pode ter sido gravado: confira antes de gravar de novo.");
 const QString kCannotReconnect = QStringLiteral(
     "Desculpe, a conexão com o servidor '%1' foi perdida e não pôde ser refeita.\n"
     "Verifique se o servidor do banco de dados está no ar e se este computador está em rede; a próxima "
@@ -209,13 +215,23 @@ QVariant bindValue(const QVariant &v)
 QVariant boundValue(const ParsedSql &parsed, int index, const QVariantList &params, const QString &sql)
 {
     const QVariant v = bindValue(index < params.size() ? params[index] : VarNull());
-    if (v.metaType().id() == QMetaType::QString && static_cast<const QString *>(v.constData())->contains(QChar(0)))
-        throw EDatabaseError(QStringLiteral("Desculpe, o valor de %1 tem um caractere nulo (código 0), que o banco de dados "
-                                            "não guarda.\nApague esse caractere e grave de novo.")
-                                 .arg(parsed.names.value(index)),
-                             EDatabaseError::Other, sql);
+    if (v.metaType().id() == QMetaType::QString) RefuseNul(*static_cast<const QString *>(v.constData()), parsed.names.value(index), sql);
     return v;
 }
+
+} // namespace
+
+void RefuseNul(const QString &text, const QString &name, const QString &sql)
+{
+    if (!text.contains(QChar(0))) return;
+    throw EDatabaseError((name.isEmpty() ? QStringLiteral("Desculpe, um valor informado tem")
+                                         : QStringLiteral("Desculpe, o valor de %1 tem").arg(name))
+                             + QStringLiteral(" um caractere nulo (código 0), que o banco de dados não guarda.\nApague esse "
+                                              "caractere e grave de novo."),
+                         EDatabaseError::Other, sql);
+}
+
+namespace {
 
 // SQLite's result code without its extended part; -1 for a PostgreSQL SQLSTATE (five
 // characters) or no code.
@@ -240,6 +256,8 @@ EDatabaseError::Kind classify(const FailureFacts &f)
 {
     const QString &code = f.code;
     const int sqlite = sqlitePrimaryCode(code);
+    // disk_full; SQLite: the file could not grow (SQLITE_FULL)
+    if (code == u"53100" || sqlite == SQLITE_FULL) return EDatabaseError::DiskFull;
     // insufficient_privilege; SQLite: a read-only database (SQLITE_READONLY) or access refused (SQLITE_PERM)
     if (code == u"42501" || sqlite == SQLITE_READONLY || sqlite == SQLITE_PERM) return EDatabaseError::Permissao;
     if (code == u"23505" || code == u"2067" || code == u"1555") return EDatabaseError::UniqueViolation;
@@ -322,6 +340,11 @@ QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QStr
                               "Nada foi gravado: confira os dados e tente de novo.");
     case EDatabaseError::LockWait: return kLockWait;
     case EDatabaseError::ConnectionFailure: return kConnectionLost;
+    case EDatabaseError::Unconfirmed: return kUnconfirmed;
+    // the connection names the file or the server (TConnection::diskFull)
+    case EDatabaseError::DiskFull:
+        return QStringLiteral("Desculpe, o disco do banco de dados está cheio.\nNada foi gravado: libere espaço no disco e grave "
+                              "novamente.");
     case EDatabaseError::Permissao:
         return QStringLiteral("Desculpe, o usuário do banco de dados não tem permissão para esta operação.\n"
                               "Peça ao administrador do banco de dados que dê essa permissão.");
@@ -420,6 +443,32 @@ StatementKind kindOf(const QString &text)
     if (is("BEGIN") || is("COMMIT") || is("END") || is("ROLLBACK") || is("SAVEPOINT") || is("RELEASE"))
         return StatementKind::Control;
     return StatementKind::Other;
+}
+
+// Whether running a statement twice leaves the data as running it once: reads and session
+// settings. A WITH that holds a data change is a write.
+bool readsOnly(const QString &sql)
+{
+    static const QRegularExpression read(QStringLiteral(R"(^\s*(SELECT|VALUES|SHOW|SET|EXPLAIN|TABLE|WITH)\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = read.match(sql);
+    if (!m.hasMatch()) return false;
+    if (m.captured(1).compare(u"WITH", Qt::CaseInsensitive) != 0) return true;
+    static const QRegularExpression change(QStringLiteral(R"(\b(INSERT|UPDATE|DELETE|MERGE)\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return !change.match(sql).hasMatch();
+}
+
+// Whether the server ended the session while the connection lay idle: what it said on its way
+// out and its close wait unread on the socket. A look that finds nothing costs one poll.
+bool endedWhileIdle(PGconn *pg)
+{
+    for (int reads = 0; reads < 4 && PQstatus(pg) != CONNECTION_BAD; ++reads) {
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        if (::poll(&socket, 1, 0) <= 0) break;
+        if (!PQconsumeInput(pg)) break;
+    }
+    return PQstatus(pg) == CONNECTION_BAD;
 }
 
 PGconn *pgConnection(const QSqlDatabase &db)
@@ -1352,9 +1401,19 @@ void TConnection::reconnectIfLost()
 }
 
 template <typename Work>
-auto TConnection::guarded(const QString &sql, bool retry, Work &&work) -> decltype(work())
+auto TConnection::guarded(const QString &sql, Repeat repeat, Work &&work) -> decltype(work())
 {
     reconnectIfLost();
+    // A write outside a transaction is not sent again once it may have run: a connection the
+    // server already ended (a restart, an ended session) is found before the write leaves,
+    // from what the server said on its way out, so that the write goes on a new one. It costs
+    // a read of the socket that finds nothing, on writes only.
+    const bool repeatable = repeat == Repeat::Always || (repeat == Repeat::IfUnchanging && (safeToRepeat_ > 0 || readsOnly(sql)));
+    if (!repeatable && repeat == Repeat::IfUnchanging && !inTransaction_ && running_ == 0 && kept_ && kept_->pg
+        && endedWhileIdle(kept_->pg)) {
+        dropBroken();
+        reconnectIfLost();
+    }
     QElapsedTimer waited;
     waited.start();
     for (int attempt = 0;; ++attempt) {
@@ -1376,18 +1435,23 @@ auto TConnection::guarded(const QString &sql, bool retry, Work &&work) -> declty
                     throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure, sql, e.nativeCode(),
                                          e.driverText());
                 }
-                if (!retry || attempt > 0)
-                    throw EDatabaseError(retry ? kConnectionLost : kLostInTransaction, EDatabaseError::ConnectionFailure, sql,
-                                         e.nativeCode(), e.driverText());
+                if (repeat == Repeat::Never)
+                    throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure, sql, e.nativeCode(), e.driverText());
+                // the start of a transaction goes again: nothing of it is saved before its COMMIT
+                if (!repeatable && !waitingBegin)
+                    throw EDatabaseError(kUnconfirmed, EDatabaseError::Unconfirmed, sql, e.nativeCode(), e.driverText());
+                if (attempt > 0)
+                    throw EDatabaseError(kConnectionLost, EDatabaseError::ConnectionFailure, sql, e.nativeCode(), e.driverText());
                 // the transaction starts again, with its BEGIN still to send
                 pendingBegin_ = waitingBegin;
                 givenUp_ = false;
                 reconnectIfLost();
                 continue;
             }
+            if (e.kind() == EDatabaseError::DiskFull) throw diskFull(e);
             const qint64 left = lockWaitMs_ - waited.elapsed();
-            if (retry && e.kind() == EDatabaseError::LockWait && provider_ == prSQLite && !inTransaction_ && left > 0 &&
-                running_ == 0) {
+            if (repeat != Repeat::Never && e.kind() == EDatabaseError::LockWait && provider_ == prSQLite && !inTransaction_
+                && left > 0 && running_ == 0) {
                 // SQLite gave up before its time-out: another try, after a short pause
                 QThread::msleep(ulong(qMin<qint64>(left, 20 + attempt % 5 * 10)));
                 continue;
@@ -1505,8 +1569,15 @@ void TConnection::Open()
             // A backslash in a quoted text is a character like any other, whatever the server
             // or database says by default: otherwise a typed text could end its quotes early
             // and add a command of its own.
-            PQclear(PQexec(kept_->pg, QByteArray("SET standard_conforming_strings = on; SET lock_timeout = "
-                                                 + QByteArray::number(qMax(1, lockWaitMs_))).constData()));
+            // and when the server started this session, which tells it from a later one that
+            // takes its process number (a COMMIT whose answer was lost waits for it to end)
+            PGresult *r = PQexec(kept_->pg, QByteArray("SET standard_conforming_strings = on; SET lock_timeout = "
+                                                       + QByteArray::number(qMax(1, lockWaitMs_))
+                                                       + "; SELECT backend_start::text FROM pg_stat_activity WHERE pid = "
+                                                         "pg_backend_pid()").constData());
+            backendStart_ = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? QString::fromUtf8(PQgetvalue(r, 0, 0))
+                                                                                     : QString();
+            PQclear(r);
             const char *conforming = PQparameterStatus(kept_->pg, "standard_conforming_strings");
             if (!conforming || qstrcmp(conforming, "on") != 0)
                 throw EDatabaseError(kNonConformingStrings.arg(source), EDatabaseError::ConnectionFailure);
@@ -1577,7 +1648,7 @@ int TConnection::Execute(const QString &sql, const QVariantList &params)
 {
     checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
-    return guarded(sql, true, [&] { return executeNow(sql, params); });
+    return guarded(sql, Repeat::IfUnchanging, [&] { return executeNow(sql, params); });
 }
 
 int TConnection::executeNow(const QString &sql, const QVariantList &params)
@@ -1636,7 +1707,7 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
 {
     checkThread();
     if (g_statementTrace && g_default == this) g_statementTrace(sql);
-    return guarded(sql, true, [&] { return selectNow(sql, params); });
+    return guarded(sql, Repeat::IfUnchanging, [&] { return selectNow(sql, params); });
 }
 
 TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
@@ -1759,7 +1830,7 @@ QStringList TConnection::ParameterNames(const QString &sql) { return parsedSql(s
 bool TConnection::ReturnsRows(const QString &sql)
 {
     checkThread();
-    return guarded(sql, true, [&]() -> bool {
+    return guarded(sql, Repeat::Always, [&]() -> bool {
     TKept &k = kept();
     if (provider_ != prPostgreSQL) {
         // SQLite compiles the statement at prepare; its column count is the answer. A data
@@ -1798,6 +1869,7 @@ void TConnection::BeginTransaction()
     checkThread();
     reconnectIfLost();
     givenUp_ = false;
+    commitChecks_.clear();
     if (provider_ == prPostgreSQL) {
         // Sent with the transaction's first statement, in one round trip with it: a BEGIN
         // alone takes no lock and tells nothing, so nothing is lost by waiting.
@@ -1851,11 +1923,168 @@ void TConnection::Commit()
         throw EDatabaseError(kFailedTransaction, EDatabaseError::Other, QStringLiteral("COMMIT"));
     }
     inTransaction_ = false;
-    if (std::exchange(pendingBegin_, false)) return;   // nothing ran in it
+    if (std::exchange(pendingBegin_, false)) {   // nothing ran in it
+        commitChecks_.clear();
+        return;
+    }
     const QString commit = QStringLiteral("COMMIT");
     if (g_statementTrace && g_default == this) g_statementTrace(commit);
+    if (provider_ == prPostgreSQL) {
+        commitPostgres();
+        return;
+    }
+    commitChecks_.clear();
     // never run again on a new connection: there it would commit nothing and report success
-    guarded(commit, false, [&] { return executeNow(commit, {}); });
+    guarded(commit, Repeat::Never, [&] { return executeNow(commit, {}); });
+}
+
+EDatabaseError TConnection::diskFull(const EDatabaseError &e) const
+{
+    const QString message =
+        provider_ == prSQLite
+            ? QStringLiteral("Desculpe, o disco onde fica o arquivo do banco de dados '%1' está cheio.\nNada foi gravado: libere "
+                             "espaço nesse disco (apague ou mova para outro disco os arquivos que não são mais necessários) e "
+                             "grave novamente.")
+                  .arg(QDir::toNativeSeparators(QFileInfo(DataSource().trimmed()).absoluteFilePath()))
+            : QStringLiteral("Desculpe, o disco do servidor do banco de dados '%1' está cheio.\nNada foi gravado: peça ao "
+                             "administrador do servidor que libere espaço no disco e grave novamente.")
+                  .arg(DataSource());
+    EDatabaseError full(message, EDatabaseError::DiskFull, e.sql(), e.nativeCode(), e.driverText());
+    if (e.Registered()) full.SetRegistered();
+    return full;
+}
+
+void TConnection::commitPostgres()
+{
+    const auto checks = std::exchange(commitChecks_, {});
+    PGconn *pg = kept().pg;
+    settlePostgres(pg);
+    const int backend = PQbackendPID(pg);
+    // A session the server ended while the transaction waited for its COMMIT (a restart, an
+    // administrator, an idle limit) took the transaction with it: the server said so on its
+    // way out, and nothing was stored.
+    if (endedWhileIdle(pg)) {
+        const QString text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        dropBroken();
+        throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure, QStringLiteral("COMMIT"), {}, text);
+    }
+    // The transaction's id comes back before the COMMIT runs (a sync between them makes the
+    // server send it at once), in the same round trip: the id whose fate the server can tell
+    // on another connection if the COMMIT's answer is lost.
+    bool sent = PQenterPipelineMode(pg);
+    sent = sent && PQsendQueryParams(pg, "SELECT txid_current_if_assigned()", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(pg);
+    sent = sent && PQsendQueryParams(pg, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(pg);
+    if (sent && commitHook_) commitHook_(TCommitStage::Sent, PQsocket(pg));
+    bool idKnown = false, committed = false, rolledBack = false;
+    QByteArray id;
+    FailureFacts failure;
+    bool failed = !sent;
+    int syncs = 0, failedAt = -1;
+    for (int nulls = 0; sent && syncs < 2 && nulls < 3;) {
+        PGresult *r = PQgetResult(pg);
+        if (!r) {
+            // a null ends each answer; a connection gone gives nothing more
+            if (PQstatus(pg) == CONNECTION_BAD) break;
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            if (++syncs == 1 && commitHook_) commitHook_(TCommitStage::IdRead, PQsocket(pg));
+        } else if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR || status == PGRES_PIPELINE_ABORTED) {
+            if (!failed) {
+                failure = postgresFacts(pg, r);
+                failedAt = syncs;
+            }
+            failed = true;
+        } else if (syncs == 0 && status == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+            idKnown = true;
+            if (!PQgetisnull(r, 0, 0)) id = QByteArray(PQgetvalue(r, 0, 0));
+        } else if (syncs == 1 && status == PGRES_COMMAND_OK) {
+            // a transaction the server had given up answers its COMMIT with a ROLLBACK
+            committed = qstrcmp(PQcmdStatus(r), "COMMIT") == 0;
+            rolledBack = !committed;
+        }
+        PQclear(r);
+    }
+    if (PQstatus(pg) != CONNECTION_BAD) PQexitPipelineMode(pg);
+    const bool lost = PQstatus(pg) == CONNECTION_BAD || failure.lost || classify(failure) == EDatabaseError::ConnectionFailure;
+    if (committed && !lost) return;
+    if (rolledBack && !lost) throw EDatabaseError(kFailedTransaction, EDatabaseError::Other, QStringLiteral("COMMIT"));
+    if (!lost) {
+        if (!failed) failure.text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        try {
+            raise(std::move(failure), QStringLiteral("COMMIT"));
+        } catch (const EDatabaseError &e) {
+            if (e.kind() == EDatabaseError::DiskFull) throw diskFull(e);
+            throw;
+        }
+    }
+    // The answer went with the connection: the server may have stored the transaction.
+    const QString driverText = failure.text.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : failure.text;
+    const QString start = backendStart_;
+    dropBroken();
+    // The server answers in order and reads nothing after a fatal error: a session it ended
+    // while answering the id never ran the COMMIT behind it.
+    const bool endedBeforeCommit = !idKnown && failedAt == 0 && !failure.code.isEmpty();
+    switch (committed ? 1 : endedBeforeCommit ? 0 : settleLostCommit(idKnown, id, backend, start, checks)) {
+    case 1: return;
+    case 0:
+        throw EDatabaseError(kLostInTransaction, EDatabaseError::ConnectionFailure, QStringLiteral("COMMIT"), failure.code,
+                             driverText);
+    default:
+        throw EDatabaseError(kUnconfirmed, EDatabaseError::Unconfirmed, QStringLiteral("COMMIT"), failure.code, driverText);
+    }
+}
+
+int TConnection::settleLostCommit(bool idKnown, const QByteArray &id, int backend, const QString &backendStart,
+                                  const QList<std::function<bool(TConnection &)>> &checks)
+{
+    // Nothing to ask without an id, nor any check of the writers.
+    if (idKnown && id.isEmpty()) return 1;   // the transaction wrote nothing: nothing was to be stored
+    if (!idKnown && checks.isEmpty()) return -1;
+    try {
+        reconnectIfLost();
+        // The old session may still be finishing the COMMIT (a network that broke leaves it
+        // running for a while): its outcome is final only once it is gone. It is ended if it
+        // lingers; the start time tells it from a new session that took its number.
+        const QString alive = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P AND backend_start::text = :S");
+        QElapsedTimer waited;
+        waited.start();
+        bool ended = backend == 0 || backendStart.isEmpty();
+        for (int pause = 20; !ended; pause = qMin(pause * 2, 500)) {
+            ended = Select(alive, {backend, backendStart}).rows.value(0).value(0).toInt() == 0;
+            if (ended) break;
+            if (waited.elapsed() > g_reconnectWaitMs) return -1;
+            if (waited.elapsed() > g_reconnectWaitMs / 4)
+                Select(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = :P "
+                                      "AND backend_start::text = :S"),
+                       {backend, backendStart});
+            QThread::msleep(ulong(pause));
+        }
+        if (idKnown) {
+            const QString status =
+                Select(QStringLiteral("SELECT txid_status(:T)"), {QString::fromLatin1(id).toLongLong()}).rows.value(0).value(0).toString();
+            if (status == u"committed") return 1;
+            if (status == u"aborted") return 0;
+            return -1;
+        }
+        int stored = 0;
+        for (const auto &check : checks) stored += check(*this) ? 1 : 0;
+        if (stored == int(checks.size())) return 1;
+        if (stored == 0) return 0;
+        return -1;
+    } catch (const Exception &) {
+        return -1;
+    }
+}
+
+void TConnection::AddCommitCheck(std::function<bool(TConnection &)> check)
+{
+    if (inTransaction_ && check) commitChecks_ << std::move(check);
 }
 
 void TConnection::Rollback()
@@ -1863,6 +2092,7 @@ void TConnection::Rollback()
     checkThread();
     givenUp_ = false;
     inTransaction_ = false;
+    commitChecks_.clear();
     ForgetCatalogue();   // what was read inside may describe a change now undone
     if (std::exchange(lostTransaction_, false)) {
         pendingBegin_ = false;
@@ -1871,8 +2101,10 @@ void TConnection::Rollback()
     if (std::exchange(pendingBegin_, false)) return;
     const QString rollback = QStringLiteral("ROLLBACK");
     if (g_statementTrace && g_default == this) g_statementTrace(rollback);
+    // SQLite undoes a transaction by itself after some failures (a full disk among them)
+    if (provider_ == prSQLite && kept_ && kept_->sqlite && sqlite3_get_autocommit(kept_->sqlite)) return;
     try {
-        guarded(rollback, false, [&] { return executeNow(rollback, {}); });
+        guarded(rollback, Repeat::Never, [&] { return executeNow(rollback, {}); });
     } catch (const EDatabaseError &e) {
         // a connection that went took its transaction with it: undone all the same
         if (e.kind() != EDatabaseError::ConnectionFailure) throw;

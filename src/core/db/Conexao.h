@@ -48,10 +48,17 @@ TProvider ProviderOf(const QString &connectionString);
 // LockWait: another connection held what the statement needed longer than the lock wait
 // (also a deadlock or a serialization refusal); nothing of the statement was done.
 // Conversion: a value that does not fit its column's type or length.
-// ConnectionFailure: the connection could not be opened, or was lost.
+// ConnectionFailure: the connection could not be opened, or was lost, and what was under way
+// is known not to be stored.
+// Unconfirmed: the connection was lost after a write or a COMMIT reached the server and before
+// its answer came back, and the server could not tell afterwards whether it was stored: it may
+// have been. Never to be saved again blindly.
+// DiskFull: the disk that holds the database (a SQLite file, a PostgreSQL server) is full;
+// nothing of the statement was stored.
 class EDatabaseError : public Exception {
 public:
-    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao, LockWait, Conversion };
+    enum Kind { Other, UniqueViolation, ForeignKeyViolation, NotNullViolation, ConnectionFailure, Permissao, LockWait, Conversion,
+                Unconfirmed, DiskFull };
     EDatabaseError(const QString &message, Kind kind = Other, QString sql = {}, QString nativeCode = {},
                    QString driverText = {})
         : Exception(message), kind_(kind), sql_(std::move(sql)), nativeCode_(std::move(nativeCode)),
@@ -73,6 +80,11 @@ private:
     QString driverText_;
     mutable bool registered_ = false;
 };
+
+// Refuses a text holding a NUL character, which PostgreSQL cannot store and SQLite would cut
+// the text at on its way back: EDatabaseError naming the value (`name`: a field or parameter;
+// empty for a value without one), the same for a bound value and for a quoted literal.
+void RefuseNul(const QString &text, const QString &name, const QString &sql = {});
 
 struct TColumnInfo {
     QString name;          // as the engine returns it (PostgreSQL: folded to lower case)
@@ -121,11 +133,15 @@ public:
 
     // Opens (raising EDatabaseError with a Portuguese message on failure) or closes.
     // A PostgreSQL connection lost under a statement (the server restarted, the backend was
-    // ended) is opened again by the next statement, which then runs as if nothing happened
-    // when no transaction was open, or was still to send its first statement. A transaction
-    // that had done work is lost with the connection: its statements, and its commit, raise
-    // until the caller rolls it back; the statement after that reconnects. Reconnecting
-    // forgets the kept statements and the catalogue rows.
+    // ended) is opened again by the next statement. A statement that cannot change data twice
+    // (a read, or a write under TSafeToRepeat) then runs again as if nothing happened, as does
+    // a transaction still to send its first statement. A write outside a transaction is sent
+    // again only when the connection was found broken before it left: one whose answer was
+    // lost may have been stored, and raises Unconfirmed. A transaction that had done work is
+    // lost with the connection: its statements, and its commit, raise until the caller rolls
+    // it back; the statement after that reconnects. A COMMIT whose answer was lost is settled
+    // on the new connection (see Commit). Reconnecting forgets the kept statements and the
+    // catalogue rows.
     // SQLite: the file and its folder are checked before anything is opened, so a refused
     // attempt leaves no -wal or -shm file behind; a new database file is created readable
     // and writable by its owner only (its -wal and -shm take the file's permissions).
@@ -179,10 +195,39 @@ public:
     // Plain transactions of the engine; nesting belongs to the transaction routines above this.
     // A PostgreSQL transaction one of whose statements failed can only be undone: Commit then
     // rolls it back and raises instead of reporting success (see TToleratedFailures).
+    // A PostgreSQL COMMIT whose answer was lost with the connection is settled on a new one,
+    // once the old session has ended: by the server's status of the transaction's id (read in
+    // the same round trip as the COMMIT) or, when that id never came back, by the checks the
+    // writers gave (AddCommitCheck). Stored: Commit returns as usual. Not stored: it raises
+    // ConnectionFailure ("nada foi gravado"). Not to be known: it raises Unconfirmed.
     void BeginTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const;
+    // A question for the open transaction, asked on a new connection only when its COMMIT's
+    // answer was lost and the server cannot tell: whether its work is stored (for a round, that
+    // its order's row exists). Forgotten when the transaction ends.
+    void AddCommitCheck(std::function<bool(TConnection &)> check);
+
+    // While one lives, writes run outside a transaction are sent again on a new connection
+    // after a lost one, as reads are: for writes that change nothing when run twice (an
+    // insert-if-absent, an update to fixed values).
+    class TSafeToRepeat {
+    public:
+        explicit TSafeToRepeat(TConnection &connection) : connection_(connection) { ++connection_.safeToRepeat_; }
+        ~TSafeToRepeat() { --connection_.safeToRepeat_; }
+        TSafeToRepeat(const TSafeToRepeat &) = delete;
+        TSafeToRepeat &operator=(const TSafeToRepeat &) = delete;
+
+    private:
+        TConnection &connection_;
+    };
+
+    // For tests that break a connection at the moment of a PostgreSQL COMMIT: called with the
+    // connection's socket once the COMMIT has been sent (Sent) and once the transaction's id
+    // has been read back, the COMMIT's own answer still unread (IdRead).
+    enum class TCommitStage { Sent, IdRead };
+    void SetCommitHook(std::function<void(TCommitStage, int socket)> hook) { commitHook_ = std::move(hook); }
 
     // PostgreSQL gives up a whole transaction when one of its statements fails, where SQLite
     // undoes only that statement. While one of these lives, each statement the connection runs
@@ -231,8 +276,19 @@ private:
     // when nothing is lost by it (see Open), and trying a SQLite statement outside a
     // transaction again while the lock wait lasts. `retry`: false for the end of a
     // transaction, which must never run again on a new connection.
+    // Never: the end of a transaction, which must never run again on a new connection.
+    // IfUnchanging: a statement, sent again when it cannot change data twice.
+    // Always: work that runs nothing (a statement's description).
+    enum class Repeat { Never, IfUnchanging, Always };
     template <typename Work>
-    auto guarded(const QString &sql, bool retry, Work &&work) -> decltype(work());
+    auto guarded(const QString &sql, Repeat repeat, Work &&work) -> decltype(work());
+    // The operator's sentence for a full disk, naming the database's file or server.
+    EDatabaseError diskFull(const EDatabaseError &e) const;
+    // The PostgreSQL COMMIT, with the transaction's id read in the same round trip.
+    void commitPostgres();
+    // Whether a transaction is stored whose COMMIT's answer was lost: 1 yes, 0 no, -1 unknown.
+    int settleLostCommit(bool idKnown, const QByteArray &id, int backend, const QString &backendStart,
+                         const QList<std::function<bool(TConnection &)>> &checks);
     // Opens again a connection lost earlier; raises while a transaction lost with it is open.
     void reconnectIfLost();
     // Lets go of a connection found broken, keeping what the caller believes of transactions.
@@ -268,6 +324,10 @@ private:
     bool lostTransaction_ = false;    // and a transaction with work in it went with it
     bool unreachable_ = false;        // and the last reconnection waited in vain
     int running_ = 0;                 // statements under way (a nested one never reconnects)
+    int safeToRepeat_ = 0;
+    QList<std::function<bool(TConnection &)>> commitChecks_;
+    std::function<void(TCommitStage, int)> commitHook_;
+    QString backendStart_;            // PostgreSQL: when the server started this session
     int connectCount_ = 0;
     // The thread that opened it; read by any thread that tries to use it.
     std::atomic<std::thread::id> owner_{};

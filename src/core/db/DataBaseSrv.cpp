@@ -65,6 +65,8 @@ ScopedProvider::~ScopedProvider() { g_providerOverride = previous_; }
 
 QString SrvQuotedStr(const QString &text)
 {
+    // a literal holds what a bound value holds: a NUL is refused alike, before any SQL runs
+    RefuseNul(text, {});
     QString s = text;
     return u'\'' + s.replace(u'\'', QStringLiteral("''")) + u'\'';
 }
