@@ -120,6 +120,9 @@ T_fmDLConfigs::T_fmDLConfigs(QWidget *parent) : T_fm(parent)
     linha("&Memo:", meValorMemo);
     coluna->addLayout(campos);
     resize(720, 560);
+    // Keys and values are read back exactly as stored (a path, a printer's description, a
+    // mixed-case key): what is typed is what is written.
+    for (QWidget *w : std::initializer_list<QWidget *>{dgConfigs, edChave, edValorString, meValorMemo}) fm::KeepTypedText(w);
 
     const auto liga = [this](QToolButton *b, std::function<void()> acao) {
         fm::Handle(b, &QToolButton::clicked, this, [acao = std::move(acao)] { acao(); });

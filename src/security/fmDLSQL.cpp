@@ -5,6 +5,7 @@
 #include "core/db/Auditoria.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
@@ -114,6 +115,12 @@ QString DescricaoDaConexao(const QString &ConnectionString)
     return catalogo.isEmpty() ? servidor : servidor + u'\\' + catalogo;
 }
 
+void MostraRecusa(const EDatabaseError &Erro)
+{
+    if (!Erro.Registered() && DataBase::RegistraFalha(Erro)) return;
+    Funcoes::Erro(Erro.driverText().isEmpty() ? Erro.message() : Erro.driverText());
+}
+
 bool EConsulta(const QString &Sql) { return Sql.left(6).compare(QStringLiteral("SELECT"), Qt::CaseInsensitive) == 0; }
 
 QStringList AtualizaHistorico(QStringList Historico, const QString &Entrada, int &Primeira)
@@ -168,6 +175,8 @@ T_fmDLSQL::T_fmDLSQL(QWidget *parent) : T_dl(parent)
     meSQL = new QPlainTextEdit(pnCampos);
     meSQL->setObjectName(QStringLiteral("meSQL"));
     meSQL->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The statement runs as typed: "Código" is not "CÓDIGO" to the engine.
+    fm::KeepTypedText(meSQL);
     rotuloSQL->setBuddy(meSQL);
     coluna->addWidget(rotuloSQL);
     coluna->addWidget(meSQL, 1);
@@ -251,7 +260,7 @@ void T_fmDLSQL::buOKClick()
     fmDLSQL::ExigeAdministrador();
     qyResultado->Close();
     QString aviso;
-    {
+    try {
         const TEspera espera;
         dm::NovaAuditagem(QStringLiteral("SQL"), u8("Execução"), DataBase::MaskSqlLiterals(sql));
         if (fmDLSQL::EConsulta(sql)) {
@@ -259,10 +268,13 @@ void T_fmDLSQL::buOKClick()
             qyResultado->Open();
             dgResultado->ApplyFieldWidths();
         } else {
-            DataBase::ExecSQL(sql, true);
+            DataBase::ExecSQL(sql);
             aviso = Funcoes::Concorda(u8("Sucesso!\nFo+i*ram afetado*s %c registro*s."), QChar(),
                                       qMax(0, DataBase::MyRowsAffected()));
         }
+    } catch (const EDatabaseError &e) {
+        fmDLSQL::MostraRecusa(e);
+        throw EAbort();
     }
     int primeira = 0;
     historico_ = fmDLSQL::AtualizaHistorico(historico_, fmDLSQL::ParaTextoComVirgulas(sql.split(u'\n')), primeira);

@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class TDBGrid;
 class TDataSource;
 class TQuery;
+class EDatabaseError;
 
 namespace fmDLSQL {
 
@@ -41,6 +42,11 @@ QStringList DeTextoComVirgulas(const QString &Texto);
 // The connection shown in the dialog: "Data Source" and "Initial Catalog" of a connection
 // string joined by "\" (the catalogue and its separator left out when there is none).
 QString DescricaoDaConexao(const QString &ConnectionString);
+// A statement the engine refused, told once to the administrator at the console: the failing
+// statement viewer shows it with the engine's own words; without a viewer, one error box
+// gives those words. Never the operator's sentence that sends him to the administrator: he is
+// the administrator.
+void MostraRecusa(const EDatabaseError &Erro);
 // Whether a statement is opened as a query: its first six characters are SELECT, any case.
 bool EConsulta(const QString &Sql);
 // The history after running Entrada: a repeat moves to the end; a new entry is appended after

@@ -109,11 +109,13 @@ void MyFocusControl(QWidget *Control, const QString &Message)
 void FormCheckRequiredFields(QWidget *Form, TDataSet *DataSet)
 {
     if (!DataSet) return;
-    for (TField *field : DataSet->Fields()) {
-        if (field->FieldKind() != fkData || !field->Required || !field->IsNull()) continue;
-        if (QWidget *control = ControlForField(Form, DataSet, field->FieldName())) MyFocusControl(control);
-        throw EDatabaseError(QStringLiteral("Por favor, preencha o campo '%1'").arg(field->DisplayName()));
-    }
+    QList<TField *> missing;
+    for (TField *field : DataSet->Fields())
+        if (field->FieldKind() == fkData && field->Required && field->IsNull()) missing << field;
+    if (missing.isEmpty()) return;
+    // One box names them all; the operator starts at the first.
+    if (QWidget *control = ControlForField(Form, DataSet, missing.first()->FieldName())) MyFocusControl(control);
+    throw EDatabaseError(DataBase::RequiredFieldsMessage(missing));
 }
 
 void ValidateCtrl(QWidget *Control, const QString &Caption, int VarType, double Min, double Max)

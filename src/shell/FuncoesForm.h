@@ -58,8 +58,8 @@ QWidget *ControlForField(QWidget *Parent, TDataSet *DataSet, const QString &Fiel
 // Brings the tab pages on the way to the front, focuses the control when it can take the
 // focus, and raises Message when it is not empty.
 void MyFocusControl(QWidget *Control, const QString &Message = {});
-// The first data field of DataSet that is required and null: its control on Form is focused
-// and "Por favor, preencha o campo '%s'" is raised.
+// The data fields of DataSet that are required and null: the control of the first on Form is
+// focused and DataBase::RequiredFieldsMessage, naming every one of them, is raised.
 void FormCheckRequiredFields(QWidget *Form, TDataSet *DataSet);
 // A plain edit's or combo box's text: not empty, of the type (QMetaType::Int / LongLong for
 // whole numbers, Double for reals) and, when Max is above 0, within Min..Max.

@@ -77,6 +77,23 @@ QString TypedText(const QString &text)
     return out;
 }
 
+namespace {
+constexpr const char *kKeepTypedText = "fmKeepTypedText";
+}
+
+void KeepTypedText(QWidget *Editor) { Editor->setProperty(kKeepTypedText, true); }
+
+bool KeepsTypedText(const QWidget *Control)
+{
+    // Passwords compare exactly: the typing rules would lock their owner out.
+    if (auto *edit = qobject_cast<const QLineEdit *>(Control); edit && edit->echoMode() != QLineEdit::Normal) return true;
+    for (const QWidget *w = Control; w; w = w->parentWidget()) {
+        if (w->property(kKeepTypedText).toBool()) return true;
+        if (w->isWindow()) break;
+    }
+    return false;
+}
+
 void HandleException()
 {
     try {
@@ -178,14 +195,6 @@ QWidget *frameOf(QWidget *form)
 {
     auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
     return sub ? static_cast<QWidget *>(sub) : form;
-}
-
-// A password edit keeps exactly what is typed: passwords compare exactly, so the typing rules
-// (capitals, accents, the keypad's separator) would lock their owner out.
-bool isSecretEdit(const QWidget *w)
-{
-    auto *edit = qobject_cast<const QLineEdit *>(w);
-    return edit && edit->echoMode() != QLineEdit::Normal;
 }
 
 // A multi-line editor that types its tabs.
@@ -559,7 +568,7 @@ bool T_fm::handleKeyPress(QWidget *receiver, QKeyEvent *event)
 bool T_fm::handleInputMethod(QWidget *receiver, QInputMethodEvent *event)
 {
     const QString text = event->commitString();
-    if (text.isEmpty() || isSecretEdit(receiver)) return false;
+    if (text.isEmpty() || fm::KeepsTypedText(receiver)) return false;
     const QString typed = fm::TypedText(text);
     if (typed == text) return false;
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
@@ -729,7 +738,7 @@ void T_fm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 
 void T_fm::FormKeyPress(QString &Key, Qt::KeyboardModifiers, bool Keypad)
 {
-    if (isSecretEdit(QApplication::focusWidget())) return;
+    if (QWidget *focused = QApplication::focusWidget(); focused && fm::KeepsTypedText(focused)) return;
     const bool point = Key == QStringLiteral(".") || (Keypad && Key == QStringLiteral(","));
     if (!point) {
         Key = fm::TypedText(Key);

@@ -57,6 +57,15 @@ extern bool OpeningChild;
 // settings reaches open windows at once.
 QString TypedText(const QString &text);
 
+// Statement and code editors (SQL text, settings keys and values) keep exactly what is typed,
+// as password edits do: the engine and the settings read names, keys and literals as written,
+// so capitals, lost accents or the keypad's comma would change what they mean. Marks Editor
+// and every control inside it (a grid's in-place editors).
+void KeepTypedText(QWidget *Editor);
+// Whether the typing rules leave the control alone: a password edit, or a control marked by
+// KeepTypedText (itself or a container of it).
+bool KeepsTypedText(const QWidget *Control);
+
 // What the framework does with an exception caught in an event handler (an exception must
 // never cross the event loop): EAbort ends quietly, any other is shown in an error box.
 // Call inside a catch block.

@@ -43,7 +43,7 @@ TEST_P(Convenios, WithoutAPostalCodeTheAddressIsEmptiedAndClosed)
     for (const char *name : {"Endereço", "Bairro", "Cidade", "UF"}) EXPECT_TRUE(campo(name)->Required) << name;
     EXPECT_FALSE(campo("Número")->Required);
     confirma();
-    EXPECT_EQ(boxes().texts().value(0), q("Por favor, preencha o campo 'Endereço'"));
+    EXPECT_EQ(boxes().texts().value(0), q("Por favor, preencha os campos 'Endereço', 'Bairro', 'Cidade' e 'UF'"));
     ASSERT_EQ(form->tbDados->State(), dsInsert);
     boxes().clear();
     redigita("edEndereco", "AV. AFONSO PENA");

@@ -52,9 +52,9 @@ TEST_P(FormasDePagamento, ACardSettledAtOnceNeedsItsAccount)
     EXPECT_FALSE(controle("edFornecedor_Nome")->isEnabled());
     EXPECT_EQ(campo("Fornecedor_Nome")->AsString(), q("(Nenhum)"));
 
-    // The network and the supplier are asked first.
+    // The network and the supplier are asked first, together.
     confirma();
-    EXPECT_EQ(boxes().texts().value(0), q("Por favor, preencha o campo 'Administradora'"));
+    EXPECT_EQ(boxes().texts().value(0), q("Por favor, preencha os campos 'Administradora' e 'Fornecedor correspondente'"));
     escolhe("cbAdministradora", "V");
     redigita("edFornecedor", "7");
     foco("edTaxa");

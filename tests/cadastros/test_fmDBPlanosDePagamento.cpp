@@ -62,7 +62,7 @@ TEST_P(PlanosDePagamento, ANewPlanIsActiveForBothNaturesAndEveryGroup)
 
     // A plan with financial entries needs its instalments.
     confirma();
-    EXPECT_EQ(boxes().texts().value(0), q("Por favor, preencha o campo 'Parcelas'"));
+    EXPECT_EQ(boxes().texts().value(0), q("Por favor, preencha os campos 'Parcelas' e 'Forma de Pagamento'"));
     EXPECT_EQ(form->tbDados->State(), dsInsert);
 
     // Without them the instalment boxes close.

@@ -237,7 +237,8 @@ TEST_F(DataBaseDataSets, RequiredAndRangeChecks)
 
     CheckRequiredFields({code, text}, false);   // empty but not required: passes
     CheckRequiredFields(&table);
-    EXPECT_EQ(MessageOf([&] { CheckRequiredFields({code, text}, true); }), QStringLiteral("Por favor, preencha o campo 'Código'"));
+    EXPECT_EQ(MessageOf([&] { CheckRequiredFields({code, text}, true); }),
+              QStringLiteral("Por favor, preencha os campos 'Código' e 'Histórico'"));
     text->Required = true;
     code->SetValue(1);
     EXPECT_EQ(MessageOf([&] { CheckRequiredFields(&table); }), QStringLiteral("Por favor, preencha o campo 'Histórico'"));

@@ -242,6 +242,23 @@ TEST_F(MemTableTest, FieldErrorsAndMessages)
     f("Nome")->SetText(QString());   // empty text is Null
     EXPECT_EQ(MessageOf([&] { t.Post(); }), text("Por favor, preencha o campo 'Nome'"));
     EXPECT_EQ(t.State(), dsEdit);
+    // Several empty at once are named together, in field order, and the first is the one to
+    // focus: one refusal, not one more field per attempt.
+    f("Cidade")->Required = true;
+    f("Cidade")->SetText(QString());
+    f("Data")->Required = true;
+    f("Data")->Clear();
+    f("Data")->DisplayLabel = text("Data de nascimento");
+    QList<TField *> focados;
+    QObject::connect(f("Nome"), &TField::focusRequested, [&](TField *x) { focados << x; });
+    QObject::connect(f("Cidade"), &TField::focusRequested, [&](TField *x) { focados << x; });
+    EXPECT_EQ(MessageOf([&] { t.Post(); }), text("Por favor, preencha os campos 'Nome', 'Cidade' e 'Data de nascimento'"));
+    EXPECT_EQ(focados, QList<TField *>{f("Nome")});
+    f("Nome")->SetAsString(text("Bia"));
+    EXPECT_EQ(MessageOf([&] { t.Post(); }), text("Por favor, preencha os campos 'Cidade' e 'Data de nascimento'"));
+    f("Cidade")->Required = false;
+    f("Data")->Required = false;
+    f("Nome")->SetText(QString());
 
     // OnValidate refuses: old value kept; OnChange runs after and may set its own field
     f("Nome")->OnValidate = [](TField *fld) {

@@ -244,7 +244,9 @@ TEST_P(FichaDeVisita, AnEmptyRequiredFieldPrintsNothing)
     d.buOK->click();
     QApplication::processEvents();
     ASSERT_EQ(ScriptedMessageBoxes::current().texts().size(), 1);
-    EXPECT_TRUE(ScriptedMessageBoxes::current().texts().first().startsWith(QStringLiteral("Por favor, preencha o campo")));
+    // One box, naming the empty field or all of them ("o campo ...", "os campos ...").
+    EXPECT_TRUE(ScriptedMessageBoxes::current().texts().first().startsWith(QStringLiteral("Por favor, preencha o")))
+        << ScriptedMessageBoxes::current().texts().first().toStdString();
     EXPECT_FALSE(QFile::exists(arquivo()));
     EXPECT_TRUE(d.isVisible());
 }

@@ -145,6 +145,58 @@ TEST_P(Computadores, TheTillAndItsKindDecideWhatTheFactoryReads)
     EXPECT_EQ(ca.Perdidos + nome.Perdidos, 0);
 }
 
+// OK on a new profile names every required field still empty in one box and puts the focus
+// on the first; the operator fills them and each OK names what is left. They are the
+// operator's to fill, not a statement the engine refused: the failing-statement viewer an
+// administrator sees stays shut.
+TEST_P(Computadores, OKNamesEveryEmptyRequiredFieldAtOnceInOneBox)
+{
+    if (!Pronto()) return;
+    QStringList vistos;
+    DataBase::SetSqlViewerPolicy([] { return true; });
+    DataBase::SetSqlViewer([&vistos](const QString &texto) { vistos << texto; });
+    struct Desliga {
+        ~Desliga()
+        {
+            DataBase::SetSqlViewer({});
+            DataBase::SetSqlViewerPolicy({});
+        }
+    } desliga;
+    abre(new T_fmDBComputadores);
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_A));
+    ASSERT_EQ(form->tbDados->State(), dsInsert);
+    redigita("edDescricao", "CAIXA DA VARANDA");
+    redigita("edComputador", "CAIXA-05");
+
+    const struct {
+        std::function<void()> preenche;
+        const char *mensagem;
+        const char *foco;
+    } passos[] = {
+        {[] {}, "Por favor, preencha os campos 'Código', 'Impressora' e 'Setor'", "edCodigo"},
+        {[this] { redigita("edCodigo", "5"); }, "Por favor, preencha os campos 'Impressora' e 'Setor'", "edImpressora"},
+        {[this] { redigita("edImpressora", "COM1"); }, "Por favor, preencha o campo 'Setor'", "cbSetor"},
+    };
+    for (const auto &p : passos) {
+        p.preenche();
+        boxes().clear();
+        confirma();
+        EXPECT_EQ(boxes().texts(), QStringList{q(p.mensagem)});
+        EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
+        EXPECT_EQ(form->tbDados->State(), dsInsert);
+        QWidget *focado = QApplication::focusWidget();
+        EXPECT_EQ(focado ? focado->objectName() : QString(), q(p.foco)) << p.mensagem;
+    }
+    escolhe(controle("cbSetor"), "S");
+    boxes().clear();
+    // A new profile opens its settings once saved: closed here, they are not what is tested.
+    AoAbrir<T_fmDBComputadores_CA> ca([](T_fmDBComputadores_CA *d) { d->buCancelar->click(); });
+    confirma();
+    EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'|').toStdString();
+    EXPECT_EQ(inteiro("COUNT(*) FROM Computadores WHERE Código = 5 AND Impressora = 'COM1' AND Setor = 1"), 1);
+    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
+}
+
 TEST_P(Computadores, TheModelsAreTheFactorysNumbers)
 {
     QList<int> numeros;

@@ -218,6 +218,85 @@ TEST_P(ConsoleSQL, EachStatementIsAuditedWithItsLiteralsMaskedAndAnErrorChangesN
     EXPECT_TRUE(d.isVisible());
 }
 
+// With the session's typing rules on, as they are by default (capitals, accents dropped), the
+// statement runs and the setting is stored exactly as typed: the engine reads "Código", not
+// "CÓDIGO" nor "CODIGO", and a path or a key is no operator's text to put in capitals.
+TEST_P(ConsoleSQL, StatementsAndSettingsKeepWhatIsTypedUnderTheTypingRules)
+{
+    if (!Pronto()) return;
+    Funcoes::InfoSessao().CaixaAlta = true;
+    Funcoes::InfoSessao().SemAcentuacao = true;
+    // ANA belongs to the administrators' group but is not the built-in administrator, whose
+    // accents the rules keep.
+    Administrador = false;
+    {
+        T_fmDLSQL d;
+        mostra(&d);
+        const char *sql = "select Código, Descrição from Setores where Descrição like 'SETOR%' order by Código";
+        executa(d, sql);
+        EXPECT_EQ(d.meSQL->toPlainText(), q(sql));
+        EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'|').toStdString();
+        ASSERT_TRUE(d.qyResultado->Active());
+        EXPECT_EQ(d.qyResultado->RecordCount(), 4);
+    }
+    grava(0, "CONFIGURAÇÕES", "Teste", QStringLiteral("antes"));
+    T_fmDLConfigs d;
+    mostra(&d);
+    ASSERT_TRUE(d.tbConfigs->Locate(QStringLiteral("Chave"), q("\\CONFIGURAÇÕES\\Teste")));
+    d.nvEditar->click();
+    for (QWidget *w : std::initializer_list<QWidget *>{d.edValorString, d.meValorMemo}) {
+        focoEm(w);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        digita("/home/ana/Relatórios");
+    }
+    d.nvGravar->click();
+    EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'|').toStdString();
+    EXPECT_EQ(config(0, "CONFIGURAÇÕES", "Teste"), q("/home/ana/Relatórios"));
+    EXPECT_EQ(Funcoes::VarAsString(coluna(q("ValorMemo FROM Computadores_Configs WHERE Chave = '\\CONFIGURAÇÕES\\Teste'"))),
+              q("/home/ana/Relatórios"));
+}
+
+// A statement the engine refuses is told once, in the engine's own words: in the failing
+// statement viewer when the program has one, else in one error box; never followed by the
+// operator's sentence that sends the administrator to himself.
+TEST_P(ConsoleSQL, ARefusedStatementIsToldOnceInTheEnginesWords)
+{
+    if (!Pronto()) return;
+    QStringList vistos;
+    struct Desliga {
+        ~Desliga()
+        {
+            DataBase::SetSqlViewer({});
+            DataBase::SetSqlViewerPolicy({});
+        }
+    } desliga;
+    T_fmDLSQL d;
+    mostra(&d);
+    for (const bool visualizador : {false, true}) {
+        if (visualizador) {
+            DataBase::SetSqlViewerPolicy([] { return true; });
+            DataBase::SetSqlViewer([&vistos](const QString &texto) { vistos << texto; });
+        }
+        for (const char *sql : {"SELECT Nada FROM Setores", "UPDATE Setores SET Nada = 1"}) {
+            SCOPED_TRACE(std::string(sql) + (visualizador ? " (visualizador)" : ""));
+            boxes().clear();
+            vistos.clear();
+            executa(d, sql);
+            const QStringList ditos = visualizador ? vistos : boxes().texts();
+            ASSERT_EQ(ditos.size(), 1) << vistos.join(u'|').toStdString() << boxes().texts().join(u'|').toStdString();
+            EXPECT_TRUE(ditos.first().contains(QStringLiteral("nada"), Qt::CaseInsensitive)) << ditos.first().toStdString();
+            EXPECT_FALSE(ditos.first().contains(QStringLiteral("administrador"))) << ditos.first().toStdString();
+            if (visualizador) {
+                EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'|').toStdString();
+                EXPECT_TRUE(vistos.first().startsWith(q(sql))) << "the statement, then the engine's words";
+            }
+            EXPECT_FALSE(d.qyResultado->Active());
+            EXPECT_TRUE(d.isVisible());
+        }
+    }
+    EXPECT_TRUE(d.Historico().isEmpty()) << "a refused statement does not join the history";
+}
+
 TEST_P(ConsoleSQL, AnAdministratorRemovedMeanwhileRunsNothingMore)
 {
     if (!Pronto()) return;

@@ -51,12 +51,15 @@ QString driverTextOfCurrentError()
     }
 }
 
-void showToViewer(const QString &text)
+bool showToViewer(const QString &text)
 {
     // a failing viewer never hides the original error
     try {
-        if (g_sqlViewerPolicy && g_sqlViewer && g_sqlViewerPolicy()) g_sqlViewer(text);
+        if (!g_sqlViewerPolicy || !g_sqlViewer || !g_sqlViewerPolicy()) return false;
+        g_sqlViewer(text);
+        return true;
     } catch (...) {
+        return false;
     }
 }
 
@@ -150,12 +153,13 @@ void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin) { g_sqlViewe
 void SetSqlViewer(std::function<void(const QString &)> viewer) { g_sqlViewer = std::move(viewer); }
 bool SqlViewerAllowed() { return g_sqlViewerPolicy && g_sqlViewerPolicy(); }
 
-void RegistraFalha(const EDatabaseError &e)
+bool RegistraFalha(const EDatabaseError &e)
 {
     e.SetRegistered();
+    if (e.sql().isEmpty() && e.driverText().isEmpty()) return false;
     const QString driver = e.driverText().isEmpty() ? e.message() : e.driverText();
     qWarning().noquote() << QStringLiteral("Falha do banco de dados:") << failureText(e.sql(), driver);
-    showToViewer(failureText(e.sql(), driver));
+    return showToViewer(failureText(e.sql(), driver));
 }
 
 // =============================================================================================
@@ -694,22 +698,26 @@ int RecordsInDataSource(TDataSource *dataSource)
     return dataSource->DataSet()->RecordCount();
 }
 
-void CheckRequiredFields(std::initializer_list<TField *> fields, bool all)
+namespace {
+
+void checkRequired(const QList<TField *> &fields, bool all)
 {
-    for (TField *field : fields) {
-        if (field->FieldKind() != fkData || !field->IsNull() || !(all || field->Required)) continue;
-        try {
-            field->FocusControl();
-        } catch (...) {
-        }
-        throw EDatabaseError(QStringLiteral("Por favor, preencha o campo '%1'").arg(field->DisplayName()));
+    QList<TField *> missing;
+    for (TField *field : fields)
+        if (field->FieldKind() == fkData && field->IsNull() && (all || field->Required)) missing << field;
+    if (missing.isEmpty()) return;
+    try {
+        missing.first()->FocusControl();
+    } catch (...) {
     }
+    throw EDatabaseError(RequiredFieldsMessage(missing));
 }
 
-void CheckRequiredFields(TDataSet *dataSet)
-{
-    for (TField *field : dataSet->Fields()) CheckRequiredFields({field}, false);
-}
+} // namespace
+
+void CheckRequiredFields(std::initializer_list<TField *> fields, bool all) { checkRequired(QList<TField *>(fields), all); }
+
+void CheckRequiredFields(TDataSet *dataSet) { checkRequired(dataSet->Fields(), false); }
 
 void MyCheckRange(TField *field, double minimum, double maximum)
 {

@@ -76,8 +76,11 @@ bool SqlViewerAllowed();
 void SetSqlViewer(std::function<void(const QString &sql)> viewer);
 // A failure the program tells the operator in words of its own (a connection refused at
 // start-up): the driver's words, with the statement when there is one, go to the program's
-// log and to the SQL viewer as above, never into the operator's message.
-void RegistraFalha(const EDatabaseError &e);
+// log and to the SQL viewer as above, never into the operator's message. An error with neither
+// statement nor driver's words is the program's own refusal (a required field left empty, a
+// filter it cannot read): the engine refused nothing, so it goes to neither. True when the
+// viewer showed the failure.
+bool RegistraFalha(const EDatabaseError &e);
 
 // =============================================================================================
 // Query helpers
@@ -190,6 +193,8 @@ QString GetDataFieldNames(TDataSet *query, const QString &separator);
 QString GetDisplayLabels(TDataSet *dataSet, const QString &fieldList);
 void MyClearFields(TDataSet *dataSet, const QString &fieldList);
 int RecordsInDataSource(TDataSource *dataSource);
+// The fields that are null (with all false, only the required ones among them) refuse with
+// RequiredFieldsMessage naming every one; the first is asked to focus its control.
 void CheckRequiredFields(std::initializer_list<TField *> fields, bool all);
 void CheckRequiredFields(TDataSet *dataSet);
 void MyCheckRange(TField *field, double minimum, double maximum);

@@ -566,11 +566,13 @@ void TDataSet::Post()
     UpdateRecord();
     if (BeforePost) BeforePost(this);
     if (state_ != dsEdit && state_ != dsInsert) return;   // BeforePost saved or cancelled itself
+    QList<TField *> missing;
     for (TField *f : fields_)
-        if (f->kind_ == fkData && f->Required && !f->ReadOnly && VarIsNullOrEmpty(buffer_.value(f->col_))) {
-            f->FocusControl();
-            throw EDatabaseError(QStringLiteral("Por favor, preencha o campo '%1'").arg(f->DisplayName()));
-        }
+        if (f->kind_ == fkData && f->Required && !f->ReadOnly && VarIsNullOrEmpty(buffer_.value(f->col_))) missing << f;
+    if (!missing.isEmpty()) {
+        missing.first()->FocusControl();
+        throw EDatabaseError(DataBase::RequiredFieldsMessage(missing));
+    }
     const int n = int(FieldDefs.size());
     QVector<QVariant> values = buffer_.mid(0, n);
     const QVector<QVariant> original = editRow_->values.mid(0, n);

@@ -9,7 +9,8 @@
 //
 // Errors of the layer are raised as EDatabaseError (Conexao.h) with the dataset's name in
 // front ("Clientes: Campo 'X' não encontrado."); the required-field refusal ("Por favor,
-// preencha o campo '%s'") and the range refusal carry no prefix, since the operator reads them.
+// preencha o campo '%s'", every empty one named at once) and the range refusal carry no
+// prefix, since the operator reads them.
 //
 // Text comparisons (filters, Locate with loCaseInsensitive, ordering) ignore case, as the
 // servers' collation does: foCaseInsensitive is part of the default FilterOptions.
@@ -178,6 +179,11 @@ class TDataSet;
 namespace DataBase {
 void AbreDataSet(TDataSet *dataSet);
 void FechaDataSet(TDataSet *dataSet);
+// The refusal of required fields left empty, naming them by their display labels in the order
+// given: "Por favor, preencha o campo 'Código'" for one; every one of several in the same
+// sentence ("Por favor, preencha os campos 'Código', 'Impressora' e 'Setor'"), so that one
+// OK tells the operator all that is missing, not one more field each time.
+QString RequiredFieldsMessage(const QList<TField *> &fields);
 }
 
 class TDataSet : public QObject {

@@ -190,3 +190,12 @@ void TField::FocusControl()
     emit focusRequested(this);
     dataSet_->notifyFocus(this);
 }
+
+QString DataBase::RequiredFieldsMessage(const QList<TField *> &fields)
+{
+    QStringList labels;
+    for (const TField *f : fields) labels << u'\'' + f->DisplayName() + u'\'';
+    if (labels.size() == 1) return QStringLiteral("Por favor, preencha o campo ") + labels.first();
+    const QString last = labels.takeLast();
+    return QStringLiteral("Por favor, preencha os campos ") + labels.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+}

@@ -79,6 +79,7 @@ T_fmRptNovoParametro::T_fmRptNovoParametro(int Relatorio, funcoes2::TConexaoLeit
     DBMemo1 = new QPlainTextEdit;
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setTabChangesFocus(true);
+    fm::KeepTypedText(DBMemo1);   // the query runs as typed
     DBComboBox1 = combo("DBComboBox1");
     DBEdit3 = edit("DBEdit3");
 
