@@ -311,18 +311,15 @@ void ValidaPagamentoX(QWidget *Controle, const QString &Cliente, const FuncoesGr
         const quint8 especie = forma.Especie;
         const bool especieAVista = especie == 1 || especie == 2 || especie == 3 || especie == 7 || especie == 12;
         const bool fica = plano.Contas && (!plano.Entrada || plano.Parcelas > 1) && !especieAVista;
-        precisaDeCliente = fica;
-        if (fica) {
-            pendente += p.Valor;
-            if (semCliente)
-                SubExcept(u8("é necessário informar um cliente para usar o plano de pagamento \"%1\".\r\n\r\nNão são "
-                             "permitidas contas pendentes para a forma de pagamento \"%2\" sem um cliente informado.")
-                              .arg(plano.Descricao, forma.Descricao));
-        }
-        if (plano.Credito) {
-            adiantamento += p.Valor;
-            precisaDeCliente = true;
-        }
+        // An amount left pending, or drawn on an advance, is owed by the customer: without one
+        // it would be a receivable nobody owes.
+        precisaDeCliente = fica || plano.Credito;
+        if (precisaDeCliente && semCliente)
+            SubExcept(u8("é necessário informar um cliente para usar o plano de pagamento \"%1\".\r\n\r\nNão são "
+                         "permitidas contas pendentes para a forma de pagamento \"%2\" sem um cliente informado.")
+                          .arg(plano.Descricao, plano.FormaDePagamento == 0 ? plano.Descricao : forma.Descricao));
+        if (fica) pendente += p.Valor;
+        if (plano.Credito) adiantamento += p.Valor;
         if (plano.Contas) {
             if (plano.FormaDePagamento == 0)
                 SubExcept(u8("não foi informada uma forma de pagamento para o plano de pagamento \"%1\".").arg(plano.Descricao));

@@ -282,6 +282,44 @@ bool T_ImpressoraDoCaixa_TLPermuta::eventFilter(QObject *watched, QEvent *event)
 
 void T_ImpressoraDoCaixa_TLPermuta::tbParametrosBeforePost(TDataSet *d)
 {
+    TAInfoConta receitas;
+    try {
+        gravaPermuta(d, receitas);
+    } catch (...) {
+        desfazCartoes();
+        throw;
+    }
+
+    // On a fiscal printer the voucher confirms the card payments with the TEF manager.
+    TAInfoRecebimento valores;
+    for (const TInfoConta &c : receitas) {
+        TInfoRecebimento r;
+        r.FormaDePagamento = c.FormaDePagamento;
+        r.Valor = c.DataDePagamento.isNull() ? c.ValorDaConta : c.ValorPago;
+        valores << r;
+    }
+    if (TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global()) {
+        FuncoesInfo::TInfoFavorecido f;
+        FuncoesInfo::GetInfoFornecedor(d->FieldByName(fFornecedor)->AsString(), f);
+        caixa->EmiteRecibo(-1, 0, valores, f.Nome, u8("Referente a permuta de valores."), 0);
+    }
+}
+
+// A barter not written leaves no card behind: an approved card still waiting for its
+// confirmation would be confirmed, unrecorded, by the next card request. The slot is emptied
+// so that the operator takes the card again.
+void T_ImpressoraDoCaixa_TLPermuta::desfazCartoes()
+{
+    TEF::TEF_Cancelar(false);
+    const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
+    Pagamento->Limpa();
+    if (tbParametros->isEditing()) tbParametros->FieldByName(fValorPago)->Clear();
+}
+
+// Checks the row and writes the launches and accounts in one transaction; the revenue
+// accounts written come back in Receitas.
+void T_ImpressoraDoCaixa_TLPermuta::gravaPermuta(TDataSet *d, TAInfoConta &Receitas)
+{
     T_fmDT::tbParametrosBeforePost(d);
     const Currency valor = d->FieldByName(fValor)->AsCurrency();
     if (!Funcoes::DiferencaIrrisoria(valor - d->FieldByName(fValorPago)->AsCurrency())) {
@@ -343,7 +381,7 @@ void T_ImpressoraDoCaixa_TLPermuta::tbParametrosBeforePost(TDataSet *d)
     despesa.ConexaoDoRecebimento = despesa.ConexaoDoPagamento = conexao;
     despesa.ContaCorrente = FuncoesCaixa::ContaCorrenteDoCaixa();
 
-    TAInfoConta receitas;
+    TAInfoConta &receitas = Receitas;
     Pagamento->GetContas(receitas, 1, Currency(), Currency());
 
     DataBase::AssertTransaction();
@@ -368,17 +406,4 @@ void T_ImpressoraDoCaixa_TLPermuta::tbParametrosBeforePost(TDataSet *d)
         throw;
     }
     DataBase::AssertTransaction();
-
-    TAInfoRecebimento valores;
-    for (const TInfoConta &c : receitas) {
-        TInfoRecebimento r;
-        r.FormaDePagamento = c.FormaDePagamento;
-        r.Valor = c.DataDePagamento.isNull() ? c.ValorDaConta : c.ValorPago;
-        valores << r;
-    }
-    if (TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global()) {
-        FuncoesInfo::TInfoFavorecido f;
-        FuncoesInfo::GetInfoFornecedor(fornecedor, f);
-        caixa->EmiteRecibo(-1, 0, valores, f.Nome, u8("Referente a permuta de valores."), 0);
-    }
 }

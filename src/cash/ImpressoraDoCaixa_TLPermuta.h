@@ -62,6 +62,8 @@ protected:
 private:
     void validaPlano(TField *Campo);
     void defineSlot(bool Detalhar);
+    void gravaPermuta(TDataSet *d, FuncoesGrava::TAInfoConta &Receitas);
+    void desfazCartoes();
 
     TInfoPagamento *info_ = nullptr;
     bool mudando_ = false;

@@ -10,6 +10,9 @@
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesInfo.h"
 
+#include <QtCore/QCollator>
+#include <QtCore/QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace FuncoesBusca {
@@ -269,6 +272,10 @@ void ValidaDocumento(QObject *, const QString &Documento, qint16 Banco, const QL
         }
     }
     if (linhas == 0) return;
+    // The names in alphabetical order, whatever order the engine gave the distinct rows in.
+    QCollator alfabetica{QLocale(QLocale::Portuguese, QLocale::Brazil)};
+    alfabetica.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(nomes.begin(), nomes.end(), alfabetica);
     Funcoes::Alerta(Funcoes::Concorda(QStringLiteral("O documento informado já foi utilizado em pelo menos uma conta "
                                                      "do*s cliente*s ")
                                           + nomes.join(QStringLiteral(", ")) + u'.',

@@ -1,6 +1,7 @@
 #include "security/fmDLAuditoria.h"
 
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseOrdem.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
@@ -56,14 +57,16 @@ void T_fmDLAuditoria::FormCreate()
     cxData->setChecked(true);
     CarregaPeriodo();
     cxDataClick();
-    PreencheLista(cbTabela, QStringLiteral("(Todas)"), QStringLiteral("SELECT DISTINCT Local2 FROM Auditoria ORDER BY Local2"));
+    PreencheLista(cbTabela, QStringLiteral("(Todas)"), DataBase::SrvDistinctInOrder(QStringLiteral("SELECT DISTINCT Local2 FROM Auditoria"),
+                                                                         DataBase::SrvOrderText(QStringLiteral("Local2"))));
 
     // The operations left unchecked last time start unchecked; every other one checked.
     const QStringList desmarcados = ReadControlConfig(clProcedimento, QString()).split(u',', Qt::SkipEmptyParts);
     marcando_ = true;
     clProcedimento->clear();
     clProcedimento->addItem(Todos);
-    DataBase::TConsultaAvulsa consulta(QStringLiteral("SELECT DISTINCT Procedimento2 FROM Auditoria ORDER BY Procedimento2"));
+    DataBase::TConsultaAvulsa consulta(DataBase::SrvDistinctInOrder(
+        QStringLiteral("SELECT DISTINCT Procedimento2 FROM Auditoria"), DataBase::SrvOrderText(QStringLiteral("Procedimento2"))));
     for (consulta->First(); !consulta->Eof(); consulta->Next()) clProcedimento->addItem(consulta->Fields().first()->AsString());
     bool todos = true;
     for (int i = 0; i < clProcedimento->count(); ++i) {

@@ -3,6 +3,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseOrdem.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
@@ -336,9 +337,12 @@ T_dmVendas::T_dmVendas(const QString &systemIni, QObject *parent) : T_dm(systemI
                               select("Código, Nome, Ativo", "Fornecedores", nada, alfa("Nome")));
     qeFornecedoresDeProdutos = consulta(
         QStringLiteral("qeFornecedoresDeProdutos"), dsFornecedoresDeProdutos,
-        select("DISTINCT P.Fornecedor AS Código, F.Nome, F.Ativo",
-               "Produtos_Fornecedores P INNER JOIN Fornecedores F ON P.Fornecedor = F.Código",
-               fixa("P.Fornecedor IS NOT NULL"), fixa("F.Nome")));
+        umaVez([] {
+            return SrvDistinctInOrder(QStringLiteral("SELECT DISTINCT P.Fornecedor AS Código, F.Nome, F.Ativo\n"
+                                                     "FROM Produtos_Fornecedores P INNER JOIN Fornecedores F ON P.Fornecedor = F.Código\n"
+                                                     "WHERE P.Fornecedor IS NOT NULL"),
+                                      SrvOrderText(QStringLiteral("Nome")));
+        }));
     qeDadosAdicionais = consulta(QStringLiteral("qeDadosAdicionais"), dsDadosAdicionais,
                                  select("Código, Descrição, Observações", "DadosAdicionais", nada, alfa("Descrição")));
     qeComputadores = consulta(QStringLiteral("qeComputadores"), dsComputadores,

@@ -505,6 +505,15 @@ TEST_P(Validacao, PagamentosDoFechamento)
         {"the advance exceeded", "12", {{5, "60"}}, {}, "60", "0", "0",
          u8("Desculpe, o valor informado ultrapassa o crédito por antecipação do cliente em %1.").arg(moeda("10")), {},
          "0"},
+        // Drawn on an advance nobody holds: it would stay as a receivable nobody owes.
+        {"the advance drawn without a customer", "", {{5, "20"}}, {}, "20", "0", "0",
+         u8("Desculpe, é necessário informar um cliente para usar o plano de pagamento \"ADIANTAMENTO\".\r\n\r\n"
+            "Não são permitidas contas pendentes para a forma de pagamento \"ADIANTAMENTO\" sem um cliente informado."),
+         {}, "0"},
+        {"the advance drawn by customer 0", "0", {{1, "10"}, {5, "20"}}, {"10"}, "30", "0", "0",
+         u8("Desculpe, é necessário informar um cliente para usar o plano de pagamento \"ADIANTAMENTO\".\r\n\r\n"
+            "Não são permitidas contas pendentes para a forma de pagamento \"ADIANTAMENTO\" sem um cliente informado."),
+         {}, "0"},
         // A waiver of 30.00 over 20.00: with the change the screen computes (10.00) the accounts
         // conflict first; with no change the paid sum does not match. The waived-value message
         // needs a waiver above the total that the sums accept, which they never do without an

@@ -1,11 +1,14 @@
 // Barter at the till on the emulated model 1 fiscal printer: the bartered value and the plan's
 // value must agree to the cent, the barter histories decide between one launch and two linked
-// ones, a plan may not change once the value is in, and leaving the dialog cancels the card
-// taken through the TEF manager.
+// ones, a plan may not change once the value is in, and a card taken through the TEF manager
+// is confirmed once the barter is written and undone when it is not or the dialog is left. A
+// cash entry's card slot, beside it, never reaches the manager.
 
 #include "../printing/test_IFBMComum.h"
 #include "JanelaModal.h"
 #include "RespondedorTEF.h"
+#include "SimuladorTEF.h"
+#include "cash/ImpressoraDoCaixa_TLLancamentos2.h"
 #include "cash/ImpressoraDoCaixa_TLPermuta.h"
 #include "cash/TEFOperacoes.h"
 #include "cash/UNPagamento.h"
@@ -26,6 +29,22 @@
 namespace {
 
 using W = T_ImpressoraDoCaixa_TLPermuta;
+
+// The exchange's waits, a tenth as long: the simulated manager answers from its own thread.
+class RelogioDaPermuta : public TEF::TRelogioTEF {
+public:
+    void Espera(int ms) override { TEF::TRelogioTEF::Espera(std::max(1, ms / 10)); }
+};
+
+// The operations the simulated manager was asked, in order ("CRT", "CNF"...).
+QStringList operacoes(const SimuladorTEF &sim)
+{
+    QStringList r;
+    for (const SimuladorTEF::TRequisicao &q : sim.Requisicoes())
+        for (const QString &l : q.Linhas)
+            if (l.startsWith(QStringLiteral("000-000 = "))) r << l.mid(10);
+    return r;
+}
 
 // Supplier 20; plans 1 cash and 3 card create accounts (the card through the TEF manager when
 // a test turns TEF on); the printer has an open session on cash account 1.
@@ -97,6 +116,20 @@ protected:
         Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Requisicao"), responder->Requisicao[1]);
         Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Resposta"), responder->Resposta[1]);
         TEF::InstalaRelogioTEF(responder);
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("TEF"), 1);
+        Funcoes::ResetConfig();
+        TEF::EsqueceTEFs();
+        Caixa::InstalaTEF([]() -> Caixa::TTEF * { return TEF::TEFComp(); });
+        TEF::LiberaTEF();
+    }
+
+    // The simulated TEF manager 1, already running, as this computer's manager.
+    void comSimulador(SimuladorTEF &sim)
+    {
+        sim.Inicia();
+        Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Requisicao"), sim.Requisicao());
+        Funcoes::WriteLocalConfig(QStringLiteral("TEF"), QStringLiteral("Gestor1.Resposta"), sim.Resposta());
+        TEF::InstalaRelogioTEF(std::make_shared<RelogioDaPermuta>());
         Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, QStringLiteral("TEF"), 1);
         Funcoes::ResetConfig();
         TEF::EsqueceTEFs();
@@ -300,6 +333,104 @@ TEST_P(TLPermuta, CancellingAfterACardSlotCancelsTheCard)
     ASSERT_FALSE(operacoes.isEmpty());
     EXPECT_EQ(operacoes.last(), QStringLiteral("NCN")) << "the card not yet confirmed is undone";
     EXPECT_EQ(linhas("Lançamentos"), 0);
+}
+
+// The card taken for a barter is the manager's to confirm once the barter is written, and to
+// undo when it is not: left pending, the next card request would confirm it unrecorded.
+TEST_P(TLPermuta, ACardIsConfirmedOnceAfterTheCommitAndUndoneWhenTheWriteFails)
+{
+    historicos({-1, 1});
+    struct Caso {
+        const char *caso;
+        bool falha;
+        QStringList pedidos;
+        int lancamentos;
+    } casos[] = {
+        {"written", false, {QStringLiteral("CRT"), QStringLiteral("CNF")}, 2},
+        {"the second account refused", true, {QStringLiteral("CRT"), QStringLiteral("NCN")}, 0},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.caso);
+        conn().Execute(u8("DELETE FROM Contas_CC"));
+        conn().Execute(u8("DELETE FROM Contas"));
+        conn().Execute(u8("DELETE FROM Lançamentos"));
+        SimuladorTEF sim;
+        comSimulador(sim);
+        int gravadas = 0;
+        ImpressoraDoCaixa_TLPermuta::SetGravaConta([&](quint8 procedimento, FuncoesGrava::TInfoConta &c) {
+            if (++gravadas == 2 && k.falha) Funcoes::MyExcept(u8("Falha ao gravar a conta."));
+            FuncoesGrava::SetConta(procedimento, c);
+        });
+        boxes().clear();
+        abre([&](W *w) {
+            JanelaModal::Digita(w, QStringLiteral("edFornecedor"), QStringLiteral("20"));
+            JanelaModal::Digita(w, QStringLiteral("edValor"), QStringLiteral("25"));
+            JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("3"));
+            JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("25"));
+            ASSERT_EQ(w->Pagamento->tbPagamentos->RecordCount(), 1);
+            EXPECT_GT(w->Pagamento->tbPagamentos->RowValue(0, w->Pagamento->Campo(UNPagamento::fTEF)).toInt(), 0);
+            // the manager's wait window took the activation while it talked to the manager
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            w->edFornecedor->setFocus();
+            Teclado::Pressiona(Qt::Key_F12);
+            EXPECT_EQ(w->isVisible(), k.falha);
+            if (!k.falha) return;
+            EXPECT_EQ(operacoes(sim), k.pedidos) << "the manager is told at once, the dialog still open";
+            // the slot is empty: a new OK cannot write the undone card
+            EXPECT_TRUE(w->tbParametros->FieldByName(QStringLiteral("ValorPago1"))->IsNull());
+            EXPECT_EQ(w->Pagamento->tbPagamentos->RecordCount(), 0);
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            w->edFornecedor->setFocus();
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        EXPECT_EQ(operacoes(sim), k.pedidos) << boxes().texts().join(u'|').toStdString();   // leaving adds nothing
+        EXPECT_EQ(linhas("Lançamentos"), k.lancamentos);
+        if (k.falha) {
+            EXPECT_TRUE(boxes().texts().contains(u8("Falha ao gravar a conta."))) << boxes().texts().join(u'|').toStdString();
+        }
+        ImpressoraDoCaixa_TLPermuta::SetGravaConta({});
+        Caixa::InstalaTEF({});
+        TEF::LiberaTEF();
+    }
+}
+
+// A cash entry's card slot carries no coupon: the card is booked as the operator took it and
+// never reaches the manager, so nothing is left there waiting for a confirmation.
+TEST_P(TLPermuta, ACashEntryPaidByCardLeavesNothingWithTheManager)
+{
+    conn().Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza) "
+                      "VALUES ('R1', 'RECEITAS DIVERSAS', '1', 1, 1)"));
+    FuncoesInfo::FinalizaFuncoesInfo();
+    SimuladorTEF sim;
+    comSimulador(sim);
+    const int intervalo = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
+    JanelaModal::Com<T_ImpressoraDoCaixa_TLLancamentos2>(
+        [] { ImpressoraDoCaixa_TLLancamentos2::Caixa_Lancamento(); },
+        [&](T_ImpressoraDoCaixa_TLLancamentos2 *w) {
+            w->lcHistorico->setFocus(Qt::OtherFocusReason);
+            Teclado::Digita(QStringLiteral("R1"));
+            Teclado::Pressiona(Qt::Key_Tab);
+            JanelaModal::Digita(w, QStringLiteral("edFornecedor"), QStringLiteral("20"));
+            JanelaModal::Digita(w, QStringLiteral("edMemorando"), QStringLiteral("ACERTO"));
+            JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("3"));
+            JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("15"));
+            Teclado::Pressiona(Qt::Key_F12);
+            EXPECT_FALSE(w->isVisible()) << boxes().texts().join(u'|').toStdString();
+            if (w->isVisible()) w->reject();
+        });
+    QApplication::setKeyboardInputInterval(intervalo);
+    EXPECT_TRUE(operacoes(sim).isEmpty()) << operacoes(sim).join(u' ').toStdString();
+    DataBase::TConsultaAvulsa c(u8("SELECT C.FormaDePagamento, C.ValorDaConta, CC.TEF FROM Contas C "
+                                   "LEFT JOIN Contas_CC CC ON CC.Conta = C.Código"));
+    ASSERT_EQ(c->RecordCount(), 1);
+    EXPECT_EQ(c->FieldByName(u8("FormaDePagamento"))->AsInteger(), 3);
+    EXPECT_EQ(c->FieldByName(u8("ValorDaConta"))->AsCurrency(), cur("15.00"));
+    EXPECT_EQ(c->FieldByName(u8("TEF"))->AsInteger(), 0) << "no TEF transaction behind it";
+    Caixa::InstalaTEF({});
+    TEF::LiberaTEF();
 }
 
 } // namespace

@@ -577,6 +577,75 @@ TEST_P(SchemaSyncDb, StartUpComparisonFindsIndexesByTheirColumns)
     EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
 }
 
+// A database whose keys were made before keys were deferrable (PostgreSQL) has them made
+// deferrable at the next start, without an administrator, and again by a full
+// synchronisation; then a transaction that defers them takes registers pointing at each
+// other in a ring, as a replication package brings them.
+TEST_P(SchemaSyncDb, KeysThatCannotWaitForTheCommitBecomeDeferrable)
+{
+    admin_ = false;
+    const QString path = shipped("anel.zqs", q(R"(
+table Setores
+  Código       int not null
+  Descrição    varchar(40)
+  Responsável  int
+  primary key (Código)
+  index IX_Setores_Responsável (Responsável)
+  foreign key FK_Setores_Pessoas (Responsável) references Pessoas (Código)
+end
+table Pessoas
+  Código  int not null
+  Nome    varchar(40)
+  Setor   int
+  primary key (Código)
+  index IX_Pessoas_Setor (Setor)
+  foreign key FK_Pessoas_Setores (Setor) references Setores (Código)
+end
+)"));
+    ASSERT_TRUE(run(path).report.isEmpty());
+    const auto envelhece = [&] {
+        if (!isPostgres()) return;   // SQLite defers any key a transaction asks it to
+        conn().Execute(q("ALTER TABLE Setores ALTER CONSTRAINT FK_Setores_Pessoas NOT DEFERRABLE"));
+        conn().Execute(q("ALTER TABLE Pessoas ALTER CONSTRAINT FK_Pessoas_Setores NOT DEFERRABLE"));
+    };
+    const auto anel = [&](int primeiro) {
+        conn().BeginTransaction();
+        conn().Execute(isPostgres() ? q("SET CONSTRAINTS ALL DEFERRED") : q("PRAGMA defer_foreign_keys = ON"));
+        conn().Execute(q("INSERT INTO Setores (Código, Descrição, Responsável) VALUES (:C, 'Bar', :C)"), {primeiro});
+        conn().Execute(q("INSERT INTO Pessoas (Código, Nome, Setor) VALUES (:C, 'Ana', :C)"), {primeiro});
+        conn().Commit();
+    };
+    const QStringList velhas = isPostgres() ? QStringList{q("Setores FK_Setores_Pessoas"), q("Pessoas FK_Pessoas_Setores")}
+                                            : QStringList{};
+
+    envelhece();
+    EXPECT_EQ(MissingStructure(path), velhas);
+    TSchemaSync completing;
+    const TSyncResult result = completing.RunAdditive(path);
+    EXPECT_TRUE(result.report.isEmpty()) << result.report.join(u'\n').toStdString();
+    QStringList alteracoes;
+    for (const QString &velha : velhas)
+        alteracoes << q("ALTER TABLE %1 ALTER CONSTRAINT %2 DEFERRABLE INITIALLY IMMEDIATE").arg(velha.section(u' ', 0, 0),
+                                                                                                  velha.section(u' ', 1));
+    EXPECT_EQ(result.statements, alteracoes);
+    EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
+    expectKnownStructureIsLive(completing);
+    EXPECT_NO_THROW(anel(1));
+
+    // Still checked at each statement when nothing defers them.
+    EXPECT_THROW(conn().Execute(q("INSERT INTO Pessoas (Código, Nome, Setor) VALUES (9, 'Zé', 99)")), EDatabaseError);
+
+    admin_ = true;
+    envelhece();
+    TSchemaSync full;
+    const TSyncResult second = full.Run(path);
+    EXPECT_TRUE(second.report.isEmpty()) << second.report.join(u'\n').toStdString();
+    EXPECT_EQ(second.statements.size(), velhas.size()) << second.statements.join(u'\n').toStdString();
+    EXPECT_TRUE(MissingStructure(path).isEmpty());
+    EXPECT_NO_THROW(anel(2));
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Pessoas")), 2);
+}
+
 // Another station holds the structure lock (building a new database on a slow disk): the
 // completion waits longer than the busy time-out, telling the operator, and ends with the
 // cause known and nothing changed when the lock never comes.

@@ -334,6 +334,23 @@ TEST_P(FuncoesBuscaDb, DocumentsUsedByOtherAccountsAreWarnedAbout)
             EXPECT_TRUE(boxes.shown().isEmpty()) << c.documento;
         }
     }
+    // Several names come in alphabetical order, accents and case aside, on either engine.
+    for (const char *sql : {
+             "INSERT INTO Clientes (Código, Nome) VALUES (3, 'Zé')",
+             "INSERT INTO Clientes (Código, Nome) VALUES (4, 'Érica')",
+             "INSERT INTO Clientes (Código, Nome) VALUES (5, 'ana')",
+             "INSERT INTO Lançamentos (Código, Unidade, Cliente) VALUES (10004, 1, 3)",
+             "INSERT INTO Lançamentos (Código, Unidade, Cliente) VALUES (10005, 1, 4)",
+             "INSERT INTO Lançamentos (Código, Unidade, Cliente) VALUES (10006, 1, 5)",
+             "INSERT INTO Contas (Código, Lançamento, Natureza, Documento) VALUES (6, 10004, 1, 'CH-3')",
+             "INSERT INTO Contas (Código, Lançamento, Natureza, Documento) VALUES (7, 10005, 1, 'CH-3')",
+             "INSERT INTO Contas (Código, Lançamento, Natureza, Documento) VALUES (8, 10006, 1, 'CH-3')",
+         })
+        conn().Execute(u8(sql));
+    boxes.clear();
+    ValidaDocumento(nullptr, QStringLiteral("CH-3"), 0, {});
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.last().text, u8("O documento informado já foi utilizado em pelo menos uma conta dos clientes ana, Érica, Zé."));
     // With a bank, only accounts of that bank's documents count.
     conn().Execute(u8("INSERT INTO Bancos (Código, Descrição) VALUES (341, 'ITAU')"));
     conn().Execute(u8("UPDATE Contas SET Documento_Banco = 341 WHERE Código = 1"));

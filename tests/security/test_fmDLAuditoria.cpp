@@ -27,6 +27,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QComboBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -271,6 +272,22 @@ TEST_P(AuditoriaRelatorioDb, CheckListFollowsTodosAndRemembersWhatWasLeftOut)
     outro.show();
     const Qt::CheckState esperado[] = {Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Checked};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(outro.clProcedimento->item(i)->checkState(), esperado[i]) << i;
+}
+
+TEST_P(AuditoriaRelatorioDb, TablesAndOperationsAreListedInAlphabeticalOrder)
+{
+    audita(901, "Zonas", "Inclusão", q("uma"));
+    audita(901, "Áreas", "Édito", q("duas"));
+    audita(901, "contas", "alteração", q("três"));
+    audita(901, "Bancos", "Inclusão", q("quatro"));
+    audita(901, "Áreas", "alteração", q("cinco"));
+    T_fmDLAuditoria dlg;
+    dlg.show();
+    QStringList tabelas, operacoes;
+    for (int i = 0; i < dlg.cbTabela->count(); ++i) tabelas << dlg.cbTabela->itemText(i);
+    for (int i = 0; i < dlg.clProcedimento->count(); ++i) operacoes << dlg.clProcedimento->item(i)->text();
+    EXPECT_EQ(tabelas, (QStringList{q("(Todas)"), q("Áreas"), q("Bancos"), q("contas"), q("Zonas")}));
+    EXPECT_EQ(operacoes, (QStringList{q("(Todos)"), q("alteração"), q("Édito"), q("Inclusão")}));
 }
 
 TEST_P(AuditoriaRelatorioDb, TypedTextIsBoundWithPercentAndUnderscoreAsCharacters)

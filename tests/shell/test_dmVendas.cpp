@@ -235,6 +235,22 @@ TEST_P(dmVendasTest, ListsShowWhatTheGroupsAllowInTheirOrder)
     EXPECT_TRUE(dm.qeObservacoes->SQL().contains(q("0 = 1")));
 }
 
+TEST_P(dmVendasTest, TheSuppliersOfProductsFollowTheAlphabet)
+{
+    T_dmDefault &dm = start();
+    if (DataBase::ResultQuery(q("SELECT COUNT(*) FROM Categorias WHERE Código = 1")).toInt() == 0)
+        DataBase::SQLExec(q("INSERT INTO Categorias (Código, Descrição) VALUES (1, 'GERAL')"));
+    DataBase::SQLExec(q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES "
+                        "(1, 'CHOPE', 'P', 1, 'UN', 'UN'), (2, 'PÃO', 'P', 1, 'UN', 'UN')"));
+    DataBase::SQLExec(q("INSERT INTO Fornecedores (Código, Nome, Ativo) VALUES "
+                        "(21, 'Zé', 1), (22, 'Ágata', 1), (23, 'abel', 1), (24, 'Érico', 1), (25, 'Ana', 1)"));
+    // Each supplier of both products: one row each all the same.
+    for (int fornecedor = 21; fornecedor <= 25; ++fornecedor)
+        DataBase::SQLExec(q("INSERT INTO Produtos_Fornecedores (Produto, Fornecedor) VALUES (1, :F), (2, :F2)"),
+                          QVariantList{fornecedor, fornecedor});
+    EXPECT_EQ(asInts(codes(dm.qeFornecedoresDeProdutos)), ints({23, 22, 25, 24, 21}));
+}
+
 TEST_P(dmVendasTest, AccountsFollowTheCashSessionAndTheRightToSeeThemAll)
 {
     grupos_ = kCaixas;

@@ -4,6 +4,7 @@
 // TIMESTAMP(3) on PostgreSQL, bit columns SMALLINT 0/1, money NUMERIC(19,4)).
 
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseOrdem.h"
 #include "core/values/Currency.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
@@ -233,6 +234,11 @@ QString SrvOrderText(const QString &item)
     const QRegularExpressionMatch m = direction.match(trimmed);
     const QString expression = m.hasMatch() ? trimmed.left(m.capturedStart()) : trimmed;
     return expression + QStringLiteral(" COLLATE ptbr") + (m.hasMatch() ? u' ' + m.captured(1) : QString());
+}
+
+QString SrvDistinctInOrder(const QString &selectDistinct, const QString &orderBy)
+{
+    return QStringLiteral("SELECT * FROM (\n") + selectDistinct + QStringLiteral("\n) D\nORDER BY ") + orderBy;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,6 +149,11 @@ QVariant readValue(const QString &text, TFieldType type, const QString &column)
 // Model rows
 
 QString deleteRule(bool cascade) { return cascade ? QStringLiteral("CASCADE") : QStringLiteral("NO ACTION"); }
+// The rowset's DEFERRABILITY: 2 deferrable, checked at each statement unless deferred; 3 not
+// deferrable. A rowset without the column (files written before it) has deferrable keys.
+constexpr int kDeferrable = 2;
+constexpr int kNotDeferrable = 3;
+int deferrability(bool deferrable) { return deferrable ? kDeferrable : kNotDeferrable; }
 
 int columnIndex(const TSqlRows &rows, const QString &column)
 {
@@ -413,12 +418,13 @@ TSqlRows IndexesRowset(const TSchema &schema)
 TSqlRows ForeignKeysRowset(const TSchema &schema)
 {
     TSqlRows r = emptyRowset({name("FK_TABLE_NAME"), name("FK_NAME"), of("ORDINAL", TFieldType::Integer), name("FK_COLUMN_NAME"),
-                              name("PK_TABLE_NAME"), name("PK_COLUMN_NAME"), of("DELETE_RULE", TFieldType::String, 20)});
+                              name("PK_TABLE_NAME"), name("PK_COLUMN_NAME"), of("DELETE_RULE", TFieldType::String, 20),
+                              of("DEFERRABILITY", TFieldType::Smallint)});
     for (const TSchemaTable &t : schema.tables)
         for (const TSchemaForeignKey &fk : t.foreignKeys)
             for (int i = 0; i < fk.columns.size(); ++i)
                 r.rows << QVector<QVariant>{t.name, fk.name, i + 1, fk.columns[i], fk.referencedTable, fk.referencedColumns.value(i),
-                                            deleteRule(fk.cascadeDelete)};
+                                            deleteRule(fk.cascadeDelete), deferrability(fk.deferrable)};
     return r;
 }
 
@@ -548,6 +554,7 @@ TSchema SchemaFromRowsets(const TSqlRows &tables, const TSqlRows &columns, const
               ft = columnIndex(foreignKeys, QStringLiteral("PK_TABLE_NAME")), fpc = columnIndex(foreignKeys, QStringLiteral("PK_COLUMN_NAME")),
               fo = columnIndex(foreignKeys, QStringLiteral("ORDINAL"));
     const int fd = foreignKeys.indexOf(QStringLiteral("DELETE_RULE"));
+    const int fdf = foreignKeys.indexOf(QStringLiteral("DEFERRABILITY"));
 
     for (TSchemaTable &t : schema.tables) {
         for (const auto *r : cols.value(t.name)) {
@@ -570,7 +577,8 @@ TSchema SchemaFromRowsets(const TSqlRows &tables, const TSqlRows &columns, const
             const QString name = (*r)[fn].toString();
             if (t.foreignKeys.isEmpty() || t.foreignKeys.last().name != name || ((*r)[fo].toInt() <= 1 && !t.foreignKeys.last().columns.isEmpty()))
                 t.foreignKeys << TSchemaForeignKey{name, {}, (*r)[ft].toString(), {},
-                                                   fd >= 0 && Funcoes::VarAsString((*r)[fd]).compare(u"CASCADE", Qt::CaseInsensitive) == 0};
+                                                   fd >= 0 && Funcoes::VarAsString((*r)[fd]).compare(u"CASCADE", Qt::CaseInsensitive) == 0,
+                                                   fdf < 0 || intAt(*r, fdf) != kNotDeferrable};
             t.foreignKeys.last().columns << (*r)[fc].toString();
             t.foreignKeys.last().referencedColumns << (*r)[fpc].toString();
         }

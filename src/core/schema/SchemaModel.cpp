@@ -491,7 +491,7 @@ TSchema readPostgres(TConnection &c)
         list.last().columns << r[4].toString();
     }
     const TSqlRows fks = c.Select(QStringLiteral(
-        "SELECT t.relname, f.conname, r.relname, a.attname, ra.attname, f.confdeltype FROM pg_constraint f"
+        "SELECT t.relname, f.conname, r.relname, a.attname, ra.attname, f.confdeltype, f.condeferrable FROM pg_constraint f"
         " JOIN pg_class t ON t.oid = f.conrelid JOIN pg_class r ON r.oid = f.confrelid"
         " CROSS JOIN LATERAL unnest(f.conkey, f.confkey) WITH ORDINALITY k(att, ratt, ord)"
         " JOIN pg_attribute a ON a.attrelid = f.conrelid AND a.attnum = k.att"
@@ -503,7 +503,7 @@ TSchema readPostgres(TConnection &c)
         QList<TSchemaForeignKey> &list = schema.tables[*at].foreignKeys;
         const QString name = r[1].toString();
         if (list.isEmpty() || list.last().name != name)
-            list << TSchemaForeignKey{name, {}, r[2].toString(), {}, r[5].toString() == u"c"};
+            list << TSchemaForeignKey{name, {}, r[2].toString(), {}, r[5].toString() == u"c", r[6].toBool()};
         list.last().columns << r[3].toString();
         list.last().referencedColumns << r[4].toString();
     }
@@ -872,6 +872,12 @@ QString AddForeignKeySql(const QString &table, const TSchemaForeignKey &key, TPr
     // of tables that point at each other, checked together at its commit.
     return QStringLiteral("ALTER TABLE %1 ADD ").arg(table) + ForeignKeyClauseSql(key)
            + QStringLiteral(" DEFERRABLE INITIALLY IMMEDIATE");
+}
+
+QString DeferrableForeignKeySql(const QString &table, const QString &key, TProvider provider)
+{
+    if (!isPostgres(provider)) Funcoes::Nunca(QStringLiteral("SQLite não altera chave estrangeira de uma tabela existente."));
+    return QStringLiteral("ALTER TABLE %1 ALTER CONSTRAINT %2 DEFERRABLE INITIALLY IMMEDIATE").arg(table, key);
 }
 
 QString CreateViewSql(const TSchemaView &view, TProvider) { return QStringLiteral("CREATE VIEW %1 AS\n%2").arg(view.name, view.sql); }

@@ -64,6 +64,10 @@ struct TSchemaForeignKey {
     QString referencedTable;
     QStringList referencedColumns;
     bool cascadeDelete = false;
+    // Its check may wait for the commit of a transaction that asks it to: PostgreSQL keys made
+    // DEFERRABLE (INITIALLY IMMEDIATE); SQLite defers any key per transaction. False only for
+    // a PostgreSQL key made before keys were deferrable.
+    bool deferrable = true;
     bool operator==(const TSchemaForeignKey &) const = default;
 };
 
@@ -142,6 +146,8 @@ QString AddPrimaryKeySql(const QString &table, const TSchemaIndex &key, TProvide
 // ALTER TABLE t ADD CONSTRAINT name FOREIGN KEY (...) REFERENCES t2 (...) [ON DELETE CASCADE]
 // (PostgreSQL; SQLite takes foreign keys only in CREATE TABLE: ForeignKeyClauseSql).
 QString AddForeignKeySql(const QString &table, const TSchemaForeignKey &key, TProvider provider);
+// PostgreSQL: the key of an existing table made deferrable (INITIALLY IMMEDIATE) in place.
+QString DeferrableForeignKeySql(const QString &table, const QString &key, TProvider provider);
 // "CONSTRAINT name FOREIGN KEY (...) REFERENCES t2 (...) [ON DELETE CASCADE]".
 QString ForeignKeyClauseSql(const TSchemaForeignKey &key);
 // CREATE VIEW name AS select.

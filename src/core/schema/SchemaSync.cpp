@@ -401,7 +401,8 @@ TAInfoRelationship GetInfoRelationships(const TSqlRows &foreignKeys, const QStri
 {
     const Rowset rs{foreignKeys};
     const int name = rs.at("FK_NAME"), ordinal = rs.at("ORDINAL"), column = rs.at("FK_COLUMN_NAME"),
-              referenced = rs.at("PK_TABLE_NAME"), referencedColumn = rs.at("PK_COLUMN_NAME");
+              referenced = rs.at("PK_TABLE_NAME"), referencedColumn = rs.at("PK_COLUMN_NAME"),
+              deferrability = rs.at("DEFERRABILITY");
     // By name, then ordinal: sorted by ordinal alone, the columns of two keys would interleave.
     const auto rows = rs.of("FK_TABLE_NAME", table, [&](const auto &a, const auto &b) {
         const int byName = Rowset::text(a, name).compare(Rowset::text(b, name));
@@ -410,7 +411,8 @@ TAInfoRelationship GetInfoRelationships(const TSqlRows &foreignKeys, const QStri
     });
     return grouped<TInfoRelationship>(rows, name, ordinal, [&](TInfoRelationship &fk, const QVector<QVariant> &r, bool first) {
         if (first) {
-            fk = TInfoRelationship{table, Rowset::text(r, name), {}, Rowset::text(r, referenced), {}};
+            fk = TInfoRelationship{table, Rowset::text(r, name), {}, Rowset::text(r, referenced), {},
+                                   Rowset::number(r, deferrability) != 3};
         } else {
             fk.columns += u';';
             fk.referencedColumns += u';';
@@ -791,6 +793,15 @@ TSchemaSync::Effect TSchemaSync::foreignKeyAdded(const QString &table, const TSc
         auto at = t->foreignKeys.begin();
         while (at != t->foreignKeys.end() && catalogueOrder(at->name, provider) < order) ++at;
         t->foreignKeys.insert(at, live);
+    };
+}
+
+TSchemaSync::Effect TSchemaSync::foreignKeyDeferrable(const QString &table, const QString &key) const
+{
+    return [table, key](SchemaModel::TSchema &schema) {
+        if (TSchemaTable *t = schema.table(table))
+            for (TSchemaForeignKey &fk : t->foreignKeys)
+                if (sameName(fk.name, key)) fk.deferrable = true;
     };
 }
 
@@ -1198,6 +1209,21 @@ void TSchemaSync::SynchronizeForeignKeys(const QString &table)
         for (const TSchemaColumn &c : desired.columns) copy.insert(c.name.toCaseFolded(), c.name);
         rebuildSqliteTable(desired, copy, ReportKind::Command, table);
     }
+    MakeForeignKeysDeferrable(table);
+}
+
+void TSchemaSync::MakeForeignKeysDeferrable(const QString &table)
+{
+    if (provider_ != prPostgreSQL || !fileSchema_.table(table) || !liveSchema().table(table)) return;
+    const TAInfoRelationship fileKeys = GetInfoRelationships(fileRows(fileKeys_, file_.foreignKeys, table), table);
+    const TAInfoRelationship liveKeys = liveRelationships(table);
+    for (const TInfoRelationship &fk : fileKeys) {
+        TInfoRelationship live;
+        if (!FindInfoRelationship(liveKeys, table, fk.columns, fk.referencedTable, &live) || live.deferrable) continue;
+        // Altered in place: the key stays, so its rows are not checked again.
+        SubExecSQL(SchemaModel::DeferrableForeignKeySql(table, live.name, provider_), ReportKind::Command, table,
+                   foreignKeyDeferrable(table, live.name));
+    }
 }
 
 bool TSchemaSync::rebuildSqliteTable(const TSchemaTable &desired, const QHash<QString, QString> &copy, ReportKind kind,
@@ -1479,9 +1505,13 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
             // The foreign keys of new tables (SQLite has them from CREATE TABLE). A new table has
             // no rows, so its keys cannot fail on old data; keys of existing tables wait.
             if (progress_.phase) progress_.phase(5);
+            // Keys of existing tables made before keys were deferrable become deferrable: that
+            // changes no row and checks none.
             if (provider_ == prPostgreSQL)
-                for (const TInfoTable &t : tables)
+                for (const TInfoTable &t : tables) {
                     if (!FindInfoTable(before, t.name)) SynchronizeForeignKeys(t.name);
+                    else MakeForeignKeysDeferrable(t.name);
+                }
             RunScripts(true);
             atomic_ = false;
             c.Commit();
@@ -1598,6 +1628,40 @@ QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
         if (!indexes.contains(key(ix.table) + '.' + QList<QByteArray>(ix.columns.values()).join(',')))
             missing << QString::fromUtf8(ix.table + ' ' + ix.name);
     }
+    if (!postgres) return missing;
+
+    // Keys that cannot wait for the commit, as "table>referenced.a,b": the file's keys of the
+    // same columns and referenced table are to be made deferrable.
+    const TSqlRows fixed = c.Select(QStringLiteral(
+        "SELECT t.relname, r.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.ord)"
+        " FROM unnest(f.conkey) WITH ORDINALITY k(att, ord) JOIN pg_attribute a ON a.attrelid = f.conrelid AND a.attnum = k.att)"
+        " FROM pg_constraint f JOIN pg_class t ON t.oid = f.conrelid JOIN pg_class r ON r.oid = f.confrelid"
+        " WHERE f.contype = 'f' AND NOT f.condeferrable"
+        " AND t.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"));
+    if (fixed.rows.isEmpty()) return missing;
+    QSet<QByteArray> notDeferrable;
+    for (const auto &r : fixed.rows)
+        notDeferrable << r[0].toString().toUtf8().toLower() + '>' + r[1].toString().toUtf8().toLower() + '.'
+                             + r[2].toString().toUtf8().toLower();
+    struct FileKey {
+        QByteArray table, name, referenced;
+        QMap<int, QByteArray> columns;   // by ordinal
+    };
+    QList<FileKey> fileKeys;
+    QHash<QByteArray, qsizetype> keyAt;
+    for (const auto &r : sectionAttributes(text, SchemaFile::kForeignKeys,
+                                           {"FK_TABLE_NAME", "FK_NAME", "ORDINAL", "FK_COLUMN_NAME", "PK_TABLE_NAME"})) {
+        const QByteArray id = r[0].toLower() + ' ' + r[1].toLower();
+        auto at = keyAt.constFind(id);
+        if (at == keyAt.constEnd()) {
+            at = keyAt.insert(id, fileKeys.size());
+            fileKeys << FileKey{r[0], r[1], key(r[4]), {}};
+        }
+        fileKeys[*at].columns.insert(r[2].toInt(), key(r[3]));
+    }
+    for (const FileKey &fk : fileKeys)
+        if (notDeferrable.contains(key(fk.table) + '>' + fk.referenced + '.' + QList<QByteArray>(fk.columns.values()).join(',')))
+            missing << QString::fromUtf8(fk.table + ' ' + fk.name);
     return missing;
 }
 

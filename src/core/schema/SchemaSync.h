@@ -76,6 +76,7 @@ struct TInfoRelationship {
     QString columns;             // "A;B"
     QString referencedTable;
     QString referencedColumns;   // in the same order
+    bool deferrable = true;      // DEFERRABILITY other than 3 (not deferrable), or none given
 };
 using TAInfoTable = QList<TInfoTable>;
 using TAInfoColumn = QList<TInfoColumn>;
@@ -192,8 +193,9 @@ const QString kWaitingForStructure =
 // What of the file's structure the live database lacks, compared cheaply (start-up calls it
 // every time): tables, their columns and views by name, and indexes other than primary keys
 // by their columns, as the completion compares them (an index of the same columns under
-// another name, or the primary key's, is there); as "table", "table.column", "view" or
-// "table index". `emptyDatabase`, when given, tells
+// another name, or the primary key's, is there), and on PostgreSQL the file's foreign keys
+// the database holds as not deferrable (by their columns and referenced table); as "table",
+// "table.column", "view", "table index" or "table key". `emptyDatabase`, when given, tells
 // whether the database has no table at all.
 QStringList MissingStructure(const QString &fileName, bool *emptyDatabase = nullptr);
 
@@ -207,7 +209,8 @@ public:
     TSyncResult Run(const QString &fileName);
     // The additive completion (see the header comment): missing tables with their indexes and
     // foreign keys, missing columns (SQLite: those it adds in place), missing indexes other
-    // than primary keys, the server functions and the views; on a database without tables
+    // than primary keys, PostgreSQL keys made deferrable (MakeForeignKeysDeferrable), the
+    // server functions and the views; on a database without tables
     // also the upgrade scripts (there is nothing for them to change yet). Everything else
     // (retyping, NOT NULL on existing columns, keys on existing tables, dropped indexes, the
     // upgrade scripts of a database in use) waits for an administrator's Run. Refused when
@@ -220,6 +223,11 @@ public:
     void Load(const SchemaFile::TSchemaFileContents &contents);
     void SynchronizeTable(const QString &table);
     void SynchronizeForeignKeys(const QString &table);
+    // PostgreSQL: the table's keys of the file that the database holds as not deferrable
+    // (made before keys were) become deferrable, checked at each statement as before unless a
+    // transaction defers them. A replication package brings registers that point at each
+    // other and needs its keys checked at its commit.
+    void MakeForeignKeysDeferrable(const QString &table);
     void SynchronizeScript(const QString &name, const QString &script);
     // Runs the file's scripts (views among them or not) that this database has not run yet.
     void RunScripts(bool views);
@@ -275,6 +283,7 @@ private:
     Effect indexCreated(const QString &table, const SchemaModel::TSchemaIndex &index) const;
     Effect indexDropped(const QString &table, const QString &index) const;
     Effect foreignKeyAdded(const QString &table, const SchemaModel::TSchemaForeignKey &key) const;
+    Effect foreignKeyDeferrable(const QString &table, const QString &key) const;
     Effect scriptEffect(const QString &statement) const;
     QString freeName(const QString &wanted, const QString &base, const QStringList &taken);
     void synchronizeIndexes(const QString &table);
