@@ -9,6 +9,7 @@
 #include "security/PacoteDaReplicacao.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -45,6 +46,8 @@ T_dlReplica_Exportar::T_dlReplica_Exportar(QWidget *parent) : T_dt(parent)
 
     edCaminho = new TDBEdit(pnCampos);
     edCaminho->setObjectName(QStringLiteral("edCaminho"));
+    // a folder path: its letters must stay as typed on a file system that tells them apart
+    fm::KeepTypedText(edCaminho);
     edCaminho->SetDataSource(dsDados);
     edCaminho->SetDataField(kCaminho);
     buCaminho = new QPushButton(QStringLiteral("..."), pnCampos);

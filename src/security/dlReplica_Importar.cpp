@@ -8,6 +8,7 @@
 #include "security/FuncoesReplicacao.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -29,6 +30,8 @@ T_dlReplica_Importar::T_dlReplica_Importar(QWidget *parent) : T_dt(parent)
 
     edCaminho = new TDBEdit(pnCampos);
     edCaminho->setObjectName(QStringLiteral("edCaminho"));
+    // a folder path: its letters must stay as typed on a file system that tells them apart
+    fm::KeepTypedText(edCaminho);
     edCaminho->SetDataSource(dsDados);
     edCaminho->SetDataField(kCaminho);
     buCaminho = new QPushButton(QStringLiteral("..."), pnCampos);

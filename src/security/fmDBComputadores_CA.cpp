@@ -134,6 +134,8 @@ T_fmDBComputadores_CA::T_fmDBComputadores_CA(QWidget *parent, int Computador, qi
     linhaCaminho->setContentsMargins(0, 0, 0, 0);
     edKVMTAplicativo = new QLineEdit(caminho);
     edKVMTAplicativo->setObjectName(QStringLiteral("edKVMTAplicativo"));
+    // a program's path: its letters must stay as typed on a file system that tells them apart
+    fm::KeepTypedText(edKVMTAplicativo);
     buKVMTAplicativo = new QPushButton(QStringLiteral("..."), caminho);
     buKVMTAplicativo->setObjectName(QStringLiteral("buKVMTAplicativo"));
     linhaCaminho->addWidget(edKVMTAplicativo, 1);

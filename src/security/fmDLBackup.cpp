@@ -4,6 +4,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "security/Backups.h"
 #include "shell/FuncoesForm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
@@ -32,6 +33,8 @@ T_fmDLBackup::T_fmDLBackup(QWidget *parent) : T_fmDL(parent)
     lbRemover2->setObjectName(QStringLiteral("lbRemover2"));
     edPasta = new QLineEdit;
     edPasta->setObjectName(QStringLiteral("edPasta"));
+    // a folder path: its letters must stay as typed on a file system that tells them apart
+    fm::KeepTypedText(edPasta);
     edPasta->setMaxLength(260);
     lbPasta = new QLabel(QStringLiteral("Pasta:"));
     lbPasta->setObjectName(QStringLiteral("lbPasta"));

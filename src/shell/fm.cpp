@@ -103,6 +103,11 @@ void HandleException()
         // The operator reads the sentence; the statement and the driver's words go to the
         // log and, for an administrator, to the viewer, once.
         if (!e.Registered()) DataBase::RegistraFalha(e);
+        // The general refusal only tells the operator to warn the administrator, who sees the
+        // details: the administrator who just read the engine's own words in the viewer needs
+        // no second message. A refusal with a cause of its own (a repeated code, a lock, a lost
+        // connection, a full disk, a replication guard) still says it and what to do.
+        if (e.ShownInViewer() && e.IsGeneralRefusal()) return;
         Funcoes::Erro(e.message());
     } catch (const Exception &e) {
         Funcoes::Erro(e.message());

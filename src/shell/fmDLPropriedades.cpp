@@ -4,6 +4,7 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "shell/DBControls.h"
+#include "shell/fm.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
@@ -232,6 +233,8 @@ T_fmDLPropriedades::T_fmDLPropriedades(QWidget *parent) : T_fmDL(parent)
     cbLista->setEditText(QString());
     meExpressao = new QPlainTextEdit;
     meExpressao->setObjectName(QStringLiteral("meExpressao"));
+    // a filter expression names fields and compares texts as written
+    fm::KeepTypedText(meExpressao);
     meExpressao->setTabChangesFocus(true);
     expressao->addWidget(rotulo(QStringLiteral("C&ampos:"), lsbxCampos), 0, 0);
     expressao->addWidget(rotulo(QStringLiteral("&Operadores:"), lsbxOperadores), 0, 1);

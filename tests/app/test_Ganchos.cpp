@@ -321,6 +321,47 @@ TEST_P(Ganchos, ARefusedSaveShowsASentenceAndTheStatementOnlyToTheAdministrator)
     }
 }
 
+// A refusal without a cause of its own: the operator reads the sentence that tells him to warn
+// the administrator; the administrator reads the engine's words in the viewer, and nothing more.
+TEST_P(Ganchos, AGeneralRefusalIsToldOnceToEach)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    addUser(11, QStringLiteral("JOAO"), {{2, 0}});
+    const QString sql = QStringLiteral("UPDATE TabelaQueNaoExiste SET Campo = 1");
+    struct Case {
+        const char *user;
+        int views, boxes;
+    };
+    for (const Case c : {Case{"JOAO", 0, 1}, Case{"MARIA", 1, 0}}) {
+        logIn(QString::fromUtf8(c.user));
+        ScriptedMessageBoxes::current().clear();
+        int views = 0;
+        QTimer guard;
+        guard.setInterval(0);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (T_dlSQLFalha *viewer = openViewer()) {
+                ++views;
+                viewer->buFechar()->click();
+            }
+        });
+        guard.start();
+        try {
+            DataBase::SQLExec(sql);
+            ADD_FAILURE() << "the engine took it";
+        } catch (...) {
+            fm::HandleException();
+        }
+        QCoreApplication::processEvents();
+        guard.stop();
+        const QStringList boxes = ScriptedMessageBoxes::current().texts();
+        EXPECT_EQ(views, c.views) << c.user;
+        ASSERT_EQ(boxes.size(), c.boxes) << c.user << ": " << qPrintable(boxes.join(u'|'));
+        if (!boxes.isEmpty()) {
+            EXPECT_TRUE(boxes.first().contains(u8("avise o administrador"))) << qPrintable(boxes.first());
+        }
+    }
+}
+
 TEST_P(Ganchos, TheTraceFollowsTheAdministratorsGroupNotTheName)
 {
     addUser(10, QStringLiteral("ADMIN"), {{2, 0}});      // named so, but no administrator

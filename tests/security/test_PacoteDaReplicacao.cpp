@@ -459,6 +459,8 @@ TEST_P(PacoteDaReplicacaoDb, TheDialogsExportAndImportAsTheOperatorTypesThePath)
     EXPECT_TRUE(dlReplica_Exportar::Replicacao_Exportar(true));
     ASSERT_FALSE(boxes.shown().isEmpty());
     EXPECT_TRUE(boxes.shown().first().text.startsWith(u8("Processamento de exportação concluído com êxito."))) << qPrintable(boxes.texts().join(u'|'));
+    // the path as typed, whatever the typing rules do to names and descriptions
+    EXPECT_TRUE(QFileInfo(caminho).isDir()) << qPrintable(caminho);
 
     comoMatriz();
     boxes.clear();

@@ -82,6 +82,9 @@ const QString kLostInTransaction = QStringLiteral(
 const QString kUnconfirmed = QStringLiteral(
     "Desculpe, a conexão com o banco de dados foi perdida durante a gravação, antes da resposta do banco de dados, "
     "e não foi possível saber se ela foi concluída.\nO trabalho pode ter sido gravado: confira antes de gravar de novo.");
+// How a refusal without a cause of its own ends: the administrator sees the details.
+const QString kGeneralRefusalEnd = QStringLiteral(
+    "\nNada foi gravado. Se isso se repetir, avise o administrador do sistema, que vê os detalhes do erro.");
 const QString kCannotReconnect = QStringLiteral(
     "Desculpe, a conexão com o servidor '%1' foi perdida e não pôde ser refeita.\n"
     "Verifique se o servidor do banco de dados está no ar e se este computador está em rede; a próxima "
@@ -221,6 +224,8 @@ QVariant boundValue(const ParsedSql &parsed, int index, const QVariantList &para
 
 } // namespace
 
+bool EDatabaseError::IsGeneralRefusal() const { return kind_ == Other && message().endsWith(kGeneralRefusalEnd); }
+
 void RefuseNul(const QString &text, const QString &name, const QString &sql)
 {
     if (!text.contains(QChar(0))) return;
@@ -359,8 +364,7 @@ QString sentenceFor(EDatabaseError::Kind kind, const FailureFacts &f, const QStr
                               "Nada foi gravado: tente de novo em instantes.");
     return (f.code.isEmpty() ? QStringLiteral("Desculpe, o banco de dados recusou a operação.")
                              : QStringLiteral("Desculpe, o banco de dados recusou a operação (erro %1).").arg(f.code))
-           + QStringLiteral("\nNada foi gravado. Se isso se repetir, avise o administrador do sistema, que vê os detalhes "
-                            "do erro.");
+           + kGeneralRefusalEnd;
 }
 
 [[noreturn]] void raise(FailureFacts f, const QString &sql)

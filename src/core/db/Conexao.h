@@ -64,6 +64,9 @@ public:
         : Exception(message), kind_(kind), sql_(std::move(sql)), nativeCode_(std::move(nativeCode)),
           driverText_(std::move(driverText)) {}
     Kind kind() const { return kind_; }
+    // The engine refused without a cause the program knows: the message only says that
+    // nothing was saved and to warn the administrator, who sees the details.
+    bool IsGeneralRefusal() const;
     bool isIntegrityViolation() const { return kind_ == UniqueViolation || kind_ == ForeignKeyViolation || kind_ == NotNullViolation; }
     const QString &sql() const { return sql_; }
     const QString &nativeCode() const { return nativeCode_; }
@@ -72,6 +75,9 @@ public:
     // viewer, so that whoever shows the message later does not hand them over twice.
     bool Registered() const { return registered_; }
     void SetRegistered() const { registered_ = true; }
+    // Whether an administrator already read them in the failing-statement viewer.
+    bool ShownInViewer() const { return shownInViewer_; }
+    void SetShownInViewer() const { shownInViewer_ = true; }
 
 private:
     Kind kind_;
@@ -79,6 +85,7 @@ private:
     QString nativeCode_;
     QString driverText_;
     mutable bool registered_ = false;
+    mutable bool shownInViewer_ = false;
 };
 
 // Refuses a text holding a NUL character, which PostgreSQL cannot store and SQLite would cut

@@ -65,7 +65,16 @@ bool showToViewer(const QString &text)
 
 // Shows a failing statement, with the driver's words of the error being handled, to whom the
 // policy allows.
-void showFailingSql(const QString &sql) { showToViewer(failureText(sql, driverTextOfCurrentError())); }
+void showFailingSql(const QString &sql)
+{
+    if (!showToViewer(failureText(sql, driverTextOfCurrentError())) || !std::current_exception()) return;
+    try {
+        throw;
+    } catch (const EDatabaseError &e) {
+        e.SetShownInViewer();
+    } catch (...) {
+    }
+}
 
 TConnection *defaultConnection()
 {
@@ -159,7 +168,9 @@ bool RegistraFalha(const EDatabaseError &e)
     if (e.sql().isEmpty() && e.driverText().isEmpty()) return false;
     const QString driver = e.driverText().isEmpty() ? e.message() : e.driverText();
     qWarning().noquote() << QStringLiteral("Falha do banco de dados:") << failureText(e.sql(), driver);
-    return showToViewer(failureText(e.sql(), driver));
+    const bool shown = showToViewer(failureText(e.sql(), driver));
+    if (shown) e.SetShownInViewer();
+    return shown;
 }
 
 // =============================================================================================
