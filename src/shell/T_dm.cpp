@@ -408,6 +408,7 @@ void T_dm::depoisDeConectar()
     s.Enter = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("Enter"), true);
 
     restauraIdentidades();
+    comNovasTentativas([this] { registraMatriz(); });
     comNovasTentativas([this] { registraComputador(); });
 
     const TResultadoLogin login = DoLogin ? DoLogin() : TResultadoLogin::Cancelou;
@@ -467,6 +468,19 @@ void T_dm::comNovasTentativas(const std::function<void()> &registro)
             status(QStringLiteral("Aguardando as outras estações..."));
         }
     }
+}
+
+// Every computer profile belongs to a branch (Computadores.Unidade is required and refers to
+// Unidades), and a computer works for unit 1 until it is told otherwise: the head office, unit
+// 1, always exists, or a new database could never save its first profile. Made here, at every
+// start, as computer 0 is; a branch's copy brings the units of its head office along.
+void T_dm::registraMatriz()
+{
+    if (UnidadeExclusiva && UnidadeExclusiva() > 0) return;
+    const TDateTime now = DataBase::ServerNow();
+    DataBase::SQLExec(QStringLiteral("INSERT INTO Unidades (Código, Nome, DataDaInclusão, DataDeEdição, Status) "
+                                     "VALUES (1, :Nome, :Inclusao, :Edicao, 0) ON CONFLICT DO NOTHING"),
+                      QVariantList{QStringLiteral("MATRIZ"), QVariant::fromValue(now), QVariant::fromValue(now)});
 }
 
 void T_dm::registraComputador()

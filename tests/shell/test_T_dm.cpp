@@ -300,6 +300,8 @@ TEST_P(T_dmStartup, FreshStartBuildsTheSchemaAndRecordsTheSession)
     EXPECT_EQ(computers.rows[0][1].toString(), q("CAIXA1"));
     const int computer = computers.rows[0][0].toInt();
     EXPECT_GT(computer, 0);
+    // The head office exists from the first start: the computer's profile names it.
+    EXPECT_EQ(select(q("SELECT Nome FROM Unidades WHERE Código = 1")).rows.value(0).value(0).toString(), q("MATRIZ"));
 
     const TSqlRows sessions = select(q("SELECT Código, Computador, Aplicativo, DataDaSaída FROM Conexões"));
     ASSERT_EQ(sessions.rows.size(), 1);
@@ -355,6 +357,7 @@ TEST_P(T_dmStartup, SecondRunKeepsTheComputerAndStampsOnlyItsOwnSession)
         EXPECT_EQ(open.rows[0][0].toInt(), second);
     }
     EXPECT_EQ(select(q("SELECT COUNT(*) FROM Computadores WHERE Computador = 'CAIXA1'")).rows[0][0].toInt(), 1);
+    EXPECT_EQ(select(q("SELECT COUNT(*) FROM Unidades")).rows[0][0].toInt(), 1) << "the head office is made once";
     EXPECT_EQ(select(q("SELECT COUNT(*) FROM Conexões WHERE DataDaSaída IS NULL")).rows[0][0].toInt(), 0);
     // An up-to-date database is left alone.
     EXPECT_EQ(status_.count(kCriando), 1);
