@@ -472,8 +472,9 @@ void T_dm::comNovasTentativas(const std::function<void()> &registro)
 
 // Every computer profile belongs to a branch (Computadores.Unidade is required and refers to
 // Unidades), and a computer works for unit 1 until it is told otherwise: the head office, unit
-// 1, always exists, or a new database could never save its first profile. Made here, at every
-// start, as computer 0 is; a branch's copy brings the units of its head office along.
+// 1, always exists, or a new database could never save its first profile. A till counts its
+// opening money in payment form 1, cash, and cannot open a session without it. Both are made
+// here, at every start, as computer 0 is; a branch's copy brings them from its head office.
 void T_dm::registraMatriz()
 {
     if (UnidadeExclusiva && UnidadeExclusiva() > 0) return;
@@ -481,6 +482,12 @@ void T_dm::registraMatriz()
     DataBase::SQLExec(QStringLiteral("INSERT INTO Unidades (Código, Nome, DataDaInclusão, DataDeEdição, Status) "
                                      "VALUES (1, :Nome, :Inclusao, :Edicao, 0) ON CONFLICT DO NOTHING"),
                       QVariantList{QStringLiteral("MATRIZ"), QVariant::fromValue(now), QVariant::fromValue(now)});
+    DataBase::SQLExec(QStringLiteral("INSERT INTO FormasDePagamento (Código, Descrição, DataDaInclusão, DataDeEdição, "
+                                     "Status, Ativo, Sigla, Espécie, Troco, Pendente) "
+                                     "VALUES (1, :Descricao, :Inclusao, :Edicao, 0, 1, :Sigla, 1, 1, 0) "
+                                     "ON CONFLICT DO NOTHING"),
+                      QVariantList{QStringLiteral("DINHEIRO"), QVariant::fromValue(now), QVariant::fromValue(now),
+                                   QStringLiteral("DIN")});
 }
 
 void T_dm::registraComputador()

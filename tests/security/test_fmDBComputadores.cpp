@@ -158,16 +158,14 @@ TEST_P(Computadores, TheModelsAreTheFactorysNumbers)
     EXPECT_EQ(fmDBComputadores::Modelos().at(4).second, q("AFRAC"));
 }
 
-// A new installation's profile is opened modally (its menu is out of reach) while the sector
-// and cash-account lists are still empty: F9 in each lookup opens that table's register, the
+// A profile is opened modally (its menu is out of reach) while the sector and the cash account
+// it needs are not in the lists yet: F9 in each lookup opens that table's register, the
 // row typed there is saved and chosen in the lookup, and the profile is saved with both. The
 // registers are known only by the tables their menu items maintain: the profile's lists are its
 // own queries.
-TEST_P(Computadores, F9InAnEmptyLookupMakesTheMissingRowAndChoosesIt)
+TEST_P(Computadores, F9InALookupMakesTheMissingRowAndChoosesIt)
 {
     if (!Pronto()) return;
-    conn().Execute(q("DELETE FROM Setores"));
-    conn().Execute(q("DELETE FROM ContasCorrentes"));
     QAction meTabSetores, meTabContasCorrentes;
     DataBaseForm::ClearDataForms();
     DataBaseForm::AddDataForm(q("T_fmDBSetores"), &meTabSetores, nullptr, q("Setores"));
@@ -211,6 +209,11 @@ TEST_P(Computadores, F9InAnEmptyLookupMakesTheMissingRowAndChoosesIt)
         ++cadastros;
         abertos << QString::fromLatin1(d->metaObject()->className());
         EXPECT_EQ(d->Mode(), ds::mdInsert);
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        // The register starts its new row from a timer once it is active, and focuses it.
+        EXPECT_TRUE(processaAte([d] { return d->tbDados->State() == dsInsert; }, 5000));
+        QTest::qWait(200);
         caso.digitaNoCadastro(d);
         tecla(Qt::Key_F12);
         QApplication::processEvents();
@@ -248,7 +251,7 @@ TEST_P(Computadores, F9InAnEmptyLookupMakesTheMissingRowAndChoosesIt)
     EXPECT_EQ(boxes().texts(), QStringList{});
     EXPECT_EQ(inteiro("SELECT Setor FROM Computadores WHERE Código = 1"), 4);
     EXPECT_EQ(inteiro("SELECT ContaCorrente FROM Computadores WHERE Código = 1"), conta);
-    EXPECT_EQ(inteiro("SELECT COUNT(*) FROM Setores"), 1) << "Esc after the saved row adds nothing";
+    EXPECT_EQ(inteiro("SELECT COUNT(*) FROM Setores"), 2) << "Esc after the saved row adds nothing";
 
     // Once the register's menu item is out of the user's reach, F9 opens nothing.
     meTabSetores.setVisible(false);
