@@ -241,7 +241,7 @@ TEST_P(Computadores, F9InALookupMakesTheMissingRowAndChoosesIt)
     }
     EXPECT_EQ(abertos, (QStringList{q("T_fmDBSetores"), q("T_fmDBContasCorrentes")}));
     EXPECT_EQ(campo("Setor")->AsInteger(), 4);
-    const int conta = inteiro("SELECT Código FROM ContasCorrentes WHERE Descrição = 'CAIXA DO BALCÃO'");
+    const int conta = inteiro("Código FROM ContasCorrentes WHERE Descrição = 'CAIXA DO BALCÃO'");
     EXPECT_GT(conta, 0);
     EXPECT_EQ(campo("ContaCorrente")->AsInteger(), conta);
     escolhe(controle("cbTipo"), "I");
@@ -249,9 +249,9 @@ TEST_P(Computadores, F9InALookupMakesTheMissingRowAndChoosesIt)
     confirma();
     EXPECT_TRUE(processaAte([&] { return ca.Vezes == 1; }, 10000)) << "the profile was saved";
     EXPECT_EQ(boxes().texts(), QStringList{});
-    EXPECT_EQ(inteiro("SELECT Setor FROM Computadores WHERE Código = 1"), 4);
-    EXPECT_EQ(inteiro("SELECT ContaCorrente FROM Computadores WHERE Código = 1"), conta);
-    EXPECT_EQ(inteiro("SELECT COUNT(*) FROM Setores"), 2) << "Esc after the saved row adds nothing";
+    EXPECT_EQ(inteiro("Setor FROM Computadores WHERE Código = 1"), 4);
+    EXPECT_EQ(inteiro("ContaCorrente FROM Computadores WHERE Código = 1"), conta);
+    EXPECT_EQ(inteiro("COUNT(*) FROM Setores"), 2) << "Esc after the saved row adds nothing";
 
     // Once the register's menu item is out of the user's reach, F9 opens nothing.
     meTabSetores.setVisible(false);
