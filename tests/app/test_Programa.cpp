@@ -556,9 +556,10 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
 // fiscal printer, typed as the README tells it: the first login and its new password; "Perfil
 // deste Computador" (Arquivo), where the sector and the cash account, missing in a new
 // database, are made with F9 in their lookups without leaving the modal window; the printer's
-// folder in System.ini; the next start, which opens the cash session. Every step is kept as a
-// screenshot (dia1-*.png).
-TEST_F(Programa, ANewOwnerOpensTheFirstCashSessionOnTheEmulatedFiscalPrinter)
+// folder in System.ini; the next start, which makes the emulated fiscal printer and asks for the
+// opening of the first cash session (cancelled here: the program goes on without one). Every
+// step is kept as a screenshot (dia1-*.png).
+TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
 {
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(start(program, {}));
