@@ -17,9 +17,8 @@
 // form from the menu (its item visible and enabled). A lookup whose list is a query of its own
 // form (a modal window keeps its lists private, and its menu is out of reach while it is
 // open) reaches the form through the table its list reads, when one form only is registered
-// for that table. The main window gives each child window
-// the icon of its menu item from here, and the rights question asks here which menu item
-// stands for a form.
+// for that table. The main window gives each child window the icon of its menu item from
+// here, and the rights question asks here which menu item stands for a form.
 
 #include <QtCore/QString>
 #include <QtGui/QIcon>
@@ -71,8 +70,8 @@ QString RecordFormForList(TDataSource *ListSource);
 
 // F9 on a lookup combo (installed as fm::OpenLookupRecordForm): when the lookup's data source
 // has a dataset that is being edited or edits automatically and its list has a registered
-// record form the user may open (RecordFormForList), opens that form (through Janelas, owned by Form)
-// to insert a row; once confirmed, re-reads the list and puts the new row's key into the
+// record form the user may open (RecordFormForList), opens that form (through Janelas, owned
+// by Form) to insert a row; once confirmed, re-reads the list and puts the new row's key into the
 // lookup's field. True when a form was opened (the key is consumed).
 bool OpenLookupRecordForm(T_fm *Form, QWidget *Lookup);
 
