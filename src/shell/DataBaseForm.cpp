@@ -41,6 +41,9 @@ struct TDataForm {
     QString FormClass;
     QPointer<QAction> MenuItem;
     QPointer<TDataSource> DataSource;
+    QString Table;
+
+    bool mayOpen() const { return MenuItem && MenuItem->isVisible() && MenuItem->isEnabled(); }
 };
 
 QList<TDataForm> &dataForms()
@@ -59,9 +62,9 @@ struct Hourglass {
 
 } // namespace
 
-void AddDataForm(const QString &FormClass, QAction *MenuItem, TDataSource *DataSource)
+void AddDataForm(const QString &FormClass, QAction *MenuItem, TDataSource *DataSource, const QString &Table)
 {
-    dataForms().append({FormClass, MenuItem, DataSource});
+    dataForms().append({FormClass, MenuItem, DataSource, Table.trimmed()});
 }
 
 void ClearDataForms() { dataForms().clear(); }
@@ -91,9 +94,35 @@ QString RecordFormFor(const TDataSource *DataSource)
 {
     if (!DataSource) return {};
     for (const TDataForm &f : dataForms())
-        if (f.DataSource == DataSource && f.MenuItem && f.MenuItem->isVisible() && f.MenuItem->isEnabled())
-            return f.FormClass;
+        if (f.DataSource == DataSource && f.mayOpen()) return f.FormClass;
     return {};
+}
+
+QString RecordFormForTable(const QString &Table)
+{
+    const QString table = Table.trimmed();
+    if (table.isEmpty()) return {};
+    QString found;
+    bool allowed = false;
+    for (const TDataForm &f : dataForms()) {
+        if (f.Table.compare(table, Qt::CaseInsensitive) != 0) continue;
+        if (!found.isEmpty() && f.FormClass != found) return {};
+        found = f.FormClass;
+        allowed = allowed || f.mayOpen();
+    }
+    return allowed ? found : QString();
+}
+
+QString RecordFormForList(TDataSource *ListSource)
+{
+    if (!ListSource) return {};
+    if (QString formClass = RecordFormFor(ListSource); !formClass.isEmpty()) return formClass;
+    // A data source that has an entry but whose menu item is out of the user's reach stays
+    // closed: its table leads nowhere else.
+    for (const TDataForm &f : dataForms())
+        if (f.DataSource == ListSource) return {};
+    TDataSet *list = ListSource->DataSet();
+    return list ? RecordFormForTable(GetDataSetTableName(list)) : QString();
 }
 
 bool OpenLookupRecordForm(T_fm *Form, QWidget *Lookup)
@@ -103,7 +132,7 @@ bool OpenLookupRecordForm(T_fm *Form, QWidget *Lookup)
     TDataSource *source = lookup->DataSource();
     TDataSet *dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet || !(dataSet->isEditing() || source->AutoEdit)) return false;
-    const QString formClass = RecordFormFor(lookup->ListSource());
+    const QString formClass = RecordFormForList(lookup->ListSource());
     if (formClass.isEmpty()) return false;
 
     std::unique_ptr<QWidget> window;

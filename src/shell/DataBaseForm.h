@@ -14,9 +14,11 @@
 // window registry Janelas opens) with the menu item that opens it and the shared data source
 // whose rows it maintains. F9 on a lookup bound to that data source opens the form to insert
 // a row and puts the new row's key into the lookup's field, provided the user may open the
-// form from the menu (its item visible and enabled). The main window gives each child window
-// the icon of its menu item from here, and the rights question asks here which menu item
-// stands for a form.
+// form from the menu (its item visible and enabled). A lookup whose list is a query of its own
+// form (a modal window keeps its lists private, and its menu is out of reach while it is
+// open) reaches the form through the table its list reads, when one form only is registered
+// for that table. The main window gives each child window the icon of its menu item from
+// here, and the rights question asks here which menu item stands for a form.
 
 #include <QtCore/QString>
 #include <QtGui/QIcon>
@@ -35,11 +37,15 @@ namespace DataBaseForm {
 // =============================================================================================
 // Data-form registry
 
-// Appends an entry; entries are never removed and searches take the first match.
-void AddDataForm(const QString &FormClass, QAction *MenuItem, TDataSource *DataSource = nullptr);
-template <typename F> void AddDataForm(QAction *MenuItem, TDataSource *DataSource = nullptr)
+// Appends an entry; entries are never removed and searches take the first match. Table, when
+// given, is the table the form maintains: lookups on private lists of that table reach the
+// form through it. It is named rather than read from the data source, whose SQL a shared list
+// may write only as it opens.
+void AddDataForm(const QString &FormClass, QAction *MenuItem, TDataSource *DataSource = nullptr,
+                 const QString &Table = {});
+template <typename F> void AddDataForm(QAction *MenuItem, TDataSource *DataSource = nullptr, const QString &Table = {})
 {
-    AddDataForm(QString::fromLatin1(F::staticMetaObject.className()), MenuItem, DataSource);
+    AddDataForm(QString::fromLatin1(F::staticMetaObject.className()), MenuItem, DataSource, Table);
 }
 // Empties the registry (the program's end; tests).
 void ClearDataForms();
@@ -53,11 +59,19 @@ QIcon FormMenuIcon(const QString &FormClass);
 // The class of the first entry for the data source whose menu item is visible and enabled;
 // empty when there is none.
 QString RecordFormFor(const TDataSource *DataSource);
+// The class of the form registered for a table (letter case ignored) whose menu item is
+// visible and enabled; empty when none is, or when the table's entries name more than one
+// class (a table such as Fornecedores holds suppliers, sellers and users alike: which
+// register was meant cannot be told).
+QString RecordFormForTable(const QString &Table);
+// The register a lookup's list offers: the entry of its data source, else the one of the
+// table its list's dataset reads.
+QString RecordFormForList(TDataSource *ListSource);
 
 // F9 on a lookup combo (installed as fm::OpenLookupRecordForm): when the lookup's data source
-// has a dataset that is being edited or edits automatically and its list source has a
-// registered record form the user may open, opens that form (through Janelas, owned by Form)
-// to insert a row; once confirmed, re-reads the list and puts the new row's key into the
+// has a dataset that is being edited or edits automatically and its list has a registered
+// record form the user may open (RecordFormForList), opens that form (through Janelas, owned
+// by Form) to insert a row; once confirmed, re-reads the list and puts the new row's key into the
 // lookup's field. True when a form was opened (the key is consumed).
 bool OpenLookupRecordForm(T_fm *Form, QWidget *Lookup);
 

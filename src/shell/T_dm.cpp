@@ -408,6 +408,7 @@ void T_dm::depoisDeConectar()
     s.Enter = ReadSystemConfig(0, kConfiguracoes, QStringLiteral("Enter"), true);
 
     restauraIdentidades();
+    comNovasTentativas([this] { registraMatriz(); });
     comNovasTentativas([this] { registraComputador(); });
 
     const TResultadoLogin login = DoLogin ? DoLogin() : TResultadoLogin::Cancelou;
@@ -467,6 +468,26 @@ void T_dm::comNovasTentativas(const std::function<void()> &registro)
             status(QStringLiteral("Aguardando as outras estações..."));
         }
     }
+}
+
+// Every computer profile belongs to a branch (Computadores.Unidade is required and refers to
+// Unidades), and a computer works for unit 1 until it is told otherwise: the head office, unit
+// 1, always exists, or a new database could never save its first profile. A till counts its
+// opening money in payment form 1, cash, and cannot open a session without it. Both are made
+// here, at every start, as computer 0 is; a branch's copy brings them from its head office.
+void T_dm::registraMatriz()
+{
+    if (UnidadeExclusiva && UnidadeExclusiva() > 0) return;
+    const TDateTime now = DataBase::ServerNow();
+    DataBase::SQLExec(QStringLiteral("INSERT INTO Unidades (Código, Nome, DataDaInclusão, DataDeEdição, Status) "
+                                     "VALUES (1, :Nome, :Inclusao, :Edicao, 0) ON CONFLICT DO NOTHING"),
+                      QVariantList{QStringLiteral("MATRIZ"), QVariant::fromValue(now), QVariant::fromValue(now)});
+    DataBase::SQLExec(QStringLiteral("INSERT INTO FormasDePagamento (Código, Descrição, DataDaInclusão, DataDeEdição, "
+                                     "Status, Ativo, Sigla, Espécie, Troco, Pendente) "
+                                     "VALUES (1, :Descricao, :Inclusao, :Edicao, 0, 1, :Sigla, 1, 1, 0) "
+                                     "ON CONFLICT DO NOTHING"),
+                      QVariantList{QStringLiteral("DINHEIRO"), QVariant::fromValue(now), QVariant::fromValue(now),
+                                   QStringLiteral("DIN")});
 }
 
 void T_dm::registraComputador()

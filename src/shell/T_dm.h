@@ -114,6 +114,7 @@ private:
     // SemPermissaoParaCriar for the role and database the connection is using.
     static QString semPermissaoParaCriar(TConnection &c, bool vazio = true);
     static void comNovasTentativas(const std::function<void()> &registro);
+    void registraMatriz();
     void registraComputador();
     void registraConexao();
     static void status(const QString &text);

@@ -551,18 +551,22 @@ void T_fmPRVendas::FormShow()
     meMovTEF->menuAction()->setEnabled(Caixa::TEFComp() != nullptr);
     if (!Funcoes::Local_Matriz()) meArqReplicacao->removeAction(meArqReplCriarReplica);
 
-    // The record forms, with the menu items that open them and the lists they keep.
+    // The record forms, with the menu items that open them and the lists they keep. The tables
+    // named here also reach their form from the private lists of modal windows ("Perfil deste
+    // Computador" asks for a sector and a cash account while it holds the menu out of reach).
     T_dmVendas *dm = T_dmVendas::dmVendas();
     auto ds = [dm](TDataSource *T_dmVendas::*member) { return dm ? dm->*member : nullptr; };
     auto item = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
     using DataBaseForm::AddDataForm;
     AddDataForm(QStringLiteral("T_fmDBCEPs"), item("meCadCEPs"));
+    AddDataForm(QStringLiteral("T_fmDBUnidades"), item("meTabUnidades"), ds(&T_dmVendas::dsUnidades), u8("Unidades"));
     AddDataForm(QStringLiteral("T_fmDBUnidades"), item("meTabUnidades"), ds(&T_dmVendas::dsUnidades));
-    AddDataForm(QStringLiteral("T_fmDBUnidades"), item("meTabUnidades"), ds(&T_dmVendas::dsUnidades));
-    AddDataForm(QStringLiteral("T_fmDBSetores"), item("meTabSetores"), ds(&T_dmVendas::dsSetores));
-    AddDataForm(QStringLiteral("T_fmDBFormasDePagamento"), item("meTabFormasDePagamento"), ds(&T_dmVendas::dsFormasDePagamento));
-    AddDataForm(QStringLiteral("T_fmDBContasCorrentes"), item("meTabContasCorrentes"), ds(&T_dmVendas::dsContasCorrentes));
-    AddDataForm(QStringLiteral("T_fmDBBancos"), item("meTabBancos"), ds(&T_dmVendas::dsBancos));
+    AddDataForm(QStringLiteral("T_fmDBSetores"), item("meTabSetores"), ds(&T_dmVendas::dsSetores), u8("Setores"));
+    AddDataForm(QStringLiteral("T_fmDBFormasDePagamento"), item("meTabFormasDePagamento"), ds(&T_dmVendas::dsFormasDePagamento),
+                u8("FormasDePagamento"));
+    AddDataForm(QStringLiteral("T_fmDBContasCorrentes"), item("meTabContasCorrentes"), ds(&T_dmVendas::dsContasCorrentes),
+                u8("ContasCorrentes"));
+    AddDataForm(QStringLiteral("T_fmDBBancos"), item("meTabBancos"), ds(&T_dmVendas::dsBancos), u8("Bancos"));
     AddDataForm(QStringLiteral("T_fmCNFavorecidosFornecedores"), meCadFornecedores);
     AddDataForm(QStringLiteral("T_fmCNFavorecidosFornecedores"), meCadFornecedores, ds(&T_dmVendas::dsTransportadores));
     AddDataForm(QStringLiteral("T_fmDBAgentesCobradores"), item("meTabAgentesCobradores"), ds(&T_dmVendas::dsAgentesCobradores));

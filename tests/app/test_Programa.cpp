@@ -120,8 +120,9 @@ QString xwininfo(const QString &display, const QStringList &args)
 }
 
 // The windows of the display with that title (or, for the program's title, the main window
-// named after the workstation and the company), and their state.
-QList<XWindow> windows(const QString &display, const QString &title)
+// named after the workstation and the company; with prefix, any title that begins with it, as
+// a register's caption gains "[Filtrado]"), and their state.
+QList<XWindow> windows(const QString &display, const QString &title, bool prefix = false)
 {
     static const QRegularExpression line(q(R"re(^\s+(0x[0-9a-fA-F]+) "(.*)": \()re"), QRegularExpression::MultilineOption);
     static const QRegularExpression dialogType(q(R"(^\s+Dialog$)"), QRegularExpression::MultilineOption);
@@ -132,7 +133,9 @@ QList<XWindow> windows(const QString &display, const QString &title)
     QList<XWindow> found;
     for (auto it = line.globalMatch(xwininfo(display, {q("-root"), q("-tree")})); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(2) != title && !m.captured(2).contains(q(" ~ ") + title + q(" ~ "))) continue;
+        if (m.captured(2) != title && !m.captured(2).contains(q(" ~ ") + title + q(" ~ "))
+            && !(prefix && m.captured(2).startsWith(title)))
+            continue;
         XWindow w;
         w.id = m.captured(1);
         w.title = m.captured(2);
@@ -346,15 +349,50 @@ protected:
     }
     // Looks at the program's windows with that title until done says so, the program ends or
     // the time runs out; true when done.
-    bool waitFor(QProcess &program, const QString &title, const std::function<bool(const QList<XWindow> &)> &done)
+    bool waitFor(QProcess &program, const QString &title, const std::function<bool(const QList<XWindow> &)> &done,
+                 bool prefix = false)
     {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < StartTimeout && program.state() != QProcess::NotRunning) {
-            if (done(windows(display_, title))) return true;
+            if (done(windows(display_, title, prefix))) return true;
             program.waitForFinished(250);
         }
         return false;
+    }
+    // A mapped window whose title begins with the text, dialog or not.
+    std::optional<XWindow> waitForTitle(QProcess &program, const QString &prefix)
+    {
+        std::optional<XWindow> found;
+        waitFor(
+            program, prefix,
+            [&](const QList<XWindow> &open) {
+                for (const XWindow &w : open)
+                    if (w.mapped) found = w;
+                return found.has_value();
+            },
+            true);
+        return found;
+    }
+    // Waits until no mapped window has that title prefix; true when none is left.
+    bool waitUntilGone(QProcess &program, const QString &prefix)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < StartTimeout && program.state() != QProcess::NotRunning) {
+            const QList<XWindow> open = windows(display_, prefix, true);
+            if (std::none_of(open.begin(), open.end(), [](const XWindow &w) { return w.mapped; })) return true;
+            program.waitForFinished(250);
+        }
+        return false;
+    }
+    // Keys pressed one after another in the window that has the focus (xdotool key names).
+    void keys(const QStringList &names)
+    {
+        for (const QString &k : names) {
+            ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("--delay"), q("80"), k}));
+            QThread::msleep(150);
+        }
     }
 
     // Keeps a picture of the screen in <build>/artifacts and checks that the window's area
@@ -512,6 +550,157 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
         EXPECT_EQ(session[1].toString(), q("ADMIN"));
         EXPECT_FALSE(session[2].isNull()) << "the end by signal stamps the exit time";
     }
+}
+
+// A new owner's first day, from an empty database to an open cash session on the emulated
+// fiscal printer, typed as the README tells it: the first login and its new password; "Perfil
+// deste Computador" (Arquivo), where the sector and the cash account, missing in a new
+// database, are made with F9 in their lookups without leaving the modal window; the printer's
+// folder in System.ini; the next start, which makes the emulated fiscal printer and asks for the
+// opening of the first cash session (cancelled here: the program goes on without one). Every
+// step is kept as a screenshot (dia1-*.png).
+TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
+{
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(start(program, {}));
+    const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
+    ASSERT_TRUE(login) << output(program);
+    ASSERT_NO_FATAL_FAILURE(typeInto(program, LoginTitle, true, {{q("admin"), q("Tab")}, {q("QUILBORNE"), q("Return")}}));
+    const std::optional<XWindow> change = waitForWindow(program, NewPasswordTitle, true);
+    ASSERT_TRUE(change) << output(program);
+    std::optional<XWindow> main;
+    for (int attempt = 1; attempt <= TypingAttempts && !main; ++attempt) {
+        if (attempt > 1) {
+            ASSERT_NO_FATAL_FAILURE(typeInto(program, NewPasswordTitle, true, {{{}, q("shift+Tab")}, {{}, q("ctrl+a")}}));
+        }
+        ASSERT_NO_FATAL_FAILURE(typeInto(program, NewPasswordTitle, true, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
+        if (attempt == 1) screenshot("dia1-01-nova-senha.png", change->geometry);
+        ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
+        const std::optional<XWindow> shown = waitForMainOrBox(program);
+        ASSERT_TRUE(shown) << "nothing after the new password " << output(program);
+        if (!shown->dialog) main = shown;
+        else pressEnter(*shown);
+    }
+    ASSERT_TRUE(main) << output(program);
+    screenshot("dia1-02-janela-principal.png", main->geometry);
+
+    // Arquivo, "Perfil deste Computador": this computer's row, modal.
+    const QString perfilTitle = q("Computadores");
+    std::optional<XWindow> perfil;
+    for (int attempt = 1; attempt <= 3 && !perfil; ++attempt) {
+        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+a")}));
+        ASSERT_NO_FATAL_FAILURE(keys({q("Down"), q("Down"), q("Down"), q("Return")}));
+        perfil = waitForTitle(program, perfilTitle);
+    }
+    ASSERT_TRUE(perfil) << "no profile window " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), perfil->id}));
+    screenshot("dia1-03-perfil.png", perfil->geometry);
+    // Modificar (Ctrl+M) offers this row's code; F12 takes it and the row is edited.
+    ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+m"), q("F12")}));
+    // "Impressora", four tabs after "Descrição" (its Alt+I is also "Computador caixa"'s): the
+    // text printer of the register's slips; FILE: shows them on the screen.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+d"), q("Tab"), q("Tab"), q("Tab"), q("Tab"), q("ctrl+a")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("FILE:")));
+    // "Setor": the list is empty; F9 opens the sectors' register for a new one.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+s"), q("F9")}));
+    const std::optional<XWindow> setores = waitForTitle(program, q("Setores"));
+    ASSERT_TRUE(setores) << "F9 opened no register of sectors " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), setores->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+s")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+d")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("SALAO")));
+    screenshot("dia1-04-novo-setor.png", setores->geometry);
+    // F12 saves it and starts the next one; Esc ends the entry.
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12"), q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Setores"))) << output(program);
+    // "Computador caixa", then its cash account, made the same way.
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), perfil->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("space"), q("alt+o"), q("F9")}));
+    const std::optional<XWindow> contas = waitForTitle(program, q("Contas Correntes"));
+    ASSERT_TRUE(contas) << "F9 opened no register of cash accounts " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), contas->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+d")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("CAIXA")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+t")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("C")));
+    screenshot("dia1-05-nova-conta.png", contas->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12"), q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Contas Correntes"))) << output(program);
+    // The kind "Impressora Fiscal" and the model BEMATECH, served by the emulated printer.
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), perfil->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+t")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("I")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("B")));
+    screenshot("dia1-06-perfil-preenchido.png", perfil->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    // Saving opens the computer's additional settings; nothing to change there.
+    const std::optional<XWindow> adicionais = waitForTitle(program, q("Configuações Adicionais"));
+    ASSERT_TRUE(adicionais) << "the profile was not saved " << output(program);
+    screenshot("dia1-07-configuracoes-adicionais.png", adicionais->geometry);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), adicionais->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Configuações Adicionais"))) << output(program);
+    for (int i = 0; i < 3 && !windows(display_, perfilTitle, true).isEmpty(); ++i) {
+        if (tryXdotool({q("windowfocus"), q("--sync"), perfil->id})) tryXdotool({q("key"), q("Escape")});
+        program.waitForFinished(500);
+    }
+    ASSERT_TRUE(waitUntilGone(program, perfilTitle)) << output(program);
+    {
+        const auto conn = connect();
+        const TSqlRows row = conn->Select(
+            q("SELECT c.Caixa, c.Tipo, c.ImpressoraFiscal, s.Descrição, k.Descrição, c.Impressora FROM Computadores c "
+              "JOIN Setores s ON s.Código = c.Setor JOIN ContasCorrentes k ON k.Código = c.ContaCorrente"));
+        ASSERT_EQ(row.rows.size(), 1) << "the profile holds the sector and the account made from it";
+        EXPECT_EQ(row.rows[0][0].toInt(), 1);
+        EXPECT_EQ(row.rows[0][1].toInt(), 3);
+        EXPECT_EQ(row.rows[0][2].toInt(), 1);
+        EXPECT_EQ(row.rows[0][3].toString(), q("SALAO"));
+        EXPECT_EQ(row.rows[0][4].toString(), q("CAIXA"));
+        EXPECT_EQ(row.rows[0][5].toString(), q("FILE:"));
+    }
+    EXPECT_EQ(terminate(program), 0) << output(program);
+    // A till's opening also asks for a payment form of the kind "A definir", which the owner
+    // registers under Tabelas, "Formas de pagamento" (README); made here directly, as that
+    // register's own tests type it.
+    connect()->Execute(q("INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie, Troco, Pendente) "
+                         "VALUES (2, 'A DEFINIR', 1, 'AD', 9, 0, 0)"));
+
+    // The emulated printer's folder, as the README has the administrator make it: this user's,
+    // 0700, with its INI naming the folder, and named in System.ini.
+    const QString ecf = path("ecf");
+    ASSERT_TRUE(QDir().mkpath(ecf));
+    QFile::setPermissions(ecf, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        QFile ini(ecf + q("/BEMAFI32.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Sistema]\nPath=" + ecf.toUtf8() + "\n");
+    }
+    {
+        QFile ini(path(".config/GestaoBar/System.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\n[BibliotecasFiscais]\nBEMAFI32.DLL=" + ecf.toUtf8() + "\n");
+    }
+
+    // The next start finds a till without a session and asks for the opening values.
+    QProcess till;
+    ASSERT_NO_FATAL_FAILURE(start(till, {}));
+    ASSERT_TRUE(waitForWindow(till, LoginTitle, true)) << output(till);
+    ASSERT_NO_FATAL_FAILURE(typeInto(till, LoginTitle, true, {{ChosenPassword, q("Return")}}));
+    const std::optional<XWindow> abertura = waitForTitle(till, q("Abertura do Caixa"));
+    if (!abertura) screenshot("dia1-sem-abertura.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(abertura) << "no opening of the cash session " << output(till);
+    screenshot("dia1-08-abertura-do-caixa.png", abertura->geometry);
+    // Cancelled, the program goes on without a session.
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), abertura->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(till, q("Abertura do Caixa"))) << output(till);
+    const std::optional<XWindow> caixa = waitForWindow(till, MainTitle, false);
+    ASSERT_TRUE(caixa) << output(till);
+    screenshot("dia1-09-caixa-sem-sessao.png", caixa->geometry);
+    EXPECT_EQ(terminate(till), 0) << output(till);
 }
 
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)

@@ -8,7 +8,11 @@
 #include "security/fmDBComputadores.h"
 #include "security/fmDBComputadores_CA.h"
 #include "shell/DBControls.h"
+#include "shell/DataBaseForm.h"
+#include "shell/Janelas.h"
 #include "shell/cadastros/dbImpressoras.h"
+#include "shell/cadastros/fmDBContasCorrentes.h"
+#include "shell/cadastros/fmDBSetores.h"
 #include "shell/fmDLMyInputBox.h"
 #include "platform/BarramentoLocal.h"
 #include "records/FuncoesInfo.h"
@@ -16,6 +20,7 @@
 #include <QtCore/QDeadlineTimer>
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
@@ -203,6 +208,112 @@ TEST_P(Computadores, TheModelsAreTheFactorysNumbers)
     for (const auto &[numero, nome] : fmDBComputadores::Modelos()) numeros << numero;
     EXPECT_EQ(numeros, (QList<int>{1, 3, 20, 30, 250, 2, 21}));
     EXPECT_EQ(fmDBComputadores::Modelos().at(4).second, q("AFRAC"));
+}
+
+// A profile is opened modally (its menu is out of reach) while the sector and the cash account
+// it needs are not in the lists yet: F9 in each lookup opens that table's register, the
+// row typed there is saved and chosen in the lookup, and the profile is saved with both. The
+// registers are known only by the tables their menu items maintain: the profile's lists are its
+// own queries.
+TEST_P(Computadores, F9InALookupMakesTheMissingRowAndChoosesIt)
+{
+    if (!Pronto()) return;
+    QAction meTabSetores, meTabContasCorrentes;
+    DataBaseForm::ClearDataForms();
+    DataBaseForm::AddDataForm(q("T_fmDBSetores"), &meTabSetores, nullptr, q("Setores"));
+    DataBaseForm::AddDataForm(q("T_fmDBContasCorrentes"), &meTabContasCorrentes, nullptr, q("CONTASCORRENTES"));
+    Janelas::Registra(q("T_fmDBSetores"), [](QWidget *parent) { return new T_fmDBSetores(parent); });
+    Janelas::Registra(q("T_fmDBContasCorrentes"), [](QWidget *parent) { return new T_fmDBContasCorrentes(parent); });
+    fm::OpenLookupRecordForm = DataBaseForm::OpenLookupRecordForm;
+    const auto restaura = qScopeGuard([] {
+        fm::OpenLookupRecordForm = {};
+        Janelas::Remove(q("T_fmDBSetores"));
+        Janelas::Remove(q("T_fmDBContasCorrentes"));
+        DataBaseForm::ClearDataForms();
+    });
+
+    // What is typed in each register, then Esc: OK starts the next row of a continuous entry,
+    // and Esc ends it.
+    struct TCaso {
+        const char *lookup, *campo;
+        std::function<void(QWidget *)> digitaNoCadastro;
+        const char *escolhido;
+    } casos[] = {
+        {"cbSetor", "Setor",
+         [](QWidget *d) {
+             focoEm(d->findChild<QWidget *>(q("edCodigo")));
+             digita("4");
+             focoEm(d->findChild<QWidget *>(q("edDescricao")));
+             digita("COZINHA");
+         },
+         "COZINHA"},
+        {"cbContaCorrente", "ContaCorrente",
+         [](QWidget *d) {
+             focoEm(d->findChild<QWidget *>(q("edDescricao")));
+             digita("CAIXA DO BALCÃO");
+             escolhe(d->findChild<QWidget *>(q("cbTipo")), "C");
+         },
+         "CAIXA DO BALCÃO"},
+    };
+    int cadastros = 0;
+    QStringList abertos;
+    const auto noCadastro = [&](T_fmDB *d, const TCaso &caso) {
+        ++cadastros;
+        abertos << QString::fromLatin1(d->metaObject()->className());
+        EXPECT_EQ(d->Mode(), ds::mdInsert);
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        // The register starts its new row from a timer once it is active, and focuses it.
+        EXPECT_TRUE(processaAte([d] { return d->tbDados->State() == dsInsert; }, 5000));
+        QTest::qWait(200);
+        caso.digitaNoCadastro(d);
+        tecla(Qt::Key_F12);
+        QApplication::processEvents();
+        tecla(Qt::Key_Escape);
+    };
+    AoAbrir<T_fmDBSetores> setores([&](T_fmDBSetores *d) { noCadastro(d, casos[0]); });
+    AoAbrir<T_fmDBContasCorrentes> contas([&](T_fmDBContasCorrentes *d) { noCadastro(d, casos[1]); });
+    AoAbrir<T_fmDBComputadores_CA> ca([](T_fmDBComputadores_CA *d) { d->buCancelar->click(); });
+
+    auto *perfil = new T_fmDBComputadores;
+    perfil->setWindowModality(Qt::ApplicationModal);
+    abre(perfil);
+    modifica("1");
+    redigita("edImpressora", "FILE:");
+    foco("ckCaixa");
+    tecla(Qt::Key_Space, Qt::NoModifier, q(" "));
+    ASSERT_TRUE(controle("cbContaCorrente")->isEnabled());
+    for (const TCaso &caso : casos) {
+        foco(caso.lookup);
+        tecla(Qt::Key_F9);
+        ASSERT_TRUE(processaAte([&] { return QApplication::activeModalWidget() == form; }, 10000)) << caso.lookup;
+        volta();
+        EXPECT_FALSE(campo(caso.campo)->IsNull()) << caso.lookup;
+        EXPECT_EQ(controle<QComboBox>(caso.lookup)->currentText(), q(caso.escolhido)) << caso.lookup;
+    }
+    EXPECT_EQ(abertos, (QStringList{q("T_fmDBSetores"), q("T_fmDBContasCorrentes")}));
+    EXPECT_EQ(campo("Setor")->AsInteger(), 4);
+    const int conta = inteiro("Código FROM ContasCorrentes WHERE Descrição = 'CAIXA DO BALCÃO'");
+    EXPECT_GT(conta, 0);
+    EXPECT_EQ(campo("ContaCorrente")->AsInteger(), conta);
+    escolhe(controle("cbTipo"), "I");
+    escolhe(controle("cbImpressoraFiscal"), "B");
+    confirma();
+    EXPECT_TRUE(processaAte([&] { return ca.Vezes == 1; }, 10000)) << "the profile was saved";
+    EXPECT_EQ(boxes().texts(), QStringList{});
+    EXPECT_EQ(inteiro("Setor FROM Computadores WHERE Código = 1"), 4);
+    EXPECT_EQ(inteiro("ContaCorrente FROM Computadores WHERE Código = 1"), conta);
+    EXPECT_EQ(inteiro("COUNT(*) FROM Setores"), 2) << "Esc after the saved row adds nothing";
+
+    // Once the register's menu item is out of the user's reach, F9 opens nothing.
+    meTabSetores.setVisible(false);
+    volta();
+    modifica("1");
+    foco("cbSetor");
+    tecla(Qt::Key_F9);
+    QTest::qWait(50);
+    EXPECT_EQ(cadastros, 2);
+    EXPECT_EQ(setores.Perdidos + contas.Perdidos + ca.Perdidos, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

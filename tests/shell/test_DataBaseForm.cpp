@@ -510,6 +510,49 @@ TEST_P(F9, NothingOpensWhenTheRegistersMenuItemIsHiddenOrDisabled)
 
 INSTANTIATE_ENGINES(F9);
 
+// A lookup's list that is a query of its own window reaches a register through the table the
+// register was registered for; never when the table's register is out of the user's reach, when
+// two registers keep the table, or when the list's own data source has an entry the user may
+// not open.
+TEST(RegistroDeFormularios, AListOfItsOwnReachesTheRegisterOfItsTable)
+{
+    DataBaseForm::ClearDataForms();
+    QAction meTabSetores, meTabGrupos, meCadVendedores, meCadFornecedores;
+    TDataSource compartilhada;
+    DataBaseForm::AddDataForm(q("T_fmDBSetores"), &meTabSetores, nullptr, q("Setores"));
+    DataBaseForm::AddDataForm(q("T_fmDBGrupos"), &meTabGrupos, &compartilhada, q("Grupos"));
+    DataBaseForm::AddDataForm(q("T_fmCNFavorecidosVendedores"), &meCadVendedores, nullptr, q("Fornecedores"));
+    DataBaseForm::AddDataForm(q("T_fmCNFavorecidosFornecedores"), &meCadFornecedores, nullptr, q("Fornecedores"));
+    const auto lista = [](const char *sql) {
+        auto *query = new TQuery;
+        query->SetSQL(q(sql));
+        auto *source = new TDataSource;
+        source->SetDataSet(query);
+        return std::pair<std::unique_ptr<TQuery>, std::unique_ptr<TDataSource>>(query, source);
+    };
+    const struct {
+        const char *sql;
+        bool setoresVisivel;
+        const char *esperado;
+    } casos[] = {
+        {"SELECT Código, Descrição FROM Setores ORDER BY Código", true, "T_fmDBSetores"},
+        {"SELECT Código, Descrição FROM SETORES", true, "T_fmDBSetores"},
+        {"SELECT Código, Descrição FROM Setores", false, ""},
+        {"SELECT Código, Nome FROM Fornecedores WHERE Tipo = 'V'", true, ""},
+        {"SELECT Código, Nome FROM Bancos", true, ""},
+    };
+    for (const auto &caso : casos) {
+        meTabSetores.setVisible(caso.setoresVisivel);
+        auto [query, source] = lista(caso.sql);
+        EXPECT_EQ(DataBaseForm::RecordFormForList(source.get()), q(caso.esperado)) << caso.sql;
+    }
+    // The shared list keeps its own entry: hidden, its table opens nothing either.
+    EXPECT_EQ(DataBaseForm::RecordFormForList(&compartilhada), q("T_fmDBGrupos"));
+    meTabGrupos.setEnabled(false);
+    EXPECT_EQ(DataBaseForm::RecordFormForList(&compartilhada), QString());
+    DataBaseForm::ClearDataForms();
+}
+
 // The main window gives a registered form's child window the icon of its menu item.
 TEST(RegistroDeFormularios, AChildWindowTakesItsMenuItemsIcon)
 {

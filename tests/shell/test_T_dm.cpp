@@ -300,6 +300,12 @@ TEST_P(T_dmStartup, FreshStartBuildsTheSchemaAndRecordsTheSession)
     EXPECT_EQ(computers.rows[0][1].toString(), q("CAIXA1"));
     const int computer = computers.rows[0][0].toInt();
     EXPECT_GT(computer, 0);
+    // The head office and cash exist from the first start: a profile names the one, a till's
+    // opening counts in the other.
+    EXPECT_EQ(select(q("SELECT Nome FROM Unidades WHERE Código = 1")).rows.value(0).value(0).toString(), q("MATRIZ"));
+    EXPECT_EQ(select(q("SELECT Descrição || '|' || CAST(Espécie AS VARCHAR(3)) || '|' || CAST(Troco AS VARCHAR(3)) "
+                       "FROM FormasDePagamento WHERE Código = 1")).rows.value(0).value(0).toString(),
+              q("DINHEIRO|1|1"));
 
     const TSqlRows sessions = select(q("SELECT Código, Computador, Aplicativo, DataDaSaída FROM Conexões"));
     ASSERT_EQ(sessions.rows.size(), 1);
@@ -364,6 +370,8 @@ TEST_P(T_dmStartup, SecondRunKeepsTheComputerAndStampsOnlyItsOwnSession)
         EXPECT_EQ(open.rows[0][0].toInt(), second);
     }
     EXPECT_EQ(select(q("SELECT COUNT(*) FROM Computadores WHERE Computador = 'CAIXA1'")).rows[0][0].toInt(), 1);
+    EXPECT_EQ(select(q("SELECT COUNT(*) FROM Unidades")).rows[0][0].toInt(), 1) << "the head office is made once";
+    EXPECT_EQ(select(q("SELECT COUNT(*) FROM FormasDePagamento")).rows[0][0].toInt(), 1) << "cash is made once";
     EXPECT_EQ(select(q("SELECT COUNT(*) FROM Conexões WHERE DataDaSaída IS NULL")).rows[0][0].toInt(), 0);
     // An up-to-date database is left alone.
     EXPECT_EQ(status_.count(kCriando), 1);

@@ -199,6 +199,8 @@ TEST_P(dmVendasTest, ListsShowWhatTheGroupsAllowInTheirOrder)
 {
     grupos_ = kCaixas;
     T_dmDefault &dm = start();
+    // Only these rows: the cash the start makes for every group is left out.
+    DataBase::SQLExec(q("DELETE FROM FormasDePagamento"));
     DataBase::SQLExec(q("INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Regras, Ativo) VALUES "
                         "(101, 'Só gerentes', 'G', 4, 1), (102, 'Todos', 'T', 2147483647, 1), (103, 'Caixas', 'C', 8, 1)"));
     EXPECT_EQ(asInts(codes(dm.qeFormasDePagamento)), ints({103, 102})) << "by name after the kind";
