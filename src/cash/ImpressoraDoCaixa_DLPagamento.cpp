@@ -368,7 +368,12 @@ T_ImpressoraDoCaixa_DLPagamento::T_ImpressoraDoCaixa_DLPagamento(QWidget *parent
     QPalette vermelho = edTroco->palette();
     vermelho.setColor(QPalette::Text, Qt::red);
     edTroco->setPalette(vermelho);
-    if (auto *caixa = qobject_cast<QBoxLayout *>(pnConfirmacao->layout())) {
+    // On the row of the buttons, left of them: the bar's own layout stacks its line over that
+    // row in a bar of fixed height, where four more rows would be crushed.
+    QBoxLayout *caixa = qobject_cast<QBoxLayout *>(pnConfirmacao->layout());
+    if (caixa && caixa->count() > 0)
+        if (auto *linha = qobject_cast<QBoxLayout *>(caixa->itemAt(caixa->count() - 1)->layout())) caixa = linha;
+    if (caixa) {
         caixa->insertWidget(0, new QLabel(QStringLiteral("Valor pago:"), pnConfirmacao));
         caixa->insertWidget(1, edValorPagoTotal);
         caixa->insertWidget(2, new QLabel(QStringLiteral("Troco:"), pnConfirmacao));

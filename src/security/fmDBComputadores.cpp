@@ -100,6 +100,8 @@ T_fmDBComputadores::T_fmDBComputadores(QWidget *parent)
     : T_fmDBSimples(parent, u8("Computadores"), u8("Computadores"))
 {
     setObjectName(QStringLiteral("fmDBComputadores"));
+    // A register of its own, not one of the small reference tables: its tool bar shows.
+    MostraFerramentas = true;
     // Every branch keeps its own workstations.
     EditavelNaFilial = true;
 

@@ -54,6 +54,8 @@ const QString T_fmDBUnidades::CamposDoEndereco = QString::fromUtf8("CEP;Endereç
 T_fmDBUnidades::T_fmDBUnidades(QWidget *parent) : T_fmDBSimples(parent, u8("Unidades"), u8("Unidades"), TabelaUnidades)
 {
     setObjectName(QStringLiteral("fmDBUnidades"));
+    // A register of its own, not one of the small reference tables: its tool bar shows.
+    MostraFerramentas = true;
 
     Campo("Código", TFieldType::Smallint)->DisplayFormat = u8("000");
     Campo("Nome", TFieldType::String, 40)->Required = true;

@@ -89,8 +89,9 @@ T_fmDLConfiguracoesRestaurante::T_fmDLConfiguracoesRestaurante(QWidget *parent) 
     connect(chContarOsClientes, &QCheckBox::toggled, chNaoDiferenciar, &QWidget::setEnabled);
     chNaoDiferenciar->setEnabled(false);
 
-    // What the restaurant edition leaves out of its bases.
-    for (QWidget *pagina : {tsEmail, tsSeguranca, tsNomenclaturas, tsBalanca})
+    // What the restaurant edition leaves out of its bases. The "E-mail" page stays: this
+    // dialog is the only place where the installation's outgoing mail is set up.
+    for (QWidget *pagina : {tsSeguranca, tsNomenclaturas, tsBalanca})
         pcConfiguracoes->setTabVisible(pcConfiguracoes->indexOf(pagina), false);
     const QList<QWidget *> ocultos{lbHistoricosFormato, edHistoricosFormato, lbReajuste, edReajuste,
                                    lbCustos,           cbCustos,            lbHoraInicial, teHoraInicial};

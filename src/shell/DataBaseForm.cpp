@@ -76,6 +76,14 @@ bool FormRegistrada(const QString &FormClass)
     return false;
 }
 
+QStringList FormClasses()
+{
+    QStringList classes;
+    for (const TDataForm &f : dataForms())
+        if (!classes.contains(f.FormClass)) classes << f.FormClass;
+    return classes;
+}
+
 QAction *FormMenuItem(const QString &FormClass)
 {
     for (const TDataForm &f : dataForms())

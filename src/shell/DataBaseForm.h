@@ -21,6 +21,7 @@
 // here, and the rights question asks here which menu item stands for a form.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtGui/QIcon>
 #include <functional>
 
@@ -51,6 +52,8 @@ template <typename F> void AddDataForm(QAction *MenuItem, TDataSource *DataSourc
 void ClearDataForms();
 // Whether any entry names the class.
 bool FormRegistrada(const QString &FormClass);
+// The classes of the entries, each once, in registration order.
+QStringList FormClasses();
 // The menu item of the first entry of the class that has one, or nullptr.
 QAction *FormMenuItem(const QString &FormClass);
 // The icon of the first entry of the class whose menu item has one (a null icon when none

@@ -34,6 +34,13 @@ void Remove(const QString &Classe) { registros().remove(Classe); }
 
 bool Registrada(const QString &Classe) { return registros().contains(Classe); }
 
+QStringList Classes()
+{
+    QStringList classes = registros().keys();
+    classes.sort();
+    return classes;
+}
+
 namespace {
 
 TRegistro registro(const QString &Classe)

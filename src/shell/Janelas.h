@@ -5,6 +5,7 @@
 // says so in Portuguese instead of opening anything.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <functional>
 
 class QWidget;
@@ -19,6 +20,8 @@ using TFabrica = std::function<QWidget *(QWidget *parent)>;
 void Registra(const QString &Classe, TFabrica Fabrica, TModo Modo = TModo::Modal);
 void Remove(const QString &Classe);
 bool Registrada(const QString &Classe);
+// Every registered class, sorted: what the program can open by name.
+QStringList Classes();
 // Opens the window of the class. Modal: shown and waited for; returns the dialog's result
 // (1 accepted, 0 otherwise; 0 for a window that is no dialog, once it is closed). Child:
 // shown in the main window (modal when there is no main window); returns 1. A class nobody

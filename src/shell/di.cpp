@@ -70,7 +70,7 @@ T_di::T_di(QWidget *parent) : T_ds(parent)
     FuncoesForm::SetTag(buImprimir, 1);
     buCancelar->setText(QStringLiteral("Fecha&r"));
     if (auto *buttons = qobject_cast<QBoxLayout *>(pnBotoes->layout())) buttons->insertWidget(1, buImprimir);
-    pnBotoes->setFixedWidth(248);
+    pnBotoes->setMinimumWidth(248);   // at least the design's, wider when the buttons need it
 
     buConfigurar = new QPushButton(QStringLiteral("Confi&gurar..."), pnConfirmacao);
     buConfigurar->setObjectName(QStringLiteral("buConfigurar"));

@@ -117,7 +117,10 @@ T_dl::T_dl(QWidget *parent) : TOkCancelDialog(parent)
     dlshSep->setObjectName(QStringLiteral("dlshSep"));
     dlshSep->setFrameShape(QFrame::HLine);
     dlshSep->setFrameShadow(QFrame::Plain);
-    pnBotoes->setFixedWidth(161);
+    // The designed width is the least the buttons get: a style or a font that wants wider
+    // buttons widens the panel instead of cutting their captions.
+    pnBotoes->setMinimumWidth(161);
+    pnBotoes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     auto *buttons = new QHBoxLayout(pnBotoes);
     buttons->setContentsMargins(0, 4, 6, 5);

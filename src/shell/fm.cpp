@@ -14,6 +14,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractItemView>
 #include <QtGui/QAction>
 #include <QtGui/QActionGroup>
@@ -202,6 +203,22 @@ QWidget *frameOf(QWidget *form)
     return sub ? static_cast<QWidget *>(sub) : form;
 }
 
+// A normal window opens at least at the size its layout needs to show every control and
+// caption whole (its size hint), however small it was designed, remembered or left by the
+// work area; the screen, or the main window's work area for a child window, bounds it.
+void growToLayout(QWidget *frame)
+{
+    if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    QSize need = frame->sizeHint().expandedTo(frame->minimumSizeHint());
+    if (!need.isValid()) return;
+    QSize room;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame); sub && sub->mdiArea()) room = sub->mdiArea()->viewport()->size();
+    else if (QScreen *screen = frame->screen()) room = screen->availableGeometry().size();
+    if (room.isValid() && !room.isEmpty()) need = need.boundedTo(room);
+    const QSize now = frame->size();
+    if (now.width() < need.width() || now.height() < need.height()) frame->resize(now.expandedTo(need));
+}
+
 // A multi-line editor that types its tabs.
 bool wantsTab(const QWidget *w)
 {
@@ -340,6 +357,10 @@ void T_fm::showEvent(QShowEvent *event)
 void T_fm::FormShow()
 {
     restoreGeometry();
+    growToLayout(frameOf(this));
+    // Once the show has run its course (datasets open, actions enabled, captions set), the
+    // layout may ask for more than it did at its start: the window grows again then.
+    QMetaObject::invokeMethod(this, [this] { growToLayout(frameOf(this)); }, Qt::QueuedConnection);
     Funcoes::StartWait();
     try {
         OpenDBCtrlDataSets(this);

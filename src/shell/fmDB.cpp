@@ -334,8 +334,10 @@ void T_fmDB::buildLayout()
         auto *b = new QToolButton(pnMovimento);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
+        // The button reads the action's icon text, which stays the glyph whatever the
+        // action's state: its caption ("Primeiro"...) is the tool tip.
+        action->setIconText(text);
         b->setDefaultAction(action);
-        b->setText(text);
         moves->addWidget(b);
         return b;
     };

@@ -6,7 +6,9 @@
 
 T_fmDL::T_fmDL(QWidget *parent) : TOkCancelDialog(parent)
 {
-    pnConfirmacao->setFixedWidth(81);
+    // The designed column width is the least it gets: buttons that want more widen it.
+    pnConfirmacao->setMinimumWidth(81);
+    pnConfirmacao->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     pnBotoes->setFixedHeight(73);
     auto *buttons = new QVBoxLayout(pnBotoes);
     buttons->setContentsMargins(0, 8, 6, 0);

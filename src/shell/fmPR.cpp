@@ -170,9 +170,9 @@ void T_fmPR::buildMenu()
     GerenciadordeRelatrios1 = subMenu(nullptr, "GerenciadordeRelatrios1", "");
     GerenciadordeRelatrios1->menuAction()->setEnabled(false);
     GerenciadordeRelatrios2 = window(GerenciadordeRelatrios1, "GerenciadordeRelatrios2", "&Gerenciador de Relatórios", "");
-    // No help file exists for this program: the menu holds the About box alone.
-    meAjuda = subMenu(nullptr, "meAjuda", "");
-    meAjuda->menuAction()->setEnabled(false);
+    // No help file exists for this program: the menu holds the About box alone, under a
+    // caption of its own so that the box can be found and opened from the keyboard (Alt+U).
+    meAjuda = subMenu(nullptr, "meAjuda", "Aj&uda");
     meAjuSobre = window(meAjuda, "meAjuSobre", "Sobre...", "T_fmSobre", 1);
     meAjuSobre->setText(u8("Sobre o ") + Funcoes::ApplicationTitle() + u8("..."));
 
@@ -260,6 +260,9 @@ void T_fmPR::LoadMenu()
     const bool any = hideUnavailable(bar->actions());
     bar->setVisible(any);
     fm::SetMainForm(this, any ? meJanelas : nullptr);
+    // The rights walk enabled every item it kept: the window items follow the open windows
+    // again (none to arrange, nothing to do).
+    ScreenActiveFormChange();
 }
 
 void T_fmPR::openItemWindow(QAction *item)

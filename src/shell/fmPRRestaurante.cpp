@@ -57,8 +57,13 @@ T_fmPRRestaurante::T_fmPRRestaurante(QWidget *parent) : T_fmPRVendas(parent)
     meRelatorios->insertAction(meRelClientes->menuAction(), pedidos);
     Janela(meRelVendas, "meRelVenTaxasDeEntrega", "Taxas de Entrega", "T_fmDIEntregadores");
 
+    // The backups dialog keeps the item the base window gives it ("Arquivo", "Backups"),
+    // which the sales edition turns into a line: this edition has no other way to it.
+    meArqBackups->setSeparator(false);
+    meArqBackups->setText(u8("Backups"));
+
     CarregaMenu();
-    meAjuda->menuAction()->setVisible(false);
+    // The help menu stays, unlike the report manager's: it is the way to the About box.
     GerenciadordeRelatrios1->menuAction()->setVisible(false);
 }
 

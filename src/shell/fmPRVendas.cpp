@@ -288,6 +288,15 @@ QAction *T_fmPRVendas::ItemDaAcao(QMenu *menu, const char *name, QAction *acao, 
     a->setProperty(AcaoProperty, QVariant::fromValue<QObject *>(acao));
     if (const QString c = ItemWindowClass(acao); !c.isEmpty()) SetItemWindowClass(a, c);
     fm::Handle(a, &QAction::triggered, this, [acao] { acao->trigger(); });
+    // Grey on the tool bar, grey in the menu: an item whose action cannot run now (no open
+    // cash session, no cash printer) is never offered as if it could, and tells why as the
+    // action does.
+    const auto segue = [a, acao] {
+        a->setEnabled(acao->isEnabled());
+        a->setStatusTip(acao->statusTip());
+    };
+    segue();
+    connect(acao, &QAction::changed, a, segue);
     return a;
 }
 
@@ -494,6 +503,19 @@ void T_fmPRVendas::CarregaMenu()
         if (classe.isValid() && !Janelas::Registrada(classe.toString())) ok = false;
         a->setEnabled(ok);
     }
+    // The rights walk enabled every item it showed: those standing for an action take the
+    // action's state again.
+    const std::function<void(const QList<QAction *> &)> sync = [&](const QList<QAction *> &list) {
+        for (QAction *a : list) {
+            if (QMenu *sub = a->menu()) {
+                sync(sub->actions());
+                continue;
+            }
+            auto *acao = qobject_cast<QAction *>(a->property(AcaoProperty).value<QObject *>());
+            if (acao && !a->isSeparator() && a->isVisible()) a->setEnabled(acao->isEnabled());
+        }
+    };
+    sync(menuBar()->actions());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,8 +603,12 @@ void T_fmPRVendas::FormShow()
 
     // The cash actions need an open cash session; stock, sales and balances a cash printer.
     const bool aberto = p && p->CaixaAberto();
-    for (QAction *a : {acPosicaoDoCaixa, acLancamentos, acBaixa, acCreditos, acDebitos, acFechar, acAcionarGaveta, acPermuta})
+    const QString semCaixa = aberto ? QString() : u8("Não há caixa aberto neste computador.");
+    for (QAction *a : {acPosicaoDoCaixa, acLancamentos, acBaixa, acCreditos, acDebitos, acFechar, acAcionarGaveta, acPermuta}) {
         a->setEnabled(a->isEnabled() && aberto);
+        a->setStatusTip(semCaixa);
+        a->setToolTip(aberto ? a->text() : a->text() + u8(": ") + semCaixa);
+    }
     acTransferencias->setEnabled(acTransferencias->isEnabled() && (acCreditos->isEnabled() || acDebitos->isEnabled()));
     buTransferencia->setEnabled(acTransferencias->isEnabled());
     for (QAction *a : {acEstoque, acVendas, acBalancos}) a->setEnabled(a->isEnabled() && p);

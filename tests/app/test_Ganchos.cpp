@@ -81,7 +81,16 @@
 #include <QtCore/QTranslator>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
+#include <QtCore/QPointer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLineEdit>
@@ -1304,4 +1313,236 @@ TEST_P(Ganchos, TheCashPositionEndsWithItsStatisticsAndTheSessionsListOpensByNam
     ASSERT_TRUE(Janelas::Registrada(u8("T_fmDLSessoes")));
     std::unique_ptr<QWidget> janela(Janelas::Cria(u8("T_fmDLSessoes"), nullptr));
     EXPECT_NE(qobject_cast<T_fmDLSessoes *>(janela.get()), nullptr);
+}
+
+namespace {
+
+// What of a window an operator could not read whole: the window (its frame in the main
+// window's document area) below its minimum size, and each control it shows (buttons, labels,
+// boxes, combos, group titles) smaller than its size hint or reaching past a parent that clips
+// it. A line edit shows its text by scrolling: only its height counts. A window that fills the
+// screen (the document area for a child window) may scroll what the screen cannot hold.
+QStringList Recortes(QWidget *janela)
+{
+    QStringList recortes;
+    const auto tamanho = [](const QSize &s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); };
+    QWidget *moldura = janela;
+    QSize sala = janela->screen()->availableGeometry().size();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
+        moldura = sub;
+        sala = sub->mdiArea()->viewport()->size();
+    }
+    const bool cheia = moldura->width() >= sala.width() || moldura->height() >= sala.height();
+    const QSize minimo = moldura->minimumSizeHint().boundedTo(sala);
+    if (moldura->width() < minimo.width() || moldura->height() < minimo.height())
+        recortes << QStringLiteral("a janela tem ") + tamanho(moldura->size()) + QStringLiteral(", precisa de ") + tamanho(minimo);
+    for (QWidget *w : janela->findChildren<QWidget *>()) {
+        // A control of no size is there for the keyboard alone.
+        if (!w->isVisible() || w->isWindow() || w->maximumWidth() == 0 || w->maximumHeight() == 0) continue;
+        const bool texto = qobject_cast<QLineEdit *>(w) != nullptr;
+        if (!texto && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLabel *>(w) && !qobject_cast<QComboBox *>(w)
+            && !qobject_cast<QAbstractSpinBox *>(w) && !qobject_cast<QGroupBox *>(w))
+            continue;
+        // The parts of a combo or a spin box follow their owner.
+        if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+            || qobject_cast<QLineEdit *>(w->parentWidget()))
+            continue;
+        QSize dica = w->sizeHint();
+        if (!dica.isValid()) continue;
+        if (texto || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) dica.setWidth(0);
+        if (w->sizePolicy().verticalPolicy() == QSizePolicy::Ignored) dica.setHeight(0);
+        if (auto *rotulo = qobject_cast<QLabel *>(w); rotulo && rotulo->wordWrap()) {
+            dica.setWidth(0);
+            dica.setHeight(rotulo->heightForWidth(rotulo->width()));
+        }
+        dica = dica.boundedTo(w->maximumSize());
+        const QString nome = QString::fromLatin1(w->metaObject()->className()) + u' '
+                             + (w->objectName().isEmpty() ? QStringLiteral("\"") + w->property("text").toString() + u'"'
+                                                          : w->objectName());
+        if (w->width() < dica.width() || w->height() < dica.height()) {
+            recortes << nome + QStringLiteral(" tem ") + tamanho(w->size()) + QStringLiteral(", precisa de ") + tamanho(dica);
+            continue;
+        }
+        for (QWidget *pai = w->parentWidget(); pai && pai != moldura->parentWidget(); pai = pai->parentWidget()) {
+            // What a full-screen window's scroll area holds is reached by scrolling it.
+            if (cheia && qobject_cast<QAbstractScrollArea *>(pai->parentWidget())) break;
+            const QRect area(w->mapTo(pai, QPoint(0, 0)), w->size());
+            if (!pai->rect().contains(area)) {
+                recortes << nome + QStringLiteral(" passa da borda de ") + QString::fromLatin1(pai->metaObject()->className())
+                                + u' ' + pai->objectName();
+                break;
+            }
+            if (pai->isWindow()) break;
+        }
+    }
+    return recortes;
+}
+
+// Measures every modal window that shows while it lives (once it has been laid out: at the
+// tick after it first appears) and closes it, as an operator would with Esc.
+class TMedeModais {
+public:
+    explicit TMedeModais(std::function<void(QWidget *)> mede) : mede_(std::move(mede))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return;
+            if (modal != visto_) {
+                visto_ = modal;
+                return;
+            }
+            visto_ = nullptr;
+            mede_(modal);
+            if (auto *dialogo = qobject_cast<QDialog *>(modal)) dialogo->reject();
+            if (modal->isVisible()) modal->close();
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget *)> mede_;
+    QTimer timer_;
+    QPointer<QWidget> visto_;
+};
+
+// This computer as a till whose cash session is closed: every cash dialog would do nothing.
+struct CaixaFechado : TInterfaceDoCaixa {
+    CaixaFechado()
+    {
+        Computador = 1;
+        Sessao = 0;
+    }
+};
+
+} // namespace
+
+// Every window the program opens by its class name, and every register of the data-form
+// registry, opens as the menus open it (modal, or a child of the main window) at least at the
+// size its layout needs: every control and caption it shows is whole.
+TEST_P(Ganchos, EveryWindowOpensWholeWithItsControlsAndCaptions)
+{
+    if (isPostgres()) GTEST_SKIP() << "one engine is enough for the walk";
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    QApplication::processEvents();
+
+    // The registers of the data-form registry open through the window registry; those of
+    // subsystems still to come (customers, products, histories...) are not there yet.
+    QStringList classes = Janelas::Classes();
+    for (const QString &c : DataBaseForm::FormClasses())
+        if (!classes.contains(c) && Janelas::Registrada(c)) classes << c;
+    ASSERT_TRUE(classes.contains(QStringLiteral("T_fmDBCentrosDeResultado")));
+    ASSERT_TRUE(classes.contains(QStringLiteral("T_fmDBUnidades")));
+
+    QStringList falhas, medidas;
+    const auto mede = [&](QWidget *janela) {
+        const QString classe = QString::fromLatin1(janela->metaObject()->className());
+        medidas << classe;
+        for (const QString &r : Recortes(janela)) falhas << classe + QStringLiteral(": ") + r;
+    };
+    for (const QString &classe : classes) {
+        SCOPED_TRACE(classe.toStdString());
+        {
+            TMedeModais modais(mede);
+            try {
+                Janelas::Abre(classe);
+            } catch (const Exception &e) {
+                falhas << classe + QStringLiteral(" não abriu: ") + e.message();
+            }
+        }
+        QApplication::processEvents();
+        for (QWidget *filha : principal->ChildForms()) {
+            mede(filha);
+            filha->window()->activateWindow();
+        }
+        principal->mdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+        while (QWidget *sobra = QApplication::activeModalWidget()) sobra->close();
+    }
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
+    // Registers whose page shows the tool bar, the spreadsheet button among its tools.
+    for (const char *registro : {"T_fmDBCentrosDeResultado", "T_fmDBUnidades", "T_fmDBComputadores"})
+        EXPECT_TRUE(medidas.contains(QString::fromLatin1(registro))) << registro << " was not measured";
+    principal.reset();
+}
+
+// No enabled item of the main window's menus does nothing and says nothing: each opens a
+// window or tells why it cannot. Walked on a till whose cash session is closed, where the
+// cash dialogs have nothing to show: their items are grey as their tool bar buttons are.
+TEST_P(Ganchos, NoEnabledMenuItemDoesNothingAndSaysNothing)
+{
+    if (isPostgres()) GTEST_SKIP() << "one engine is enough for the walk";
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    ImpressoraDoCaixa::SetProcura([] { return std::unique_ptr<TInterfaceDoCaixa>(std::make_unique<CaixaFechado>()); });
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+            T_fmPR::StartProgram = {};
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    QApplication::processEvents();
+    ASSERT_NE(ImpressoraDoCaixa::Atual(), nullptr);
+
+    // The items that end this run (log off, leave) are left out: they close the window.
+    const QStringList encerram = {QStringLiteral("meArqSair"), QStringLiteral("meArqEfetuarLogoff"),
+                                  QStringLiteral("meUsuario")};
+    QList<QAction *> itens;
+    const std::function<void(const QList<QAction *> &)> colhe = [&](const QList<QAction *> &lista) {
+        for (QAction *a : lista) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+            if (QMenu *sub = a->menu()) colhe(sub->actions());
+            else if (!encerram.contains(a->objectName()) && !a->objectName().isEmpty()) itens << a;
+        }
+    };
+    colhe(principal->menuBar()->actions());
+    ASSERT_GT(itens.size(), 20);
+
+    QStringList mudos, vistos;
+    ScriptedMessageBoxes &caixas = ScriptedMessageBoxes::current();
+    for (QAction *item : itens) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        if (!item->isEnabled()) continue;   // another item's window changed what it may do
+        const qsizetype mensagens = caixas.shown().size();
+        int modais = 0;
+        {
+            TMedeModais medeModais([&](QWidget *) { ++modais; });
+            item->trigger();
+            QApplication::processEvents();
+        }
+        const bool filhas = !principal->ChildForms().isEmpty();
+        principal->mdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+        while (QWidget *sobra = QApplication::activeModalWidget()) sobra->close();
+        vistos << item->objectName();
+        if (modais == 0 && !filhas && caixas.shown().size() == mensagens)
+            mudos << item->objectName() + QStringLiteral(" (\"") + item->text() + QStringLiteral("\")");
+    }
+    EXPECT_TRUE(mudos.isEmpty()) << mudos.join(u'\n').toStdString();
+    for (const char *nome : {"meArqCxaPosicaoDoCaixa", "meArqCxaLancamentos", "meArqCxaPermuta"}) {
+        QAction *item = principal->findChild<QAction *>(QString::fromLatin1(nome));
+        ASSERT_NE(item, nullptr) << nome;
+        EXPECT_TRUE(item->isVisible()) << nome;
+        EXPECT_FALSE(item->isEnabled()) << nome << ": no open cash session";
+        EXPECT_EQ(item->statusTip(), u8("Não há caixa aberto neste computador.")) << nome;
+    }
+    for (const char *nome : {"meAjuSobre", "meArqBackups", "meArqConGerais", "meMovCaiSessoes"})
+        EXPECT_TRUE(vistos.contains(QString::fromLatin1(nome))) << nome << " cannot be reached";
+    principal.reset();
 }

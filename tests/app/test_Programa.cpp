@@ -501,11 +501,30 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
     }
 
     // Unattended login with the password on standard input, and SIGTERM instead of "Sair": no
-    // window manager here to close it, as at a desktop logout.
+    // window manager here to close it, as at a desktop logout. Before that the operator opens
+    // the first register of "Tabelas" from the keyboard: it opens whole, with its tool bar.
     {
         QProcess program;
         ASSERT_NO_FATAL_FAILURE(start(program, {q("/U:admin"), q("/S:-")}, ChosenPassword.toUtf8() + "\n"));
-        ASSERT_TRUE(waitForWindow(program, MainTitle, false)) << output(program);
+        const std::optional<XWindow> main = waitForWindow(program, MainTitle, false);
+        ASSERT_TRUE(main) << output(program);
+        ASSERT_NO_FATAL_FAILURE(screenshot("before-register.png", main->geometry));
+        const QImage before(QDir(q(GESTAOBAR_ARTIFACTS)).filePath(q("before-register.png")));
+        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+        ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("alt+t")}));
+        ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
+        // The document area's upper left quarter, where a child window opens: below the menu
+        // and tool bars, away from the status bar's hints.
+        const QRect area(main->geometry.x(), main->geometry.y() + 120, main->geometry.width() / 2,
+                         main->geometry.height() / 2);
+        bool changed = false;
+        for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
+            QThread::msleep(250);
+            ASSERT_NO_FATAL_FAILURE(screenshot("register-whole.png", main->geometry));
+            changed = QImage(QDir(q(GESTAOBAR_ARTIFACTS)).filePath(q("register-whole.png"))).copy(area)
+                      != before.copy(area);
+        }
+        EXPECT_TRUE(changed) << "no register opened from Tabelas " << output(program);
         EXPECT_EQ(terminate(program), 0) << output(program);
     }
 

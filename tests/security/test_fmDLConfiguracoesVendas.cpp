@@ -232,12 +232,13 @@ TEST_P(ConfiguracoesVendas, TheRestaurantPageWritesItsSwitchesAndHiddenPagesAreN
         dlg.show();
         QStringList nos;
         for (int i = 0; i < dlg.tvPaginas->topLevelItemCount(); ++i) nos << dlg.tvPaginas->topLevelItem(i)->text(0);
-        EXPECT_EQ(nos, (QStringList{q("Teclas"), q("Financeiro"), q("Pedidos"), q("Caixa"), q("Geral")}));
+        EXPECT_EQ(nos, (QStringList{q("Teclas"), q("E-mail"), q("Financeiro"), q("Pedidos"), q("Caixa"), q("Geral")}))
+            << "the outgoing mail is set up here: no other dialog of this edition has the page";
         for (int i = 0; i < dlg.tvPaginas->topLevelItemCount(); ++i) {
             foca(dlg.tvPaginas);
             dlg.tvPaginas->setCurrentItem(dlg.tvPaginas->topLevelItem(i));
         }
-        for (QWidget *oculta : {dlg.tsEmail, dlg.tsSeguranca, dlg.tsNomenclaturas, dlg.tsBalanca})
+        for (QWidget *oculta : {dlg.tsSeguranca, dlg.tsNomenclaturas, dlg.tsBalanca})
             EXPECT_FALSE(dlg.Carregada(oculta)) << oculta->objectName().toStdString();
         EXPECT_EQ(dlg.chKVMTAtivo->text(), q("Comandas eletrônicas"));
         EXPECT_EQ(dlg.chSemAcentuacao->text(), q("Usar acentuacao"));

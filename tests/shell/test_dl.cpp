@@ -313,8 +313,11 @@ TEST_P(DialogBases, ButtonsStandWhereTheLayoutPutsThem)
         EXPECT_EQ(bar.height(), 34);
     } else {
         EXPECT_GE(bar.left(), fields.right());
-        EXPECT_EQ(bar.width(), 81);
+        // The designed 81 pixels at least, wider when the style wants wider buttons.
+        EXPECT_GE(bar.width(), 81);
     }
+    for (const char *botao : {"buOK", "buCancelar"})
+        EXPECT_GE(control<QPushButton>(botao)->width(), control<QPushButton>(botao)->sizeHint().width()) << botao;
     EXPECT_TRUE(control<QPushButton>("buOK")->isDefault());
     EXPECT_EQ(control<QPushButton>("buCancelar")->text(), QStringLiteral("Cancelar"));
 }

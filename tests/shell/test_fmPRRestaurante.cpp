@@ -136,7 +136,8 @@ protected:
 TEST_P(FmPRRestaurante, AddsTheRestaurantItems)
 {
     for (const char *c : {"T_fmDBObservacoes", "T_fmDBAtendimentos", "T_fmDIPedidos", "T_fmDIEntregadores",
-                          "T_fmDICurvaABCConsumoCliente", "T_fmPARestaurante", "T_fmCNFavorecidosVendedores2"})
+                          "T_fmDICurvaABCConsumoCliente", "T_fmPARestaurante", "T_fmCNFavorecidosVendedores2",
+                          "T_fmSobre", "T_fmDLBackup"})
         Janelas::Registra(QString::fromLatin1(c), [](QWidget *p) { return new QDialog(p); });
     impressora(true);
     recreate();
@@ -160,11 +161,21 @@ TEST_P(FmPRRestaurante, AddsTheRestaurantItems)
     }
     EXPECT_EQ(T_fmPR::ItemWindowClass(main_->meArqParametros), QStringLiteral("T_fmPARestaurante"));
     EXPECT_EQ(T_fmPR::ItemWindowClass(main_->meCadVendedores), QStringLiteral("T_fmCNFavorecidosVendedores2"));
-    EXPECT_FALSE(main_->meAjuda->menuAction()->isVisible());
+    // The About box and the backups dialog keep the way the base window gives them: the help
+    // menu, and "Backups" in "Arquivo" (a line in the sales edition).
+    EXPECT_TRUE(main_->meAjuda->menuAction()->isVisible());
+    EXPECT_TRUE(main_->meAjuda->menuAction()->isEnabled());
+    EXPECT_EQ(main_->meAjuda->title(), u8("Aj&uda"));
+    EXPECT_TRUE(main_->meAjuSobre->isVisible());
+    EXPECT_FALSE(main_->meArqBackups->isSeparator());
+    EXPECT_EQ(main_->meArqBackups->text(), u8("Backups"));
+    EXPECT_TRUE(main_->meArqBackups->isVisible());
+    EXPECT_EQ(T_fmPR::ItemWindowClass(main_->meArqBackups), QStringLiteral("T_fmDLBackup"));
     main_->findChild<QAction *>(QStringLiteral("meMovIFCardapio"))->trigger();
     EXPECT_EQ(static_cast<ImpressoraFalsa *>(ImpressoraDoCaixa::Atual())->cardapios, 1);
     for (const char *c : {"T_fmDBObservacoes", "T_fmDBAtendimentos", "T_fmDIPedidos", "T_fmDIEntregadores",
-                          "T_fmDICurvaABCConsumoCliente", "T_fmPARestaurante", "T_fmCNFavorecidosVendedores2"})
+                          "T_fmDICurvaABCConsumoCliente", "T_fmPARestaurante", "T_fmCNFavorecidosVendedores2",
+                          "T_fmSobre", "T_fmDLBackup"})
         Janelas::Remove(QString::fromLatin1(c));
 }
 

@@ -7,6 +7,7 @@ T_fmDBCentrosDeResultado::T_fmDBCentrosDeResultado(QWidget *parent)
     : T_fmDBSimples(parent, u8("CentrosDeResultado"), u8("Centros de Resultado"), 120)
 {
     MostraFerramentas = true;
+    MostraIndice = true;
     TField *codigo = Campo("Código", TFieldType::Smallint);
     codigo->DisplayFormat = u8("000");
     codigo->MinValue = 1;

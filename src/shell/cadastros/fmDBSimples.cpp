@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -180,16 +181,18 @@ void T_fmDBSimples::FormCreate()
     // A zero typed into Status stays zero instead of emptying the field.
     if (TField *status = tbDados->FindField(QStringLiteral("Status"))) status->Tag = 1;
     FormReadOnly = !EditavelNaFilial && Funcoes::Local_Filial();
-    if (!MostraFerramentas) tbFerramentas->setVisible(false);
-    else bdIndice->setVisible(true);
-    // The first opening shows every field without scrolling (a size the operator saved wins
-    // afterwards), up to most of the screen.
-    const QSize campos = sbCampos->widget()->sizeHint();
-    const QSize vista = sbCampos->viewport()->size();
-    QSize alvo(width() + std::max(0, campos.width() - vista.width() + 24), height() + std::max(0, campos.height() - vista.height()));
-    if (QScreen *screen = QGuiApplication::primaryScreen()) alvo = alvo.boundedTo(screen->availableGeometry().size() * 0.9);
-    resize(alvo);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->adjustSize();
+    tbFerramentas->setVisible(MostraFerramentas);
+    // A register that shows its tool bar offers the rows in a spreadsheet there: the tool
+    // bar is where an operator looks for it.
+    buAnalizarComOExcel->setVisible(MostraFerramentas);
+    bdIndice->setVisible(MostraFerramentas && MostraIndice);
+    // The register page shows every field without scrolling, up to most of the screen: the
+    // window is laid out around it (and opens at least that big).
+    QSize campos = sbCampos->widget()->sizeHint();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) campos = campos.boundedTo(screen->availableGeometry().size() * 0.8);
+    sbCampos->setMinimumSize(campos);
+    // Where the screen is too small for them, the fields scroll instead of being crushed.
+    sbCampos->widget()->setMinimumSize(sbCampos->widget()->sizeHint());
 }
 
 void T_fmDBSimples::FormShow()

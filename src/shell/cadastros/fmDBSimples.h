@@ -96,8 +96,12 @@ public:
 protected:
     // Postal codes are kept in every database; the other tables only at the head office.
     bool EditavelNaFilial = false;
-    // Only the result-centre register shows its tool bar and index combo.
+    // The reference tables' registers work from their shortcuts alone: only the result
+    // centres and the registers of other subsystems (branches, computers) show the tool bar,
+    // and with it the analysis in a spreadsheet ("Planilha"). The index combo is the result
+    // centres' only.
     bool MostraFerramentas = false;
+    bool MostraIndice = false;
     // The table has a Favorito flag that only one row may hold: posting a favourite clears
     // the others, in the same transaction as the row and only once the row is written.
     bool Favoritos = false;
