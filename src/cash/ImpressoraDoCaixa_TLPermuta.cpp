@@ -257,6 +257,10 @@ void T_ImpressoraDoCaixa_TLPermuta::defineSlot(bool Detalhar)
     i.Detalhar = Detalhar;
     FuncoesInfo::GetInfoPlanoDePagamento(qint16(tbParametros->FieldByName(fPlano)->AsInteger()), i.Plano);
     const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
+    // A value replaced or emptied drops the slot's card: undone before the new one is asked,
+    // since the manager takes a new request as confirming the pending one.
+    if (!Detalhar && !(i.Valor > 0 && Pagamento->ValorDasParcelas({}, i.SP) == i.Valor))
+        Pagamento->DesfazCartoesDoSlot(i.SP);
     Pagamento->DefinePagamento(i);
 }
 
@@ -310,7 +314,9 @@ void T_ImpressoraDoCaixa_TLPermuta::tbParametrosBeforePost(TDataSet *d)
 // so that the operator takes the card again.
 void T_ImpressoraDoCaixa_TLPermuta::desfazCartoes()
 {
-    TEF::TEF_Cancelar(false);
+    // undone and dropped from the manager's list, so that the card taken again is not held
+    // back by it
+    Pagamento->DesfazCartoesDoSlot(1);
     const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
     Pagamento->Limpa();
     if (tbParametros->isEditing()) tbParametros->FieldByName(fValorPago)->Clear();

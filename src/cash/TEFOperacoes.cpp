@@ -396,6 +396,18 @@ void TTEFOperacoes::Cancelar(bool Tambem)
     Transacoes.clear();
 }
 
+void TTEFOperacoes::Desfazer(qint32 Identificacao)
+{
+    const auto t = std::find_if(Transacoes.begin(), Transacoes.end(), [&](const TInfoTEF &i) {
+        return i.Identificacao == Identificacao && !i.Arquivado;
+    });
+    if (t == Transacoes.end()) return;
+    TInfoTEF info = *t;
+    Transacoes.erase(t);
+    EnviaNCN(info);
+    ApagaArquivos(info.Gestor, info.Arquivo);
+}
+
 void TTEFOperacoes::SubDecode(int Gestor, const QString &Arquivo, const QString &Reserva, bool Arquivado)
 {
     if (!QFile::exists(Arquivo) && !Reserva.isEmpty() && QFile::exists(Reserva) && QFile::copy(Reserva, Arquivo))
@@ -832,6 +844,11 @@ void TEF_Confirmar(qint32, bool &Impresso)
 void TEF_Cancelar(bool Tambem)
 {
     if (TTEFOperacoes *t = TEFComp()) t->Cancelar(Tambem);
+}
+
+void TEF_Desfazer(qint32 Codigo)
+{
+    if (TTEFOperacoes *t = TEFComp()) t->Desfazer(Codigo);
 }
 
 void TEF_Estornar(qint32 Lancamento, const QList<qint32> &Contas)

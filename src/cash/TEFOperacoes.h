@@ -40,6 +40,10 @@ public:
     void Confirmar(bool &Impresso);
     // Undoes the unconfirmed transactions, and with Tambem the confirmed ones too.
     void Cancelar(bool Tambem);
+    // Undoes the transaction of that log code while it waits for its confirmation and drops
+    // it from the list, so that the next request does not confirm it; a confirmed one is
+    // left to Cancelar.
+    void Desfazer(qint32 Identificacao);
     // Rebuilds the list from the managers' folders.
     void Pendencias();
     // Cancels the TEF transactions paid with a sale's receivables (all of the sale's when no
@@ -100,6 +104,7 @@ void TEF_Iniciar();
 bool TEF_TEF(quint8 Administradora, qint32 &Codigo, qint32 Cupom, qint16 FormaDePagamento, Currency Valor);
 void TEF_Confirmar(qint32 Cupom, bool &Impresso);
 void TEF_Cancelar(bool Tambem);
+void TEF_Desfazer(qint32 Codigo);
 void TEF_Estornar(qint32 Lancamento, const QList<qint32> &Contas);
 void TEF_Pendencias();
 bool TEF_Administrativo(int Gestor);

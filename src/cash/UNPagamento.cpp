@@ -169,6 +169,19 @@ void T_UNPagamento::Limpa()
     tbPagamentos->EmptyTable();
 }
 
+void T_UNPagamento::DesfazCartoesDoSlot(quint8 SP)
+{
+    TField *fsp = Campo(fSP), *ftef = Campo(fTEF);
+    QList<qint32> cartoes;
+    for (int r = 0; r < tbPagamentos->RecordCount(); ++r) {
+        const qint32 tef = tbPagamentos->RowValue(r, ftef).toInt();
+        if (tbPagamentos->RowValue(r, fsp).toInt() == SP && tef > 0 && !cartoes.contains(tef)) cartoes << tef;
+    }
+    // the lines go first: a failure talking to the manager leaves no line of an undone card
+    apagaLinhasDoSlot(SP);
+    for (qint32 tef : cartoes) TEF::TEF_Desfazer(tef);
+}
+
 Currency T_UNPagamento::ValorDasParcelas(const QSet<quint8> &Especies, quint8 SP)
 {
     // read from the visible rows: the cursor and the controls are left alone

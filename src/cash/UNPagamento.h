@@ -74,6 +74,9 @@ public:
     void GetContas(FuncoesGrava::TAInfoConta &Contas, qint16 Natureza, Currency Troco, Currency Adiantamento);
     // Deletes every line (a new payment begins).
     void Limpa();
+    // Undoes with the TEF manager the slot's cards still waiting for their confirmation and
+    // removes the slot's lines: a card replaced or dropped must not be confirmed by the next.
+    void DesfazCartoesDoSlot(quint8 SP);
     // Nothing to do: kept for the windows that call it after posting their order.
     void Atualiza() {}
     // Sum of the lines of the species (empty: all) and the slot (0: all), cut to cents (or

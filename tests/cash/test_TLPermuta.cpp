@@ -396,6 +396,74 @@ TEST_P(TLPermuta, ACardIsConfirmedOnceAfterTheCommitAndUndoneWhenTheWriteFails)
     }
 }
 
+// A card slot whose value changes, or that is emptied, or a dialog left, undoes the slot's
+// card not yet confirmed before anything else reaches the manager: a new card request would
+// confirm it, and the customer would pay a card the barter never records.
+TEST_P(TLPermuta, ACardReplacedOrDroppedIsUndoneBeforeTheNextRequest)
+{
+    historicos({-1, 1});
+    const QString CRT = QStringLiteral("CRT"), NCN = QStringLiteral("NCN"), CNF = QStringLiteral("CNF");
+    struct Caso {
+        const char *caso;
+        QStringList pagos;        // typed into the slot's value, in order
+        QStringList aoDigitar;    // what the manager received once they are typed
+        Qt::Key tecla;            // F12 or Esc
+        QStringList pedidos;      // and at the end
+        int lancamentos;
+    } casos[] = {
+        {"value re-entered then OK", {QStringLiteral("20"), QStringLiteral("25")}, {CRT, NCN, CRT}, Qt::Key_F12,
+         {CRT, NCN, CRT, CNF}, 2},
+        {"slot emptied then OK", {QStringLiteral("25"), QString()}, {CRT, NCN}, Qt::Key_F12, {CRT, NCN}, 0},
+        {"value re-entered then cancelled", {QStringLiteral("20"), QStringLiteral("25")}, {CRT, NCN, CRT},
+         Qt::Key_Escape, {CRT, NCN, CRT, NCN}, 0},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.caso);
+        conn().Execute(u8("DELETE FROM Contas_CC"));
+        conn().Execute(u8("DELETE FROM Contas"));
+        conn().Execute(u8("DELETE FROM Lançamentos"));
+        SimuladorTEF sim;
+        comSimulador(sim);
+        boxes().clear();
+        qint32 ultimo = 0;   // the slot's card when the dialog is left
+        abre([&](W *w) {
+            JanelaModal::Digita(w, QStringLiteral("edFornecedor"), QStringLiteral("20"));
+            JanelaModal::Digita(w, QStringLiteral("edValor"), QStringLiteral("25"));
+            JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("3"));
+            for (const QString &pago : k.pagos) {
+                // the manager's wait window took the activation while it talked to the manager
+                w->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+                JanelaModal::Digita(w, QStringLiteral("edValorPago1"), pago);
+            }
+            EXPECT_EQ(operacoes(sim), k.aoDigitar) << "the manager holds no card the dialog does not show";
+            TField *ftef = w->Pagamento->Campo(UNPagamento::fTEF);
+            if (w->Pagamento->tbPagamentos->RecordCount() > 0)
+                ultimo = w->Pagamento->tbPagamentos->RowValue(0, ftef).toInt();
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            w->edFornecedor->setFocus();
+            Teclado::Pressiona(k.tecla);
+            if (!w->isVisible()) return;
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            w->edFornecedor->setFocus();
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        EXPECT_EQ(operacoes(sim), k.pedidos) << boxes().texts().join(u'|').toStdString();
+        EXPECT_EQ(linhas("Lançamentos"), k.lancamentos);
+        if (k.lancamentos > 0) {
+            // the card recorded is the one the manager was asked to confirm
+            DataBase::TConsultaAvulsa c(u8("SELECT CC.TEF FROM Contas C JOIN Contas_CC CC ON CC.Conta = C.Código"));
+            ASSERT_EQ(c->RecordCount(), 1);
+            EXPECT_GT(ultimo, 0);
+            EXPECT_EQ(c->FieldByName(u8("TEF"))->AsInteger(), ultimo);
+        }
+        Caixa::InstalaTEF({});
+        TEF::LiberaTEF();
+    }
+}
+
 // A cash entry's card slot carries no coupon: the card is booked as the operator took it and
 // never reaches the manager, so nothing is left there waiting for a confirmation.
 TEST_P(TLPermuta, ACashEntryPaidByCardLeavesNothingWithTheManager)
