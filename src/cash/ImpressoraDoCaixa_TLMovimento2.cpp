@@ -130,8 +130,19 @@ T_ImpressoraDoCaixa_TLMovimento2::T_ImpressoraDoCaixa_TLMovimento2(QWidget *pare
 
     tmData = new QTimer(this);
     tmData->setInterval(1000);
+    // The clock shown: the field is the operator's to read, not to type, so it is unlocked for
+    // the tick. Nothing of a tick may escape the timer (it would end the program).
     connect(tmData, &QTimer::timeout, this, [this] {
-        if (tbParametros->isEditing()) tbParametros->FieldByName(QStringLiteral("Data"))->SetAsDateTime(TDateTime::now());
+        try {
+            if (!tbParametros->isEditing()) return;
+            TField *data = tbParametros->FieldByName(QStringLiteral("Data"));
+            const bool travado = data->ReadOnly;
+            data->ReadOnly = false;
+            data->SetAsDateTime(TDateTime::now());
+            data->ReadOnly = travado;
+        } catch (...) {
+            tmData->stop();
+        }
     });
     // the rules follow every change of the row, after the record dialog's own enabling
     connect(dsDados, &TDataSource::dataChanged, this, [this](TField *f) { aplicaRegras(f); });

@@ -609,7 +609,8 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
     for (int attempt = 1; attempt <= 3 && !perfil; ++attempt) {
         ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
         ASSERT_NO_FATAL_FAILURE(keys({q("alt+a")}));
-        ASSERT_NO_FATAL_FAILURE(keys({q("Down"), q("Down"), q("Down"), q("Return")}));
+        // Segurança, Backups, Parâmetros, Configurações, Perfil deste Computador
+        ASSERT_NO_FATAL_FAILURE(keys({q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
         perfil = waitForTitle(program, perfilTitle);
     }
     ASSERT_TRUE(perfil) << "no profile window " << output(program);

@@ -186,6 +186,27 @@ TEST_P(DialogosDoCaixa, TheOpeningDialogChecksThePaymentRowsAndHandsBackOneLineP
     }
 }
 
+// The dialog shows the time, a field the operator cannot type into, and keeps it running: an
+// operator who counts the drawer for a while must find the dialog still there, then open.
+TEST_P(DialogosDoCaixa, TheClockKeepsTickingWhileTheOperatorCountsTheDrawer)
+{
+    boxes().clear();
+    boxes().answer(Funcoes::IDYES);
+    Resultado r;
+    comJanela<T_ImpressoraDoCaixa_TLMovimento2>([&] { r = movimenta(0, 0); }, [&](T_ImpressoraDoCaixa_TLMovimento2 *d) {
+        TField *data = d->tbParametros->FieldByName(QStringLiteral("Data"));
+        const TDateTime antes = data->AsDateTime();
+        QTest::qWait(2300);
+        EXPECT_GT(data->AsDateTime(), antes) << "the clock moved";
+        EXPECT_TRUE(data->ReadOnly) << "and still cannot be typed into";
+        digita(d, u8("edValor1"), u8("10,00"));
+        d->buOK->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(linhas(r.pagamentos), u8("1=10.00 90=0.00"));
+}
+
 TEST_P(DialogosDoCaixa, ARowsPaymentFormOpensTheNextRowAndClearingItEmptiesEveryRowBelow)
 {
     comJanela<T_ImpressoraDoCaixa_TLMovimento2>([&] { movimenta(0, 0); }, [&](T_ImpressoraDoCaixa_TLMovimento2 *d) {
