@@ -25,6 +25,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -721,6 +723,40 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
     ASSERT_TRUE(caixa) << output(till);
     screenshot("dia1-09-caixa-sem-sessao.png", caixa->geometry);
     EXPECT_EQ(terminate(till), 0) << output(till);
+
+    // Once more, and this time the opening values: the cash in the drawer, F12 and "Sim". The
+    // operator counts the drawer for a while first, with the dialog's clock running.
+    QProcess aberto;
+    ASSERT_NO_FATAL_FAILURE(start(aberto, {}));
+    ASSERT_TRUE(waitForWindow(aberto, LoginTitle, true)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(typeInto(aberto, LoginTitle, true, {{ChosenPassword, q("Return")}}));
+    const std::optional<XWindow> valores = waitForTitle(aberto, q("Abertura do Caixa"));
+    ASSERT_TRUE(valores) << output(aberto);
+    QThread::sleep(3);
+    // the cash row's value, clicked as the operator does
+    ASSERT_TRUE(tryXdotool({q("mousemove"), q("--window"), valores->id, q("310"), q("200"), q("click"), q("1")}));
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(keys({q("1"), q("0"), q("0")}));
+    screenshot("dia1-10-valores-da-abertura.png", valores->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(2);
+    screenshot("dia1-10b-confirmacao.png", QRect(0, 0, 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));   // "Sim": open the session
+    ASSERT_TRUE(waitUntilGone(aberto, q("Abertura do Caixa"))) << output(aberto);
+    const std::optional<XWindow> comSessao = waitForWindow(aberto, MainTitle, false);
+    ASSERT_TRUE(comSessao) << output(aberto);
+    screenshot("dia1-11-caixa-aberto.png", comSessao->geometry);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1"));
+        db.setDatabaseName(path(".local/share/GestaoBar/gestaobar.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery abertas(db);
+        ASSERT_TRUE(abertas.exec(q("SELECT COUNT(*) FROM Sessões WHERE DataDoEncerramento IS NULL")));
+        ASSERT_TRUE(abertas.next());
+        EXPECT_EQ(abertas.value(0).toInt(), 1) << "one session open on this till";
+    }
+    QSqlDatabase::removeDatabase(q("dia1"));
+    EXPECT_EQ(terminate(aberto), 0) << output(aberto);
 }
 
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
