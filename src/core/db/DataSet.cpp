@@ -115,7 +115,7 @@ void TDataSet::checkActive() const
 
 void TDataSet::checkNotEmpty() const
 {
-    if (view_.isEmpty())
+    if (viewSize() == 0)
         DatabaseError(QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio."));
 }
 
@@ -123,7 +123,7 @@ QVector<QVariant> *TDataSet::activeValues() const
 {
     if (override_) return override_;
     if (state_ == dsEdit || state_ == dsInsert) return const_cast<QVector<QVariant> *>(&buffer_);
-    if (cur_ >= 0 && cur_ < view_.size()) return &view_[cur_]->values;
+    if (cur_ >= 0 && cur_ < viewSize()) return &rowAt(cur_)->values;
     return nullptr;
 }
 
@@ -311,6 +311,9 @@ TDataSet::Row *TDataSet::newRow()
 void TDataSet::SetRows(const QList<QVector<QVariant>> &rows)
 {
     rows_.clear();
+    paged_ = false;
+    segments_.clear();
+    pagedCount_ = 0;
     const int n = int(FieldDefs.size());
     for (const QVector<QVariant> &values : rows) {
         Row *row = newRow();
@@ -337,24 +340,34 @@ void TDataSet::Open()
     buildFields();
     state_ = dsBrowse;   // calculated fields may read the dataset while the rows are set
     try {
-        SetRows(rows);
-        rebuildView(nullptr);
+        if (InternalHasMore() && canPage()) {
+            SetRows({});
+            rows.clear();
+            pagedStart(nullptr);
+        } else {
+            if (InternalHasMore()) InternalRefresh(rows);   // every row, after all
+            SetRows(rows);
+            rebuildView(nullptr);
+        }
     } catch (...) {
         state_ = dsInactive;
         rows_.clear();
         view_.clear();
+        segments_.clear();
+        paged_ = false;
+        pagedCount_ = 0;
         InternalClose();
         throw;
     }
-    cur_ = view_.isEmpty() ? -1 : 0;
+    cur_ = viewSize() == 0 ? -1 : 0;
     bof_ = true;
-    eof_ = view_.isEmpty();
+    eof_ = viewSize() == 0;
     modified_ = false;
     notifyReset();
     notifyState();
     notifyData(nullptr);
     if (AfterOpen) AfterOpen(this);
-    if (!view_.isEmpty() && AfterScroll) AfterScroll(this);
+    if (viewSize() > 0 && AfterScroll) AfterScroll(this);
 }
 
 void TDataSet::Close()
@@ -365,6 +378,9 @@ void TDataSet::Close()
     state_ = dsInactive;
     view_.clear();
     rows_.clear();
+    segments_.clear();
+    paged_ = false;
+    pagedCount_ = 0;
     buffer_.clear();
     editRow_ = beforeInsert_ = nullptr;
     cur_ = -1;
@@ -400,8 +416,17 @@ void TDataSet::Refresh()
         if (FieldDefs[i].primaryKey) keyCols.append(i);
     QVector<QVariant> key;
     if (cur_ >= 0)
-        for (int c : keyCols) key.append(view_[cur_]->values[c]);
+        for (int c : keyCols) key.append(rowAt(cur_)->values[c]);
     const int oldCur = cur_;
+    if (paged_) {
+        Row *keep = cur_ >= 0 ? rowAt(cur_) : nullptr;
+        pagedStart(keep);
+        if (cur_ < 0 && pagedCount_ > 0) cur_ = std::clamp(oldCur, 0, int(pagedCount_) - 1);
+        eof_ = bof_ = pagedCount_ == 0;
+        notifyReset();
+        notifyData(nullptr);
+        return;
+    }
     QList<QVector<QVariant>> rows;
     InternalRefresh(rows);
     SetRows(rows);
@@ -442,26 +467,26 @@ void TDataSet::First()
 {
     checkActive();
     CheckBrowseMode();
-    if (!view_.isEmpty()) moveTo(0);
+    if (viewSize() > 0) moveTo(0);
     bof_ = true;
-    eof_ = view_.isEmpty();
+    eof_ = viewSize() == 0;
 }
 
 void TDataSet::Last()
 {
     checkActive();
     CheckBrowseMode();
-    if (!view_.isEmpty()) moveTo(int(view_.size()) - 1);
+    if (viewSize() > 0) moveTo(viewSize() - 1);
     eof_ = true;
-    bof_ = view_.isEmpty();
+    bof_ = viewSize() == 0;
 }
 
 int TDataSet::MoveBy(int distance)
 {
     checkActive();
     CheckBrowseMode();
-    if (view_.isEmpty()) { bof_ = eof_ = true; return 0; }
-    const int target = std::clamp(cur_ + distance, 0, int(view_.size()) - 1);
+    if (viewSize() == 0) { bof_ = eof_ = true; return 0; }
+    const int target = std::clamp(cur_ + distance, 0, viewSize() - 1);
     const int moved = target - cur_;
     if (moved != 0) moveTo(target);
     if (distance > 0 && moved < distance) eof_ = true;
@@ -476,7 +501,7 @@ void TDataSet::SetRecNo(int recNo)
 {
     checkActive();
     CheckBrowseMode();
-    if (recNo < 1 || recNo > view_.size() || recNo - 1 == cur_) return;
+    if (recNo < 1 || recNo > viewSize() || recNo - 1 == cur_) return;
     moveTo(recNo - 1);
 }
 
@@ -507,15 +532,18 @@ void TDataSet::doInsert(bool append)
     if (!CanModify()) DatabaseError(QStringLiteral("Não é possível modificar um conjunto de dados somente leitura."));
     if (BeforeInsert) BeforeInsert(this);
     CheckBrowseMode();
-    Row *previous = cur_ >= 0 ? view_[cur_] : nullptr;
+    Row *previous = cur_ >= 0 ? rowAt(cur_) : nullptr;
     Row *row = newRow();   // at the physical end; moved before the current row for Insert
-    int at = int(view_.size());
+    row->local = true;
+    int at = viewSize();
     if (!append && previous) {
         at = cur_;
-        auto it = std::find_if(rows_.begin(), rows_.end(), [previous](const auto &r) { return r.get() == previous; });
-        std::rotate(it, rows_.end() - 1, rows_.end());
+        if (!paged_) {
+            auto it = std::find_if(rows_.begin(), rows_.end(), [previous](const auto &r) { return r.get() == previous; });
+            std::rotate(it, rows_.end() - 1, rows_.end());
+        }
     }
-    view_.insert(at, row);
+    viewInsert(at, row);
     cur_ = at;
     bof_ = eof_ = false;
     editRow_ = row;
@@ -526,9 +554,9 @@ void TDataSet::doInsert(bool append)
         if (OnNewRecord) OnNewRecord(this);
         calcRow(buffer_);
     } catch (...) {
-        view_.removeAt(at);
+        viewRemoveAt(at);
         rows_.erase(std::find_if(rows_.begin(), rows_.end(), [row](const auto &r) { return r.get() == row; }));
-        cur_ = previous ? int(view_.indexOf(previous)) : -1;
+        cur_ = previous ? viewIndexOf(previous) : -1;
         editRow_ = beforeInsert_ = nullptr;
         state_ = dsBrowse;
         throw;
@@ -548,10 +576,10 @@ void TDataSet::Edit()
 {
     checkActive();
     if (isEditing()) return;
-    if (view_.isEmpty()) { Append(); return; }
+    if (viewSize() == 0) { Append(); return; }
     if (!CanModify()) DatabaseError(QStringLiteral("Não é possível modificar um conjunto de dados somente leitura."));
     if (BeforeEdit) BeforeEdit(this);
-    editRow_ = view_[cur_];
+    editRow_ = rowAt(cur_);
     buffer_ = editRow_->values;
     modified_ = false;
     setState(dsEdit);
@@ -591,6 +619,10 @@ void TDataSet::Post()
         }
     }
     for (int i = 0; i < n; ++i) buffer_[i] = values[i];
+    if (paged_ && !editRow_->local) {
+        Row posted{0, buffer_, false};
+        editRow_->local = orderKey(&posted) != orderKey(editRow_);
+    }
     editRow_->values = buffer_;
     calcRow(editRow_->values);
     editRow_ = beforeInsert_ = nullptr;
@@ -607,17 +639,17 @@ void TDataSet::Cancel()
     if (BeforeCancel) BeforeCancel(this);
     if (state_ == dsInsert) {
         Row *row = editRow_;
-        const int at = int(view_.indexOf(row));
-        view_.removeAt(at);
+        const int at = viewIndexOf(row);
+        viewRemoveAt(at);
         rows_.erase(std::find_if(rows_.begin(), rows_.end(), [row](const auto &r) { return r.get() == row; }));
-        const int back = beforeInsert_ ? int(view_.indexOf(beforeInsert_)) : -1;
-        cur_ = back >= 0 ? back : std::min(at, int(view_.size()) - 1);
+        const int back = beforeInsert_ ? viewIndexOf(beforeInsert_) : -1;
+        cur_ = back >= 0 ? back : std::min(at, viewSize() - 1);
         notify([at](TDataSource *s) { emit s->rowRemoved(at); });
     }
     editRow_ = beforeInsert_ = nullptr;
     buffer_.clear();
     modified_ = false;
-    eof_ = bof_ = view_.isEmpty();
+    eof_ = bof_ = viewSize() == 0;
     setState(dsBrowse);
     const int row = cur_;
     notify([row](TDataSource *s) { emit s->currentChanged(row); });
@@ -632,16 +664,16 @@ void TDataSet::Delete()
     checkNotEmpty();
     if (!CanModify()) DatabaseError(QStringLiteral("Não é possível modificar um conjunto de dados somente leitura."));
     if (BeforeDelete) BeforeDelete(this);
-    Row *row = view_[cur_];
+    Row *row = rowAt(cur_);
     InternalDelete(row->values.mid(0, FieldDefs.size()));
     const int at = cur_;
-    view_.removeAt(at);
+    viewRemoveAt(at);
     rows_.erase(std::find_if(rows_.begin(), rows_.end(), [row](const auto &r) { return r.get() == row; }));
     editRow_ = nullptr;
     buffer_.clear();
     modified_ = false;
-    cur_ = std::min(at, int(view_.size()) - 1);
-    eof_ = bof_ = view_.isEmpty();
+    cur_ = std::min(at, viewSize() - 1);
+    eof_ = bof_ = viewSize() == 0;
     state_ = dsBrowse;
     const int current = cur_;
     notify([at, current](TDataSource *s) { emit s->rowRemoved(at); emit s->currentChanged(current); });
@@ -673,6 +705,18 @@ int TDataSet::findRow(const QList<TField *> &fields, const QVariantList &values,
 {
     if (values.size() != fields.size())
         DatabaseError(QStringLiteral("Número de valores diferente do número de campos."));
+    if (paged_) {
+        // the first matching row in the order, asked of the backend
+        TPart part = partOf();
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i]->kind_ != fkData) DatabaseError(QStringLiteral("Campo '%1' não pode ser usado na busca.").arg(fields[i]->FieldName()));
+            part.match.append(TMatch{fields[i], values[i], options});
+        }
+        part.limit = 1;
+        QList<QVector<QVariant>> found;
+        InternalFetch(part, found);
+        return found.isEmpty() ? -1 : pagedSeek(found.first());
+    }
     for (int r = 0; r < view_.size(); ++r) {
         const QVector<QVariant> &row = (r == cur_ && isEditing()) ? buffer_ : view_[r]->values;
         bool ok = true;
@@ -709,26 +753,40 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
     const int r = findRow(fields, keyList(int(fields.size()), keyValues), 0);
     if (r < 0) return VarNull();
     Restore<QVector<QVariant> *> keep(override_);
-    override_ = &view_[r]->values;
+    override_ = &rowAt(r)->values;
     return FieldValues(resultFields);
 }
 
 TBookmark TDataSet::GetBookmark() const
 {
-    return cur_ >= 0 && cur_ < view_.size() ? view_[cur_]->id : 0;
+    return cur_ >= 0 && cur_ < viewSize() ? rowAt(cur_)->id : 0;
 }
 
 bool TDataSet::BookmarkValid(TBookmark bookmark) const
 {
-    return bookmark != 0 && std::any_of(view_.cbegin(), view_.cend(), [bookmark](Row *r) { return r->id == bookmark; });
+    if (bookmark == 0) return false;
+    if (!paged_) return std::any_of(view_.cbegin(), view_.cend(), [bookmark](Row *r) { return r->id == bookmark; });
+    for (const Segment &s : segments_)
+        for (const Row *r : s.rows)
+            if (r->id == bookmark) return true;
+    return false;
 }
 
 void TDataSet::GotoBookmark(TBookmark bookmark)
 {
     checkActive();
     CheckBrowseMode();
-    for (int r = 0; r < view_.size(); ++r)
-        if (view_[r]->id == bookmark) { moveTo(r); return; }
+    if (!paged_) {
+        for (int r = 0; r < view_.size(); ++r)
+            if (view_[r]->id == bookmark) { moveTo(r); return; }
+    } else {
+        int at = 0;
+        for (const Segment &s : segments_) {
+            for (int i = 0; i < s.rows.size(); ++i)
+                if (s.rows[i]->id == bookmark) { moveTo(at + i); return; }
+            at += int(s.gap + s.rows.size());
+        }
+    }
     DatabaseError(QStringLiteral("Registro não encontrado."));
 }
 
@@ -780,6 +838,27 @@ int TDataSet::compareRows(const Row *a, const Row *b, const QList<SortKey> &keys
 void TDataSet::rebuildView(Row *keep)
 {
     if (filter_ && filtered_) filter_->Bind(this);
+    if (paged_) {
+        if (canPage()) {
+            pagedStart(keep);
+            return;
+        }
+        // an order or a filter only the dataset itself can apply: every row, after all
+        QList<QVector<QVariant>> rows;
+        QVector<QVariant> key;
+        const QList<int> unique = InternalUniqueKey();
+        if (keep) for (int c : unique) key.append(keep->values[c]);
+        InternalRefresh(rows);
+        SetRows(rows);
+        keep = nullptr;
+        if (!key.isEmpty())
+            for (const auto &row : rows_) {
+                bool same = true;
+                for (int i = 0; i < unique.size() && same; ++i)
+                    same = CompareValues(row->values[unique[i]], key[i], false) == 0;
+                if (same) { keep = row.get(); break; }
+            }
+    }
     QVector<Row *> view;
     for (auto &row : rows_)
         if (acceptRow(row.get())) view.append(row.get());
@@ -798,10 +877,10 @@ void TDataSet::Refilter()
     CheckBrowseMode();
     rebuildView(nullptr);
     bof_ = true;
-    eof_ = view_.isEmpty();
+    eof_ = viewSize() == 0;
     notifyReset();
     notifyData(nullptr);
-    if (!view_.isEmpty() && AfterScroll) AfterScroll(this);
+    if (viewSize() > 0 && AfterScroll) AfterScroll(this);
 }
 
 void TDataSet::SetFilter(const QString &text)
@@ -831,7 +910,7 @@ void TDataSet::SetIndexFieldNames(const QString &names)
     sort_.clear();
     if (!Active()) return;
     CheckBrowseMode();
-    rebuildView(cur_ >= 0 ? view_[cur_] : nullptr);
+    rebuildView(cur_ >= 0 ? rowAt(cur_) : nullptr);
     notifyReset();
     notifyData(nullptr);
 }
@@ -843,7 +922,7 @@ void TDataSet::SetSort(const QString &sort)
     indexFieldNames_.clear();
     if (!Active()) return;
     CheckBrowseMode();
-    rebuildView(cur_ >= 0 ? view_[cur_] : nullptr);
+    rebuildView(cur_ >= 0 ? rowAt(cur_) : nullptr);
     notifyReset();
     notifyData(nullptr);
 }
@@ -855,9 +934,380 @@ void TDataSet::SortRowsPhysically(const QList<TField *> &fields, bool caseInsens
     std::stable_sort(rows_.begin(), rows_.end(), [&](const auto &a, const auto &b) {
         return compareRows(a.get(), b.get(), keys, caseInsensitive) < 0;
     });
-    rebuildView(cur_ >= 0 ? view_[cur_] : nullptr);
+    rebuildView(cur_ >= 0 ? rowAt(cur_) : nullptr);
     notifyReset();
     notifyData(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Partial views: a result larger than WholeFetch() rows is counted, and read PageFetch() rows
+// at a time where the program or a grid looks, in a complete order (the ordering fields, then
+// the backend's unique key), so that a page follows its neighbour by key whatever was read
+// before. Positions far from any read row are read by offset from the nearer end.
+
+namespace {
+int g_wholeFetch = 1000;
+int g_pageFetch = 200;
+} // namespace
+
+void TDataSet::SetFetchSizes(int whole, int page)
+{
+    g_wholeFetch = std::max(1, whole);
+    g_pageFetch = std::max(1, page);
+}
+
+int TDataSet::WholeFetch() { return g_wholeFetch; }
+int TDataSet::PageFetch() { return g_pageFetch; }
+
+// Whether the visible rows can be read in parts: a unique key, an order of data fields and
+// no filter only the dataset can apply. Sets the complete order.
+bool TDataSet::canPage()
+{
+    const QList<int> unique = InternalUniqueKey();
+    if (unique.isEmpty()) return false;
+    if (filtered_ && filter_) filter_->Bind(this);
+    if (filtered_ && (OnFilterRecord || (filter_ && !InternalCanFilter(filter_.get())))) return false;
+    QList<int> columns;
+    QList<bool> descending;
+    const QList<SortKey> keys = !sort_.isEmpty() ? parseSort(sort_, true) : parseSort(indexFieldNames_, false);
+    if (!keys.isEmpty()) {
+        for (const SortKey &k : keys) {
+            if (k.field->kind_ != fkData || k.field->col_ < 0) return false;
+            columns << k.field->col_;
+            descending << k.descending;
+        }
+    } else if (!InternalNaturalOrder(columns, descending)) {
+        return false;
+    }
+    for (int c : unique)
+        if (!columns.contains(c)) {
+            columns << c;
+            descending << false;
+        }
+    pageColumns_ = columns;
+    pageDescending_ = descending;
+    return true;
+}
+
+TDataSet::TPart TDataSet::partOf() const
+{
+    TPart part;
+    part.columns = pageColumns_;
+    part.descending = pageDescending_;
+    if (filtered_ && filter_) part.filter = filter_.get();
+    return part;
+}
+
+QVector<QVariant> TDataSet::orderKey(const Row *row) const
+{
+    QVector<QVariant> key;
+    key.reserve(pageColumns_.size());
+    for (int c : pageColumns_) key.append(row->values.value(c));
+    return key;
+}
+
+void TDataSet::addFetched(QList<QVector<QVariant>> &fetched, QVector<Row *> &out)
+{
+    const int n = int(FieldDefs.size());
+    out.reserve(out.size() + fetched.size());
+    for (QVector<QVariant> &values : fetched) {
+        Row *row = newRow();
+        for (int i = 0; i < n && i < values.size(); ++i) row->values[i] = std::move(values[i]);
+        calcRow(row->values);
+        out.append(row);
+    }
+}
+
+// Counts the visible rows and starts a view of one gap; the row `keep` (or the first) becomes
+// current, read with its page.
+void TDataSet::pagedStart(Row *keep)
+{
+    QVector<QVariant> keepValues;
+    if (keep) keepValues = keep->values;
+    paged_ = true;
+    view_.clear();
+    rows_.clear();
+    segments_.clear();
+    editRow_ = beforeInsert_ = nullptr;
+    pagedCount_ = InternalCount(partOf());
+    if (pagedCount_ > 0) segments_.push_back(Segment{{}, pagedCount_});
+    cur_ = pagedCount_ > 0 ? 0 : -1;
+    // the kept row found again by its place in the order (its neighbour when it is gone)
+    if (!keepValues.isEmpty() && pagedCount_ > 0) cur_ = std::max(0, pagedSeek(keepValues));
+}
+
+// The views learn later that rows another station removed left the view shorter.
+void TDataSet::pagedCountChanged()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (!Active()) return;
+        notifyReset();
+        notifyData(nullptr);
+    }, Qt::QueuedConnection);
+}
+
+// Merges neighbouring gaps and drops empty parts.
+void TDataSet::pagedNormalize()
+{
+    std::vector<Segment> out;
+    for (Segment &s : segments_) {
+        if (s.gap == 0 && s.rows.isEmpty()) continue;
+        if (!out.empty() && ((out.back().gap > 0 && s.gap > 0) || (out.back().gap == 0 && s.gap == 0))) {
+            out.back().gap += s.gap;
+            out.back().rows += s.rows;
+            continue;
+        }
+        out.push_back(std::move(s));
+    }
+    segments_ = std::move(out);
+    qint64 count = 0;
+    for (const Segment &s : segments_) count += s.gap + s.rows.size();
+    pagedCount_ = count;
+}
+
+TDataSet::Row *TDataSet::rowAt(int index) const
+{
+    if (!paged_) return view_[index];
+    auto *self = const_cast<TDataSet *>(this);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        qint64 at = 0;
+        for (size_t i = 0; i < segments_.size(); ++i) {
+            const Segment &s = segments_[i];
+            const qint64 size = s.gap + s.rows.size();
+            if (index < at + size) {
+                if (s.gap == 0) return s.rows[int(index - at)];
+                const int current = cur_;
+                self->pagedLoad(i, index - at);
+                // the view may have become shorter: the current row moved with it
+                if (index == current) index = cur_;
+                index = int(std::min<qint64>(index, pagedCount_ - 1));
+                break;
+            }
+            at += size;
+        }
+        if (index < 0) break;
+    }
+    // Rows another station removed meanwhile left the view shorter: the nearest row stands in.
+    for (auto it = segments_.rbegin(); it != segments_.rend(); ++it)
+        if (!it->rows.isEmpty()) return it->rows.last();
+    static Row empty{0, {}, false};
+    empty.values.fill(VarNull(), int(fields_.size() + FieldDefs.size()));
+    return &empty;
+}
+
+// Reads the rows of gap `segment` around its `offset`-th row.
+void TDataSet::pagedLoad(size_t segment, qint64 offset)
+{
+    const int page = g_pageFetch;
+    const qint64 gap = segments_[segment].gap;
+    // the nearest rows of the backend's order on each side (rows inserted here are not)
+    auto edge = [&](size_t from, bool last) -> const Row * {
+        const QVector<Row *> &rows = segments_[from].rows;
+        for (int k = 0; k < rows.size(); ++k) {
+            const Row *r = rows[last ? rows.size() - 1 - k : k];
+            if (!r->local) return r;
+        }
+        return nullptr;
+    };
+    const Row *prev = segment > 0 ? edge(segment - 1, true) : nullptr;
+    const Row *next = segment + 1 < segments_.size() ? edge(segment + 1, false) : nullptr;
+    const bool first = segment == 0, last = segment + 1 == segments_.size();
+    TPart part = partOf();
+    qint64 start = 0;            // offset in the gap of the first row read
+    qint64 count = std::min<qint64>(gap, page);
+    bool forward = true;
+    if (offset < page && (prev || first)) {
+        if (prev) part.after = orderKey(prev);
+        if (gap <= page && next) part.before = orderKey(next);
+    } else if (gap - offset <= page && (next || last)) {
+        forward = false;
+        start = gap - count;
+        part.backwards = true;
+        if (next) part.before = orderKey(next);
+        if (gap <= page && prev) part.after = orderKey(prev);
+    } else {
+        // far from every row read: by position, from the nearer end of the whole view
+        qint64 before = 0;
+        for (size_t i = 0; i < segment; ++i) before += segments_[i].gap + segments_[i].rows.size();
+        start = std::clamp<qint64>(offset - page / 2, 0, gap - count);
+        const qint64 position = before + start;
+        if (position > pagedCount_ / 2) {
+            forward = false;
+            part.backwards = true;
+            part.offset = std::max<qint64>(0, pagedCount_ - position - count);
+        } else {
+            part.offset = position;
+        }
+    }
+    part.limit = int(count);
+    QList<QVector<QVariant>> fetched;
+    InternalFetch(part, fetched);
+    if (!forward) std::reverse(fetched.begin(), fetched.end());
+    Segment loaded;
+    addFetched(fetched, loaded.rows);
+    const qint64 got = loaded.rows.size();
+    // A short read means the backend has fewer rows on that side than counted: the gap ends there.
+    qint64 left = start, right = gap - start - count;
+    if (got < count) {
+        if (forward) right = 0;
+        else left = 0;
+    }
+    std::vector<Segment> replaced;
+    if (left > 0) replaced.push_back(Segment{{}, left});
+    replaced.push_back(std::move(loaded));
+    if (right > 0) replaced.push_back(Segment{{}, right});
+    qint64 before = 0;
+    for (size_t i = 0; i < segment; ++i) before += segments_[i].gap + segments_[i].rows.size();
+    const qint64 oldCount = pagedCount_;
+    segments_.erase(segments_.begin() + qint64(segment));
+    segments_.insert(segments_.begin() + qint64(segment), std::make_move_iterator(replaced.begin()),
+                     std::make_move_iterator(replaced.end()));
+    pagedNormalize();
+    if (pagedCount_ != oldCount) {
+        // rows gone from the backend: positions after them move up
+        const qint64 removed = oldCount - pagedCount_;
+        if (cur_ >= before + gap) cur_ = int(cur_ - removed);
+        else if (cur_ >= before && forward) cur_ = int(std::min<qint64>(cur_, before + start + got - 1));
+        else if (cur_ >= before) cur_ = int(std::max<qint64>(before, cur_ - removed));
+        cur_ = int(std::min<qint64>(cur_, pagedCount_ - 1));
+        pagedCountChanged();
+    }
+}
+
+// The position of a row of the backend (its values as read), reading its page when it is not
+// read yet.
+int TDataSet::pagedSeek(const QVector<QVariant> &values)
+{
+    const QList<int> unique = InternalUniqueKey();
+    auto same = [&](const Row *row) {
+        for (int c : unique)
+            if (CompareValues(row->values.value(c), values.value(c), false) != 0) return false;
+        return true;
+    };
+    int at = 0;
+    for (const Segment &s : segments_) {
+        for (int i = 0; i < s.rows.size(); ++i)
+            if (same(s.rows[i])) return at + int(s.gap) + i;
+        at += int(s.gap + s.rows.size());
+    }
+    Row probe{0, values, false};
+    TPart part = partOf();
+    part.before = orderKey(&probe);
+    const qint64 position = InternalCount(part);
+    // the gap holding that position, read from the row on
+    qint64 start = 0;
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        Segment &s = segments_[i];
+        const qint64 size = s.gap + s.rows.size();
+        if (position < start + size && s.gap > 0) {
+            const qint64 offset = position - start;
+            TPart read = partOf();
+            read.after = orderKey(&probe);
+            read.inclusive = true;
+            read.limit = int(std::min<qint64>(s.gap - offset, g_pageFetch));
+            QList<QVector<QVariant>> fetched;
+            InternalFetch(read, fetched);
+            if (fetched.isEmpty()) break;
+            Segment loaded;
+            addFetched(fetched, loaded.rows);
+            const qint64 got = loaded.rows.size();
+            const qint64 right = got < read.limit ? 0 : s.gap - offset - got;
+            if (right + got + offset != s.gap) pagedCountChanged();
+            std::vector<Segment> replaced;
+            if (offset > 0) replaced.push_back(Segment{{}, offset});
+            replaced.push_back(std::move(loaded));
+            if (right > 0) replaced.push_back(Segment{{}, right});
+            segments_.erase(segments_.begin() + qint64(i));
+            segments_.insert(segments_.begin() + qint64(i), std::make_move_iterator(replaced.begin()),
+                             std::make_move_iterator(replaced.end()));
+            pagedNormalize();
+            return int(position);
+        }
+        start += size;
+    }
+    // The view and the backend disagree (rows added or removed meanwhile): read it again
+    // around that row.
+    pagedRead();
+    const qint64 count = pagedCount_;
+    if (count == 0) return -1;
+    const qint64 offset = std::min(position, count - 1);
+    segments_.clear();
+    TPart read = partOf();
+    read.after = orderKey(&probe);
+    read.inclusive = true;
+    read.limit = int(std::min<qint64>(count - offset, g_pageFetch));
+    QList<QVector<QVariant>> fetched;
+    InternalFetch(read, fetched);
+    Segment loaded;
+    addFetched(fetched, loaded.rows);
+    const qint64 right = std::max<qint64>(0, count - offset - loaded.rows.size());
+    pagedCountChanged();
+    if (offset > 0) segments_.push_back(Segment{{}, offset});
+    segments_.push_back(std::move(loaded));
+    if (right > 0) segments_.push_back(Segment{{}, right});
+    pagedNormalize();
+    return int(std::min(offset, pagedCount_ - 1));
+}
+
+// Counts the visible rows again and forgets every row read.
+void TDataSet::pagedRead()
+{
+    rows_.clear();
+    segments_.clear();
+    pagedCount_ = InternalCount(partOf());
+    if (pagedCount_ > 0) segments_.push_back(Segment{{}, pagedCount_});
+}
+
+int TDataSet::viewIndexOf(const Row *row) const
+{
+    if (!paged_) return int(view_.indexOf(const_cast<Row *>(row)));
+    int at = 0;
+    for (const Segment &s : segments_) {
+        const int i = int(s.rows.indexOf(const_cast<Row *>(row)));
+        if (i >= 0) return at + int(s.gap) + i;
+        at += int(s.gap + s.rows.size());
+    }
+    return -1;
+}
+
+void TDataSet::viewInsert(int at, Row *row)
+{
+    if (!paged_) {
+        view_.insert(at, row);
+        return;
+    }
+    // beside a read row: the current one, or the last for an append
+    qint64 start = 0;
+    for (Segment &s : segments_) {
+        const qint64 size = s.gap + s.rows.size();
+        if (s.gap == 0 && at >= start && at <= start + size) {
+            s.rows.insert(int(at - start), row);
+            ++pagedCount_;
+            return;
+        }
+        start += size;
+    }
+    if (at >= pagedCount_) segments_.push_back(Segment{{row}, 0});
+    else segments_.insert(segments_.begin(), Segment{{row}, 0});
+    pagedNormalize();
+}
+
+void TDataSet::viewRemoveAt(int at)
+{
+    if (!paged_) {
+        view_.removeAt(at);
+        return;
+    }
+    qint64 start = 0;
+    for (Segment &s : segments_) {
+        const qint64 size = s.gap + s.rows.size();
+        if (at < start + size) {
+            if (s.gap == 0) s.rows.removeAt(int(at - start));
+            break;
+        }
+        start += size;
+    }
+    pagedNormalize();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -865,16 +1315,16 @@ void TDataSet::SortRowsPhysically(const QList<TField *> &fields, bool caseInsens
 
 QVariant TDataSet::RowValue(int row, const TField *field) const
 {
-    if (row < 0 || row >= view_.size() || !field || field->col_ < 0) return VarNull();
-    const QVector<QVariant> &values = (row == cur_ && isEditing()) ? buffer_ : view_[row]->values;
+    if (row < 0 || row >= viewSize() || !field || field->col_ < 0) return VarNull();
+    const QVector<QVariant> &values = (row == cur_ && isEditing()) ? buffer_ : rowAt(row)->values;
     return values.value(field->col_, VarNull());
 }
 
 QString TDataSet::RowDisplayText(int row, TField *field)
 {
-    if (row < 0 || row >= view_.size() || !field) return {};
+    if (row < 0 || row >= viewSize() || !field) return {};
     Restore<QVector<QVariant> *> keep(override_);
-    override_ = (row == cur_ && isEditing()) ? &buffer_ : &view_[row]->values;
+    override_ = (row == cur_ && isEditing()) ? &buffer_ : &rowAt(row)->values;
     return field->DisplayText();
 }
 

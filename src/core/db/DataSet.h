@@ -220,8 +220,8 @@ public:
     int MoveBy(int distance);        // rows actually moved
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return view_.isEmpty(); }
-    int RecordCount() const { return int(view_.size()); }   // rows passing the filter
+    bool IsEmpty() const { return viewSize() == 0; }
+    int RecordCount() const { return viewSize(); }          // rows passing the filter
     int RecNo() const { return cur_ + 1; }                  // 1-based, 0 when empty
     void SetRecNo(int recNo);
 
@@ -302,6 +302,16 @@ public:
 
     class FilterExpr;   // compiled filter expressions (internal, DataSetFilter.h)
 
+    // Rows read at once by a dataset whose backend reads parts of its result. A result of
+    // more than `whole` rows is not read whole at open: the dataset counts it and reads `page`
+    // rows at a time around the rows the program and its grids look at (the defaults: 1,000
+    // and 200; tests make them small to cross many pages on small tables).
+    static void SetFetchSizes(int whole, int page);
+    static int WholeFetch();
+    static int PageFetch();
+    // Whether the rows are read as needed (a large result) rather than all held.
+    bool Partial() const { return paged_; }
+
 protected:
     // ---- Backend hooks. The base class keeps the rows, the state machine and the events;
     // a backend only reads and writes.
@@ -316,6 +326,40 @@ protected:
     virtual bool InternalCanModify() const { return true; }
     // Reads the rows again for Refresh (default: InternalOpen; defs must not change).
     virtual void InternalRefresh(QList<QVector<QVariant>> &rows);
+
+    // ---- Backends that read parts of their result. InternalOpen may then stop after
+    // WholeFetch() rows and answer InternalHasMore; the dataset reads the rest as needed, in a
+    // complete order (the ordering fields, then InternalUniqueKey), through InternalCount and
+    // InternalFetch. InternalRefresh reads every row whenever the dataset needs them all (a
+    // filter the backend cannot apply, OnFilterRecord).
+    struct TMatch {
+        TField *field;
+        QVariant value;
+        TLocateOptions options;
+    };
+    struct TPart {
+        QList<int> columns;                      // the complete order: data columns
+        QList<bool> descending;
+        // Rows after this key in the order (its values in `columns` order); at it too when
+        // `inclusive`. Empty: from the first row.
+        QVector<QVariant> after;
+        bool inclusive = false;
+        QVector<QVariant> before;                // rows before this key; empty: to the last row
+        bool backwards = false;                  // read from the end (or from `before`) down
+        qint64 offset = 0;
+        int limit = -1;
+        const FilterExpr *filter = nullptr;      // the dataset's filter, when filtered
+        QList<TMatch> match;                     // a Locate's or Lookup's values
+    };
+    virtual bool InternalHasMore() const { return false; }
+    // Columns that tell every row apart (empty: the rows cannot be read in parts).
+    virtual QList<int> InternalUniqueKey() const { return {}; }
+    // The result's own order as data columns (false: an order the dataset cannot repeat).
+    virtual bool InternalNaturalOrder(QList<int> &, QList<bool> &) const { return false; }
+    // Whether InternalCount and InternalFetch can apply the filter (and the matches) themselves.
+    virtual bool InternalCanFilter(const FilterExpr *) const { return false; }
+    virtual qint64 InternalCount(const TPart &) { return 0; }
+    virtual void InternalFetch(const TPart &, QList<QVector<QVariant>> &) {}
 
     // For subclasses that replace all rows (memory tables): rows and defs become the data.
     void SetRows(const QList<QVector<QVariant>> &rows);
@@ -334,6 +378,12 @@ private:
     struct Row {
         qint64 id;
         QVector<QVariant> values;
+        bool local = false;          // inserted here: not in the backend's order
+    };
+    // A partial view: loaded rows, and gaps of rows not read yet (gap > 0, rows empty).
+    struct Segment {
+        QVector<Row *> rows;
+        qint64 gap = 0;
     };
     struct SortKey {
         TField *field;
@@ -342,6 +392,23 @@ private:
     QVector<QVariant> *activeValues() const;         // the record fields read and write
     void setFieldValue(TField *field, const QVariant &value);
     void checkActive() const;
+    // The visible rows, whole or partial: position i (loaded on demand), count, insertion.
+    int viewSize() const { return paged_ ? int(pagedCount_) : int(view_.size()); }
+    Row *rowAt(int index) const;
+    int viewIndexOf(const Row *row) const;
+    void viewInsert(int at, Row *row);
+    void viewRemoveAt(int at);
+    // Partial views
+    bool canPage();
+    void pagedStart(Row *keep);
+    void pagedCountChanged();
+    void pagedLoad(size_t segment, qint64 offset);
+    int pagedSeek(const QVector<QVariant> &values);
+    QVector<QVariant> orderKey(const Row *row) const;
+    TPart partOf() const;
+    void addFetched(QList<QVector<QVariant>> &fetched, QVector<Row *> &out);
+    void pagedNormalize();
+    void pagedRead();
     void checkNotEmpty() const;
     Row *newRow();
     void buildFields();
@@ -367,6 +434,12 @@ private:
     TDataSetState state_ = dsInactive;
     std::vector<std::unique_ptr<Row>> rows_;         // physical order
     QVector<Row *> view_;                            // visible order (filter, ordering)
+    bool paged_ = false;                             // the visible rows are read as needed
+    mutable std::vector<Segment> segments_;          // their order when partial
+    mutable qint64 pagedCount_ = 0;
+    QList<int> pageColumns_;                         // the complete order of a partial view
+    QList<bool> pageDescending_;
+    bool pagedMutating_ = false;
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     bool modified_ = false;

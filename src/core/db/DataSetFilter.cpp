@@ -266,6 +266,7 @@ private:
             rx = QRegularExpression::anchoredPattern(rx);
             n->likeCs = QRegularExpression(rx, QRegularExpression::DotMatchesEverythingOption);
             n->likeCi = QRegularExpression(rx, QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+            n->value = tok_.text;   // the pattern, for the engine
             advance();
             n->kind = Node::Like;
             return n;
@@ -379,3 +380,107 @@ bool TDataSet::FilterExpr::Eval(const QVector<QVariant> &values, TFilterOptions 
     };
     return eval(*root);
 }
+
+namespace DataSetDetail {
+
+bool FilterToSql(const TDataSet::FilterExpr &filter, bool postgres, TFilterOptions options,
+                 const std::function<QString(const TField *)> &column, QString &sql, QVariantList &params)
+{
+    const bool ci = options & foCaseInsensitive;
+    QVariantList values;
+    // Each node as the engine reads it, with the dataset's meaning: a Null or empty value
+    // passes no comparison, texts compare with or without case as the filter's options say.
+    std::function<bool(const Node &, QString &)> text = [&](const Node &n, QString &out) -> bool {
+        switch (n.kind) {
+        case Node::And:
+        case Node::Or: {
+            QString a, b;
+            if (!text(*n.left, a) || !text(*n.right, b)) return false;
+            out = u'(' + a + (n.kind == Node::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + b + u')';
+            return true;
+        }
+        case Node::Not: {
+            QString a;
+            if (!text(*n.left, a)) return false;
+            out = QStringLiteral("(NOT ") + a + u')';
+            return true;
+        }
+        case Node::IsNull: {
+            if (n.left->kind != Node::Field || !n.left->field) return false;
+            const QString c = column(n.left->field);
+            const QString isNull = IsTextType(n.left->field->DataType()) ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(c)
+                                                                           : c + QStringLiteral(" IS NULL");
+            out = n.negated ? QStringLiteral("(NOT ") + isNull + u')' : isNull;
+            return true;
+        }
+        case Node::Like: {
+            if (n.left->kind != Node::Field || !n.left->field) return false;
+            if (!ci && !postgres) return false;   // SQLite's LIKE ignores case
+            QString pattern = VarAsString(n.value);
+            pattern.replace(u'*', u'%');
+            const QString c = column(n.left->field);
+            values << pattern;
+            const QString like = QStringLiteral("(%1 <> '' AND %1 %2 ?)").arg(c, postgres && ci ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
+            out = n.negated ? QStringLiteral("(%1 <> '' AND NOT %1 %2 ?)").arg(c, postgres && ci ? QStringLiteral("ILIKE") : QStringLiteral("LIKE")) : like;
+            return true;
+        }
+        case Node::Compare: {
+            const bool leftField = n.left->kind == Node::Field && n.right->kind == Node::Literal;
+            const bool rightField = n.right->kind == Node::Field && n.left->kind == Node::Literal;
+            if (!leftField && !rightField) return false;
+            const Node &field = leftField ? *n.left : *n.right;
+            if (!field.field || field.field->FieldKind() != fkData) return false;
+            const QVariant &literal = n.converted;
+            if (!literal.isValid()) return false;
+            if (VarIsNullOrEmpty(literal)) {
+                out = QStringLiteral("1 = 0");
+                return true;
+            }
+            // the field on the left: a literal on the left turns the operator round
+            QString op = n.op;
+            if (rightField) {
+                if (op == u"<") op = u">"_qs;
+                else if (op == u">") op = u"<"_qs;
+                else if (op == u"<=") op = u">="_qs;
+                else if (op == u">=") op = u"<="_qs;
+            }
+            const QString c = column(field.field);
+            if (!IsTextType(field.field->DataType())) {
+                values << literal;
+                out = QStringLiteral("(%1 %2 ?)").arg(c, op);
+                return true;
+            }
+            const QString v = literal.toString();
+            if (!(options & foNoPartialCompare) && op == u"=" && v.endsWith(u'*')) {
+                QString prefix = v.chopped(1);
+                if (ci) {
+                    prefix.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+                    values << prefix + u'%';
+                    out = QStringLiteral("(%1 <> '' AND %1 %2 ? ESCAPE '\\')").arg(c, postgres ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
+                } else {
+                    values << prefix;
+                    out = QStringLiteral("(%1 <> '' AND substr(%1, 1, %2) = ?)").arg(c).arg(prefix.size());
+                }
+                return true;
+            }
+            values << v;
+            if (!ci) out = QStringLiteral("(%1 <> '' AND %1 %2 ?)").arg(c, op);
+            else if (postgres) out = QStringLiteral("(%1 <> '' AND lower(%1) %2 lower(?))").arg(c, op);
+            else out = QStringLiteral("(%1 <> '' AND %1 %2 ? COLLATE NOCASE)").arg(c, op);
+            return true;
+        }
+        case Node::Field:
+        case Node::Literal:
+            return false;
+        }
+        return false;
+    };
+    if (!filter.root) return false;
+    QString out;
+    if (!text(*filter.root, out)) return false;
+    sql = out;
+    params = values;
+    return true;
+}
+
+} // namespace DataSetDetail

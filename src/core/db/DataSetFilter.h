@@ -24,3 +24,12 @@ public:
 
     std::shared_ptr<Node> root;
 };
+
+namespace DataSetDetail {
+// The filter as a condition the engine evaluates, with `?` for each value (given in params in
+// order) and each field named by `column`; false when the filter has a part the engine
+// cannot take with the dataset's meaning (a field against a field, a bare field or value,
+// SQLite's LIKE with case): the dataset then applies it itself. The filter must be bound.
+bool FilterToSql(const TDataSet::FilterExpr &filter, bool postgres, TFilterOptions options,
+                 const std::function<QString(const TField *)> &column, QString &sql, QVariantList &params);
+} // namespace DataSetDetail

@@ -1,5 +1,6 @@
 #include "core/db/DataSetSQL.h"
 
+#include "core/db/DataSetFilter.h"
 #include "core/values/Exception.h"
 #include "core/values/FuncoesVariantes.h"
 
@@ -23,6 +24,70 @@ QString foldedName(const QString &name)
     for (QChar &c : s)
         if (c.unicode() < 128) c = c.toLower();
     return s;
+}
+
+// The words of a statement outside parentheses, quotes and comments, with where they start.
+struct TopWord {
+    QString word;
+    int at;
+};
+
+QList<TopWord> topWords(const QString &s, QList<int> *commas = nullptr)
+{
+    QList<TopWord> words;
+    const int n = int(s.size());
+    int depth = 0;
+    for (int i = 0; i < n;) {
+        const QChar c = s[i];
+        if (c == u'\'' || c == u'"') {
+            const int close = int(s.indexOf(c, i + 1));
+            i = close < 0 ? n : close + 1;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            const int end = int(s.indexOf(u'\n', i));
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int end = int(s.indexOf(QStringLiteral("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : -1;
+            ++i;
+        } else if (isNameChar(c)) {
+            int j = i;
+            while (j < n && isNameChar(s[j])) ++j;
+            if (depth == 0) words << TopWord{s.mid(i, j - i).toUpper(), i};
+            i = j;
+        } else {
+            if (c == u',' && depth == 0 && commas) *commas << i;
+            ++i;
+        }
+    }
+    return words;
+}
+
+// Where the statement's own ORDER BY starts (-1: none).
+int orderByAt(const QList<TopWord> &words)
+{
+    for (int i = int(words.size()) - 2; i >= 0; --i)
+        if (words[i].word == u"ORDER" && words[i + 1].word == u"BY") return words[i].at;
+    return -1;
+}
+
+// A plain SELECT whose result can be read in parts, wrapped in a statement of ours: none of
+// the clauses that would change what the wrapping means.
+bool wrappable(const QList<TopWord> &words)
+{
+    if (words.isEmpty() || words.first().word != u"SELECT") return false;
+    for (const TopWord &w : words)
+        for (const char *word : {"LIMIT", "OFFSET", "UNION", "INTERSECT", "EXCEPT", "FETCH", "FOR", "INTO"})
+            if (w.word == QLatin1String(word)) return false;
+    return true;
+}
+
+QString withoutEnd(QString sql)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(u';')) sql = sql.chopped(1).trimmed();
+    return sql;
 }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -134,10 +199,14 @@ bool TQuery::InternalCanModify() const
 void TQuery::InternalOpen(QList<TFieldDef> &defs, QList<QVector<QVariant>> &rows)
 {
     TConnection *c = ActiveConnection();
-    const TSqlRows r = c->Select(sql_, params_.Values());
+    // A large result is not read whole: the first rows tell whether it is large.
+    const bool partial = wrappable(topWords(sql_));
+    TSqlRows r = partial ? c->Select(withoutEnd(sql_) + QStringLiteral(" LIMIT %1").arg(WholeFetch() + 1), params_.Values())
+                               : c->Select(sql_, params_.Values());
     openedOn_ = c;
-    readTable(*c, r.columns, defs);
-    rows = r.rows;
+    hasMore_ = partial && r.rows.size() > WholeFetch();
+    readTable(*c, r.columns, defs, hasMore_);
+    if (!hasMore_) rows = std::move(r.rows);
 }
 
 void TQuery::InternalRefresh(QList<QVector<QVariant>> &rows)
@@ -148,6 +217,8 @@ void TQuery::InternalRefresh(QList<QVector<QVariant>> &rows)
 void TQuery::InternalClose()
 {
     openedOn_ = nullptr;
+    hasMore_ = false;
+    pageKey_.clear();
     table_.clear();
     written_.clear();
     identity_ = -1;
@@ -156,12 +227,13 @@ void TQuery::InternalClose()
 
 // Column definitions, and which columns belong to the main table and make its key, from the
 // engine's catalogue.
-void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<TFieldDef> &defs)
+void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<TFieldDef> &defs, bool wantKey)
 {
     table_.clear();
     written_.clear();
     identity_ = -1;
     key_.clear();
+    pageKey_.clear();
     defs.clear();
     for (const TColumnInfo &col : columns) {
         TFieldDef d;
@@ -170,8 +242,10 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
         d.size = col.size;
         defs << d;
     }
-    if (!InternalCanModify()) return;
-    table_ = MainTable();
+    const bool modifiable = InternalCanModify();
+    const QString table = MainTable();
+    if (table.isEmpty() || (!modifiable && !wantKey)) return;
+    table_ = table;
 
     struct TableColumn { QString name; bool key, identity, required; };
     QList<TableColumn> tableColumns;
@@ -191,7 +265,10 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
             tableColumns << TableColumn{row[0].toString(), row[3].toBool(), row[1].toBool(), row[2].toBool() && !row[1].toBool()};
     } else {
         for (const QChar ch : table_)
-            if (!isNameChar(ch)) return;   // only a plain name reaches the pragma
+            if (!isNameChar(ch)) {   // only a plain name reaches the pragma
+                if (!modifiable) table_.clear();
+                return;
+            }
         const TSqlRows info = c.Catalogue(table_, [&] { return c.Select(QStringLiteral("PRAGMA table_info(%1)").arg(table_)); });
         const int name = info.indexOf(QStringLiteral("name")), type = info.indexOf(QStringLiteral("type"));
         const int pk = info.indexOf(QStringLiteral("pk")), notNull = info.indexOf(QStringLiteral("notnull"));
@@ -208,6 +285,7 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
     }
 
     QList<Column> keyFound;
+    QList<Column> writable;
     bool keyComplete = true;
     for (const TableColumn &tc : tableColumns) {
         int index = -1;
@@ -219,16 +297,32 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
             keyComplete &= !tc.key;
             continue;
         }
-        const bool already = std::any_of(written_.begin(), written_.end(), [&](const Column &w) { return w.index == index; });
+        const bool already = std::any_of(writable.begin(), writable.end(), [&](const Column &w) { return w.index == index; });
         if (already) continue;
-        written_ << Column{index, tc.name};
+        writable << Column{index, tc.name};
+        if (tc.key) keyFound << Column{index, tc.name};
+        if (!modifiable) continue;
         TFieldDef &d = defs[index];
         d.primaryKey = tc.key;
         d.autoIncrement = tc.identity;
         if (tc.identity) identity_ = index;
         d.required = tc.required;
-        if (tc.key) keyFound << Column{index, tc.name};
     }
+    // Rows are told apart by the main table's key, when the result names every column of it
+    // once (a column name twice would be ambiguous to the statements that read parts).
+    if (keyComplete && !keyFound.isEmpty()) {
+        bool unique = true;
+        for (int i = 0; i < defs.size() && unique; ++i)
+            for (int j = i + 1; j < defs.size() && unique; ++j)
+                unique = defs[i].name.compare(defs[j].name, Qt::CaseInsensitive) != 0;
+        if (unique)
+            for (const Column &k : keyFound) pageKey_ << k.index;
+    }
+    if (!modifiable) {
+        table_.clear();
+        return;
+    }
+    written_ = writable;
     key_ = keyComplete && !keyFound.isEmpty() ? keyFound : written_;
 }
 
@@ -291,6 +385,200 @@ void TQuery::InternalDelete(const QVector<QVariant> &values)
     QVariantList params;
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(table_) + whereKey(values, params);
     if (openedOn_->Execute(sql, params) == 0) throw EDatabaseError(kRowChanged, EDatabaseError::Other, sql);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parts of a large result: the query wrapped in a statement that filters, orders, bounds and
+// counts on the engine, in a complete order whose edges are keys, so that a page reads from
+// the row where its neighbour ended with the engine's indexes. SQLite orders Null first,
+// PostgreSQL last (its indexes' own order): each engine's bounds follow its own.
+
+bool TQuery::InternalNaturalOrder(QList<int> &columns, QList<bool> &descending) const
+{
+    QList<int> commas;
+    const QString sql = withoutEnd(sql_);
+    const QList<TopWord> words = topWords(sql, &commas);
+    int from = -1;   // just after ORDER BY
+    for (int i = int(words.size()) - 2; i >= 0 && from < 0; --i)
+        if (words[i].word == u"ORDER" && words[i + 1].word == u"BY") from = words[i + 1].at + 2;
+    if (from < 0) return true;   // no order of its own: the key's
+    QList<int> cuts;
+    for (int c : commas)
+        if (c > from) cuts << c;
+    cuts << int(sql.size());
+    for (int cut : cuts) {
+        QString item = sql.mid(from, cut - from).trimmed();
+        from = cut + 1;
+        bool desc = false;
+        if (item.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) {
+            desc = true;
+            item.chop(5);
+        } else if (item.endsWith(QStringLiteral(" ASC"), Qt::CaseInsensitive)) {
+            item.chop(4);
+        }
+        item = item.trimmed();
+        item = item.mid(int(item.lastIndexOf(u'.')) + 1);
+        if (item.isEmpty() || !std::all_of(item.begin(), item.end(), isNameChar)) return false;
+        int column = -1;
+        for (int i = 0; i < FieldDefs.size() && column < 0; ++i)
+            if (FieldDefs[i].name.compare(item, Qt::CaseInsensitive) == 0) column = i;
+        if (column < 0) return false;
+        columns << column;
+        descending << desc;
+    }
+    return true;
+}
+
+bool TQuery::InternalCanFilter(const FilterExpr *filter) const
+{
+    QString sql;
+    QVariantList params;
+    return DataSetDetail::FilterToSql(*filter, openedOn_ && openedOn_->Provider() == prPostgreSQL, FilterOptions(),
+                                      [](const TField *f) { return QStringLiteral("q.") + f->FieldName(); }, sql, params);
+}
+
+QString TQuery::partSql(const TPart &part, bool count, QVariantList &params) const
+{
+    const bool postgres = openedOn_ && openedOn_->Provider() == prPostgreSQL;
+    const QString sql = withoutEnd(sql_);
+    const QList<TopWord> words = topWords(sql);
+    const int order = orderByAt(words);
+    const QString inner = order < 0 ? sql : sql.left(order).trimmed();
+    params = params_.Values();
+    auto column = [&](int index) { return QStringLiteral("q.") + FieldDefs[index].name; };
+    auto bind = [&](const QVariant &value) {
+        params << value;
+        return QStringLiteral(":gbp%1").arg(params.size());
+    };
+    QStringList where;
+    if (part.filter) {
+        QString text;
+        QVariantList values;
+        DataSetDetail::FilterToSql(*part.filter, postgres, FilterOptions(),
+                                   [](const TField *f) { return QStringLiteral("q.") + f->FieldName(); }, text, values);
+        // the filter's values take names of ours, in order
+        int next = 0;
+        QString renamed;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] == u'?') renamed += bind(values.value(next++));
+            else renamed += text[i];
+        }
+        where << u'(' + renamed + u')';
+    }
+    for (const TMatch &m : part.match) {
+        const QString c = column(m.field->Column());
+        const bool text = DataSetDetail::IsTextType(m.field->DataType());
+        if (Funcoes::VarIsNullOrEmpty(m.value)) {
+            where << (text ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(c) : c + QStringLiteral(" IS NULL"));
+        } else if (text) {
+            const QString v = Funcoes::VarAsString(m.value);
+            const bool ci = m.options & loCaseInsensitive;
+            if (m.options & loPartialKey) {
+                QString pattern = v;
+                pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+                const QString p = bind(pattern + u'%');
+                if (postgres) where << QStringLiteral("%1 %2 %3 ESCAPE '\\'").arg(c, ci ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"), p);
+                else if (ci) where << QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(c, p);
+                else where << QStringLiteral("substr(%1, 1, %2) = %3").arg(c).arg(v.size()).arg(bind(v));
+            } else if (ci) {
+                where << (postgres ? QStringLiteral("lower(%1) = lower(%2)") : QStringLiteral("%1 = %2 COLLATE NOCASE")).arg(c, bind(v));
+            } else {
+                where << QStringLiteral("%1 = %2").arg(c, bind(v));
+            }
+        } else {
+            QVariant v;
+            try {
+                v = m.field->Convert(m.value);
+            } catch (const EConvertError &) {
+                where << QStringLiteral("1 = 0");   // nothing matches a value of another kind
+                continue;
+            }
+            where << QStringLiteral("%1 = %2").arg(c, bind(v));
+        }
+    }
+    // A key bound: rows after (or before) `key` in the order.
+    auto bound = [&](const QVector<QVariant> &key, bool after, bool inclusive) {
+        // the first column alone bounds what the engine reads in its index, where Null is
+        // on the other side (or not at all: the key)
+        QString hint;
+        if (!key.isEmpty() && !key[0].isNull()) {
+            const bool larger = after != part.descending[0];
+            const bool notNull = pageKey_.contains(part.columns[0]);
+            if (larger && (notNull || !postgres)) hint = QStringLiteral("%1 >= %2 AND ").arg(column(part.columns[0]), bind(key[0]));
+            else if (!larger && (notNull || postgres)) hint = QStringLiteral("%1 <= %2 AND ").arg(column(part.columns[0]), bind(key[0]));
+        }
+        // Every value is bound where it is written: the engine takes them in that order.
+        auto equal = [&](int i) {
+            const QString c = column(part.columns[i]);
+            return key[i].isNull() ? c + QStringLiteral(" IS NULL") : QStringLiteral("%1 = %2").arg(c, bind(key[i]));
+        };
+        // past key[i] towards larger values, in the engine's order of Null (empty: no row)
+        auto past = [&](int i, bool probe) {
+            const QString c = column(part.columns[i]);
+            const QVariant &v = key[i];
+            const bool null = v.isNull();
+            const bool larger = after != part.descending[i];
+            if (larger && postgres) return null ? QString() : probe ? QStringLiteral("x") : QStringLiteral("(%1 > %2 OR %1 IS NULL)").arg(c, bind(v));
+            if (larger) return null ? c + QStringLiteral(" IS NOT NULL") : probe ? QStringLiteral("x") : QStringLiteral("%1 > %2").arg(c, bind(v));
+            if (postgres) return null ? c + QStringLiteral(" IS NOT NULL") : probe ? QStringLiteral("x") : QStringLiteral("%1 < %2").arg(c, bind(v));
+            return null ? QString() : probe ? QStringLiteral("x") : QStringLiteral("(%1 < %2 OR %1 IS NULL)").arg(c, bind(v));
+        };
+        QStringList alternatives;
+        const int n = int(std::min(part.columns.size(), key.size()));
+        for (int i = 0; i < n; ++i) {
+            if (past(i, true).isEmpty()) continue;
+            QStringList terms;
+            for (int j = 0; j < i; ++j) terms << equal(j);
+            terms << past(i, false);
+            alternatives << u'(' + terms.join(QStringLiteral(" AND ")) + u')';
+        }
+        if (inclusive) {
+            QStringList terms;
+            for (int j = 0; j < n; ++j) terms << equal(j);
+            alternatives << u'(' + terms.join(QStringLiteral(" AND ")) + u')';
+        }
+        return u'(' + hint + (alternatives.isEmpty() ? QStringLiteral("1 = 0") : u'(' + alternatives.join(QStringLiteral(" OR ")) + u')') + u')';
+    };
+    if (!part.after.isEmpty()) where << bound(part.after, true, part.inclusive);
+    if (!part.before.isEmpty()) where << bound(part.before, false, false);
+    QString out = (count ? QStringLiteral("SELECT COUNT(*) FROM (") : QStringLiteral("SELECT * FROM (")) + inner + QStringLiteral(") q");
+    if (!where.isEmpty()) out += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (count) return out;
+    QStringList orderBy;
+    for (int i = 0; i < part.columns.size(); ++i)
+        orderBy << column(part.columns[i]) + (part.descending[i] != part.backwards ? QStringLiteral(" DESC") : QString());
+    if (!orderBy.isEmpty()) out += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
+    if (part.limit >= 0) out += QStringLiteral(" LIMIT %1").arg(part.limit);
+    else if (part.offset > 0 && !postgres) out += QStringLiteral(" LIMIT -1");
+    if (part.offset > 0) out += QStringLiteral(" OFFSET %1").arg(part.offset);
+    return out;
+}
+
+qint64 TQuery::InternalCount(const TPart &part)
+{
+    if (!openedOn_) throw EDatabaseError(kNoConnection, EDatabaseError::ConnectionFailure);
+    QVariantList params;
+    const QString sql = partSql(part, true, params);
+    const TSqlRows r = openedOn_->Select(sql, params);
+    return r.rows.isEmpty() ? 0 : r.rows[0].value(0).toLongLong();
+}
+
+void TQuery::InternalFetch(const TPart &part, QList<QVector<QVariant>> &rows)
+{
+    if (!openedOn_) throw EDatabaseError(kNoConnection, EDatabaseError::ConnectionFailure);
+    QVariantList params;
+    const QString sql = partSql(part, false, params);
+    TSqlRows r = openedOn_->Select(sql, params);
+    // A column the wrapping left without its declared type comes typed by its values: back to
+    // the field's type.
+    QList<TField *> convert;
+    for (int i = 0; i < r.columns.size() && i < FieldDefs.size(); ++i)
+        if (r.columns[i].type != FieldDefs[i].type)
+            if (TField *f = FindField(FieldDefs[i].name); f && f->Column() == i) convert << f;
+    for (QVector<QVariant> &row : r.rows)
+        for (TField *f : convert)
+            if (!row[f->Column()].isNull()) row[f->Column()] = f->Convert(row[f->Column()]);
+    rows = std::move(r.rows);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,14 +74,23 @@ protected:
     void InternalDelete(const QVector<QVariant> &values) override;
     bool InternalCanModify() const override;
     void InternalRefresh(QList<QVector<QVariant>> &rows) override;
+    bool InternalHasMore() const override { return hasMore_; }
+    QList<int> InternalUniqueKey() const override { return pageKey_; }
+    bool InternalNaturalOrder(QList<int> &columns, QList<bool> &descending) const override;
+    bool InternalCanFilter(const FilterExpr *filter) const override;
+    qint64 InternalCount(const TPart &part) override;
+    void InternalFetch(const TPart &part, QList<QVector<QVariant>> &rows) override;
 
 private:
     struct Column {
         int index;        // in the row vectors
         QString name;     // as the table has it
     };
-    void readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<TFieldDef> &defs);
+    void readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<TFieldDef> &defs, bool wantKey);
     QString whereKey(const QVector<QVariant> &values, QVariantList &params) const;
+    // The statement reading a part of the result (or counting it), its parameters after the
+    // query's own.
+    QString partSql(const TPart &part, bool count, QVariantList &params) const;
 
     QString sql_;
     TParameters params_;
@@ -90,6 +99,8 @@ private:
     QList<Column> written_;          // columns of the main table in the rows
     int identity_ = -1;              // the engine-numbered key among them
     QList<Column> key_;              // primary key columns (or every written column)
+    bool hasMore_ = false;           // the open read only the first rows of a larger result
+    QList<int> pageKey_;             // the main table's primary key among the columns
 };
 
 // A TQuery over one table; ordering by the inherited IndexFieldNames.
