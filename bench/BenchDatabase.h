@@ -18,7 +18,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -70,6 +72,14 @@ public:
                       .rows.value(0)
                       .value(0)
                       .toInt();
+        Ativa();
+    }
+    // Makes this database the default one again, when a run keeps several.
+    void Ativa()
+    {
+        if (TConnection::Default() == conexao_.get()) return;
+        FuncoesGrava::FinalizaFuncoesGrava();
+        FuncoesInfo::FinalizaFuncoesInfo();
         TConnection::SetDefault(conexao_.get());
         Funcoes::InfoSessao().Computador = 1;
         Funcoes::InfoSessao().Sessao = sessao_;
@@ -137,6 +147,14 @@ private:
     int sessao_ = 0;
 };
 
+// Work for the end of the run (databases kept across benchmarks), before the application goes.
+inline std::vector<std::function<void()>> &Encerramentos()
+{
+    static std::vector<std::function<void()>> lista;
+    return lista;
+}
+inline void AoTerminar(std::function<void()> f) { Encerramentos().push_back(std::move(f)); }
+
 // engine:3 SQLite, engine:4 PostgreSQL (left out without PGHOST).
 inline void motores(benchmark::internal::Benchmark *b)
 {
@@ -144,15 +162,11 @@ inline void motores(benchmark::internal::Benchmark *b)
     if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
 }
 
-// The bare SELECT beside which a window that reads a whole table is measured: every row
-// fetched, as the window fetches them; the number of rows.
+// The bare SELECT of a whole table, every row fetched and converted by the access layer (a
+// window reads only the rows it shows): the number of rows.
 inline int LeTabelaInteira(const QString &tabela)
 {
-    TQuery q;
-    q.SetSQL(QStringLiteral("SELECT * FROM ") + tabela);
-    q.Open();
-    q.Last();
-    return q.RecordCount();
+    return int(TConnection::Default()->Select(QStringLiteral("SELECT * FROM ") + tabela).rows.size());
 }
 
 // Rows of `colunas` values inserted in batches of one multi-row statement (one kept statement

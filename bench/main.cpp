@@ -2,6 +2,7 @@
 // needs one) and private settings and data folders, so that no run touches the user's own.
 // After the results, a table of the speed goals: each one a ratio of two benchmarks of this
 // very run, so that the machine's own speed cancels out (with repetitions, the medians).
+#include "BenchDatabase.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
 
@@ -53,6 +54,8 @@ public:
             Medida &m = medidas_[nome];
             (mediana ? m.medianaParede : m.parede).push_back(r.GetAdjustedRealTime() / porSegundo);
             (mediana ? m.medianaCpu : m.cpu).push_back(r.GetAdjustedCPUTime() / porSegundo);
+            for (const auto &[contador, valor] : r.counters)
+                (mediana ? m.medianasDosContadores : m.contadores)[contador].push_back(valor.value);
         }
         benchmark::ConsoleReporter::ReportRuns(runs);
     }
@@ -65,6 +68,10 @@ public:
             bool cpu;
             double limite;
             bool opcional;   // left out of the table when not measured
+            // A counter of the two benchmarks instead of their times; below `piso` it counts
+            // as `piso` (a memory growth of nothing is no yardstick).
+            const char *contador = nullptr;
+            double piso = 0;
         };
         static const Meta metas[] = {
             {"R1 rodada de 10 linhas / commit puro de 1 linha", "SQLite", "BM_TabRoundOfTenLines/engine:3",
@@ -83,12 +90,50 @@ public:
              "BM_DeleteParent/engine:3/launches:1000", false, 2, true},
             {"R4 excluir pai: 1.000.000 / 1.000 lançamentos", "PostgreSQL", "BM_DeleteParent/engine:4/launches:1000000",
              "BM_DeleteParent/engine:4/launches:1000", false, 2, true},
+            {"S1 janela: 1.000.000 / 1.000 linhas, CEPs", "SQLite", "BM_WindowOpen/cep/engine:3/rows:1000000",
+             "BM_WindowOpen/cep/engine:3/rows:1000", false, 2, false},
+            {"S1 janela: 1.000.000 / 1.000 linhas, CEPs", "PostgreSQL", "BM_WindowOpen/cep/engine:4/rows:1000000",
+             "BM_WindowOpen/cep/engine:4/rows:1000", false, 2, false},
+            {"S1 janela: 1.000.000 / 1.000 linhas, lançamentos", "SQLite", "BM_WindowOpen/lancamentos/engine:3/rows:1000000",
+             "BM_WindowOpen/lancamentos/engine:3/rows:1000", false, 2, false},
+            {"S1 janela: 1.000.000 / 1.000 linhas, lançamentos", "PostgreSQL", "BM_WindowOpen/lancamentos/engine:4/rows:1000000",
+             "BM_WindowOpen/lancamentos/engine:4/rows:1000", false, 2, false},
+            {"S1 janela: 1.000.000 / 1.000 linhas, grade", "SQLite", "BM_WindowOpen/grade/engine:3/rows:1000000",
+             "BM_WindowOpen/grade/engine:3/rows:1000", false, 2, false},
+            {"S1 janela: 1.000.000 / 1.000 linhas, grade", "PostgreSQL", "BM_WindowOpen/grade/engine:4/rows:1000000",
+             "BM_WindowOpen/grade/engine:4/rows:1000", false, 2, false},
+            {"S1 janela: 1.000.000 / 1.000 linhas, sessões", "SQLite", "BM_WindowOpen/sessoes/engine:3/rows:1000000",
+             "BM_WindowOpen/sessoes/engine:3/rows:1000", false, 2, false},
+            {"S1 janela: 1.000.000 / 1.000 linhas, sessões", "PostgreSQL", "BM_WindowOpen/sessoes/engine:4/rows:1000000",
+             "BM_WindowOpen/sessoes/engine:4/rows:1000", false, 2, false},
+            {"S1 memória (mín. 1 MB): CEPs", "SQLite", "BM_WindowOpen/cep/engine:3/rows:1000000",
+             "BM_WindowOpen/cep/engine:3/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S1 memória (mín. 1 MB): CEPs", "PostgreSQL", "BM_WindowOpen/cep/engine:4/rows:1000000",
+             "BM_WindowOpen/cep/engine:4/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S1 memória (mín. 1 MB): lançamentos", "SQLite", "BM_WindowOpen/lancamentos/engine:3/rows:1000000",
+             "BM_WindowOpen/lancamentos/engine:3/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S1 memória (mín. 1 MB): lançamentos", "PostgreSQL", "BM_WindowOpen/lancamentos/engine:4/rows:1000000",
+             "BM_WindowOpen/lancamentos/engine:4/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S1 memória (mín. 1 MB): grade", "SQLite", "BM_WindowOpen/grade/engine:3/rows:1000000",
+             "BM_WindowOpen/grade/engine:3/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S1 memória (mín. 1 MB): grade", "PostgreSQL", "BM_WindowOpen/grade/engine:4/rows:1000000",
+             "BM_WindowOpen/grade/engine:4/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S1 memória (mín. 1 MB): sessões", "SQLite", "BM_WindowOpen/sessoes/engine:3/rows:1000000",
+             "BM_WindowOpen/sessoes/engine:3/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S1 memória (mín. 1 MB): sessões", "PostgreSQL", "BM_WindowOpen/sessoes/engine:4/rows:1000000",
+             "BM_WindowOpen/sessoes/engine:4/rows:1000", false, 2, false, "mem_mb", 1},
         };
         std::ostream &out = GetOutputStream();
         out << '\n' << coluna("Meta", 50) << coluna("Motor", 11) << coluna("Medido", 8, true)
             << coluna("Limite", 8, true) << "  Situação\n";
         for (const Meta &m : metas) {
-            const std::optional<double> a = tempo(m.medido, m.cpu), b = tempo(m.referencia, m.cpu);
+            std::optional<double> a = tempo(m.medido, m.cpu), b = tempo(m.referencia, m.cpu);
+            if (m.contador) {
+                a = contador(m.medido, m.contador);
+                b = contador(m.referencia, m.contador);
+                if (a) a = std::max(*a, m.piso);
+                if (b) b = std::max(*b, m.piso);
+            }
             const std::string limite = numero(m.limite, 1);
             if (a && b && *b > 0) {
                 const double razao = *a / *b;
@@ -122,7 +167,26 @@ private:
     // shared machine (another build's disk writes) moves less than the mean.
     struct Medida {
         std::vector<double> parede, cpu, medianaParede, medianaCpu;
+        std::map<std::string, std::vector<double>> contadores, medianasDosContadores;
     };
+    static std::optional<double> mediana(std::vector<double> v)
+    {
+        if (v.empty()) return std::nullopt;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    // A counter's median over the repetitions.
+    std::optional<double> contador(const char *nome, const char *qual) const
+    {
+        const auto i = medidas_.find(nome);
+        if (i == medidas_.end()) return std::nullopt;
+        for (const auto *mapa : {&i->second.contadores, &i->second.medianasDosContadores}) {
+            const auto c = mapa->find(qual);
+            if (c != mapa->end() && !c->second.empty()) return mediana(c->second);
+        }
+        return std::nullopt;
+    }
     std::optional<double> tempo(const char *nome, bool cpu) const
     {
         const auto i = medidas_.find(nome);
@@ -156,6 +220,7 @@ int main(int argc, char **argv)
     TabelaDeMetas relatorio(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
                                                    : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&relatorio);
+    for (const auto &f : bench::Encerramentos()) f();
     benchmark::Shutdown();
     Funcoes::FinalizeFunctions();
     return 0;

@@ -254,7 +254,9 @@ TEST_P(DataSetPartialDb, ASmallResultOrAStatementThatCannotBeWrappedIsReadWhole)
     FetchSizes sizes(10, 4);
     for (const char *sql : {"SELECT * FROM Ruas WHERE Código <= 100", "SELECT * FROM Ruas LIMIT 40",
                             "SELECT Cidade, COUNT(*) AS N FROM Ruas GROUP BY Cidade",
-                            "SELECT Código, Nome FROM Ruas UNION SELECT Código + 1000, Nome FROM Ruas"}) {
+                            "SELECT Código, Nome FROM Ruas UNION SELECT Código + 1000, Nome FROM Ruas",
+                            // ordered by a column of another table the result does not hold as such
+                            "SELECT R.Código, R.Nome FROM Ruas R INNER JOIN Ruas R2 ON R2.Código = R.Código ORDER BY R2.Cidade, R.Código"}) {
         TQuery q;
         q.SetSQL(QString::fromUtf8(sql));
         q.Open();

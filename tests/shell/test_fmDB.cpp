@@ -309,6 +309,62 @@ TEST_P(RegisterForm, ModifyingWalksTheRowsWrapsAndCancelMovesBack)
     EXPECT_TRUE(form->isVisible());
 }
 
+// A register larger than one fetch is read in pages: it still opens on its last row with the
+// count, walks from the keyboard to the first and back, changes its order with the index combo
+// and modifies row after row across the pages.
+TEST_P(RegisterForm, ARegisterLargerThanOneFetchBrowsesAsAWholeOne)
+{
+    const int whole = TDataSet::WholeFetch(), page = TDataSet::PageFetch();
+    TDataSet::SetFetchSizes(10, 4);
+    struct Volta {
+        int whole, page;
+        ~Volta() { TDataSet::SetFetchSizes(whole, page); }
+    } volta{whole, page};
+    conn().BeginTransaction();
+    for (int i = 1; i <= 45; ++i)
+        conn().Execute(q("INSERT INTO Contatos (Código, Nome) VALUES (:C, :N)"), {i, q("NOME %1").arg(99 - i, 2, 10, QLatin1Char('0'))});
+    conn().Commit();
+    conn().Execute(q("CREATE INDEX IX_ContatosNome ON Contatos (Nome)"));
+    auto *registro = new Registro(q("Contatos"), {q("Código"), q("Nome")});
+    registro->tbDados->SetSQL(q("SELECT Código, Nome FROM Contatos"));
+    open(registro);
+    EXPECT_TRUE(form->tbDados->Partial());
+    EXPECT_EQ(field("Código")->AsInteger(), 45) << "opens on the last row";
+    EXPECT_EQ(form->lbRegistro->text(), q("Registro: 45/45"));
+
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    EXPECT_EQ(field("Código")->AsInteger(), 1);
+    EXPECT_EQ(form->lbRegistro->text(), q("Registro: 1/45"));
+    for (int i = 0; i < 20; ++i) shortcut(QKeySequence(Qt::Key_PageDown));
+    EXPECT_EQ(field("Código")->AsInteger(), 21);
+    EXPECT_EQ(form->lbRegistro->text(), q("Registro: 21/45"));
+    shortcut(QKeySequence(Qt::Key_PageUp));
+    EXPECT_EQ(form->lbRegistro->text(), q("Registro: 20/45"));
+
+    // by name: the names run against the keys
+    QStringList items;
+    for (int i = 0; i < form->cbIndices->count(); ++i) items << form->cbIndices->itemData(i).toString();
+    form->cbIndices->setCurrentIndex(int(items.indexOf(q("Nome"))));
+    emit form->cbIndices->activated(form->cbIndices->currentIndex());
+    EXPECT_EQ(field("Código")->AsInteger(), 20) << "the current row stays";
+    EXPECT_EQ(form->lbRegistro->text(), q("Registro: 26/45"));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    EXPECT_EQ(field("Código")->AsInteger(), 1);
+
+    // continuous modification from the last row wraps to the first and goes on page after page
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    ASSERT_TRUE(form->SearchMode());
+    for (int i = 0; i < 6; ++i) {
+        press(Qt::Key_F12);
+        ASSERT_EQ(form->tbDados->State(), dsEdit) << i;
+        retype(q("edNome"), q("MUDADO %1").arg(i));
+        press(Qt::Key_F12);
+    }
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Contatos WHERE Nome LIKE 'MUDADO%'").toInt(), 6);
+    EXPECT_EQ(column("SELECT Código FROM Contatos WHERE Nome = 'MUDADO 5'").toInt(), 41) << "the sixth by name";
+    form->buCancelar->click();
+}
+
 // Excluir asks its question: No on the last row goes on to the first; Yes deletes and offers
 // the next; Yes on the only row left returns to browsing the empty table.
 TEST_P(RegisterForm, DeletingAsksNoGoesToTheFirstAndTheLastYesLeavesTheTableEmpty)

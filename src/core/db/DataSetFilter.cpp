@@ -447,7 +447,9 @@ bool FilterToSql(const TDataSet::FilterExpr &filter, bool postgres, TFilterOptio
             const QString c = column(field.field);
             if (!IsTextType(field.field->DataType())) {
                 values << literal;
-                out = QStringLiteral("(%1 %2 ?)").arg(c, op);
+                // SQLite keeps dates as texts, not all of one length: compared as days
+                if (!postgres && field.field->IsDateTime()) out = QStringLiteral("(julianday(%1) %2 julianday(?))").arg(c, op);
+                else out = QStringLiteral("(%1 %2 ?)").arg(c, op);
                 return true;
             }
             const QString v = literal.toString();

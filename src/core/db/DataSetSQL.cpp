@@ -1,6 +1,9 @@
 #include "core/db/DataSetSQL.h"
 
 #include "core/db/DataSetFilter.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QRegularExpression>
 #include "core/values/Exception.h"
 #include "core/values/FuncoesVariantes.h"
 
@@ -402,6 +405,31 @@ bool TQuery::InternalNaturalOrder(QList<int> &columns, QList<bool> &descending) 
     for (int i = int(words.size()) - 2; i >= 0 && from < 0; --i)
         if (words[i].word == u"ORDER" && words[i + 1].word == u"BY") from = words[i + 1].at + 2;
     if (from < 0) return true;   // no order of its own: the key's
+    // The columns the select list takes as they are from a table ("T.X" or "T.X AS Y"): an
+    // order by "T.X" is an order by their result column, and by nothing else.
+    QMap<QString, QString> qualified;
+    int fromAt = -1;
+    for (const TopWord &w : words)
+        if (w.word == u"FROM") {
+            fromAt = w.at;
+            break;
+        }
+    if (fromAt > 0) {
+        static const QRegularExpression item(QStringLiteral("^(\\w+)\\.(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?$"),
+                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        int start = 6;   // after SELECT
+        QList<int> ends;
+        for (int c : commas)
+            if (c < fromAt) ends << c;
+        ends << fromAt;
+        for (int end : ends) {
+            const QString text = sql.mid(start, end - start).simplified();
+            start = end + 1;
+            const QRegularExpressionMatch m = item.match(text);
+            if (m.hasMatch())
+                qualified.insert((m.captured(1) + u'.' + m.captured(2)).toLower(), m.captured(3).isEmpty() ? m.captured(2) : m.captured(3));
+        }
+    }
     QList<int> cuts;
     for (int c : commas)
         if (c > from) cuts << c;
@@ -417,7 +445,11 @@ bool TQuery::InternalNaturalOrder(QList<int> &columns, QList<bool> &descending) 
             item.chop(4);
         }
         item = item.trimmed();
-        item = item.mid(int(item.lastIndexOf(u'.')) + 1);
+        if (item.contains(u'.')) {
+            const auto found = qualified.constFind(item.toLower());
+            if (found == qualified.constEnd()) return false;
+            item = *found;
+        }
         if (item.isEmpty() || !std::all_of(item.begin(), item.end(), isNameChar)) return false;
         int column = -1;
         for (int i = 0; i < FieldDefs.size() && column < 0; ++i)
@@ -493,7 +525,8 @@ QString TQuery::partSql(const TPart &part, bool count, QVariantList &params) con
                 where << QStringLiteral("1 = 0");   // nothing matches a value of another kind
                 continue;
             }
-            where << QStringLiteral("%1 = %2").arg(c, bind(v));
+            if (!postgres && m.field->IsDateTime()) where << QStringLiteral("julianday(%1) = julianday(%2)").arg(c, bind(v));
+            else where << QStringLiteral("%1 = %2").arg(c, bind(v));
         }
     }
     // A key bound: rows after (or before) `key` in the order.
