@@ -835,12 +835,12 @@ int TDataSet::compareRows(const Row *a, const Row *b, const QList<SortKey> &keys
     return 0;
 }
 
-void TDataSet::rebuildView(Row *keep)
+void TDataSet::rebuildView(Row *keep, bool sameRows)
 {
     if (filter_ && filtered_) filter_->Bind(this);
     if (paged_) {
         if (canPage()) {
-            pagedStart(keep);
+            pagedStart(keep, sameRows ? pagedCount_ : -1);
             return;
         }
         // an order or a filter only the dataset itself can apply: every row, after all
@@ -910,7 +910,7 @@ void TDataSet::SetIndexFieldNames(const QString &names)
     sort_.clear();
     if (!Active()) return;
     CheckBrowseMode();
-    rebuildView(cur_ >= 0 ? rowAt(cur_) : nullptr);
+    rebuildView(cur_ >= 0 ? rowAt(cur_) : nullptr, true);
     notifyReset();
     notifyData(nullptr);
 }
@@ -922,7 +922,7 @@ void TDataSet::SetSort(const QString &sort)
     indexFieldNames_.clear();
     if (!Active()) return;
     CheckBrowseMode();
-    rebuildView(cur_ >= 0 ? rowAt(cur_) : nullptr);
+    rebuildView(cur_ >= 0 ? rowAt(cur_) : nullptr, true);
     notifyReset();
     notifyData(nullptr);
 }
@@ -1020,7 +1020,7 @@ void TDataSet::addFetched(QList<QVector<QVariant>> &fetched, QVector<Row *> &out
 
 // Counts the visible rows and starts a view of one gap; the row `keep` (or the first) becomes
 // current, read with its page.
-void TDataSet::pagedStart(Row *keep)
+void TDataSet::pagedStart(Row *keep, qint64 count)
 {
     QVector<QVariant> keepValues;
     if (keep) keepValues = keep->values;
@@ -1029,7 +1029,7 @@ void TDataSet::pagedStart(Row *keep)
     rows_.clear();
     segments_.clear();
     editRow_ = beforeInsert_ = nullptr;
-    pagedCount_ = InternalCount(partOf());
+    pagedCount_ = count >= 0 ? count : InternalCount(partOf());
     if (pagedCount_ > 0) segments_.push_back(Segment{{}, pagedCount_});
     cur_ = pagedCount_ > 0 ? 0 : -1;
     // the kept row found again by its place in the order (its neighbour when it is gone)

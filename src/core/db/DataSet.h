@@ -400,7 +400,8 @@ private:
     void viewRemoveAt(int at);
     // Partial views
     bool canPage();
-    void pagedStart(Row *keep);
+    // count: the rows the view has when known (the order changed, not the rows), else -1
+    void pagedStart(Row *keep, qint64 count = -1);
     void pagedCountChanged();
     void pagedLoad(size_t segment, qint64 offset);
     int pagedSeek(const QVector<QVariant> &values);
@@ -412,7 +413,7 @@ private:
     void checkNotEmpty() const;
     Row *newRow();
     void buildFields();
-    void rebuildView(Row *keep);
+    void rebuildView(Row *keep, bool sameRows = false);
     bool acceptRow(Row *row);
     void calcRow(QVector<QVariant> &values);
     void calcAll();

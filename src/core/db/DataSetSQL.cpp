@@ -246,7 +246,20 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
         defs << d;
     }
     const bool modifiable = InternalCanModify();
-    const QString table = MainTable();
+    QString table = MainTable();
+    if (table.isEmpty() && wantKey) {
+        // rows of a join are told apart by the key of its first table, read only
+        const QList<TopWord> words = topWords(sql_);
+        for (int i = 0; i + 1 < words.size(); ++i)
+            if (words[i].word == u"FROM") {
+                int at = words[i].at + 4;
+                while (at < sql_.size() && (sql_[at].isSpace() || sql_[at] == u'(')) ++at;
+                int end = at;
+                while (end < sql_.size() && isNameChar(sql_[end])) ++end;
+                table = sql_.mid(at, end - at);
+                break;
+            }
+    }
     if (table.isEmpty() || (!modifiable && !wantKey)) return;
     table_ = table;
 
@@ -574,6 +587,20 @@ QString TQuery::partSql(const TPart &part, bool count, QVariantList &params) con
     };
     if (!part.after.isEmpty()) where << bound(part.after, true, part.inclusive);
     if (!part.before.isEmpty()) where << bound(part.before, false, false);
+    // Counted without conditions, the statement's own rows: the engine counts its table (or
+    // the smallest index) without reading each row.
+    if (count && where.isEmpty()) {
+        const int fromAt = [&] {
+            for (const TopWord &w : words)
+                if (w.word == u"FROM") return w.at;
+            return -1;
+        }();
+        bool plain = fromAt > 0 && fromAt < (order < 0 ? sql.size() : order);
+        for (const TopWord &w : words)
+            for (const char *word : {"DISTINCT", "GROUP", "HAVING", "WINDOW"})
+                plain = plain && w.word != QLatin1String(word);
+        if (plain) return QStringLiteral("SELECT COUNT(*) ") + inner.mid(fromAt);
+    }
     QString out = (count ? QStringLiteral("SELECT COUNT(*) FROM (") : QStringLiteral("SELECT * FROM (")) + inner + QStringLiteral(") q");
     if (!where.isEmpty()) out += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (count) return out;
