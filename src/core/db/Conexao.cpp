@@ -559,9 +559,17 @@ TFieldType typeFromValue(const QVariant &v)
     case QMetaType::Double: return TFieldType::Float;
     case QMetaType::QByteArray: return TFieldType::Blob;
     default: {
-        // GETDATE(), MAX(Data) and the like: text in the stored date-time form is a date-time
-        static const QRegularExpression stored(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)"));
-        return stored.match(v.toString()).hasMatch() ? TFieldType::DateTime : TFieldType::String;
+        // GETDATE(), MAX(Data) and the like: text in the stored date-time form
+        // ("2009-03-05 09:00:00.000", a last line break allowed) is a date-time
+        static constexpr char form[] = "9999-99-99 99:99:99.999";
+        const QString text = v.toString();
+        const qsizetype n = text.size();
+        if (n != 23 && !(n == 24 && text.back() == u'\n')) return TFieldType::String;
+        for (int i = 0; i < 23; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (form[i] == '9' ? c < u'0' || c > u'9' : c != char16_t(form[i])) return TFieldType::String;
+        }
+        return TFieldType::DateTime;
     }
     }
 }
@@ -620,6 +628,7 @@ QVariant toProgram(const QVariant &v, TFieldType type)
     case TFieldType::Date:
     case TFieldType::Time:
     case TFieldType::DateTime:
+        if (v.metaType() == QMetaType::fromType<TDateTime>()) return v;
         switch (v.metaType().id()) {
         case QMetaType::QDateTime: return QVariant::fromValue(TDateTime::fromQDateTime(v.toDateTime()));
         case QMetaType::QDate: return QVariant::fromValue(TDateTime::fromDate(v.toDate()));
@@ -927,6 +936,32 @@ QVariant postgresValue(PGresult *r, int row, int column)
     case 1083: return QTime::fromString(QString::fromLatin1(value, length), Qt::ISODateWithMs);
     case 1114:
     case 1184: {
+        // A timestamp as the server writes it, "2009-03-05 09:00:00" with up to three digits of
+        // a second, is read straight into the program's type; other forms (an offset, more
+        // digits, "infinity") go through QDateTime.
+        if (PQftype(r, column) == 1114 && (length == 19 || (length > 20 && length <= 23 && value[19] == '.'))) {
+            int fields[7] = {0, 0, 0, 0, 0, 0, 0};
+            static constexpr char form[] = "9999-99-99 99:99:99.999";
+            bool plain = true;
+            for (int i = 0, f = 0; i < length && plain; ++i) {
+                const char c = value[i];
+                if (form[i] == '9') {
+                    if (c < '0' || c > '9') plain = false;
+                    else fields[f] = fields[f] * 10 + (c - '0');
+                } else if (c != form[i]) {
+                    plain = false;
+                } else {
+                    ++f;
+                }
+            }
+            if (plain) {
+                for (int i = length; i < 23; ++i) fields[6] *= 10;   // ".5" is 500 ms
+                const QDate date(fields[0], fields[1], fields[2]);
+                if (date.isValid() && QTime::isValid(fields[3], fields[4], fields[5], fields[6]))
+                    return QVariant::fromValue(
+                        TDateTime::encode(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]));
+            }
+        }
         QString text = QString::fromLatin1(value, length);
         if (text.size() <= 10) return text;   // "infinity": nothing a date can hold
         text[10] = u'T';
@@ -1714,20 +1749,17 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     return guarded(sql, Repeat::IfUnchanging, [&] { return selectNow(sql, params); });
 }
 
-TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
+void TConnection::describeColumns(TLease &l, const QString &sql, QList<TColumnInfo> &columns, QList<bool> &fromValue)
 {
-    TKept &k = kept();
     const bool postgres = provider_ == prPostgreSQL;
-    TRun run(*this, sql, params);
-    TLease &l = run.lease;
     sqlite3_stmt *stmt = l.native ? l.native : postgres ? nullptr : sqliteStatement(*l.query);
 
     // The columns: worked out once for a kept statement, and again when SQLite compiled it
     // anew by itself (another connection changed the structure under it).
     const int reprepared = l.native ? sqlite3_stmt_status(l.native, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
     const bool known = l.kept && l.kept->columnsKnown && reprepared == l.kept->reprepared;
-    QList<TColumnInfo> columns;
-    QList<bool> fromValue;   // SQLite expression columns typed by their values
+    columns.clear();
+    fromValue.clear();
     if (known) {
         columns = l.kept->columns;
         fromValue = l.kept->byValue;
@@ -1778,6 +1810,17 @@ TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
         l.kept->columnsKnown = true;
         l.kept->reprepared = reprepared;
     }
+}
+
+TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
+{
+    TKept &k = kept();
+    TRun run(*this, sql, params);
+    TLease &l = run.lease;
+    sqlite3_stmt *stmt = l.native ? l.native : provider_ == prPostgreSQL ? nullptr : sqliteStatement(*l.query);
+    QList<TColumnInfo> columns;
+    QList<bool> fromValue;   // SQLite expression columns typed by their values
+    describeColumns(l, sql, columns, fromValue);
 
     TSqlRows r;
     r.columns = columns;
@@ -1827,6 +1870,115 @@ TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
         for (auto &row : r.rows) row[i] = toProgram(row[i], type);
     }
     return r;
+}
+
+void TConnection::SelectEach(const QString &sql, const QVariantList &params,
+                             const std::function<bool(const QVector<QVariant> &)> &row,
+                             const std::function<void(const QList<TColumnInfo> &)> &columns)
+{
+    checkThread();
+    if (g_statementTrace && g_default == this) g_statementTrace(sql);
+    bool handed = false;
+    const bool waitingBegin = pendingBegin_;
+    guarded(sql, Repeat::IfUnchanging, [&] {
+        try {
+            selectEachNow(sql, params, row, columns, handed);
+        } catch (const EDatabaseError &e) {
+            // Read again on a new connection, the rows already handed would come twice: the
+            // connection is let go here, so that the statement is not tried again, and the
+            // next statement opens it anew. A transaction that had done work is the
+            // guard's to settle.
+            if (handed && broken() && running_ == 1 && (!inTransaction_ || waitingBegin)) {
+                dropBroken();
+                pendingBegin_ = waitingBegin;
+                givenUp_ = false;
+                throw EDatabaseError(kConnectionLost, EDatabaseError::ConnectionFailure, sql, e.nativeCode(),
+                                     e.driverText());
+            }
+            throw;
+        }
+    });
+}
+
+void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
+                                const std::function<bool(const QVector<QVariant> &)> &each,
+                                const std::function<void(const QList<TColumnInfo> &)> &onColumns, bool &handed)
+{
+    TKept &k = kept();
+    TRun run(*this, sql, params);
+    TLease &l = run.lease;
+    // PostgreSQL: rows a handler's failure leaves unread are still on their way; the
+    // connection is free again only once they have all come.
+    struct Settle {
+        TLease &l;
+        PGconn *pg;
+        const int exceptions = std::uncaught_exceptions();
+        ~Settle()
+        {
+            if (!pg || !l.query || std::uncaught_exceptions() == exceptions) return;
+            l.query->finish();
+            settlePostgres(pg);
+        }
+    } settle{l, k.pg};
+    QList<TColumnInfo> columns;
+    QList<bool> fromValue;
+    describeColumns(l, sql, columns, fromValue);
+    const int count = int(columns.size());
+    QVarLengthArray<TFieldType, 32> types(count);
+    for (int i = 0; i < count; ++i) {
+        if (fromValue[i]) columns[i].type = TFieldType::Variant;
+        types[i] = columns[i].type;
+    }
+    if (onColumns) {
+        handed = true;
+        onColumns(columns);
+    }
+    QVector<QVariant> row(count);
+    // A value in the program's type: by the column's, or by its own for an expression column.
+    auto give = [&](int i, const QVariant &v) {
+        row[i] = fromValue[i] ? (v.isNull() ? VarNull() : toProgram(v, typeFromValue(v))) : toProgram(v, types[i]);
+    };
+    auto hand = [&] {
+        handed = true;
+        return each(row);
+    };
+    if (l.pgResult) {
+        const int rows = PQntuples(l.pgResult);
+        for (int n = 0; n < rows; ++n) {
+            for (int i = 0; i < count; ++i) give(i, postgresValue(l.pgResult, n, i));
+            if (!hand()) break;
+        }
+    } else if (l.native) {
+        sqlite3_stmt *stmt = l.native;
+        int step = l.step;
+        for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
+            for (int i = 0; i < count; ++i) give(i, nativeValue(stmt, i));
+            if (!hand()) {
+                step = SQLITE_DONE;
+                break;
+            }
+        }
+        if (step != SQLITE_DONE) raiseSqlite(k.sqlite, sql);
+    } else {
+        QSqlQuery &q = *l.query;
+        bool stopped = false;
+        while (q.next()) {
+            for (int i = 0; i < count; ++i) give(i, q.value(i));
+            if (!hand()) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) {
+            // PostgreSQL: the rows not read are still on their way
+            q.finish();
+            if (k.pg) settlePostgres(k.pg);
+        } else if (q.lastError().isValid()) {
+            // a row that failed while being read ends the loop as the last row would
+            raiseQuery(q, k.pg, sql);
+        }
+    }
+    run.savepoint.release();
 }
 
 QStringList TConnection::ParameterNames(const QString &sql) { return parsedSql(sql, false).names; }
