@@ -83,6 +83,14 @@ public:
              "BM_DeleteParent/engine:3/launches:1000", false, 2, true},
             {"R4 excluir pai: 1.000.000 / 1.000 lançamentos", "PostgreSQL", "BM_DeleteParent/engine:4/launches:1000000",
              "BM_DeleteParent/engine:4/launches:1000", false, 2, true},
+            {"S2 posição do mês / união pura", "SQLite", "BM_PosicaoDoMes/engine:3", "BM_PosicaoDoMesUniaoPura/engine:3",
+             false, 1.5, false},
+            {"S2 posição do mês / união pura", "PostgreSQL", "BM_PosicaoDoMes/engine:4",
+             "BM_PosicaoDoMesUniaoPura/engine:4", false, 1.5, false},
+            {"S2 exportar clientes / SELECT puro", "SQLite", "BM_ExportCustomers/engine:3",
+             "BM_BareSelectCustomers/engine:3", false, 2, false},
+            {"S2 exportar clientes / SELECT puro", "PostgreSQL", "BM_ExportCustomers/engine:4",
+             "BM_BareSelectCustomers/engine:4", false, 2, false},
         };
         std::ostream &out = GetOutputStream();
         out << '\n' << coluna("Meta", 50) << coluna("Motor", 11) << coluna("Medido", 8, true)
