@@ -1072,6 +1072,8 @@ struct TConnection::TLease {
     int step = SQLITE_DONE;           // what its first step answered
     QByteArray pgName;                // a kept PostgreSQL statement
     PGresult *pgResult = nullptr;     // and what it answered
+    bool rowByRow = false;            // PostgreSQL: asked to answer one row at a time (single-row mode)
+    bool streaming = false;           // and so answering: pgResult is its first row, the rest still to come
     ParsedSql parsed;
     QVarLengthArray<QVariant, 16> bound;   // what the native statement's parameters point into
     TLease() = default;
@@ -1097,10 +1099,11 @@ struct TConnection::TRun {
     FailureWatch watch;
     StatementSavepoint savepoint;
     TLease lease;
-    TRun(TConnection &c, const QString &sql, const QVariantList &params)
+    TRun(TConnection &c, const QString &sql, const QVariantList &params, bool rowByRow = false)
         : watch(c), savepoint(c.savepointOn(watch.savepoint), watch.savepoint, sql)
     {
         c.lease(lease, sql, true);
+        lease.rowByRow = rowByRow;
         c.runLease(lease, sql, params);
     }
 };
@@ -1198,6 +1201,30 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
     l.pgName = pgName;
 }
 
+namespace {
+
+// Runs a kept PostgreSQL statement: whole, or only up to its first row when the rows are asked
+// one at a time (`streaming` then tells whether the rest is still to come). Each row is then
+// its own small answer, read and let go, where the whole answer would first be built in memory.
+PGresult *execPrepared(PGconn *pg, const QByteArray &name, int count, const char *const *values, const int *lengths,
+                       const int *formats, bool rowByRow, bool &streaming)
+{
+    if (rowByRow && PQsendQueryPrepared(pg, name.constData(), count, values, lengths, formats, 0)) {
+        streaming = PQsetSingleRowMode(pg) == 1;
+        PGresult *first = PQgetResult(pg);
+        if (!first) first = PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+        // an answer that came whole (no rows) leaves nothing more to read but its end
+        if (streaming && PQresultStatus(first) != PGRES_SINGLE_TUPLE && PQresultStatus(first) != PGRES_FATAL_ERROR) {
+            while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+            streaming = false;
+        }
+        return first;
+    }
+    return PQexecPrepared(pg, name.constData(), count, values, lengths, formats, 0);
+}
+
+} // namespace
+
 void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &params)
 {
     if (l.native) {
@@ -1259,7 +1286,7 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
             PQclear(answers[0]);
         } else {
             beginNow();
-            l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+            l.pgResult = execPrepared(pg, l.pgName, count, values.data(), lengths.data(), formats.data(), l.rowByRow, l.streaming);
         }
         // Another station changed a table under a kept query, whose columns the server then
         // refuses to change (feature_not_supported): outside a transaction it is prepared
@@ -1267,6 +1294,11 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
         if (PQresultStatus(l.pgResult) == PGRES_FATAL_ERROR && l.kept
             && qstrcmp(PQresultErrorField(l.pgResult, PG_DIAG_SQLSTATE), "0A000") == 0) {
             l.kept->stale = true;
+            if (l.streaming) {
+                // the failure ends the answer; the connection is free once it is read
+                while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                l.streaming = false;
+            }
             if (!inTransaction_) {
                 PQclear(std::exchange(l.pgResult, nullptr));
                 PQclear(PQexec(pg, ("DEALLOCATE " + l.pgName).constData()));
@@ -1276,11 +1308,17 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
                 PQclear(r);
                 l.kept->stale = false;
                 l.kept->columnsKnown = false;
-                l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+                l.pgResult = execPrepared(pg, l.pgName, count, values.data(), lengths.data(), formats.data(), l.rowByRow, l.streaming);
             }
         }
         const ExecStatusType status = PQresultStatus(l.pgResult);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raisePostgres(pg, std::exchange(l.pgResult, nullptr), sql);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE) {
+            if (l.streaming) {
+                while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                l.streaming = false;
+            }
+            raisePostgres(pg, std::exchange(l.pgResult, nullptr), sql);
+        }
         return;
     }
     beginNow();
@@ -1905,7 +1943,7 @@ void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
                                 const std::function<void(const QList<TColumnInfo> &)> &onColumns, bool &handed)
 {
     TKept &k = kept();
-    TRun run(*this, sql, params);
+    TRun run(*this, sql, params, true);
     TLease &l = run.lease;
     // PostgreSQL: rows a handler's failure leaves unread are still on their way; the
     // connection is free again only once they have all come.
@@ -1915,9 +1953,14 @@ void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
         const int exceptions = std::uncaught_exceptions();
         ~Settle()
         {
-            if (!pg || !l.query || std::uncaught_exceptions() == exceptions) return;
-            l.query->finish();
-            settlePostgres(pg);
+            if (!pg || std::uncaught_exceptions() == exceptions) return;
+            if (l.streaming) {
+                while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                l.streaming = false;
+            } else if (l.query) {
+                l.query->finish();
+                settlePostgres(pg);
+            }
         }
     } settle{l, k.pg};
     QList<TColumnInfo> columns;
@@ -1942,7 +1985,25 @@ void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
         handed = true;
         return each(row);
     };
-    if (l.pgResult) {
+    if (l.pgResult && l.streaming) {
+        // a row per answer, each let go once handed; the end (or a failure) closes the run
+        bool stopped = false;
+        while (l.pgResult) {
+            const ExecStatusType status = PQresultStatus(l.pgResult);
+            if (status == PGRES_SINGLE_TUPLE && !stopped) {
+                for (int i = 0; i < count; ++i) give(i, postgresValue(l.pgResult, 0, i));
+                stopped = !hand();
+            } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+                PGresult *failed = std::exchange(l.pgResult, nullptr);
+                while (PGresult *rest = PQgetResult(k.pg)) PQclear(rest);
+                l.streaming = false;
+                raisePostgres(k.pg, failed, sql);
+            }
+            PQclear(l.pgResult);
+            l.pgResult = PQgetResult(k.pg);
+        }
+        l.streaming = false;
+    } else if (l.pgResult) {
         const int rows = PQntuples(l.pgResult);
         for (int n = 0; n < rows; ++n) {
             for (int i = 0; i < count; ++i) give(i, postgresValue(l.pgResult, n, i));
