@@ -103,17 +103,20 @@ void BM_CEPLogradouroSimples(benchmark::State &state)
 void BM_CEPRegistro(benchmark::State &state)
 {
     Ambiente ambiente(state);
-    QString contador;
+    int registro = 0, registros = 0;
+    bool contador = false;
     for (auto _ : state) {
         T_fmDBCEPs form;
         form.SaveWindowState = false;
         form.show();
-        contador = form.lbRegistro->text();
+        registro = form.tbDados->RecNo();
+        registros = form.tbDados->RecordCount();
+        contador = !form.lbRegistro->text().isEmpty();
         form.hide();
     }
-    // The thousands separator follows the run's locale.
-    if (!QString(contador).remove(u'.').remove(u',').contains(QStringLiteral("500000/500000")))
-        state.SkipWithError(qPrintable(QStringLiteral("contador: ") + contador));
+    // The counts themselves, not their text: its digits are grouped as the program formats them.
+    if (registro != kLinhas || registros != kLinhas || !contador)
+        state.SkipWithError(qPrintable(QStringLiteral("registro %1/%2").arg(registro).arg(registros)));
 }
 
 void BM_CEPRegistroSimples(benchmark::State &state)

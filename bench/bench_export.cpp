@@ -1,5 +1,5 @@
 // A spreadsheet of 100,000 customers beside the bare SELECT of the same rows: the export's own
-// cost (the dataset, the cell formats, the file in constant memory, the zip) over what reading
+// cost (the rows in the program's types, the cells, the file in constant memory, the zip) over what reading
 // the rows costs anyway. The customers are inserted outside the timed loop; each export's file
 // is removed outside the timing.
 #include "BenchDatabase.h"

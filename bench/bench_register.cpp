@@ -57,14 +57,19 @@ struct Ambiente {
 void BM_RegistroAbertura(benchmark::State &state)
 {
     Ambiente ambiente(state);
-    QString contador;
+    int registro = 0, registros = 0;
+    bool contador = false;
     for (auto _ : state) {
         Registro form;
         form.show();
-        contador = form.lbRegistro->text();
+        registro = form.tbDados->RecNo();
+        registros = form.tbDados->RecordCount();
+        contador = !form.lbRegistro->text().isEmpty();
         form.hide();
     }
-    if (contador != QStringLiteral("Registro: 100.000/100.000")) state.SkipWithError(qPrintable(QStringLiteral("contador: ") + contador));
+    // The counts themselves, not their text: its digits are grouped as the program formats them.
+    if (registro != kLinhas || registros != kLinhas || !contador)
+        state.SkipWithError(qPrintable(QStringLiteral("registro %1/%2").arg(registro).arg(registros)));
 }
 
 void BM_RegistroAberturaSimples(benchmark::State &state)

@@ -122,6 +122,14 @@ public:
              "BM_WindowOpen/sessoes/engine:3/rows:1000", false, 2, false, "mem_mb", 1},
             {"S1 memória (mín. 1 MB): sessões", "PostgreSQL", "BM_WindowOpen/sessoes/engine:4/rows:1000000",
              "BM_WindowOpen/sessoes/engine:4/rows:1000", false, 2, false, "mem_mb", 1},
+            {"S2 posição do mês / união pura", "SQLite", "BM_PosicaoDoMes/engine:3", "BM_PosicaoDoMesUniaoPura/engine:3",
+             false, 1.5, false},
+            {"S2 posição do mês / união pura", "PostgreSQL", "BM_PosicaoDoMes/engine:4",
+             "BM_PosicaoDoMesUniaoPura/engine:4", false, 1.5, false},
+            {"S2 exportar clientes / SELECT puro", "SQLite", "BM_ExportCustomers/engine:3",
+             "BM_BareSelectCustomers/engine:3", false, 2, false},
+            {"S2 exportar clientes / SELECT puro", "PostgreSQL", "BM_ExportCustomers/engine:4",
+             "BM_BareSelectCustomers/engine:4", false, 2, false},
         };
         std::ostream &out = GetOutputStream();
         out << '\n' << coluna("Meta", 50) << coluna("Motor", 11) << coluna("Medido", 8, true)

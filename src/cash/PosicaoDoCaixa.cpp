@@ -14,9 +14,13 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -124,8 +128,8 @@ private:
                    TDateTime DataFinal);
     void SessoesEConexoes();
     void PosicaoFinanceira();
-    QList<TEntrada> LeEntradas();
-    void OutrasEntradas(const QList<TEntrada> &Outras);
+    // Hands each entry of the sessions as it is read; none is kept here.
+    void LeEntradas(const std::function<void(const TEntrada &)> &Entrada);
     void Conferencia();
     QString NomeDoHistorico(const QString &Codigo);
 
@@ -311,7 +315,7 @@ QString TPosicao::NomeDoHistorico(const QString &Codigo)
     return info.Descricao;
 }
 
-QList<TEntrada> TPosicao::LeEntradas()
+void TPosicao::LeEntradas(const std::function<void(const TEntrada &)> &Entrada)
 {
     const QString colunas =
         u"C.Código AS Conta, C.Conexão, L.ConexãoDaEmissão, L.DataDeEmissão, C.DataDeEdição, C.Natureza, C.Status, "
@@ -349,50 +353,61 @@ QList<TEntrada> TPosicao::LeEntradas()
             p.insert(u"PeriodoFinal"_s, QVariant::fromValue(fim));
         }
     }
-    const QString sql =
-        u"SELECT DISTINCT C.Conta, C.Conexão, C.ConexãoDaEmissão, C.DataDeEmissão, C.DataDeEdição, C.Natureza, "_s
-        + DataBase::SrvIIf(u"H.Tipo = "_s + QString::number(TipoDeTransferencia), u"1"_s, u"0"_s)
-        + u" Transferência, C.Status, C.Tipo, C.Histórico, C.Cliente, C.Fornecedor, C.Memorando, "_s
-        + DataBase::SrvIsNull(u"C.DataDeRecebimento"_s, u"C.DataDePagamento"_s)
-        + u" AS DataDeRecebimento, C.ConexãoDoRecebimento, C.DataDePagamento, C.ConexãoDoPagamento, "
-          "C.FormaDePagamento, C.ValorDaConta, C.Acréscimos, C.Descontos, C.ValorPago\nFROM\n(\n"_s
-        + uniao + u"\n) C JOIN Históricos H ON C.Histórico = H.Código\nWHERE (C.Natureza <> 0)"_s;
-    QList<TEntrada> entradas;
-    TConsulta q(sql, p);
-    TField *fConta = q[u"Conta"_s], *fConexao = q[u"Conexão"_s], *fEmissao = q[u"ConexãoDaEmissão"_s],
-           *fEdicao = q[u"DataDeEdição"_s], *fNatureza = q[u"Natureza"_s], *fTransf = q[u"Transferência"_s],
-           *fStatus = q[u"Status"_s], *fTipo = q[u"Tipo"_s], *fHist = q[u"Histórico"_s], *fCli = q[u"Cliente"_s],
-           *fForn = q[u"Fornecedor"_s], *fMemo = q[u"Memorando"_s], *fReceb = q[u"DataDeRecebimento"_s],
-           *fCReceb = q[u"ConexãoDoRecebimento"_s], *fPag = q[u"DataDePagamento"_s],
-           *fCPag = q[u"ConexãoDoPagamento"_s], *fForma = q[u"FormaDePagamento"_s], *fValor = q[u"ValorDaConta"_s],
-           *fAcr = q[u"Acréscimos"_s], *fDesc = q[u"Descontos"_s], *fPago = q[u"ValorPago"_s];
-    entradas.reserve(q->RecordCount());
-    for (q->First(); !q->Eof(); q->Next()) {
-        TEntrada e;
-        e.Conta = fConta->AsInteger();
-        e.Conexao = fConexao->AsInteger();
-        e.ConexaoDaEmissao = fEmissao->AsInteger();
-        e.DataDeEdicao = fEdicao->AsDateTime();
-        e.Natureza = qint16(fNatureza->AsInteger());
-        e.Transferencia = fTransf->AsInteger() != 0;
-        e.Status = fStatus->AsInteger();
-        e.Tipo = fTipo->AsInteger();
-        e.Historico = fHist->AsString();
-        e.Cliente = fCli->AsString();
-        e.Fornecedor = fForn->AsString();
-        e.Memorando = fMemo->AsString();
-        e.DataDeRecebimento = fReceb->AsDateTime();
-        e.ConexaoDoRecebimento = fCReceb->AsInteger();
-        e.DataDePagamento = fPag->AsDateTime();
-        e.ConexaoDoPagamento = fCPag->AsInteger();
-        e.FormaDePagamento = qint16(fForma->AsInteger());
-        e.ValorDaConta = fValor->AsCurrency();
-        e.Acrescimos = fAcr->AsCurrency();
-        e.Descontos = fDesc->AsCurrency();
-        e.ValorPago = fPago->AsCurrency();
-        entradas << e;
+    // The union's rows are read as the engine gives them; what the report once asked of a join
+    // with the histories (which of them are transfers, that the history exists) and of the
+    // nature (not 0) is settled here, from the few rows of the histories read apart.
+    QHash<QString, bool> transferencia;
+    {
+        TConsulta h(u"SELECT Código, Tipo FROM Históricos"_s, {});
+        for (h->First(); !h->Eof(); h->Next())
+            transferencia.insert(h[0]->AsString(), !h[1]->IsNull() && h[1]->AsInteger() == TipoDeTransferencia);
     }
-    return entradas;
+    const QString &sql = uniao;
+    // The entries go from the engine to the caller one row at a time: neither a dataset nor the
+    // rows as read are kept.
+    enum Coluna { cConta, cConexao, cEmissao, cDataDeEmissao, cEdicao, cNatureza, cStatus, cTipo, cHistorico,
+                  cCliente, cFornecedor, cMemorando, cRecebimento, cConexaoDoRecebimento, cPagamento,
+                  cConexaoDoPagamento, cForma, cValor, cAcrescimos, cDescontos, cPago, Colunas };
+    QVariantList valores;
+    for (const QString &nome : TConnection::ParameterNames(sql)) valores << p.value(nome);
+    TEntrada e;
+    try {
+        ResolveConnection(nullptr, {})->SelectEach(sql, valores, [&](const QVector<QVariant> &r) {
+            if (r.size() < Colunas) return false;
+            const int natureza = Funcoes::VarAsInteger(r[cNatureza]);
+            if (natureza == 0 || r[cHistorico].isNull()) return true;
+            const QString historico = Funcoes::VarAsString(r[cHistorico]);
+            const auto tipo = transferencia.constFind(historico);
+            if (tipo == transferencia.cend()) return true;
+            e.Conta = Funcoes::VarAsInteger(r[cConta]);
+            e.Conexao = Funcoes::VarAsInteger(r[cConexao]);
+            e.ConexaoDaEmissao = Funcoes::VarAsInteger(r[cEmissao]);
+            e.DataDeEdicao = Funcoes::VarAsDateTime(r[cEdicao]);
+            e.Natureza = qint16(natureza);
+            e.Transferencia = *tipo;
+            e.Status = Funcoes::VarAsInteger(r[cStatus]);
+            e.Tipo = Funcoes::VarAsInteger(r[cTipo]);
+            e.Historico = historico;
+            e.Cliente = Funcoes::VarAsString(r[cCliente]);
+            e.Fornecedor = Funcoes::VarAsString(r[cFornecedor]);
+            e.Memorando = Funcoes::VarAsString(r[cMemorando]);
+            // received, else paid
+            e.DataDePagamento = Funcoes::VarAsDateTime(r[cPagamento]);
+            e.DataDeRecebimento = r[cRecebimento].isNull() ? e.DataDePagamento : Funcoes::VarAsDateTime(r[cRecebimento]);
+            e.ConexaoDoRecebimento = Funcoes::VarAsInteger(r[cConexaoDoRecebimento]);
+            e.ConexaoDoPagamento = Funcoes::VarAsInteger(r[cConexaoDoPagamento]);
+            e.FormaDePagamento = qint16(Funcoes::VarAsInteger(r[cForma]));
+            e.ValorDaConta = Funcoes::VarAsCurrency(r[cValor]);
+            e.Acrescimos = Funcoes::VarAsCurrency(r[cAcrescimos]);
+            e.Descontos = Funcoes::VarAsCurrency(r[cDescontos]);
+            e.ValorPago = Funcoes::VarAsCurrency(r[cPago]);
+            Entrada(e);
+            return true;
+        });
+    } catch (const EDatabaseError &e) {
+        DataBase::RegistraFalha(e);
+        throw;
+    }
 }
 
 void TPosicao::PosicaoFinanceira()
@@ -423,22 +438,6 @@ void TPosicao::PosicaoFinanceira()
     }
     Linha();
 
-    QList<TEntrada> entradas = LeEntradas();
-    if (entradas.isEmpty()) return;
-
-    // Advances: the accounts of this cash's sales written in another session are counted apart,
-    // and left out of the fetched rows only.
-    std::stable_sort(entradas.begin(), entradas.end(), [](const TEntrada &a, const TEntrada &b) { return a.Conta < b.Conta; });
-    entradas.erase(std::remove_if(entradas.begin(), entradas.end(),
-                                  [this](const TEntrada &e) {
-                                      const bool adiantamento = Funcoes::ByteInByteSet2(e.Tipo, BitDeVenda)
-                                                                && conjuntoDeConexoes.contains(e.ConexaoDaEmissao)
-                                                                && !conjuntoDeConexoes.contains(e.Conexao);
-                                      if (adiantamento) adiantamentos += e.ValorPago;
-                                      return adiantamento;
-                                  }),
-                   entradas.end());
-
     // An expense of a sale of the sessions settled later elsewhere does not touch this cash.
     auto foraDoPeriodo = [this](const TEntrada &e) {
         return e.Natureza == -1 && (e.DataDeRecebimento < inicio || e.DataDeRecebimento > fim)
@@ -446,31 +445,52 @@ void TPosicao::PosicaoFinanceira()
                && !conjuntoDeConexoes.contains(e.ConexaoDoPagamento);
     };
 
-    std::stable_sort(entradas.begin(), entradas.end(),
-                     [](const TEntrada &a, const TEntrada &b) { return a.FormaDePagamento < b.FormaDePagamento; });
-    QList<TEntrada> outras;
-    QSet<qint32> listadas;
-    qint16 forma = -1;
-    int slot = 0;
-    for (const TEntrada &e : std::as_const(entradas)) {
+    // Each entry is settled as it comes: sales and the balance are summed per payment form,
+    // the other entries kept for their listing. Advances, the accounts of this cash's sales
+    // written in another session, are counted apart and left out of the rest.
+    struct TSomas {
+        Currency Vendido, Sistema;
+    };
+    std::map<qint16, TSomas> porForma;   // in the order of the forms, which take their slots so
+    std::vector<TEntrada> naoVendas;
+    bool lidas = false;
+    LeEntradas([&](const TEntrada &e) {
+        lidas = true;
+        if (Funcoes::ByteInByteSet2(e.Tipo, BitDeVenda) && conjuntoDeConexoes.contains(e.ConexaoDaEmissao)
+            && !conjuntoDeConexoes.contains(e.Conexao)) {
+            adiantamentos += e.ValorPago;
+            return;
+        }
         Currency valor = e.Valor() * int(e.Natureza);
         if (foraDoPeriodo(e)) valor = Currency();
-        if (e.FormaDePagamento != forma) {
-            forma = e.FormaDePagamento;
-            slot = GetFormadePagamentoIndex(valores, forma);
-        }
+        TSomas &somas = porForma[e.FormaDePagamento];
         const bool venda = Funcoes::ByteInByteSet2(e.Tipo, BitDeVenda) && conjuntoDeConexoes.contains(e.ConexaoDaEmissao)
                            && conjuntoDeConexoes.contains(e.Conexao) && e.Natureza == 1
                            && !Funcoes::ByteInByteSet2(e.Status, BitDeTroco);
-        if (venda) {
-            vendido += valor;
-            valores[slot].Vendido += valor;
-        } else if (!listadas.contains(e.Conta)) {
-            listadas.insert(e.Conta);
-            outras << e;
-        }
-        valores[slot].Sistema += valor;
+        if (venda) somas.Vendido += valor;
+        else naoVendas.push_back(e);
+        somas.Sistema += valor;
+    });
+    if (!lidas) return;
+    for (const auto &[forma, somas] : porForma) {
+        TInfoValor &v = valores[GetFormadePagamentoIndex(valores, forma)];
+        v.Vendido += somas.Vendido;
+        v.Sistema += somas.Sistema;
+        vendido += somas.Vendido;
     }
+
+    // The other entries by payment form, then by account (then as fetched), each account once.
+    std::stable_sort(naoVendas.begin(), naoVendas.end(), [](const TEntrada &a, const TEntrada &b) {
+        if (a.FormaDePagamento != b.FormaDePagamento) return a.FormaDePagamento < b.FormaDePagamento;
+        return a.Conta < b.Conta;
+    });
+    std::vector<const TEntrada *> outras;
+    QSet<qint32> listadas;
+    for (const TEntrada &e : naoVendas)
+        if (!listadas.contains(e.Conta)) {
+            listadas.insert(e.Conta);
+            outras.push_back(&e);
+        }
 
     if (vendido != Currency()) {
         Linha(u"VENDIDO"_s);
@@ -488,12 +508,14 @@ void TPosicao::PosicaoFinanceira()
         Linha();
     }
 
-    if (opcoes.OutrasEntradas && !outras.isEmpty()) {
+    if (opcoes.OutrasEntradas && !outras.empty()) {
         // Expenses that the period rule leaves out of the balance are left out of the summary.
         QSet<qint32> semValor;
-        for (const TEntrada &e : std::as_const(outras))
-            if (foraDoPeriodo(e)) semValor.insert(e.Conta);
-        QList<TEntrada> o = outras;
+        for (const TEntrada *e : outras)
+            if (foraDoPeriodo(*e)) semValor.insert(e->Conta);
+        // Sorted as pointers: the entries stay where they are.
+        std::vector<const TEntrada *> o = outras;
+        const int n = int(o.size());
         auto cabecalho = [this](bool transferencia, qint16 natureza) {
             QString h;
             if (transferencia && !opcoes.Resumo)
@@ -505,21 +527,21 @@ void TPosicao::PosicaoFinanceira()
             return h;
         };
         if (opcoes.Resumo) {
-            std::stable_sort(o.begin(), o.end(), [](const TEntrada &a, const TEntrada &b) {
-                if (a.Natureza != b.Natureza) return a.Natureza > b.Natureza;
-                return a.Historico < b.Historico;
+            std::stable_sort(o.begin(), o.end(), [](const TEntrada *a, const TEntrada *b) {
+                if (a->Natureza != b->Natureza) return a->Natureza > b->Natureza;
+                return a->Historico < b->Historico;
             });
-            for (int i = 0; i < o.size();) {
-                const qint16 natureza = o[i].Natureza;
+            for (int i = 0; i < n;) {
+                const qint16 natureza = o[i]->Natureza;
                 const QString heading = cabecalho(false, natureza);
                 Linha(heading);
                 Linha(Regua(W));
                 Currency somaDaNatureza;
-                while (i < o.size() && o[i].Natureza == natureza) {
-                    const QString historico = o[i].Historico;
+                while (i < n && o[i]->Natureza == natureza) {
+                    const QString historico = o[i]->Historico;
                     Currency somaDoHistorico;
-                    while (i < o.size() && o[i].Natureza == natureza && o[i].Historico == historico) {
-                        if (!semValor.contains(o[i].Conta)) somaDoHistorico += o[i].Valor();
+                    while (i < n && o[i]->Natureza == natureza && o[i]->Historico == historico) {
+                        if (!semValor.contains(o[i]->Conta)) somaDoHistorico += o[i]->Valor();
                         ++i;
                     }
                     const QString descricao = NomeDoHistorico(historico).left(W - 15);
@@ -536,21 +558,21 @@ void TPosicao::PosicaoFinanceira()
                 }
             }
         } else {
-            std::stable_sort(o.begin(), o.end(), [](const TEntrada &a, const TEntrada &b) {
-                if (a.Transferencia != b.Transferencia) return !a.Transferencia;
-                if (a.Natureza != b.Natureza) return a.Natureza > b.Natureza;
-                if (a.DataDeRecebimento != b.DataDeRecebimento) return a.DataDeRecebimento < b.DataDeRecebimento;
-                return a.DataDePagamento < b.DataDePagamento;
+            std::stable_sort(o.begin(), o.end(), [](const TEntrada *a, const TEntrada *b) {
+                if (a->Transferencia != b->Transferencia) return !a->Transferencia;
+                if (a->Natureza != b->Natureza) return a->Natureza > b->Natureza;
+                if (a->DataDeRecebimento != b->DataDeRecebimento) return a->DataDeRecebimento < b->DataDeRecebimento;
+                return a->DataDePagamento < b->DataDePagamento;
             });
-            for (int i = 0; i < o.size();) {
-                const bool transferencia = o[i].Transferencia;
-                const qint16 natureza = o[i].Natureza;
+            for (int i = 0; i < n;) {
+                const bool transferencia = o[i]->Transferencia;
+                const qint16 natureza = o[i]->Natureza;
                 const QString heading = cabecalho(transferencia, natureza);
                 Linha(heading);
                 Linha(Regua(W));
                 Currency soma;
-                for (; i < o.size() && o[i].Transferencia == transferencia && o[i].Natureza == natureza; ++i) {
-                    const TEntrada &e = o[i];
+                for (; i < n && o[i]->Transferencia == transferencia && o[i]->Natureza == natureza; ++i) {
+                    const TEntrada &e = *o[i];
                     FuncoesInfo::TInfoFormaDePagamento fp;
                     FuncoesInfo::GetInfoFormaDePagamento(e.FormaDePagamento, fp);
                     QString texto = FuncoesGerais::MultID(e.Conta) + u' ' + NomeDoHistorico(e.Historico) + u' '

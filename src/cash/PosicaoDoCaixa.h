@@ -64,7 +64,8 @@ namespace ImpressoraDoCaixa {
 // payment form's description), else the last slot.
 int GetFormadePagamentoIndex(TAInfoValor &Valores, qint16 FormaDePagamento);
 
-// Opens a query of the report (every query of it opens here).
+// Opens a query of the report (every dataset of it opens here; the entries, read once and in
+// bulk, come straight from the connection a row at a time).
 void OpenWithStatistics(TQuery *Query);
 
 // One query of the report or its statistics: its values bound by name from Parametros, opened

@@ -101,12 +101,14 @@ QString ExportBaseName(const QString &Title);
 void WriteSpreadsheet(TDataSet *DataSet, const QString &FileName, const QString &SheetTitle = {});
 
 // Exports the query's rows to a new spreadsheet named after Name (a report's title) in
-// ExportFolder and opens it. The query is opened and closed with the counted open. Returns the
-// file written.
+// ExportFolder and opens it. A closed plain SELECT (no fields, filter, order or events of its
+// own) is never opened: its rows go from the engine to the file one at a time, none held. Any
+// other query is opened and closed with the counted open and written as it shows its rows.
+// Returns the file written.
 QString ExportDatasetToExcel(TQuery *Query, const QString &Name);
 // Runs SQL on Connection (nullptr: the default connection) and writes its rows to FileName
-// (replaced when it exists) or, when empty, to a new file in ExportFolder; then opens it.
-// Returns the file written.
+// (replaced when it exists) or, when empty, to a new file in ExportFolder, a SELECT's rows one
+// at a time as they come; then opens it. Returns the file written.
 QString ExcelQueryView(const QString &SQL, TConnection *Connection = nullptr, const QString &FileName = {});
 
 } // namespace DataBaseForm

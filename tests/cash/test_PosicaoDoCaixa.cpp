@@ -19,6 +19,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -328,6 +329,26 @@ TEST_P(PosicaoDoCaixa, PaymentFormsBeyondTheSlotsGoIntoOthers)
     EXPECT_TRUE(texto.contains(u8("  OUTRAS                    20,00  16,7%"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u8("  FORMA 19                  10,00   8,3%"))) << texto.toStdString();
     EXPECT_FALSE(texto.contains(u8("FORMA 20")));
+}
+
+// Other entries alike in all the listing orders by (nature, dates) are listed by payment form,
+// then by account, whatever order the engine returned them in.
+TEST_P(PosicaoDoCaixa, EntriesAlikeAreListedByPaymentFormThenAccount)
+{
+    conexao(501, 7, 1, em(5, 8, 5));
+    sessao(12, 1, em(5, 8, 0), {}, {501});
+    lancamento(10010, 0, 256, "2", 501, em(5, 10, 0));
+    const int contas[][2] = {{30003, 2}, {30001, 3}, {30002, 2}, {30004, 1}};   // account, payment form
+    for (const auto &c : contas) conta({c[0], 10010, 501, -1, 0, c[1], 5, em(5, 10, 0), 501, em(5, 10, 0), 501});
+    TOpcoesDaPosicao o;
+    o.PosicaoFinanceira = o.OutrasEntradas = true;
+    const QString texto = gera(40, {12}, o);
+    QList<qsizetype> posicoes;
+    for (int c : {30004, 30002, 30003, 30001}) {
+        posicoes << texto.indexOf(FuncoesGerais::MultID(c));
+        ASSERT_GE(posicoes.back(), 0) << c << '\n' << texto.toStdString();
+    }
+    EXPECT_TRUE(std::is_sorted(posicoes.begin(), posicoes.end())) << texto.toStdString();
 }
 
 TEST_P(PosicaoDoCaixa, ManyLoginsGoThroughASubqueryWithTheSameText)

@@ -567,6 +567,61 @@ TEST_P(ConexaoDb, AnErrorWhileReadingRowsIsRaised)
     EXPECT_THROW(conn().Select(sql), EDatabaseError);
 }
 
+// Read forward, a SELECT hands the very rows and columns Select gives, the columns first and
+// the rows one at a time; a handler may stop early or fail half-way, and the connection serves
+// the next statement at once (on PostgreSQL the other rows were still on their way to it).
+TEST_P(ConexaoDb, RowsReadOneAtATimeAreTheSelectsAndAStopLeavesTheConnectionFree)
+{
+    createTable();
+    conn().BeginTransaction();
+    for (int n = 1; n <= 50; ++n)
+        conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome, Valor, Data, Ativo, Nota) VALUES (:C, :N, :V, :D, :A, :O)"),
+                       {n, QStringLiteral("ITEM %1").arg(n), QVariant::fromValue(Currency::fromString(QStringLiteral("%1.25").arg(n))),
+                        n % 5 ? QVariant::fromValue(TDateTime::encode(2024, 1, n % 28 + 1, n % 24, n, 0, n * 7)) : QVariant(),
+                        n % 2, n % 3 ? QVariant() : QVariant(QStringLiteral("nota %1").arg(n))});
+    conn().Commit();
+    // with a parameter (a kept statement) and without one (through the driver)
+    const QString sqls[] = {QStringLiteral("SELECT Código, Nome, Valor, Data, Ativo, Nota FROM Itens WHERE Código > :Minimo ORDER BY Código"),
+                            QStringLiteral("SELECT Código, Nome, Valor, Data, Ativo, Nota FROM Itens ORDER BY Código")};
+    for (const QString &sql : sqls) {
+        SCOPED_TRACE(sql.toStdString());
+        const QVariantList params = sql.contains(u':') ? QVariantList{0} : QVariantList{};
+        const TSqlRows all = conn().Select(sql, params);
+        ASSERT_EQ(all.rows.size(), 50);
+        QList<QVector<QVariant>> rows;
+        QList<TColumnInfo> columns;
+        conn().SelectEach(
+            sql, params,
+            [&](const QVector<QVariant> &row) {
+                EXPECT_EQ(columns.size(), all.columns.size()) << "the columns come before the first row";
+                rows << row;
+                return true;
+            },
+            [&](const QList<TColumnInfo> &described) { columns = described; });
+        EXPECT_EQ(rows, all.rows);
+        ASSERT_EQ(columns.size(), all.columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            EXPECT_EQ(columns[i].name, all.columns[i].name);
+            EXPECT_EQ(columns[i].type, all.columns[i].type);
+            EXPECT_EQ(columns[i].size, all.columns[i].size);
+        }
+
+        int handed = 0;
+        conn().SelectEach(sql, params, [&](const QVector<QVariant> &) { return ++handed < 3; });
+        EXPECT_EQ(handed, 3) << "no row after the handler said stop";
+        EXPECT_EQ(conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens")).rows.value(0).value(0).toInt(), 50);
+
+        handed = 0;
+        EXPECT_THROW(conn().SelectEach(sql, params,
+                                       [&](const QVector<QVariant> &) -> bool {
+                                           if (++handed == 10) throw Exception(QStringLiteral("parou"));
+                                           return true;
+                                       }),
+                     Exception);
+        EXPECT_EQ(conn().Select(sql, params).rows, all.rows) << "the connection is free after a failed handler";
+    }
+}
+
 TEST_P(ConexaoDb, ServerFunctions)
 {
     EnsureServerFunctions(conn());

@@ -5,6 +5,7 @@
 #include "Teclado.h"
 #include "Planilha.h"
 #include "ScriptedMessageBoxes.h"
+#include "StationProcess.h"
 #include "TestDatabase.h"
 #include "TestHelpers.h"
 #include "Texto.h"
@@ -13,11 +14,13 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
 #include "shell/DBControls.h"
 #include "shell/DataBaseForm.h"
 #include "shell/fmDB.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QXmlStreamReader>
@@ -585,4 +588,45 @@ TEST_P(RegisterForm, AFailingAnalysisShowsItsStatementOnlyAsThePolicyAllows)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// The counter is in the program's own format when the system speaks another language: a copy
+// of the program under the C locale, whose numbers carry no thousands separator, still shows
+// the record counts grouped with dots once its start-up has run.
+TEST_P(RegisterForm, TheCounterIsInTheProgramsFormatWhateverTheSystemsLanguage)
+{
+    conn().BeginTransaction();
+    for (int n = 1; n <= 1234; ++n)
+        conn().Execute(q("INSERT INTO Bancos (Código, Nome) VALUES (:C, :N)"), {n, q("BANCO %1").arg(n)});
+    conn().Commit();
+    StationProcess estacao(q("RegisterFormStation.CountsInTheProgramsFormat"), db().connectionString(), 1);
+    for (const char *variable : {"LANG", "LC_ALL", "LC_NUMERIC", "LC_TIME", "LANGUAGE"})
+        estacao.SetSystemVariable(QString::fromLatin1(variable), q("C"));
+    estacao.Start();
+    EXPECT_TRUE(estacao.Finish()) << qPrintable(estacao.Output());
+}
+
 INSTANTIATE_ENGINES(RegisterForm);
+
+TEST(RegisterFormStation, CountsInTheProgramsFormat)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    // Until the program says otherwise, numbers follow the system: here the C locale's "1,234".
+    QLocale::setDefault(QLocale::system());
+    ASSERT_EQ(QLocale().toString(1234), q("1,234")) << qPrintable(QLocale::system().name());
+    Funcoes::InitFunctions();   // the program's start
+
+    TConnection conexao(Station::Var(q("DB")));
+    conexao.Open();
+    TConnection::SetDefault(&conexao);
+    RegisterCanonicalNames({q("Bancos"), q("Código"), q("Nome")});
+    {
+        Registro registro(q("Bancos"), {q("Código"), q("Nome")});
+        registro.SaveWindowState = false;
+        registro.show();
+        ASSERT_TRUE(registro.tbDados->Active());
+        EXPECT_EQ(registro.lbRegistro->text(), q("Registro: 1.234/1.234"));
+        EXPECT_EQ(Funcoes::FormatFloat(q(",0.00"), 1234.5), q("1.234,50"));
+        EXPECT_EQ(Funcoes::FormatDateTime(q("dd/mm/yyyy"), TDateTime::encode(2026, 3, 5, 0, 0)), q("05/03/2026"));
+        registro.hide();
+    }
+    TConnection::SetDefault(nullptr);
+}

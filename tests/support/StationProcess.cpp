@@ -71,6 +71,13 @@ StationProcess::~StationProcess()
     process_.waitForFinished();
 }
 
+void StationProcess::SetSystemVariable(const QString &name, const QString &value)
+{
+    QProcessEnvironment env = process_.processEnvironment();
+    env.insert(name, value);
+    process_.setProcessEnvironment(env);
+}
+
 void StationProcess::Start()
 {
     process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test_});

@@ -48,6 +48,9 @@ public:
     StationProcess(const StationProcess &) = delete;
     StationProcess &operator=(const StationProcess &) = delete;
 
+    // A variable of the station's environment as the system would give it (LANG=C, a system
+    // language...), unlike the test's own values, which Var reads; before Start.
+    void SetSystemVariable(const QString &name, const QString &value);
     void Start();
     // Waits for the station to end: true when its test ran and passed.
     bool Finish(int msecs = 180000);

@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
@@ -175,6 +176,8 @@ bool InDebug(short Mode)
 
 void InitFunctions()
 {
+    // The program speaks Brazilian Portuguese: its numbers and dates read so on any system.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     TInfoSessao &s = InfoSessao();
     s = TInfoSessao();
     s.NomeDaRede = QSysInfo::machineHostName();

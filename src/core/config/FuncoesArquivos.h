@@ -106,7 +106,9 @@ bool IsAdmin();
 // The debug flag: a Mode of 0 or more first sets it (true exactly for 1); negative only reads.
 bool InDebug(short Mode = -1);
 
-// Module start: clears and fills the session record. Run once before any window exists.
+// Module start: clears and fills the session record, and makes the program's own Brazilian
+// format the default of every number, date and money text (grouped "1.234,50", "dd/MM/yyyy"),
+// whatever language the system runs in. Run once before any window exists.
 void InitFunctions();
 // Module end: removes this run's private temporary folder with its files, frees the local
 // settings file and rolls back a transaction the default connection left open.

@@ -559,9 +559,17 @@ TFieldType typeFromValue(const QVariant &v)
     case QMetaType::Double: return TFieldType::Float;
     case QMetaType::QByteArray: return TFieldType::Blob;
     default: {
-        // GETDATE(), MAX(Data) and the like: text in the stored date-time form is a date-time
-        static const QRegularExpression stored(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)"));
-        return stored.match(v.toString()).hasMatch() ? TFieldType::DateTime : TFieldType::String;
+        // GETDATE(), MAX(Data) and the like: text in the stored date-time form
+        // ("2009-03-05 09:00:00.000", a last line break allowed) is a date-time
+        static constexpr char form[] = "9999-99-99 99:99:99.999";
+        const QString text = v.toString();
+        const qsizetype n = text.size();
+        if (n != 23 && !(n == 24 && text.back() == u'\n')) return TFieldType::String;
+        for (int i = 0; i < 23; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (form[i] == '9' ? c < u'0' || c > u'9' : c != char16_t(form[i])) return TFieldType::String;
+        }
+        return TFieldType::DateTime;
     }
     }
 }
@@ -620,6 +628,7 @@ QVariant toProgram(const QVariant &v, TFieldType type)
     case TFieldType::Date:
     case TFieldType::Time:
     case TFieldType::DateTime:
+        if (v.metaType() == QMetaType::fromType<TDateTime>()) return v;
         switch (v.metaType().id()) {
         case QMetaType::QDateTime: return QVariant::fromValue(TDateTime::fromQDateTime(v.toDateTime()));
         case QMetaType::QDate: return QVariant::fromValue(TDateTime::fromDate(v.toDate()));
@@ -927,6 +936,32 @@ QVariant postgresValue(PGresult *r, int row, int column)
     case 1083: return QTime::fromString(QString::fromLatin1(value, length), Qt::ISODateWithMs);
     case 1114:
     case 1184: {
+        // A timestamp as the server writes it, "2009-03-05 09:00:00" with up to three digits of
+        // a second, is read straight into the program's type; other forms (an offset, more
+        // digits, "infinity") go through QDateTime.
+        if (PQftype(r, column) == 1114 && (length == 19 || (length > 20 && length <= 23 && value[19] == '.'))) {
+            int fields[7] = {0, 0, 0, 0, 0, 0, 0};
+            static constexpr char form[] = "9999-99-99 99:99:99.999";
+            bool plain = true;
+            for (int i = 0, f = 0; i < length && plain; ++i) {
+                const char c = value[i];
+                if (form[i] == '9') {
+                    if (c < '0' || c > '9') plain = false;
+                    else fields[f] = fields[f] * 10 + (c - '0');
+                } else if (c != form[i]) {
+                    plain = false;
+                } else {
+                    ++f;
+                }
+            }
+            if (plain) {
+                for (int i = length; i < 23; ++i) fields[6] *= 10;   // ".5" is 500 ms
+                const QDate date(fields[0], fields[1], fields[2]);
+                if (date.isValid() && QTime::isValid(fields[3], fields[4], fields[5], fields[6]))
+                    return QVariant::fromValue(
+                        TDateTime::encode(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]));
+            }
+        }
         QString text = QString::fromLatin1(value, length);
         if (text.size() <= 10) return text;   // "infinity": nothing a date can hold
         text[10] = u'T';
@@ -1037,6 +1072,8 @@ struct TConnection::TLease {
     int step = SQLITE_DONE;           // what its first step answered
     QByteArray pgName;                // a kept PostgreSQL statement
     PGresult *pgResult = nullptr;     // and what it answered
+    bool rowByRow = false;            // PostgreSQL: asked to answer one row at a time (single-row mode)
+    bool streaming = false;           // and so answering: pgResult is its first row, the rest still to come
     ParsedSql parsed;
     QVarLengthArray<QVariant, 16> bound;   // what the native statement's parameters point into
     TLease() = default;
@@ -1062,10 +1099,11 @@ struct TConnection::TRun {
     FailureWatch watch;
     StatementSavepoint savepoint;
     TLease lease;
-    TRun(TConnection &c, const QString &sql, const QVariantList &params)
+    TRun(TConnection &c, const QString &sql, const QVariantList &params, bool rowByRow = false)
         : watch(c), savepoint(c.savepointOn(watch.savepoint), watch.savepoint, sql)
     {
         c.lease(lease, sql, true);
+        lease.rowByRow = rowByRow;
         c.runLease(lease, sql, params);
     }
 };
@@ -1163,6 +1201,30 @@ void TConnection::lease(TLease &l, const QString &sql, bool running)
     l.pgName = pgName;
 }
 
+namespace {
+
+// Runs a kept PostgreSQL statement: whole, or only up to its first row when the rows are asked
+// one at a time (`streaming` then tells whether the rest is still to come). Each row is then
+// its own small answer, read and let go, where the whole answer would first be built in memory.
+PGresult *execPrepared(PGconn *pg, const QByteArray &name, int count, const char *const *values, const int *lengths,
+                       const int *formats, bool rowByRow, bool &streaming)
+{
+    if (rowByRow && PQsendQueryPrepared(pg, name.constData(), count, values, lengths, formats, 0)) {
+        streaming = PQsetSingleRowMode(pg) == 1;
+        PGresult *first = PQgetResult(pg);
+        if (!first) first = PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+        // an answer that came whole (no rows) leaves nothing more to read but its end
+        if (streaming && PQresultStatus(first) != PGRES_SINGLE_TUPLE && PQresultStatus(first) != PGRES_FATAL_ERROR) {
+            while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+            streaming = false;
+        }
+        return first;
+    }
+    return PQexecPrepared(pg, name.constData(), count, values, lengths, formats, 0);
+}
+
+} // namespace
+
 void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &params)
 {
     if (l.native) {
@@ -1224,7 +1286,7 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
             PQclear(answers[0]);
         } else {
             beginNow();
-            l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+            l.pgResult = execPrepared(pg, l.pgName, count, values.data(), lengths.data(), formats.data(), l.rowByRow, l.streaming);
         }
         // Another station changed a table under a kept query, whose columns the server then
         // refuses to change (feature_not_supported): outside a transaction it is prepared
@@ -1232,6 +1294,11 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
         if (PQresultStatus(l.pgResult) == PGRES_FATAL_ERROR && l.kept
             && qstrcmp(PQresultErrorField(l.pgResult, PG_DIAG_SQLSTATE), "0A000") == 0) {
             l.kept->stale = true;
+            if (l.streaming) {
+                // the failure ends the answer; the connection is free once it is read
+                while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                l.streaming = false;
+            }
             if (!inTransaction_) {
                 PQclear(std::exchange(l.pgResult, nullptr));
                 PQclear(PQexec(pg, ("DEALLOCATE " + l.pgName).constData()));
@@ -1241,11 +1308,17 @@ void TConnection::runLease(TLease &l, const QString &sql, const QVariantList &pa
                 PQclear(r);
                 l.kept->stale = false;
                 l.kept->columnsKnown = false;
-                l.pgResult = PQexecPrepared(pg, l.pgName.constData(), count, values.data(), lengths.data(), formats.data(), 0);
+                l.pgResult = execPrepared(pg, l.pgName, count, values.data(), lengths.data(), formats.data(), l.rowByRow, l.streaming);
             }
         }
         const ExecStatusType status = PQresultStatus(l.pgResult);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raisePostgres(pg, std::exchange(l.pgResult, nullptr), sql);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE) {
+            if (l.streaming) {
+                while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                l.streaming = false;
+            }
+            raisePostgres(pg, std::exchange(l.pgResult, nullptr), sql);
+        }
         return;
     }
     beginNow();
@@ -1714,20 +1787,17 @@ TSqlRows TConnection::Select(const QString &sql, const QVariantList &params)
     return guarded(sql, Repeat::IfUnchanging, [&] { return selectNow(sql, params); });
 }
 
-TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
+void TConnection::describeColumns(TLease &l, const QString &sql, QList<TColumnInfo> &columns, QList<bool> &fromValue)
 {
-    TKept &k = kept();
     const bool postgres = provider_ == prPostgreSQL;
-    TRun run(*this, sql, params);
-    TLease &l = run.lease;
     sqlite3_stmt *stmt = l.native ? l.native : postgres ? nullptr : sqliteStatement(*l.query);
 
     // The columns: worked out once for a kept statement, and again when SQLite compiled it
     // anew by itself (another connection changed the structure under it).
     const int reprepared = l.native ? sqlite3_stmt_status(l.native, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
     const bool known = l.kept && l.kept->columnsKnown && reprepared == l.kept->reprepared;
-    QList<TColumnInfo> columns;
-    QList<bool> fromValue;   // SQLite expression columns typed by their values
+    columns.clear();
+    fromValue.clear();
     if (known) {
         columns = l.kept->columns;
         fromValue = l.kept->byValue;
@@ -1778,6 +1848,17 @@ TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
         l.kept->columnsKnown = true;
         l.kept->reprepared = reprepared;
     }
+}
+
+TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
+{
+    TKept &k = kept();
+    TRun run(*this, sql, params);
+    TLease &l = run.lease;
+    sqlite3_stmt *stmt = l.native ? l.native : provider_ == prPostgreSQL ? nullptr : sqliteStatement(*l.query);
+    QList<TColumnInfo> columns;
+    QList<bool> fromValue;   // SQLite expression columns typed by their values
+    describeColumns(l, sql, columns, fromValue);
 
     TSqlRows r;
     r.columns = columns;
@@ -1827,6 +1908,138 @@ TSqlRows TConnection::selectNow(const QString &sql, const QVariantList &params)
         for (auto &row : r.rows) row[i] = toProgram(row[i], type);
     }
     return r;
+}
+
+void TConnection::SelectEach(const QString &sql, const QVariantList &params,
+                             const std::function<bool(const QVector<QVariant> &)> &row,
+                             const std::function<void(const QList<TColumnInfo> &)> &columns)
+{
+    checkThread();
+    if (g_statementTrace && g_default == this) g_statementTrace(sql);
+    bool handed = false;
+    const bool waitingBegin = pendingBegin_;
+    guarded(sql, Repeat::IfUnchanging, [&] {
+        try {
+            selectEachNow(sql, params, row, columns, handed);
+        } catch (const EDatabaseError &e) {
+            // Read again on a new connection, the rows already handed would come twice: the
+            // connection is let go here, so that the statement is not tried again, and the
+            // next statement opens it anew. A transaction that had done work is the
+            // guard's to settle.
+            if (handed && broken() && running_ == 1 && (!inTransaction_ || waitingBegin)) {
+                dropBroken();
+                pendingBegin_ = waitingBegin;
+                givenUp_ = false;
+                throw EDatabaseError(kConnectionLost, EDatabaseError::ConnectionFailure, sql, e.nativeCode(),
+                                     e.driverText());
+            }
+            throw;
+        }
+    });
+}
+
+void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
+                                const std::function<bool(const QVector<QVariant> &)> &each,
+                                const std::function<void(const QList<TColumnInfo> &)> &onColumns, bool &handed)
+{
+    TKept &k = kept();
+    TRun run(*this, sql, params, true);
+    TLease &l = run.lease;
+    // PostgreSQL: rows a handler's failure leaves unread are still on their way; the
+    // connection is free again only once they have all come.
+    struct Settle {
+        TLease &l;
+        PGconn *pg;
+        const int exceptions = std::uncaught_exceptions();
+        ~Settle()
+        {
+            if (!pg || std::uncaught_exceptions() == exceptions) return;
+            if (l.streaming) {
+                while (PGresult *rest = PQgetResult(pg)) PQclear(rest);
+                l.streaming = false;
+            } else if (l.query) {
+                l.query->finish();
+                settlePostgres(pg);
+            }
+        }
+    } settle{l, k.pg};
+    QList<TColumnInfo> columns;
+    QList<bool> fromValue;
+    describeColumns(l, sql, columns, fromValue);
+    const int count = int(columns.size());
+    QVarLengthArray<TFieldType, 32> types(count);
+    for (int i = 0; i < count; ++i) {
+        if (fromValue[i]) columns[i].type = TFieldType::Variant;
+        types[i] = columns[i].type;
+    }
+    if (onColumns) {
+        handed = true;
+        onColumns(columns);
+    }
+    QVector<QVariant> row(count);
+    // A value in the program's type: by the column's, or by its own for an expression column.
+    auto give = [&](int i, const QVariant &v) {
+        row[i] = fromValue[i] ? (v.isNull() ? VarNull() : toProgram(v, typeFromValue(v))) : toProgram(v, types[i]);
+    };
+    auto hand = [&] {
+        handed = true;
+        return each(row);
+    };
+    if (l.pgResult && l.streaming) {
+        // a row per answer, each let go once handed; the end (or a failure) closes the run
+        bool stopped = false;
+        while (l.pgResult) {
+            const ExecStatusType status = PQresultStatus(l.pgResult);
+            if (status == PGRES_SINGLE_TUPLE && !stopped) {
+                for (int i = 0; i < count; ++i) give(i, postgresValue(l.pgResult, 0, i));
+                stopped = !hand();
+            } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+                PGresult *failed = std::exchange(l.pgResult, nullptr);
+                while (PGresult *rest = PQgetResult(k.pg)) PQclear(rest);
+                l.streaming = false;
+                raisePostgres(k.pg, failed, sql);
+            }
+            PQclear(l.pgResult);
+            l.pgResult = PQgetResult(k.pg);
+        }
+        l.streaming = false;
+    } else if (l.pgResult) {
+        const int rows = PQntuples(l.pgResult);
+        for (int n = 0; n < rows; ++n) {
+            for (int i = 0; i < count; ++i) give(i, postgresValue(l.pgResult, n, i));
+            if (!hand()) break;
+        }
+    } else if (l.native) {
+        sqlite3_stmt *stmt = l.native;
+        int step = l.step;
+        for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
+            for (int i = 0; i < count; ++i) give(i, nativeValue(stmt, i));
+            if (!hand()) {
+                step = SQLITE_DONE;
+                break;
+            }
+        }
+        if (step != SQLITE_DONE) raiseSqlite(k.sqlite, sql);
+    } else {
+        QSqlQuery &q = *l.query;
+        bool stopped = false;
+        while (q.next()) {
+            for (int i = 0; i < count; ++i) give(i, q.value(i));
+            if (!hand()) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) {
+            // PostgreSQL: the rows not read are still on their way
+            q.finish();
+            if (k.pg) settlePostgres(k.pg);
+        } else if (q.lastError().isValid()) {
+            // a row that failed while being read ends the loop as the last row would
+            raiseQuery(q, k.pg, sql);
+        }
+    }
+    run.savepoint.release();
 }
 
 QStringList TConnection::ParameterNames(const QString &sql) { return parsedSql(sql, false).names; }

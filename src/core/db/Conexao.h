@@ -188,6 +188,17 @@ public:
     // appearance (a name used twice takes one value). Returns the rows touched.
     int Execute(const QString &sql, const QVariantList &params = {});
     TSqlRows Select(const QString &sql, const QVariantList &params = {});
+    // The same SELECT read forward, one row at a time, without keeping its rows: `columns`
+    // (when given) once, before the first row; then `row` for each row, in the program's types
+    // as Select gives them, until it answers false. A SQLite expression column (no declared
+    // type) is typed by each value as it comes, where Select types it by all of them: a column
+    // mixing whole and fractional numbers gives each as it is. The row handed is reused for the
+    // next one: a handler keeps what it needs by copying it. The handlers run no statement on
+    // this connection (on PostgreSQL the rows are still arriving on it). Rows already handed
+    // are never handed again: a connection lost after the first one raises ConnectionFailure.
+    void SelectEach(const QString &sql, const QVariantList &params,
+                    const std::function<bool(const QVector<QVariant> &row)> &row,
+                    const std::function<void(const QList<TColumnInfo> &columns)> &columns = {});
     // The key of a row of `table` that an INSERT ... RETURNING read back as `returned`. On SQLite
     // a replication range guard may have moved the row into this database's range after the
     // engine numbered it (GuardasDaReplicacao); PostgreSQL numbers inside the range already.
@@ -303,6 +314,12 @@ private:
     bool broken() const;
     int executeNow(const QString &sql, const QVariantList &params);
     TSqlRows selectNow(const QString &sql, const QVariantList &params);
+    void selectEachNow(const QString &sql, const QVariantList &params,
+                       const std::function<bool(const QVector<QVariant> &)> &row,
+                       const std::function<void(const QList<TColumnInfo> &)> &columns, bool &handed);
+    // The columns of a statement just run: `fromValue` marks the SQLite expression columns,
+    // whose type their values tell.
+    void describeColumns(TLease &lease, const QString &sql, QList<TColumnInfo> &columns, QList<bool> &fromValue);
     TKept &kept() const;
     // Finds or prepares the query the statement runs on; `running`: it is about to run (a
     // structure change then forgets what was kept).

@@ -678,6 +678,29 @@ QString SqlDateTimeText(TDateTime value)
 
 bool SqlDateTimeFromText(const QString &text, TDateTime *value)
 {
+    // The stored form, "2009-03-05 09:00:00.000" (every date-time SQLite keeps), read at once.
+    if (text.size() == 23) {
+        static constexpr char form[] = "9999-99-99 99:99:99.999";
+        int fields[7] = {0, 0, 0, 0, 0, 0, 0};
+        bool plain = true;
+        for (int i = 0, f = 0; i < 23 && plain; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (form[i] == '9') {
+                if (c < u'0' || c > u'9') plain = false;
+                else fields[f] = fields[f] * 10 + (c - u'0');
+            } else if (c != char16_t(form[i])) {
+                plain = false;
+            } else {
+                ++f;
+            }
+        }
+        if (plain) {
+            if (!QDate::isValid(fields[0], fields[1], fields[2]) || !QTime::isValid(fields[3], fields[4], fields[5], fields[6]))
+                return false;
+            *value = TDateTime::encode(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]);
+            return true;
+        }
+    }
     static const QRegularExpression form(QStringLiteral(
         R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?\s*$)"));
     const QRegularExpressionMatch m = form.match(text);
