@@ -1,7 +1,8 @@
 // The benchmarks' main: an application object on the offscreen platform (the start-up code
 // needs one) and private settings and data folders, so that no run touches the user's own.
 // After the results, a table of the speed goals: each one a ratio of two benchmarks of this
-// very run, so that the machine's own speed cancels out (with repetitions, the medians).
+// very run, so that the machine's own speed cancels out (with repetitions, the medians), or a
+// ratio a benchmark measured itself and gives as a counter.
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
 
@@ -53,6 +54,12 @@ public:
             Medida &m = medidas_[nome];
             (mediana ? m.medianaParede : m.parede).push_back(r.GetAdjustedRealTime() / porSegundo);
             (mediana ? m.medianaCpu : m.cpu).push_back(r.GetAdjustedCPUTime() / porSegundo);
+            // its counters as measures of their own, "BM_X/engine:3:ratio"
+            for (const auto &[contador, c] : r.counters) {
+                Medida &mc = medidas_[nome + ':' + contador];
+                (mediana ? mc.medianaParede : mc.parede).push_back(c.value);
+                (mediana ? mc.medianaCpu : mc.cpu).push_back(c.value);
+            }
         }
         benchmark::ConsoleReporter::ReportRuns(runs);
     }
@@ -65,6 +72,7 @@ public:
             bool cpu;
             double limite;
             bool opcional;   // left out of the table when not measured
+            const char *contador = nullptr;   // the ratio is this counter of the measured one
         };
         static const Meta metas[] = {
             {"R1 rodada de 10 linhas / commit puro de 1 linha", "SQLite", "BM_TabRoundOfTenLines/engine:3",
@@ -83,12 +91,16 @@ public:
              "BM_DeleteParent/engine:3/launches:1000", false, 2, true},
             {"R4 excluir pai: 1.000.000 / 1.000 lançamentos", "PostgreSQL", "BM_DeleteParent/engine:4/launches:1000000",
              "BM_DeleteParent/engine:4/launches:1000", false, 2, true},
+            {"S3 partida do programa / diálogo puro", "SQLite", "BM_ProgramStartVsBareDialog", "", false, 1.2, false,
+             "ratio"},
         };
         std::ostream &out = GetOutputStream();
         out << '\n' << coluna("Meta", 50) << coluna("Motor", 11) << coluna("Medido", 8, true)
             << coluna("Limite", 8, true) << "  Situação\n";
         for (const Meta &m : metas) {
-            const std::optional<double> a = tempo(m.medido, m.cpu), b = tempo(m.referencia, m.cpu);
+            const std::optional<double> a = m.contador ? tempo((std::string(m.medido) + ':' + m.contador).c_str(), false)
+                                                       : tempo(m.medido, m.cpu),
+                                        b = m.contador ? 1.0 : tempo(m.referencia, m.cpu);
             const std::string limite = numero(m.limite, 1);
             if (a && b && *b > 0) {
                 const double razao = *a / *b;
