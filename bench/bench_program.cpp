@@ -2,6 +2,8 @@
 // on the screen: what a person waits for, the process's own start (libraries, the application,
 // the splash) included. Fresh: a new home folder each time, so the settings file and the
 // database are made (the first start of an installation); existing: the same folder again.
+// Against the bare dialog: the later start beside a bare Qt program showing one dialog (the
+// process's own weight, which every Qt window carries), in one run, in pairs.
 // On a private X server (Xvfb), the window looked for with xdotool, as the program's own tests
 // do; left out without them.
 #include "core/values/Utf8.h"
@@ -11,7 +13,9 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,8 +62,8 @@ bool loginShown(const QString &x)
 }
 
 // Seconds from the program's start to its login window in that home folder; -1 when it ended
-// or took a minute without showing it.
-double start(const QString &x, const QString &home)
+// or took a minute without showing it. The bare dialog's title is found by the same search.
+double start(const QString &x, const QString &home, const char *executable = GESTAOBAR_PROGRAM)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,7 +80,7 @@ double start(const QString &x, const QString &home)
     program.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    program.start(u8(GESTAOBAR_PROGRAM), {});
+    program.start(u8(executable), {});
     double seconds = -1;
     while (clock.elapsed() < 60000 && program.state() != QProcess::NotRunning) {
         if (loginShown(x)) {
@@ -128,5 +132,56 @@ void BM_ProgramStartExisting(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProgramStartExisting)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The later start against the bare dialog's, each pair's order the other way round from the
+// last one's, so that a moment of load on the machine or a cache the first start warms falls
+// on both alike. The goal is the ratio of their medians (the counter "ratio"); the time shown
+// is the program's.
+void BM_ProgramStartVsBareDialog(benchmark::State &state)
+{
+    const QString x = display();
+    if (x.isEmpty()) {
+        state.SkipWithError("sem Xvfb ou xdotool");
+        return;
+    }
+    // The first start makes the settings file and the database; the dialog's first start
+    // brings the Qt libraries into the page cache as the program's did.
+    QTemporaryDir home;
+    if (start(x, home.path()) < 0 || start(x, home.path(), GESTAOBAR_BARE_DIALOG) < 0) {
+        state.SkipWithError("a janela de login ou o diálogo puro não apareceu");
+        return;
+    }
+    std::vector<double> program, dialog;
+    for (auto _ : state) {
+        double p = -1, d = -1;
+        if (program.size() % 2 == 0) {
+            p = start(x, home.path());
+            d = start(x, home.path(), GESTAOBAR_BARE_DIALOG);
+        } else {
+            d = start(x, home.path(), GESTAOBAR_BARE_DIALOG);
+            p = start(x, home.path());
+        }
+        if (p < 0 || d < 0) {
+            state.SkipWithError("a janela de login ou o diálogo puro não apareceu");
+            break;
+        }
+        program.push_back(p);
+        dialog.push_back(d);
+        state.SetIterationTime(p);
+    }
+    if (program.empty()) return;
+    const double p = median(program), d = median(dialog);
+    state.counters["ratio"] = p / d;
+    state.counters["program_ms"] = p * 1e3;
+    state.counters["dialog_ms"] = d * 1e3;
+}
+BENCHMARK(BM_ProgramStartVsBareDialog)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

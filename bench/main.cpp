@@ -1,7 +1,8 @@
 // The benchmarks' main: an application object on the offscreen platform (the start-up code
 // needs one) and private settings and data folders, so that no run touches the user's own.
 // After the results, a table of the speed goals: each one a ratio of two benchmarks of this
-// very run, so that the machine's own speed cancels out (with repetitions, the medians).
+// very run, so that the machine's own speed cancels out (with repetitions, the medians), or a
+// ratio a benchmark measured itself and gives as a counter.
 #include "BenchDatabase.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/Funcoes.h"
@@ -130,6 +131,9 @@ public:
              "BM_BareSelectCustomers/engine:3", false, 2, false},
             {"S2 exportar clientes / SELECT puro", "PostgreSQL", "BM_ExportCustomers/engine:4",
              "BM_BareSelectCustomers/engine:4", false, 2, false},
+            // measured against its yardstick by the benchmark itself: no reference
+            {"S3 partida do programa / diálogo puro", "SQLite", "BM_ProgramStartVsBareDialog", "", false, 1.2, false,
+             "ratio"},
         };
         std::ostream &out = GetOutputStream();
         out << '\n' << coluna("Meta", 50) << coluna("Motor", 11) << coluna("Medido", 8, true)
@@ -138,7 +142,7 @@ public:
             std::optional<double> a = tempo(m.medido, m.cpu), b = tempo(m.referencia, m.cpu);
             if (m.contador) {
                 a = contador(m.medido, m.contador);
-                b = contador(m.referencia, m.contador);
+                b = *m.referencia ? contador(m.referencia, m.contador) : std::optional<double>(1.0);
                 if (a) a = std::max(*a, m.piso);
                 if (b) b = std::max(*b, m.piso);
             }

@@ -40,3 +40,16 @@ endfunction()
 function(gestaobar_alone)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
+
+# gestaobar_sob_demanda(TARGET MACRO LIBRARY_FILE)
+# A shared library the target's sources open at the first call of one of its functions
+# (core/config/BibliotecaSobDemanda.h) instead of linking it: MACRO gives them its name as the
+# running system opens it (its SONAME, "libpq.so.5"), read from the file found at configure.
+function(gestaobar_sob_demanda target macro file)
+  execute_process(COMMAND ${CMAKE_READELF} -d ${file} OUTPUT_VARIABLE _dynamic)
+  if(NOT _dynamic MATCHES "Library soname: \\[([^]]+)\\]")
+    message(FATAL_ERROR "${file}: sem SONAME")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${macro}="${CMAKE_MATCH_1}")
+  target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
+endfunction()
