@@ -199,3 +199,15 @@ unsigned char *PQunescapeBytea(const unsigned char *strtext, size_t *retbuflen)
     GESTAOBAR_SOB_DEMANDA(GESTAOBAR_LIBPQ, PQunescapeBytea);
     return real(strtext, retbuflen);
 }
+
+int PQsetSingleRowMode(PGconn *conn)
+{
+    GESTAOBAR_SOB_DEMANDA(GESTAOBAR_LIBPQ, PQsetSingleRowMode);
+    return real(conn);
+}
+
+PGresult *PQmakeEmptyPGresult(PGconn *conn, ExecStatusType status)
+{
+    GESTAOBAR_SOB_DEMANDA(GESTAOBAR_LIBPQ, PQmakeEmptyPGresult);
+    return real(conn, status);
+}
