@@ -404,8 +404,8 @@ void TPosicao::LeEntradas(const std::function<void(const TEntrada &)> &Entrada)
             Entrada(e);
             return true;
         });
-    } catch (const EDatabaseError &e) {
-        DataBase::RegistraFalha(e);
+    } catch (const EDatabaseError &falha) {
+        DataBase::RegistraFalha(falha);
         throw;
     }
 }
