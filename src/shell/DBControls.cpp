@@ -674,6 +674,30 @@ void TDBComboBox::keyPressEvent(QKeyEvent *event)
     QComboBox::keyPressEvent(event);
 }
 
+void TDBComboBox::firstUse()
+{
+    if (!firstUse_) return;
+    const std::function<void()> fill = std::move(firstUse_);
+    firstUse_ = {};
+    try {
+        fill();
+    } catch (...) {
+        fm::HandleException();
+    }
+}
+
+void TDBComboBox::focusInEvent(QFocusEvent *event)
+{
+    firstUse();
+    QComboBox::focusInEvent(event);
+}
+
+void TDBComboBox::showPopup()
+{
+    firstUse();
+    QComboBox::showPopup();
+}
+
 void TDBComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);

@@ -240,13 +240,22 @@ public:
     explicit TDBComboBox(QWidget *parent = nullptr);
     // Typing allowed (drop-down) or choosing only (drop-down list).
     void SetDropDown(bool typing);
+    // Work that fills the items, run when the combo first takes the focus or opens its list
+    // (a list of a table's values costs a reading of the table, which the window's opening
+    // does not wait for).
+    void SetFirstUse(std::function<void()> fill) { firstUse_ = std::move(fill); }
+    bool FirstUsePending() const { return bool(firstUse_); }
+    void showPopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void loadFromField();
+    void firstUse();
+    std::function<void()> firstUse_;
 };
 
 // A combo box choosing a row of ListSource: shows ListField, writes KeyField's value into

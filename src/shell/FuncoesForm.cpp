@@ -218,7 +218,12 @@ void OpenDBCtrlDataSets(QWidget *Container)
     for (QWidget *w : Container->findChildren<QWidget *>()) {
         if (TDataSource *source = listSourceOf(w); source && !(source->Tag & 1))
             DataBase::AbreDataSet(source->DataSet());
-        if (auto *combo = qobject_cast<TDBComboBox *>(w); combo && combo->isEditable()) SubDBComboBox(combo);
+        if (auto *combo = qobject_cast<TDBComboBox *>(w); combo && combo->isEditable()) {
+            // the values of a table are read when the combo is first used, not at the opening
+            auto *query = combo->DataSource() ? qobject_cast<TQuery *>(combo->DataSource()->DataSet()) : nullptr;
+            if (query && !query->MainTable().isEmpty()) combo->SetFirstUse([combo] { SubDBComboBox(combo); });
+            else SubDBComboBox(combo);
+        }
     }
 }
 

@@ -368,6 +368,28 @@ TEST_P(RegisterForm, ARegisterLargerThanOneFetchBrowsesAsAWholeOne)
     form->buCancelar->click();
 }
 
+// A typing combo lists the values its table holds, read when the operator first reaches it:
+// the opening does not wait for a reading of the whole table.
+TEST_P(RegisterForm, ATablesValuesFillItsComboWhenTheComboIsFirstUsed)
+{
+    conn().Execute(q("INSERT INTO Contatos (Código, Nome) VALUES (1, 'SUL'), (2, 'NORTE'), (3, 'SUL')"));
+    auto *registro = new Registro(q("Contatos"), {q("Código")});
+    registro->tbDados->SetSQL(q("SELECT Código, Nome FROM Contatos"));
+    auto *combo = new TDBComboBox;
+    combo->setObjectName(q("cbNome"));
+    combo->SetDataSource(registro->dsDados);
+    combo->SetDataField(q("Nome"));
+    registro->layout->addWidget(combo);
+    open(registro);
+    EXPECT_EQ(combo->count(), 0) << "nothing read at the opening";
+    EXPECT_EQ(combo->currentText(), q("SUL")) << "the field's value shows";
+    focus(q("cbNome"));
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), q("NORTE"));
+    EXPECT_EQ(combo->itemText(1), q("SUL"));
+    EXPECT_EQ(combo->currentText(), q("SUL"));
+}
+
 // Excluir asks its question: No on the last row goes on to the first; Yes deletes and offers
 // the next; Yes on the only row left returns to browsing the empty table.
 TEST_P(RegisterForm, DeletingAsksNoGoesToTheFirstAndTheLastYesLeavesTheTableEmpty)
