@@ -1212,7 +1212,12 @@ int TDataSet::pagedSeek(const QVector<QVariant> &values)
             addFetched(fetched, loaded.rows);
             const qint64 got = loaded.rows.size();
             const qint64 right = got < read.limit ? 0 : s.gap - offset - got;
-            if (right + got + offset != s.gap) pagedCountChanged();
+            if (const qint64 removed = s.gap - (offset + got + right); removed > 0) {
+                // rows gone from the backend after the ones read: the current row moves up
+                const qint64 end = start + offset + got;
+                if (cur_ >= end) cur_ = int(std::max(end - 1, cur_ - removed));
+                pagedCountChanged();
+            }
             std::vector<Segment> replaced;
             if (offset > 0) replaced.push_back(Segment{{}, offset});
             replaced.push_back(std::move(loaded));
