@@ -249,12 +249,42 @@ TEST_P(DataSetPartialDb, RowsAddedChangedAndRemovedKeepThePositionsRight)
     EXPECT_EQ(other.RecordCount(), left.size());
 }
 
+// Walking every row keeps only some pages (an export, a long modification): the rows let go
+// are read again when the walk comes back, and a bookmark still leads to its row.
+TEST_P(DataSetPartialDb, ALongWalkLetsPagesGoAndBookmarksStillFindTheirRows)
+{
+    FetchSizes sizes(10, 1);   // one row a page: a few dozen rows held at most
+    // (the names without Nulls, which the engines place at different ends)
+    const QString sql = QStringLiteral("SELECT * FROM Ruas WHERE Nome IS NOT NULL");
+    const QList<int> expected = wholeOrder(sql, QStringLiteral("Nome;Código"));
+    TQuery q;
+    q.SetSQL(sql);
+    q.SetIndexFieldNames(QStringLiteral("Nome;Código"));
+    q.Open();
+    ASSERT_TRUE(q.Partial());
+    q.SetRecNo(3);
+    const TBookmark mark = q.GetBookmark();
+    const int key = q.FieldByName(QStringLiteral("Código"))->AsInteger();
+    EXPECT_EQ(forward(q), expected);
+    EXPECT_EQ(backward(q), expected);
+    EXPECT_EQ(forward(q), expected);
+    EXPECT_TRUE(q.BookmarkValid(mark));
+    q.GotoBookmark(mark);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Código"))->AsInteger(), key);
+    EXPECT_EQ(q.RecNo(), 3);
+    EXPECT_EQ(q.GetBookmark(), mark);
+    TField *code = q.FieldByName(QStringLiteral("Código"));
+    for (int row = int(expected.size()) - 1; row >= 0; --row) EXPECT_EQ(q.RowValue(row, code).toInt(), expected[row]) << row;
+}
+
 TEST_P(DataSetPartialDb, ASmallResultOrAStatementThatCannotBeWrappedIsReadWhole)
 {
     FetchSizes sizes(10, 4);
     for (const char *sql : {"SELECT * FROM Ruas WHERE Código <= 100", "SELECT * FROM Ruas LIMIT 40",
                             "SELECT Cidade, COUNT(*) AS N FROM Ruas GROUP BY Cidade",
                             "SELECT Código, Nome FROM Ruas UNION SELECT Código + 1000, Nome FROM Ruas",
+                            // a subquery in parentheses names no table
+                            "SELECT * FROM (SELECT DISTINCT Código, Nome FROM Ruas) D ORDER BY Código",
                             // ordered by a column of another table the result does not hold as such
                             "SELECT R.Código, R.Nome FROM Ruas R INNER JOIN Ruas R2 ON R2.Código = R.Código ORDER BY R2.Cidade, R.Código"}) {
         TQuery q;

@@ -3,6 +3,7 @@
 #include "core/values/Exception.h"
 #include "core/values/FuncoesVariantes.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <algorithm>
 
@@ -379,6 +380,7 @@ void TDataSet::Close()
     view_.clear();
     rows_.clear();
     segments_.clear();
+    bookmarks_.clear();
     paged_ = false;
     pagedCount_ = 0;
     buffer_.clear();
@@ -759,7 +761,11 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
 
 TBookmark TDataSet::GetBookmark() const
 {
-    return cur_ >= 0 && cur_ < viewSize() ? rowAt(cur_)->id : 0;
+    if (cur_ < 0 || cur_ >= viewSize()) return 0;
+    const Row *row = rowAt(cur_);
+    // a partial view may let the row go: it is found again by its values
+    if (paged_ && !row->local) bookmarks_.insert(row->id, row->values);
+    return row->id;
 }
 
 bool TDataSet::BookmarkValid(TBookmark bookmark) const
@@ -769,7 +775,7 @@ bool TDataSet::BookmarkValid(TBookmark bookmark) const
     for (const Segment &s : segments_)
         for (const Row *r : s.rows)
             if (r->id == bookmark) return true;
-    return false;
+    return bookmarks_.contains(bookmark);
 }
 
 void TDataSet::GotoBookmark(TBookmark bookmark)
@@ -785,6 +791,21 @@ void TDataSet::GotoBookmark(TBookmark bookmark)
             for (int i = 0; i < s.rows.size(); ++i)
                 if (s.rows[i]->id == bookmark) { moveTo(at + i); return; }
             at += int(s.gap + s.rows.size());
+        }
+        // a row let go since: read again, under the same bookmark
+        if (const auto kept = bookmarks_.constFind(bookmark); kept != bookmarks_.constEnd()) {
+            const QVector<QVariant> values = *kept;
+            const int found = pagedSeek(values);
+            if (found >= 0) {
+                Row *row = rowAt(found);
+                bool same = true;
+                for (int c : InternalUniqueKey()) same = same && CompareValues(row->values.value(c), values.value(c), false) == 0;
+                if (same) {
+                    row->id = bookmark;
+                    moveTo(found);
+                    return;
+                }
+            }
         }
     }
     DatabaseError(QStringLiteral("Registro não encontrado."));
@@ -1028,6 +1049,7 @@ void TDataSet::pagedStart(Row *keep, qint64 count)
     view_.clear();
     rows_.clear();
     segments_.clear();
+    bookmarks_.clear();
     editRow_ = beforeInsert_ = nullptr;
     pagedCount_ = count >= 0 ? count : InternalCount(partOf());
     if (pagedCount_ > 0) segments_.push_back(Segment{{}, pagedCount_});
@@ -1159,10 +1181,12 @@ void TDataSet::pagedLoad(size_t segment, qint64 offset)
     qint64 before = 0;
     for (size_t i = 0; i < segment; ++i) before += segments_[i].gap + segments_[i].rows.size();
     const qint64 oldCount = pagedCount_;
+    const Row *justRead = loaded.rows.isEmpty() ? nullptr : loaded.rows.first();
     segments_.erase(segments_.begin() + qint64(segment));
     segments_.insert(segments_.begin() + qint64(segment), std::make_move_iterator(replaced.begin()),
                      std::make_move_iterator(replaced.end()));
     pagedNormalize();
+    pagedTrim(justRead);
     if (pagedCount_ != oldCount) {
         // rows gone from the backend: positions after them move up
         const qint64 removed = oldCount - pagedCount_;
@@ -1172,6 +1196,49 @@ void TDataSet::pagedLoad(size_t segment, qint64 offset)
         cur_ = int(std::min<qint64>(cur_, pagedCount_ - 1));
         pagedCountChanged();
     }
+}
+
+// Keeps a partial view's memory bounded whatever is walked (an export, a long continuous
+// modification): past a number of rows read, the parts farthest from the current row go back
+// to gaps. Never the part just read, the current row's, the row being edited or rows inserted
+// here (their places are not the backend's).
+void TDataSet::pagedTrim(const Row *justRead)
+{
+    const qint64 cap = qint64(g_pageFetch) * 25;
+    qint64 held = 0;
+    for (const Segment &s : segments_) held += s.rows.size();
+    if (held <= cap) return;
+    struct Candidate {
+        size_t index;
+        qint64 distance;
+    };
+    std::vector<Candidate> candidates;
+    qint64 at = 0;
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        const Segment &s = segments_[i];
+        const qint64 size = s.gap + s.rows.size();
+        if (s.gap == 0) {
+            const bool keep = std::any_of(s.rows.cbegin(), s.rows.cend(), [&](const Row *r) {
+                return r == justRead || r == editRow_ || r == beforeInsert_ || r->local;
+            }) || (cur_ >= at && cur_ < at + size);
+            if (!keep) candidates.push_back({i, cur_ < at ? at - cur_ : cur_ - (at + size - 1)});
+        }
+        at += size;
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.distance > b.distance; });
+    QSet<const Row *> gone;
+    for (const Candidate &c : candidates) {
+        if (held <= cap / 2) break;
+        Segment &s = segments_[c.index];
+        held -= s.rows.size();
+        for (const Row *r : s.rows) gone.insert(r);
+        s.gap = s.rows.size();
+        s.rows.clear();
+    }
+    if (gone.isEmpty()) return;
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const std::unique_ptr<Row> &r) { return gone.contains(r.get()); }),
+                rows_.end());
+    pagedNormalize();
 }
 
 // The position of a row of the backend (its values as read), reading its page when it is not

@@ -25,6 +25,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/TDateTime.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -403,6 +404,7 @@ private:
     // count: the rows the view has when known (the order changed, not the rows), else -1
     void pagedStart(Row *keep, qint64 count = -1);
     void pagedCountChanged();
+    void pagedTrim(const Row *justRead);
     void pagedLoad(size_t segment, qint64 offset);
     int pagedSeek(const QVector<QVariant> &values);
     QVector<QVariant> orderKey(const Row *row) const;
@@ -440,7 +442,8 @@ private:
     mutable qint64 pagedCount_ = 0;
     QList<int> pageColumns_;                         // the complete order of a partial view
     QList<bool> pageDescending_;
-    bool pagedMutating_ = false;
+    // Bookmarks given in a partial view: the row's values, to find it again once let go.
+    mutable QHash<TBookmark, QVector<QVariant>> bookmarks_;
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     bool modified_ = false;

@@ -257,6 +257,9 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
                 int end = at;
                 while (end < sql_.size() && isNameChar(sql_[end])) ++end;
                 table = sql_.mid(at, end - at);
+                // a subquery is no table
+                for (const char *word : {"SELECT", "WITH", "VALUES"})
+                    if (table.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) table.clear();
                 break;
             }
     }
