@@ -67,6 +67,31 @@ QList<TopWord> topWords(const QString &s, QList<int> *commas = nullptr)
     return words;
 }
 
+// Where the first of the statement's own `word` starts (-1: none).
+int topWordAt(const QList<TopWord> &words, QStringView word)
+{
+    for (const TopWord &w : words)
+        if (w.word == word) return w.at;
+    return -1;
+}
+
+// The table named after the statement's own FROM ("" when none); `throughParentheses`: also
+// the first table of a join written in parentheses, never a subquery.
+QString tableAfterFrom(const QString &sql, bool throughParentheses)
+{
+    const int from = topWordAt(topWords(sql), u"FROM");
+    if (from < 0) return {};
+    const int n = int(sql.size());
+    int at = from + 4;
+    while (at < n && (sql[at].isSpace() || (throughParentheses && sql[at] == u'('))) ++at;
+    int end = at;
+    while (end < n && (isNameChar(sql[end]) || sql[end] == u'.')) ++end;
+    const QString table = sql.mid(at, end - at);
+    for (const char *word : {"SELECT", "WITH", "VALUES"})
+        if (table.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return {};
+    return table;
+}
+
 // Where the statement's own ORDER BY starts (-1: none).
 int orderByAt(const QList<TopWord> &words)
 {
@@ -166,32 +191,7 @@ void TQuery::SetSQL(const QString &sql)
 
 QString TQuery::MainTable() const
 {
-    const QString &s = sql_;
-    const int n = int(s.size());
-    int depth = 0;
-    for (int i = 0; i < n;) {
-        const QChar c = s[i];
-        if (c == u'\'' || c == u'"') {
-            const int close = int(s.indexOf(c, i + 1));
-            i = close < 0 ? n : close + 1;
-        } else if (c == u'(' || c == u')') {
-            depth += c == u'(' ? 1 : -1;
-            ++i;
-        } else if (isNameChar(c)) {
-            int j = i;
-            while (j < n && isNameChar(s[j])) ++j;
-            if (depth == 0 && QStringView(s).mid(i, j - i).compare(u"FROM", Qt::CaseInsensitive) == 0) {
-                while (j < n && s[j].isSpace()) ++j;
-                int k = j;
-                while (k < n && (isNameChar(s[k]) || s[k] == u'.')) ++k;
-                return s.mid(j, k - j);
-            }
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return {};
+    return tableAfterFrom(sql_, false);
 }
 
 bool TQuery::InternalCanModify() const
@@ -247,22 +247,8 @@ void TQuery::readTable(TConnection &c, const QList<TColumnInfo> &columns, QList<
     }
     const bool modifiable = InternalCanModify();
     QString table = MainTable();
-    if (table.isEmpty() && wantKey) {
-        // rows of a join are told apart by the key of its first table, read only
-        const QList<TopWord> words = topWords(sql_);
-        for (int i = 0; i + 1 < words.size(); ++i)
-            if (words[i].word == u"FROM") {
-                int at = words[i].at + 4;
-                while (at < sql_.size() && (sql_[at].isSpace() || sql_[at] == u'(')) ++at;
-                int end = at;
-                while (end < sql_.size() && isNameChar(sql_[end])) ++end;
-                table = sql_.mid(at, end - at);
-                // a subquery is no table
-                for (const char *word : {"SELECT", "WITH", "VALUES"})
-                    if (table.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) table.clear();
-                break;
-            }
-    }
+    // rows of a join are told apart by the key of its first table, read only
+    if (table.isEmpty() && wantKey) table = tableAfterFrom(sql_, true);
     if (table.isEmpty() || (!modifiable && !wantKey)) return;
     table_ = table;
 
@@ -424,12 +410,7 @@ bool TQuery::InternalNaturalOrder(QList<int> &columns, QList<bool> &descending) 
     // The columns the select list takes as they are from a table ("T.X" or "T.X AS Y"): an
     // order by "T.X" is an order by their result column, and by nothing else.
     QMap<QString, QString> qualified;
-    int fromAt = -1;
-    for (const TopWord &w : words)
-        if (w.word == u"FROM") {
-            fromAt = w.at;
-            break;
-        }
+    const int fromAt = topWordAt(words, u"FROM");
     if (fromAt > 0) {
         static const QRegularExpression item(QStringLiteral("^(\\w+)\\.(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?$"),
                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
@@ -593,11 +574,7 @@ QString TQuery::partSql(const TPart &part, bool count, QVariantList &params) con
     // Counted without conditions, the statement's own rows: the engine counts its table (or
     // the smallest index) without reading each row.
     if (count && where.isEmpty()) {
-        const int fromAt = [&] {
-            for (const TopWord &w : words)
-                if (w.word == u"FROM") return w.at;
-            return -1;
-        }();
+        const int fromAt = topWordAt(words, u"FROM");
         bool plain = fromAt > 0 && fromAt < (order < 0 ? sql.size() : order);
         for (const TopWord &w : words)
             for (const char *word : {"DISTINCT", "GROUP", "HAVING", "WINDOW"})
