@@ -1,0 +1,31 @@
+#pragma once
+// FuncoesRestaurante: what turns a number typed by a waiter into a tab, the seller of a tab, the
+// observations of an order line, and the mark that holds tabs for closing on one connection.
+
+#include <QtCore/QString>
+
+struct TInfoLancamento;
+
+namespace FuncoesRestaurante {
+
+// The open tab a number stands for: a service number (1 to 9999) of the local branch, or a
+// launch code (10000 on, open or not); 0 when there is none. With Criar a missing tab of a
+// registered, active service number is opened (an unregistered or inactive one raises the
+// lookup's message and writes nothing). Two stations opening one number at once get one tab:
+// the loser gets the tab that won. Info, when given, receives the tab read or written (blank
+// when nothing was found).
+qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info = nullptr, bool Criar = false);
+
+// The seller of a tab's orders (the newest order's), 0 when it has none.
+qint32 VendedorDoLancamento(qint32 Lancamento);
+
+// Observations typed for an order line ("3+sem sal/12") turned into their descriptions
+// separated by ";" ("Bem passado;sem sal;Obs 12 inválida").
+void VerificaObservacoes(const QString &Texto, QString &Resultado);
+
+// Marks (Marcar) or unmarks one tab for closing by this connection; a service number stands for
+// its open tab. False, and nothing done, for no tab or when this station may not close tabs
+// (PodeEncerrar); true when a row changed.
+bool Reserva(qint32 Numero, bool Marcar, bool PodeEncerrar);
+
+} // namespace FuncoesRestaurante
