@@ -131,6 +131,10 @@ public:
              "BM_BareSelectCustomers/engine:3", false, 2, false},
             {"S2 exportar clientes / SELECT puro", "PostgreSQL", "BM_ExportCustomers/engine:4",
              "BM_BareSelectCustomers/engine:4", false, 2, false},
+            {"T1 tela de atendimentos / SELECT puro", "SQLite", "BM_TelaDeAtendimentosAtualiza/engine:3",
+             "BM_TelaDeAtendimentosSelectPuro/engine:3", false, 2, false},
+            {"T1 tela de atendimentos / SELECT puro", "PostgreSQL", "BM_TelaDeAtendimentosAtualiza/engine:4",
+             "BM_TelaDeAtendimentosSelectPuro/engine:4", false, 2, false},
             // measured against its yardstick by the benchmark itself: no reference
             {"S3 partida do programa / diálogo puro", "SQLite", "BM_ProgramStartVsBareDialog", "", false, 1.2, false,
              "ratio"},

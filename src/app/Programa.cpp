@@ -81,6 +81,7 @@
 #include "shell/fmPRVendas.h"
 #include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
+#include "tabs/fmDSPreVendas.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLibraryInfo>
@@ -300,6 +301,9 @@ void InstalaGanchos()
     // are listed, shown and closed in a child window.
     ImpressoraDoCaixa::SetEstatisticasDaPosicao(EstatisticasDaPosicao::Imprime);
     Janelas::Registra(Caixa::ClasseSessoes, [](QWidget *parent) { return new T_fmDLSessoes(parent); },
+                      Janelas::TModo::Filha);
+    // The open-tabs screen ("Vendas", F6), one child window.
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendas"), [](QWidget *parent) { return new T_fmDSPreVendas(parent); },
                       Janelas::TModo::Filha);
 }
 

@@ -41,14 +41,18 @@ QStringList Classes()
     return classes;
 }
 
+void Indisponivel(const QString &Classe)
+{
+    throw Exception(
+        QStringLiteral("Desculpe, esta janela ainda não está disponível nesta versão do sistema (%1).").arg(Classe));
+}
+
 namespace {
 
 TRegistro registro(const QString &Classe)
 {
     const auto it = registros().constFind(Classe);
-    if (it == registros().constEnd())
-        throw Exception(
-            QStringLiteral("Desculpe, esta janela ainda não está disponível nesta versão do sistema (%1).").arg(Classe));
+    if (it == registros().constEnd()) Indisponivel(Classe);
     return *it;
 }
 

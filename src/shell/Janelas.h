@@ -31,5 +31,8 @@ int Abre(const QString &Classe);
 // Makes a window of the class without showing it; the caller shows and frees it. A class
 // nobody registered raises as Abre does.
 QWidget *Cria(const QString &Classe, QWidget *parent);
+// Raises the message of a class nobody registered yet, for routines that stand in for a window
+// a later part of the system brings.
+[[noreturn]] void Indisponivel(const QString &Classe);
 
 } // namespace Janelas

@@ -1,0 +1,56 @@
+#include "tabs/DialogosDoAtendimento.h"
+
+#include "shell/Janelas.h"
+
+namespace DialogosDoAtendimento {
+
+std::function<bool(int, qint32 &, Currency)> Fechamento;
+std::function<bool(int, int, qint32 &, qint32 &)> ProcPedido;
+std::function<bool(qint32, qint32, qint16)> EditarProduto;
+std::function<bool(qint32, qint32, qint16, qint16)> ExcluirPedido;
+std::function<bool(qint32 &, bool)> ImprimirConta;
+std::function<bool(qint32 &)> DesfazerLancamento;
+std::function<bool(qint32, qint32, qint32, double, qint32 &)> Transferir2;
+std::function<bool(qint32 &, bool)> Reabrir;
+std::function<bool(qint32 &)> ExcluirAtendimento;
+std::function<bool(qint32 &)> EnviarLancamento;
+std::function<bool(qint32 &)> Adiantamento;
+std::function<bool(qint32 &)> CheckIn;
+std::function<bool(qint32)> InformeAsPessoas;
+std::function<void(quint8, qint32, quint8, qint32, qint32, qint32, qint32)> ImprimaPedido2;
+std::function<void(const TConta &)> ImprimaConta;
+
+namespace {
+
+// A routine that only says which window will do the work once it exists.
+template <typename R, typename... A> void indisponivel(std::function<R(A...)> &rotina, const char *classe)
+{
+    rotina = [classe](A...) -> R { Janelas::Indisponivel(QString::fromLatin1(classe)); };
+}
+
+struct TInicio {
+    TInicio() { Restaura(); }
+} inicio;
+
+} // namespace
+
+void Restaura()
+{
+    indisponivel(Fechamento, "T_fmDSPreVendasFechamento");
+    indisponivel(ProcPedido, "T_fmDSPreVendasProdutos");
+    indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
+    indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
+    indisponivel(ImprimirConta, "T_fmDSPreVendasImprimirConta");
+    indisponivel(DesfazerLancamento, "T_fmDSPreVendasDesfazer");
+    indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
+    indisponivel(Reabrir, "T_fmDSPreVendasReabrir");
+    indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");
+    indisponivel(EnviarLancamento, "T_fmDSPreVendasEntrega");
+    indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
+    indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
+    indisponivel(InformeAsPessoas, "T_fmDSPreVendasPessoas");
+    indisponivel(ImprimaPedido2, "ImprimaPedido2");
+    indisponivel(ImprimaConta, "ImprimaConta");
+}
+
+} // namespace DialogosDoAtendimento
