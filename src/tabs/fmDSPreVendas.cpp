@@ -318,6 +318,7 @@ void T_fmDSPreVendas::criaControles()
     lvPedidos->setDragDropMode(QAbstractItemView::DragOnly);
     lvPedidos->setContextMenuPolicy(Qt::CustomContextMenu);
     lvPedidos->installEventFilter(this);
+    lvPedidos->viewport()->installEventFilter(this);
     const int larguras[] = {430, 64, 54, 30, 72, 25, 25};
     for (int i = 0; i < 7; ++i) lvPedidos->setColumnWidth(i, larguras[i]);
     for (int c : {int(colPreco), int(colQde), int(colTotal)}) lvPedidos->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

@@ -173,6 +173,7 @@ private:
     void mostraAtalhos();
     void executa(const std::function<bool(qint32 &)> &Dialogo, qint32 Inicial);
     void lvPedidosClick(QTreeWidgetItem *Item, int Coluna);
+    QString dicaDoItem(QTreeWidgetItem *Item);
     void lvPedidosDblClick();
     void soltaEm(QTreeWidgetItem *Destino, QObject *Origem);
 

@@ -13,12 +13,15 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "cash/FuncoesCaixa.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaLancamentos.h"
+#include "records/FuncoesGravaPedidos.h"
+#include "records/FuncoesInfo.h"
 #include "shell/dmVendas.h"
 #include "shell/Janelas.h"
 #include "shell/fmDLMemoView.h"
@@ -33,6 +36,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -527,12 +531,13 @@ void T_fmDSPreVendas::localiza()
         return;
     // The typed text is a literal: its "%" and "_" find themselves, and case and accents do not
     // count ("joão" finds "JOÃO").
-    const QString padrao = u'%' + DataBase::SrvLikeText(texto) + u'%';
+    const QString padrao = u'%' + DataBase::SrvLikeFoldedText(texto) + u'%';
     const QString sql =
         u"SELECT L.Código FROM Lançamentos L LEFT JOIN Clientes Cl ON L.Cliente = Cl.Código "
         "WHERE (L.DataDeEmissão IS NULL) AND (L.Tipo BETWEEN 1 AND 64) AND (L.Unidade = :U) AND (("_s
-        + DataBase::SrvLikeFolded(u"L.Memorando"_s, u":T"_s) + u") OR ("_s + DataBase::SrvLikeFolded(u"Cl.Nome"_s, u":T"_s)
-        + u") OR ("_s + DataBase::SrvLikeFolded(u"Cl.Telefones"_s, u":T"_s) + u")) ORDER BY L.Código"_s;
+        + DataBase::SrvLikeFoldedParam(u"L.Memorando"_s, u":T"_s) + u") OR ("_s
+        + DataBase::SrvLikeFoldedParam(u"Cl.Nome"_s, u":T"_s) + u") OR ("_s
+        + DataBase::SrvLikeFoldedParam(u"Cl.Telefones"_s, u":T"_s) + u")) ORDER BY L.Código"_s;
     const QVariant codigo = DataBase::ResultQuery(sql, QVariantList{QVariant(Funcoes::UnidadeLocal()), padrao});
     if (!Funcoes::VarIsNullOrEmpty(codigo)) refreshPara(Funcoes::VarAsInteger(codigo));
 }
@@ -690,6 +695,43 @@ void T_fmDSPreVendas::encerra()
 // ---------------------------------------------------------------------------------------------
 // Mouse and dragging
 
+// The tool tip of an order or a line of the tab shown: the tab, the order, its seller and
+// commission and, for a line, the product, price and quantity; read when asked.
+QString T_fmDSPreVendas::dicaDoItem(QTreeWidgetItem *Item)
+{
+    if (!Item || !EhAtendimento(tvLancamentos->currentItem())) return {};
+    const int imagem = Item->data(colProduto, PapelImagem).toInt();
+    if (imagem != 12 && imagem != 13) return {};
+    const qint32 pedido = imagem == 12 ? Item->data(colProduto, PapelDados).toInt() : Item->data(colPreco, PapelDados).toInt();
+    FuncoesGrava::TInfoPedido p;
+    if (!FuncoesGrava::GetPedido(pedido, p)) return {};
+    FuncoesGrava::TInfoLancamento l;
+    if (!FuncoesGrava::GetLancamento(p.Lancamento, l, false)) return {};
+    QStringList linhas{Funcoes::PrimeiraLetraCaps(FuncoesGerais::DescricaoDoLancamento(l))};
+    if (!l.DataDeRequisicao.isNull()) linhas << u"Requisição: "_s + Funcoes::DataAbreviadissima(l.DataDeRequisicao);
+    linhas << u" "_s << u"Pedido: "_s + FuncoesGerais::MultID(pedido);
+    if (!p.DataDaEntrega.isNull()) linhas << u"Entrega: "_s + Funcoes::DataAbreviadissima(p.DataDaEntrega);
+    if (p.Vendedor > 0) {
+        FuncoesInfo::TInfoFavorecido v;
+        FuncoesInfo::GetInfoFornecedor(p.Vendedor, v);
+        linhas << u"Vendedor: "_s + v.Nome;
+    }
+    const bool taxa = (l.Status & 64) != 0;
+    if (p.Comissao > 0 && taxa) linhas << u"Comissão: "_s + Funcoes::FormatFloat(u"0.00"_s, p.Comissao) + u'%';
+    if (imagem == 13) {
+        FuncoesGrava::TInfoPedido_Produto r;
+        if (!FuncoesGrava::GetPedido_Produto(pedido, qint16(Item->data(colProduto, PapelDados).toInt()), 0, r)) return {};
+        FuncoesInfo::TInfoProduto produto;
+        FuncoesInfo::GetInfoProduto(r.Produto, produto);
+        linhas << u" "_s << u"Produto: "_s + produto.Descricao
+               << u"Preço: "_s + Funcoes::FormatFloat(u"0.00"_s, r.Preco.toDouble())
+               << u"Qde: "_s + FuncoesGerais::FormatQde(produto.UNE, true, r.Qde)
+               << u"Preço total: "_s + Funcoes::FormatFloat(u"0.00"_s, r.PrecoTotal.toDouble())
+               << (p.Comissao > 0 && taxa && (r.Status & 64) ? u"Comissionado: Sim"_s : u"Comissionado: Não"_s);
+    }
+    return linhas.join(u'\n');
+}
+
 void T_fmDSPreVendas::lvPedidosClick(QTreeWidgetItem *Item, int Coluna)
 {
     if (!Item || Item != lvPedidos->currentItem() || lvPedidos->isHeaderHidden()) return;
@@ -713,6 +755,18 @@ void T_fmDSPreVendas::lvPedidosDblClick()
 
 bool T_fmDSPreVendas::eventFilter(QObject *watched, QEvent *event)
 {
+    if (lvPedidos && watched == lvPedidos->viewport() && event->type() == QEvent::ToolTip) {
+        auto *e = static_cast<QHelpEvent *>(event);
+        QString texto;
+        try {
+            texto = dicaDoItem(lvPedidos->itemAt(e->pos()));
+        } catch (...) {
+            texto.clear();
+        }
+        if (texto.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(e->globalPos(), texto, lvPedidos->viewport());
+        return true;
+    }
     if (tvLancamentos && watched == tvLancamentos->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:

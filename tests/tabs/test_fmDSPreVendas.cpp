@@ -26,6 +26,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -260,6 +261,13 @@ TEST_P(TelaDeAtendimentos, TheListShowsTheTabsContentAndTotals)
     QTreeWidgetItem *linhaDaLista = tela_->lvPedidos->topLevelItem(9);
     EXPECT_EQ(linhaDaLista->data(PreVendas::colModificar, PapelImagem).toInt(), 16);
     EXPECT_EQ(linhaDaLista->data(PreVendas::colExcluir, PapelImagem).toInt(), 17);
+    // The tip of a line tells its order and product.
+    const QRect area = tela_->lvPedidos->visualItemRect(linhaDaLista);
+    QHelpEvent dica(QEvent::ToolTip, area.center(), tela_->lvPedidos->viewport()->mapToGlobal(area.center()));
+    QApplication::sendEvent(tela_->lvPedidos->viewport(), &dica);
+    EXPECT_TRUE(QToolTip::text().contains(u"Pedido: "_s + FuncoesGerais::MultID(p))) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains(u"Produto: CHOPE"_s));
+    EXPECT_TRUE(QToolTip::text().contains(u"Comissionado: Não"_s));
 
     // A check-in's consumption of 30.00 on a tab of 12.00 adds 18.00.
     const qint32 c = aba(17, 7);
@@ -394,6 +402,23 @@ TEST_P(TelaDeAtendimentos, PhonesSpaceBarAndTheSupervisorsRelease)
     abre();
     digita(u"9999-1234"_s);
     EXPECT_EQ(tela_->tvLancamentos->currentItem(), no(entrega));
+
+    // F3 finds a name ignoring case and accents; a typed "%" stands for itself.
+    auto localiza = [&](const QString &texto) {
+        ativa();
+        JanelaModal::Com<T_fmDLMyInputBox>([&] { Teclado::Pressiona(Qt::Key_F3); },
+                                           [&](T_fmDLMyInputBox *box) {
+                                               EXPECT_EQ(box->lbPrompt->text(), u"Texto:"_s);
+                                               Teclado::Digita(texto);
+                                               Teclado::Pressiona(Qt::Key_Return);
+                                           });
+    };
+    seleciona(mesa);
+    localiza(u"joão"_s);
+    EXPECT_EQ(tela_->tvLancamentos->currentItem(), no(entrega));
+    seleciona(mesa);
+    localiza(u"%"_s);
+    EXPECT_EQ(tela_->tvLancamentos->currentItem(), no(mesa));
 
     seleciona(mesa);
     ativa();

@@ -230,6 +230,11 @@ QChar SrvWildCard(QChar c);
 // of the expression (PostgreSQL: cast to text) with the pattern folded the same way, without
 // an escape character; Jet and SQL Server write the plain LIKE (their collation ignores both).
 QString SrvLikeFolded(const QString &expression, const QString &pattern);
+// The same with the pattern bound: "expression LIKE :param" ignoring case and accents, the
+// parameter's value made by SrvLikeFoldedText from the operator's text, whose "%" and "_" stand
+// for themselves ("*" and "?" are the wildcards, as in SrvLikeText).
+QString SrvLikeFoldedParam(const QString &expression, const QString &param);
+QString SrvLikeFoldedText(const QString &typed);
 // The operator's text as a bound LIKE pattern: "%", "_" and the escape character itself stand
 // for themselves, "*" and "?" are the wildcards (SrvWildCard). Use the value with
 // SrvLikeParam's condition, which names the same escape character (Jet: brackets instead).

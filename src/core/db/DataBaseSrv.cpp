@@ -186,6 +186,25 @@ QString SrvLikeFolded(const QString &expression, const QString &pattern)
     }
 }
 
+QString SrvLikeFoldedParam(const QString &expression, const QString &param)
+{
+    const QString name = param.startsWith(u':') ? param : u':' + param;
+    switch (ProviderID()) {
+    case prSQLite:
+        return QStringLiteral("fn_TextoDeBusca(") + expression + QStringLiteral(") LIKE ") + name + QStringLiteral(" ESCAPE '\\'");
+    case prPostgreSQL:
+        return QStringLiteral("fn_TextoDeBusca(CAST(") + expression + QStringLiteral(" AS TEXT)) LIKE ") + name +
+               QStringLiteral(" ESCAPE '\\'");
+    default: return SrvLikeParam(expression, param);
+    }
+}
+
+QString SrvLikeFoldedText(const QString &typed)
+{
+    const int provider = ProviderID();
+    return SrvLikeText(provider == prSQLite || provider == prPostgreSQL ? TextoDeBusca(typed) : typed);
+}
+
 QString SrvLikeText(const QString &typed)
 {
     const bool jet = isJet();
