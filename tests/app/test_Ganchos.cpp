@@ -70,6 +70,7 @@
 #include "shell/fmSplash.h"
 #include "shell/relatorios/fmPreviewRelatorio.h"
 #include "shell/relatorios/fmRptManager.h"
+#include "tabs/fmDSPreVendas.h"
 #include "Teclado.h"
 
 #include <QtCore/QCoreApplication>
@@ -1028,6 +1029,37 @@ TEST_P(Ganchos, TheMailboxOpensFromTheMenuAsAChildWindow)
     int abertas = 0;
     for (QWidget *w : principal->ChildForms()) abertas += qobject_cast<T_fmDLMensagens *>(w) ? 1 : 0;
     EXPECT_EQ(abertas, 1) << "the one open is brought forward";
+    principal.reset();
+}
+
+// "Vendas" (F6) shows once the open-tabs screen is registered, and opens it as the one child
+// window; pressed again it brings the same one forward.
+TEST_P(Ganchos, SalesOpensTheOpenTabsScreen)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    ImpressoraDoCaixa::Instala(std::make_unique<TInterfaceDoCaixa>());
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+            ImpressoraDoCaixa::Libera();
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmDSPreVendas")));
+    auto *vendas = principal->findChild<QAction *>(QStringLiteral("acVendas"));
+    ASSERT_NE(vendas, nullptr);
+    EXPECT_TRUE(vendas->isVisible());
+    ASSERT_TRUE(vendas->isEnabled());
+    for (int vez = 0; vez < 2; ++vez) vendas->trigger();
+    int telas = 0;
+    for (QWidget *w : principal->ChildForms()) telas += qobject_cast<T_fmDSPreVendas *>(w) ? 1 : 0;
+    EXPECT_EQ(telas, 1);
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
     principal.reset();
 }
 
