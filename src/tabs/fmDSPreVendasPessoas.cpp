@@ -66,6 +66,7 @@ T_fmDSPreVendasPessoas::T_fmDSPreVendasPessoas(QWidget *parent)
     TField *atendimento = campo(psAtendimento, TFieldType::Integer, true);
     atendimento->DisplayFormat = QStringLiteral("#000");
     atendimento->EditFormat = QStringLiteral("#0");
+    atendimento->ValidChars = QStringLiteral("0123456789*");   // "*" lists the open tabs
     // each count is kept in a byte of the tab
     for (TField *f : {campo(psPessoas, TFieldType::Smallint, true), campo(psHomens, TFieldType::Smallint, false),
                       campo(psMulheres, TFieldType::Smallint, false), campo(psCriancas, TFieldType::Smallint, false)}) {

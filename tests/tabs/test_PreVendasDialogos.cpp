@@ -21,12 +21,14 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
+#include "shell/fmDLLookup.h"
 #include "tabs/fmDSPreVendasConfiguracoes.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasStatus.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -352,6 +354,10 @@ TEST_P(PreVendasDialogos, CountedInDetailTheRestIsProposedAndTheSumMustMatch)
 TEST_P(PreVendasDialogos, CountedAsATotalThePeopleAreKeptWithTheMen)
 {
     modo(3);
+    // neither a closed tab nor a launch that is not a tab is offered
+    conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Atendimento, Cliente, DataDeEmissão) "
+                      "VALUES (10001, 1, 17, 16, '0', '2026-12-16 10:00:00.000')"));
+    conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Cliente) VALUES (10002, 1, 0, '0')"));
     JanelaModal::Com<T_fmDSPreVendasPessoas>(
         [] {
             T_fmDSPreVendasPessoas dialogo(nullptr);
@@ -365,7 +371,18 @@ TEST_P(PreVendasDialogos, CountedAsATotalThePeopleAreKeptWithTheMen)
             ASSERT_EQ(boxes().texts().size(), 1);
             EXPECT_TRUE(boxes().texts()[0].startsWith(u8("Desculpe, mesa: ")));
             EXPECT_TRUE(boxes().texts()[0].endsWith(u8(" não está disponível, por favor confira a sua existência.")));
-            JanelaModal::Digita(w, QStringLiteral("edAtendimento"), QStringLiteral("15"));
+            // "*" lists the open tabs: here only Mesa 15's, taken at once without the list
+            QTimer lista;
+            lista.setInterval(20);
+            QObject::connect(&lista, &QTimer::timeout, [] {
+                if (auto *l = qobject_cast<T_fmDLLookup *>(QApplication::activeModalWidget())) {
+                    ADD_FAILURE() << "the list of tabs was shown";
+                    l->reject();
+                }
+            });
+            lista.start();
+            JanelaModal::Digita(w, QStringLiteral("edAtendimento"), QStringLiteral("*"));
+            lista.stop();
             EXPECT_EQ(texto(w, "edAtendimento"), QStringLiteral("015"));
             EXPECT_FALSE(habilitado(w, "edAtendimento"));
             JanelaModal::Digita(w, QStringLiteral("edPessoas"), QStringLiteral("5"));
