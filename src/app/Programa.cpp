@@ -82,6 +82,8 @@
 #include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
 #include "tabs/fmDSPreVendas.h"
+#include "tabs/fmDSPreVendasConfiguracoes.h"
+#include "tabs/fmDSPreVendasStatus.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLibraryInfo>
@@ -305,6 +307,10 @@ void InstalaGanchos()
     // The open-tabs screen ("Vendas", F6), one child window.
     Janelas::Registra(QStringLiteral("T_fmDSPreVendas"), [](QWidget *parent) { return new T_fmDSPreVendas(parent); },
                       Janelas::TModo::Filha);
+    // Its settings and service-number status dialogs.
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasConfiguracoes"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasConfiguracoes(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasStatus"), [](QWidget *parent) { return new T_fmDSPreVendasStatus(parent); });
 }
 
 QTranslator *InstalaTraducao()

@@ -1,6 +1,7 @@
 #include "tabs/DialogosDoAtendimento.h"
 
 #include "shell/Janelas.h"
+#include "tabs/fmDSPreVendasPessoas.h"
 
 namespace DialogosDoAtendimento {
 
@@ -48,7 +49,7 @@ void Restaura()
     indisponivel(EnviarLancamento, "T_fmDSPreVendasEntrega");
     indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
-    indisponivel(InformeAsPessoas, "T_fmDSPreVendasPessoas");
+    InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;
     indisponivel(ImprimaPedido2, "ImprimaPedido2");
     indisponivel(ImprimaConta, "ImprimaConta");
 }

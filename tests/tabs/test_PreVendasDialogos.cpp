@@ -3,7 +3,7 @@
 // another running copy refusing it at once), and the people of a tab, whose write respects the
 // mark for closing and a closing made meanwhile.
 
-#include "../cash/JanelaModal.h"
+#include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "StationProcess.h"
