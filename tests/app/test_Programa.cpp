@@ -26,6 +26,7 @@
 #include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -754,8 +755,30 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
         ASSERT_TRUE(abertas.exec(q("SELECT COUNT(*) FROM Sessões WHERE DataDoEncerramento IS NULL")));
         ASSERT_TRUE(abertas.next());
         EXPECT_EQ(abertas.value(0).toInt(), 1) << "one session open on this till";
+        // Tables are in use here and table 5 has an open tab.
+        QSqlQuery mesas(db);
+        ASSERT_TRUE(mesas.exec(q("INSERT INTO Computadores_Configs (Computador, Chave, ValorString) "
+                                 "VALUES (0, '\\ATENDIMENTOS_01\\1', 'PREÇO=0')")))
+            << mesas.lastError().text().toStdString();
+        ASSERT_TRUE(mesas.exec(q("INSERT INTO Atendimentos (Unidade, Atendimento, Tipo) VALUES (1, 5, 1)")));
+        ASSERT_TRUE(mesas.exec(q("INSERT INTO Lançamentos (Tipo, Unidade, Atendimento, Status, Cliente) "
+                                 "VALUES (17, 1, 5, 64, '0')")))
+            << mesas.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(q("dia1"));
+    // "Vendas" (F6): the open-tabs screen; the waiter types the table's number into its search box.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F6")}));
+    QThread::sleep(2);
+    screenshot("vendas-01-tela.png", comSessao->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("5")}));
+    const std::optional<XWindow> busca = waitForTitle(aberto, q("Busca"));
+    ASSERT_TRUE(busca) << "typing a number opened no search box " << output(aberto);
+    screenshot("vendas-02-busca.png", busca->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_TRUE(waitUntilGone(aberto, q("Busca"))) << output(aberto);
+    QThread::sleep(1);
+    screenshot("vendas-03-mesa-5.png", comSessao->geometry);
     EXPECT_EQ(terminate(aberto), 0) << output(aberto);
 }
 
