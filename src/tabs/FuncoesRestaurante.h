@@ -4,16 +4,21 @@
 
 #include <QtCore/QString>
 
+namespace FuncoesGrava {
 struct TInfoLancamento;
+}
 
 namespace FuncoesRestaurante {
+
+using FuncoesGrava::TInfoLancamento;
 
 // The open tab a number stands for: a service number (1 to 9999) of the local branch, or a
 // launch code (10000 on, open or not); 0 when there is none. With Criar a missing tab of a
 // registered, active service number is opened (an unregistered or inactive one raises the
 // lookup's message and writes nothing). Two stations opening one number at once get one tab:
-// the loser gets the tab that won. Info, when given, receives the tab read or written (blank
-// when nothing was found).
+// the loser gets the tab that won. Inside the caller's transaction the insert is one part of
+// it, undone alone when another station won. Info, when given, receives the tab read or
+// written (blank when nothing was found).
 qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info = nullptr, bool Criar = false);
 
 // The seller of a tab's orders (the newest order's), 0 when it has none.
@@ -24,8 +29,8 @@ qint32 VendedorDoLancamento(qint32 Lancamento);
 void VerificaObservacoes(const QString &Texto, QString &Resultado);
 
 // Marks (Marcar) or unmarks one tab for closing by this connection; a service number stands for
-// its open tab. False, and nothing done, for no tab or when this station may not close tabs
-// (PodeEncerrar); true when a row changed.
+// its open tab. Only an open tab that nobody else holds changes. False, and nothing done, for
+// no tab or when this station may not close tabs (PodeEncerrar); true when a row changed.
 bool Reserva(qint32 Numero, bool Marcar, bool PodeEncerrar);
 
 } // namespace FuncoesRestaurante
