@@ -96,6 +96,9 @@ qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info, bool Criar)
     // The insert runs under a savepoint so that losing undoes the insert alone, not the
     // caller's transaction.
     try {
+        // Losing is no fault to show an administrator; any other failure is shown where it is
+        // told.
+        DataBase::TFalhaEsperada esperada;
         DataBase::TPontoDeRetorno ponto;
         FuncoesGrava::SetLancamento(1, novo, false);
         ponto.Commit();

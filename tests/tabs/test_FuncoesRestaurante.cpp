@@ -81,6 +81,8 @@ protected:
     void TearDown() override
     {
         TConnection::SetStatementTrace({});
+        DataBase::SetSqlViewerPolicy({});
+        DataBase::SetSqlViewer({});
         liberaModulos();
         SchemaDatabaseTest::TearDown();
     }
@@ -211,10 +213,16 @@ TEST_P(Comandas, QuemPerdeAAberturaDeUmNumeroFicaComAComandaQueGanhou)
         });
     };
 
+    // Losing is no fault to show an administrator.
+    QStringList vistos;
+    DataBase::SetSqlViewerPolicy([] { return true; });
+    DataBase::SetSqlViewer([&vistos](const QString &sql) { vistos << sql; });
+
     outraEstacaoAntesDe(QStringLiteral("BEGIN"), 7);
     TInfoLancamento info;
     EXPECT_EQ(LancamentoDoAtendimento(7, &info, true), vencedora);
     TConnection::SetStatementTrace({});
+    EXPECT_TRUE(vistos.isEmpty()) << qPrintable(vistos.join(u'|'));
     ASSERT_GT(vencedora, 0);
     EXPECT_EQ(info.Codigo, vencedora);
     EXPECT_EQ(contagem("Lançamentos WHERE Atendimento = 7"), 1);
@@ -238,6 +246,7 @@ TEST_P(Comandas, QuemPerdeAAberturaDeUmNumeroFicaComAComandaQueGanhou)
         ASSERT_GT(vencedora, 0);
         EXPECT_EQ(codigo, vencedora);
     }
+    EXPECT_TRUE(vistos.isEmpty()) << qPrintable(vistos.join(u'|'));
     EXPECT_EQ(info.Codigo, codigo);
     EXPECT_EQ(contagem("Lançamentos WHERE Atendimento = 8"), 1);
     EXPECT_EQ(Funcoes::VarAsInteger(coluna(codigo, "Atendimento")), 8);
