@@ -5,7 +5,9 @@
 // NOT NULL after filling their empty values, adds indexes, primary keys and foreign keys,
 // drops indexes the file no longer has, and runs the file's upgrade scripts. It never drops
 // tables, columns or foreign keys. A failing statement goes to the failure report and the run
-// goes on.
+// goes on. A filtered unique index whose rows already repeat what it forbids is left out, the
+// repeated values named in the report (TSyncResult::indexesLeftOut), and tried again next time:
+// no row is changed to make room for it.
 //
 // SQLite cannot alter a column, a primary key or a foreign key of an existing table: there the
 // table is rebuilt (new table, rows copied, old table dropped, new one renamed, indexes and
