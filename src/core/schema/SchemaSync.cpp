@@ -1223,10 +1223,10 @@ bool TSchemaSync::rowsRepeat(const QString &table, const TSchemaIndex &index)
     }
     if (repeated.rows.size() > 10) groups << QStringLiteral("e outros");
     const QString message =
-        QStringLiteral("O índice único %1 da tabela %2 não foi criado: há mais de um registro com %3 onde %4. Resolva a "
+        QStringLiteral("O índice único %1 da tabela %2 não foi criado porque há registros repetidos onde %3: %4. Resolva a "
                        "repetição (feche ou corrija os registros repetidos) e o índice será criado na próxima abertura do sistema. "
                        "A sincronização não alterou esses registros.")
-            .arg(index.name, table, groups.join(QStringLiteral("; ")), index.filter);
+            .arg(index.name, table, index.filter, groups.join(QStringLiteral("; ")));
     indexesLeftOut_ << message;
     // In the report, but not as a failure: the completion goes on.
     report_ << QString(80, u'-') << table << cut80(message);
