@@ -53,15 +53,6 @@ void liberaModulos()
     FuncoesGerais::Esvazia();
 }
 
-// The open tabs of a service number are one per branch: two stations opening one number at
-// once cannot both insert.
-void umaComandaAbertaPorNumero(TConnection &c)
-{
-    c.Execute(u8("DROP INDEX IF EXISTS IX_Lançamentos_Abertos"));
-    c.Execute(u8("CREATE UNIQUE INDEX IX_Lançamentos_Abertos ON Lançamentos (Unidade, Atendimento) "
-                 "WHERE (DataDeEmissão IS NULL) AND (Atendimento > 0)"));
-}
-
 } // namespace
 
 class Comandas : public SchemaDatabaseTest {
@@ -71,7 +62,6 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Constantes::InitConstantes();
-        umaComandaAbertaPorNumero(conn());
         for (const char *sql : {
                  "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) VALUES ('1.01', 'VENDAS', '101', 1, 16)",
                  "INSERT INTO Observações (Código, Descrição) VALUES (3, 'Bem passado')",
