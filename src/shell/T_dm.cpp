@@ -384,6 +384,10 @@ void T_dm::depoisDeConectar()
                                    "terminou. Aguarde alguns minutos e abra o sistema novamente.");
         else if (resultado.permissionDenied && cnDefault->Provider() == prPostgreSQL)
             causa = semPermissaoParaCriar(*cnDefault, vazio);
+        // Rows that repeat what a new unique index forbids are the operators' to resolve: an
+        // administrator's synchronisation would not make the index either.
+        else if (!resultado.indexesLeftOut.isEmpty())
+            causa = resultado.indexesLeftOut.join(QStringLiteral("\n\n"));
         if (!EstruturaBasica()) {
             for (const QString &line : resultado.report) qWarning("%s", qPrintable(line));
             if (causa.isEmpty()) MyApplicationTerminate(QStringLiteral("Desculpe, a estrutura do banco de dados é incompatível."));

@@ -349,6 +349,22 @@ TEST_P(DataBaseDb, FailingSqlShownOnlyToAnAuthenticatedAdministrator)
                 << "the driver names the missing table: " << spy.shown[i].toStdString();
         }
     }
+    {
+        // A refusal the code expects and answers itself is not shown; it still raises, and
+        // RegistraFalha shows one let through.
+        SqlViewerSpy spy(true);
+        try {
+            TFalhaEsperada esperada;
+            SQLExec(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(spy.shown.isEmpty());
+            EXPECT_TRUE(RegistraFalha(e));
+        }
+        EXPECT_EQ(spy.shown.size(), 1);
+        EXPECT_THROW(SQLExec(bad), EDatabaseError);
+        EXPECT_EQ(spy.shown.size(), 2);
+    }
 }
 
 TEST_P(DataBaseDb, PoolHandsOutTheLowestFreeSlotAndRefusesThe256th)

@@ -378,6 +378,75 @@ TEST_P(DataBaseTransacoes, ARollbackInsideUndoesTheWholeTransaction)
     EXPECT_EQ(TransactionDepth(), 0);
 }
 
+// A part under a savepoint that fails (here a nested writer's duplicate key) undoes its own work
+// only: what the transaction did before it, and after it, is committed; a part that succeeds
+// is kept. Alone, the part is a transaction of its own.
+TEST_P(DataBaseTransacoes, AFailedPartUndoesOnlyItsOwnWork)
+{
+    auto other = db().connect();
+    const auto parte = [&](std::initializer_list<int> keys) {
+        try {
+            TPontoDeRetorno ponto;
+            TTransacao escritor;
+            for (int key : keys) conn().Execute(QStringLiteral("INSERT INTO Produtos (Código) VALUES (:C)"), {key});
+            escritor.Commit();
+            ponto.Commit();
+            return true;
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.kind(), EDatabaseError::UniqueViolation);
+            return false;
+        }
+    };
+    const auto keys = [&](TConnection &c) {
+        QList<int> list;
+        for (const auto &row : c.Select(QStringLiteral("SELECT Código FROM Produtos ORDER BY Código")).rows)
+            list << row[0].toInt();
+        return list;
+    };
+
+    {
+        TTransacao transacao;
+        conn().Execute(QStringLiteral("INSERT INTO Produtos (Código) VALUES (1)"));
+        EXPECT_FALSE(parte({2, 1}));   // 2 goes with the refused 1
+        EXPECT_TRUE(conn().InTransaction());
+        EXPECT_EQ(TransactionDepth(), 1);
+        EXPECT_TRUE(parte({3}));
+        {
+            TPontoDeRetorno externo;
+            EXPECT_FALSE(parte({4, 3}));   // a part inside a part
+            conn().Execute(QStringLiteral("INSERT INTO Produtos (Código) VALUES (5)"));
+            externo.Commit();
+        }
+        conn().Execute(QStringLiteral("INSERT INTO Produtos (Código) VALUES (6)"));
+        EXPECT_EQ(produtosOn(*other), 0);
+        transacao.Commit();
+    }
+    EXPECT_EQ(keys(*other), (QList<int>{1, 3, 5, 6}));
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(TransactionDepth(), 0);
+
+    // Alone: a transaction of its own, committed or rolled back whole.
+    EXPECT_FALSE(parte({7, 1}));
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(TransactionDepth(), 0);
+    EXPECT_TRUE(parte({8}));
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(keys(*other), (QList<int>{1, 3, 5, 6, 8}));
+
+    // A part left without Commit and without a failure is undone too.
+    {
+        TTransacao transacao;
+        {
+            TPontoDeRetorno ponto;
+            conn().Execute(QStringLiteral("INSERT INTO Produtos (Código) VALUES (9)"));
+        }
+        conn().Execute(QStringLiteral("INSERT INTO Produtos (Código) VALUES (10)"));
+        transacao.Commit();
+    }
+    EXPECT_EQ(keys(*other), (QList<int>{1, 3, 5, 6, 8, 10}));
+    EXPECT_EQ(TransactionDepth(), 0);
+}
+
 TEST_P(DataBaseTransacoes, TheCallersTransactionIsLeftToTheCaller)
 {
     auto other = db().connect();

@@ -179,6 +179,32 @@ TEST(SchemaFile, FileWrittenFromTheSourceReadsBackAsTheSameSchema)
     EXPECT_EQ(back.views.value(0).name, QStringLiteral("UnidadesAtivas"));
 }
 
+// The condition of a filtered index travels in the file as written; a file from before
+// filtered indexes (no FILTER_CONDITION) reads with none.
+TEST(SchemaFile, FilteredIndexConditionTravelsInTheFile)
+{
+    TSchema source;
+    ParseSchema(source, QStringLiteral("table Abertos\n  Código int\n  Unidade smallint\n  Atendimento int\n  Emissão datetime\n"
+                                       "  primary key (Código)\n"
+                                       "  unique UX_Abertos (Unidade, Atendimento) where Emissão IS NULL AND Atendimento > 0 AND Unidade <> 'x&<y>'\n"
+                                       "  index IX_Abertos_Emissão (Emissão)\nend\n"),
+                QStringLiteral("a.schema"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.zqs"));
+    WriteSchemaFile(path, ContentsFromSchema(source, QStringLiteral("GestaoBar"), TDateTime::now()));
+    const TSchemaFileContents c = ReadSchemaFile(path);
+    const TSchema back = SchemaFromRowsets(c.tables, c.columns, c.indexes, c.foreignKeys);
+    EXPECT_EQ(back.tables.value(0).indexes, source.tables[0].indexes);
+
+    TSqlRows older = c.indexes;
+    const int filter = older.indexOf(QStringLiteral("FILTER_CONDITION"));
+    ASSERT_GE(filter, 0);
+    older.columns.removeAt(filter);
+    for (auto &row : older.rows) row.removeAt(filter);
+    for (const TSchemaIndex &ix : SchemaFromRowsets(c.tables, c.columns, older, c.foreignKeys).tables.value(0).indexes)
+        EXPECT_TRUE(ix.filter.isEmpty()) << ix.name.toStdString();
+}
+
 TEST(SchemaFile, ColumnCodesAndFlags)
 {
     struct Case {

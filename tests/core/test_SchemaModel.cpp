@@ -146,8 +146,8 @@ TEST(SchemaModel, ParsesEveryItemOfTheSource)
     EXPECT_EQ(s.table(QStringLiteral("Lançamentos_Itens"))->column(QStringLiteral("Texto"))->defaultValue, QStringLiteral("'O''Brien'"));
 
     ASSERT_EQ(l->indexes.size(), 3);
-    EXPECT_EQ(l->indexes[0], (TSchemaIndex{QStringLiteral("PK_Lançamentos"), {QStringLiteral("Código")}, true, true}));
-    EXPECT_EQ(l->indexes[1], (TSchemaIndex{QStringLiteral("UQ_Lançamentos_NF"), {QStringLiteral("NF"), QStringLiteral("NFSérie")}, false, true}));
+    EXPECT_EQ(l->indexes[0], (TSchemaIndex{QStringLiteral("PK_Lançamentos"), {QStringLiteral("Código")}, true, true, {}}));
+    EXPECT_EQ(l->indexes[1], (TSchemaIndex{QStringLiteral("UQ_Lançamentos_NF"), {QStringLiteral("NF"), QStringLiteral("NFSérie")}, false, true, {}}));
     EXPECT_EQ(l->indexes[2].columns, (QStringList{QStringLiteral("Unidade"), QStringLiteral("Atendimento"), QStringLiteral("DataDeEmissão")}));
     EXPECT_FALSE(l->indexes[2].unique);
     const TSchemaTable *itens = s.table(QStringLiteral("Lançamentos_Itens"));
@@ -310,6 +310,113 @@ TEST(SchemaModel, NeutralDefaultReadsBackEachEnginesText)
     for (const Case &c : cases) EXPECT_EQ(NeutralDefault(QString::fromUtf8(c.engine), c.type), QString::fromUtf8(c.neutral)) << c.engine;
 }
 
+// A unique index with a condition: only the rows it holds for must not repeat.
+TEST(SchemaModel, FilteredUniqueIndexKeepsItsConditionAsWritten)
+{
+    TSchema s;
+    ParseSchema(s, QStringLiteral("table Mesas\n  Código int\n  Unidade smallint not null\n  Atendimento int\n"
+                                  "  Emissão datetime\n  Nome varchar(20)\n  primary key (Código)\n"
+                                  "  unique UX_Mesas_Abertas (Unidade, Atendimento)  where  Emissão IS NULL AND Atendimento > 0   -- open ones\n"
+                                  "  unique UX_Mesas_Nome (Nome) where Nome <> 'a  --  b'\n"
+                                  "  unique UQ_Mesas_Atendimento (Atendimento)\nend\n"),
+                QStringLiteral("a.schema"));
+    ValidateSchema(s);
+    const TSchemaTable &t = s.tables[0];
+    ASSERT_EQ(t.indexes.size(), 4);
+    EXPECT_EQ(t.indexes[1], (TSchemaIndex{QStringLiteral("UX_Mesas_Abertas"), {QStringLiteral("Unidade"), QStringLiteral("Atendimento")},
+                                          false, true, QStringLiteral("Emissão IS NULL AND Atendimento > 0")}));
+    // Blanks and "--" inside a quoted text are the text's.
+    EXPECT_EQ(t.indexes[2].filter, QStringLiteral("Nome <> 'a  --  b'"));
+    EXPECT_EQ(t.indexes[3].filter, QString());
+    for (TProvider provider : {prSQLite, prPostgreSQL})
+        EXPECT_EQ(CreateIndexSql(t.name, t.indexes[1], provider),
+                  QStringLiteral("CREATE UNIQUE INDEX UX_Mesas_Abertas ON Mesas (Unidade, Atendimento) WHERE Emissão IS NULL AND Atendimento > 0"));
+    EXPECT_EQ(CreateIndexSql(t.name, t.indexes[3], prSQLite), QStringLiteral("CREATE UNIQUE INDEX UQ_Mesas_Atendimento ON Mesas (Atendimento)"));
+}
+
+TEST(SchemaModel, FilteredIndexRefusalsNameTheCause)
+{
+    const QString base = QStringLiteral("table P\n  Código int\n  A int\n  B varchar(5)\n  primary key (Código)\n");
+    struct Case {
+        const char *items;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"  index IX_P_A (A) where A > 0\n", "a.schema, linha 6: 'where' só vale para um índice 'unique'."},
+        {"  unique UX_P_A (A) where A >\n", "a.schema, linha 6: a condição 'A >' termina antes do esperado."},
+        {"  unique UX_P_A (A) where A = = 1\n", "a.schema, linha 6: a condição 'A = = 1' não pôde ser lida perto de '='."},
+        {"  unique UX_P_A (A) where B = 'x\n", "a.schema, linha 6: a condição 'B = 'x' não pôde ser lida perto de ''x'."},
+        {"  unique UX_P_A (A) where (A > 0\n", "a.schema, linha 6: a condição '(A > 0' termina antes do esperado."},
+        {"  unique UX_P_A (A) where\n", "a.schema, linha 6: item de tabela mal escrito: 'unique UX_P_A (A) where'."},
+        // Whole-schema checks.
+        {"  unique UX_P_A (A) where Fim IS NULL\n", "a.schema, linha 1: UX_P_A: a coluna 'Fim' da condição não existe na tabela 'P'."},
+        {"  unique UX_P_A (A) where A > 0\nend\ntable F\n  A int\n  foreign key FK_F_P (A) references P (A)\n",
+         "a.schema, linha 8: FK_F_P: as colunas referenciadas (A) não são a chave primária nem um índice único de 'P'."},
+        {"  unique UX_P_A (A) where lower(B) LIKE 'a%' OR A BETWEEN 1 AND 9 OR \"A\" IN (1, -2)\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.items);
+        TSchema s;
+        try {
+            ParseSchema(s, base + QString::fromUtf8(c.items) + QStringLiteral("end\n"), QStringLiteral("a.schema"));
+            ValidateSchema(s);
+            EXPECT_STREQ(c.message, "");
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+}
+
+// The condition as the source writes it and as each engine gives it back compare in one
+// canonical form; conditions that mean something else stay apart.
+TEST(SchemaModel, ConditionsCompareInCanonicalForm)
+{
+    struct Case {
+        const char *source;
+        const char *engine;
+        bool same;
+    };
+    const Case cases[] = {
+        {"DataDeEmissão IS NULL AND Atendimento > 0", "((\"datadeemissão\" IS NULL) AND (atendimento > 0))", true},
+        {"DataDeEmissão IS NULL AND Atendimento > 0", "Atendimento > 0 AND DataDeEmissão IS NULL", true},   // order of AND
+        {"A = 1 AND (B = 2 AND C = 3)", "((a = 1) AND (b = 2) AND (c = 3))", true},
+        {"A = 1 OR B = 2 AND C = 3", "((a = 1) OR ((b = 2) AND (c = 3)))", true},
+        {"(A = 1 OR B = 2) AND C = 3", "((a = 1) OR ((b = 2) AND (c = 3)))", false},   // brackets that matter
+        {"Atendimento > -1", "(atendimento > '-1'::integer)", true},
+        {"Nome <> 'x'", "((nome)::text <> 'x'::text)", true},
+        {"Nome != 'x'", "((nome)::text <> 'x'::text)", true},
+        {"Nome = '1'", "((nome)::text = '1'::text)", true},
+        {"Nome = '1'", "(nome = 1)", false},
+        {"Tipo IN (2, 1)", "(tipo = ANY (ARRAY[1, 2]))", true},
+        {"Nome IN ('a', 'b')", "((nome)::text = ANY ((ARRAY['a'::character varying, 'b'::character varying])::text[]))", true},
+        {"Tipo NOT IN (1, 2)", "(tipo <> ALL (ARRAY[1, 2]))", true},
+        {"Nome LIKE 'a%'", "((nome)::text ~~ 'a%'::text)", true},
+        {"Nome NOT LIKE 'a%'", "((nome)::text !~~ 'a%'::text)", true},
+        {"Tipo BETWEEN 1 AND 5", "((tipo >= 1) AND (tipo <= 5))", true},
+        {"Tipo NOT BETWEEN 1 AND 5", "((tipo < 1) OR (tipo > 5))", true},
+        {"NOT (A IS NULL)", "(a IS NOT NULL)", true},
+        {"A IS NOT NULL", "(a IS NULL)", false},
+        {"Valor * 2 + 1 > Total", "(((valor * (2)::numeric) + (1)::numeric) > total)", true},
+        {"Valor * (2 + 1) > Total", "(((valor * (2)::numeric) + (1)::numeric) > total)", false},
+        {"lower(Nome) = 'a' AND Status & 1 = 0", "", false},   // & is not read: compared as text
+        {"Nome || 'x' = 'ax'", "(((nome)::text || 'x'::text) = 'ax'::text)", true},
+        {"Atendimento > 0", "Atendimento > 1", false},
+        {"Atendimento > 0", "Atendimento >= 0", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " | " + c.engine);
+        EXPECT_EQ(SamePredicate(QString::fromUtf8(c.source), QString::fromUtf8(c.engine)), c.same);
+    }
+    QStringList columns;
+    CanonicalPredicate(QStringLiteral("\"DataDeEmissão\" IS NULL AND lower(Nome) = 'x' AND Tipo IN (1, 2)"), &columns);
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("DataDeEmissão"), QStringLiteral("Nome"), QStringLiteral("Tipo")}));
+
+    // SQLite keeps the CREATE INDEX as written: the condition is what follows the columns.
+    EXPECT_EQ(IndexSqlPredicate(QStringLiteral("CREATE UNIQUE INDEX UX ON \"T (x)\" (A, B) WHERE A > 0 AND B IN (1, 2)")),
+              QStringLiteral("A > 0 AND B IN (1, 2)"));
+    EXPECT_EQ(IndexSqlPredicate(QStringLiteral("CREATE INDEX IX ON T (A)")), QString());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 class SchemaModelDb : public DatabaseTest {
@@ -367,6 +474,43 @@ TEST_P(SchemaModelDb, CreatedTablesBehaveAsDeclared)
     conn().Execute(QStringLiteral("INSERT INTO Lançamentos (NF, NFSérie) VALUES (1, 'A')"));
     EXPECT_THROW(conn().Execute(QStringLiteral("INSERT INTO Lançamentos (NF, NFSérie) VALUES (1, 'A')")), EDatabaseError);
     EXPECT_EQ(conn().Select(QStringLiteral("SELECT Nome FROM UnidadesAtivas")).rows.size(), 0);
+}
+
+// Each engine gives a filtered index back with a condition that means the one it was made
+// with: PostgreSQL's rewritten text compares equal and, read with the schema's spelling, takes
+// the schema's text; a different condition stays different.
+TEST_P(SchemaModelDb, FilteredIndexConditionsReadBackAsTheirSource)
+{
+    const char *const conditions[] = {
+        "DataDeEmissão IS NULL AND Atendimento > 0",
+        "Atendimento > -1 AND Nome <> 'O''Brien'",
+        "Tipo IN (3, 1, 2) OR Nome LIKE 'a%'",
+        "Tipo NOT IN (1, 2) AND Nome NOT LIKE '%x'",
+        "Atendimento BETWEEN 1 AND 9999",
+        "NOT (DataDeEmissão IS NULL) OR (Valor * 2 + 1 > 10 AND Ativo = 1)",
+        "lower(Nome) = 'a' OR Nome || 'x' = 'bx'",
+    };
+    for (const char *condition : conditions) {
+        SCOPED_TRACE(condition);
+        TSchema s;
+        ParseSchema(s, QStringLiteral("table Abertos\n  Código int\n  Unidade smallint not null\n  Atendimento int\n  Tipo smallint\n"
+                                      "  Nome varchar(20)\n  Valor money\n  Ativo bit\n  DataDeEmissão datetime\n  primary key (Código)\n"
+                                      "  unique UX_Abertos (Unidade, Atendimento) where %1\nend\n")
+                           .arg(QString::fromUtf8(condition)),
+                    QStringLiteral("a.schema"));
+        ValidateSchema(s);
+        for (const QString &sql : CreateSchemaSql(s, GetParam())) conn().Execute(sql);
+
+        const TSchema spelled = ReadLiveSchema(conn(), &s);
+        ASSERT_EQ(spelled.tables.value(0).indexes.size(), 2);
+        EXPECT_EQ(spelled.tables[0].indexes[1].filter, QString::fromUtf8(condition));
+        EXPECT_TRUE(spelled.tables[0].indexes[1].unique);
+        const TSchema unknown;   // PostgreSQL's own text
+        const QString engine = ReadLiveSchema(conn(), &unknown).tables.value(0).indexes.value(1).filter;
+        EXPECT_TRUE(SamePredicate(engine, QString::fromUtf8(condition))) << engine.toStdString();
+        EXPECT_FALSE(SamePredicate(engine, QString::fromUtf8(condition) + QStringLiteral(" AND Código > 0"))) << engine.toStdString();
+        conn().Execute(QStringLiteral("DROP TABLE Abertos"));
+    }
 }
 
 INSTANTIATE_ENGINES(SchemaModelDb);

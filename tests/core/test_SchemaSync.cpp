@@ -577,6 +577,131 @@ TEST_P(SchemaSyncDb, StartUpComparisonFindsIndexesByTheirColumns)
     EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
 }
 
+// Tabs: open while DataDeEmissão is empty; a table number (Atendimento) above 0.
+const QString kTabs = q(R"(
+table Lançamentos
+  Código         int identity
+  Unidade        smallint not null
+  Atendimento    int
+  DataDeEmissão  datetime
+  primary key (Código)
+%1end
+)");
+const QString kOpenTabsIndex =
+    q("  unique IX_Lançamentos_Abertos (Unidade, Atendimento) where DataDeEmissão IS NULL AND Atendimento > 0\n");
+
+// One open tab per number in a branch: a new database gets the filtered unique index, the
+// next start finds nothing to do, and the index refuses a second open tab of the same number
+// while closed tabs and tabs without a number repeat freely.
+TEST_P(SchemaSyncDb, FilteredUniqueIndexAllowsOneOpenTabPerNumber)
+{
+    admin_ = false;
+    const QString path = shipped("comandas.zqs", QString(kTabs).arg(kOpenTabsIndex));
+    TSchemaSync building;
+    const TSyncResult first = building.Run(path);
+    EXPECT_TRUE(first.report.isEmpty()) << first.report.join(u'\n').toStdString();
+    EXPECT_TRUE(first.statements.contains(q("CREATE UNIQUE INDEX IX_Lançamentos_Abertos ON Lançamentos (Unidade, Atendimento)"
+                                            " WHERE DataDeEmissão IS NULL AND Atendimento > 0")))
+        << first.statements.join(u'\n').toStdString();
+    expectKnownStructureIsLive(building);
+    EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
+    EXPECT_TRUE(TSchemaSync().RunAdditive(path).statements.isEmpty());
+    admin_ = true;
+    const TSyncResult full = run(path);
+    EXPECT_TRUE(full.statements.isEmpty()) << full.statements.join(u'\n').toStdString();
+    EXPECT_TRUE(full.report.isEmpty()) << full.report.join(u'\n').toStdString();
+
+    const auto insert = [&](int unidade, int atendimento, bool closed) {
+        conn().Execute(q("INSERT INTO Lançamentos (Unidade, Atendimento, DataDeEmissão) VALUES (:U, :A, :E)"),
+                       {unidade, atendimento, closed ? QVariant::fromValue(TDateTime::now()) : Funcoes::VarNull()});
+    };
+    insert(1, 12, false);
+    try {
+        insert(1, 12, false);
+        ADD_FAILURE() << "a second open tab of table 12 was accepted";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.kind(), EDatabaseError::UniqueViolation);
+    }
+    struct Allowed {
+        int unidade, atendimento;
+        bool closed;
+    };
+    for (const Allowed &a : {Allowed{2, 12, false}, Allowed{1, 12, true}, Allowed{1, 12, true}, Allowed{1, 0, false},
+                             Allowed{1, 0, false}, Allowed{1, 13, false}}) {
+        SCOPED_TRACE(q("%1/%2/%3").arg(a.unidade).arg(a.atendimento).arg(a.closed).toStdString());
+        EXPECT_NO_THROW(insert(a.unidade, a.atendimento, a.closed));
+    }
+    // Closing the open tab frees the number.
+    conn().Execute(q("UPDATE Lançamentos SET DataDeEmissão = :E WHERE Unidade = 1 AND Atendimento = 12 AND DataDeEmissão IS NULL"),
+                   {QVariant::fromValue(TDateTime::now())});
+    EXPECT_NO_THROW(insert(1, 12, false));
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Lançamentos WHERE Atendimento = 12")), 5);
+}
+
+// An older database whose rows already hold two open tabs of one number: the start neither
+// fails nor changes a row; the index waits, named with the repeated branch and number in the
+// report, while the rest goes in; once the operators resolve the repetition, the next start
+// makes it.
+TEST_P(SchemaSyncDb, RepeatedOpenTabsLeaveTheIndexOutUntilResolved)
+{
+    admin_ = false;
+    ASSERT_TRUE(run(shipped("v1.zqs", QString(kTabs).arg(q("  index IX_Lançamentos_Abertos (Unidade, Atendimento, DataDeEmissão)\n"))))
+                    .report.isEmpty());
+    for (const char *row : {"1, 12, NULL", "1, 12, NULL", "1, 12, '2024-03-01 10:00:00'", "2, 12, NULL", "1, 15, NULL", "1, 15, NULL",
+                            "1, 0, NULL", "1, 0, NULL"})
+        conn().Execute(q("INSERT INTO Lançamentos (Unidade, Atendimento, DataDeEmissão) VALUES (%1)").arg(q(row)));
+    const auto rows = [&] {
+        QStringList list;
+        for (const auto &r : conn().Select(q("SELECT Código, Unidade, Atendimento, DataDeEmissão FROM Lançamentos ORDER BY Código")).rows) {
+            QStringList values;
+            for (const QVariant &v : r) values << Funcoes::VarAsString(v);
+            list << values.join(u'/');
+        }
+        return list;
+    };
+    const QStringList before = rows();
+
+    const QString path = shipped("v2.zqs", QString(kTabs).arg(kOpenTabsIndex)
+                                               + q("table Mesas\n  Número smallint not null\n  primary key (Número)\nend\n"));
+    EXPECT_EQ(MissingStructure(path), (QStringList{q("Mesas"), q("Lançamentos IX_Lançamentos_Abertos")}));
+    TSchemaSync completing;
+    const TSyncResult start = completing.RunAdditive(path);
+    ASSERT_EQ(start.indexesLeftOut.size(), 1) << start.report.join(u'\n').toStdString();
+    const QString message = start.indexesLeftOut.first();
+    for (const char *part : {"IX_Lançamentos_Abertos", "Unidade 1 e Atendimento 12 (2 registros)",
+                             "Unidade 1 e Atendimento 15 (2 registros)", "próxima abertura do sistema"})
+        EXPECT_TRUE(message.contains(q(part))) << part << "\n" << message.toStdString();
+    EXPECT_FALSE(message.contains(q("Unidade 2"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(q("Atendimento 0"))) << message.toStdString();
+    ASSERT_FALSE(start.report.isEmpty());
+    EXPECT_EQ(start.report.first(), kReportTitle);
+    EXPECT_TRUE(start.report.join(QString()).contains(message.left(60))) << start.report.join(u'\n').toStdString();
+    expectKnownStructureIsLive(completing);
+    // The rest went in, no row changed, the old index still serves.
+    EXPECT_EQ(MissingStructure(path), QStringList{q("Lançamentos IX_Lançamentos_Abertos")});
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(liveTable(q("Lançamentos")).indexes.size(), 2);
+
+    // The administrator's synchronisation cannot make it either, and changes no row.
+    admin_ = true;
+    const TSyncResult full = run(path);
+    EXPECT_EQ(full.indexesLeftOut, start.indexesLeftOut);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(MissingStructure(path), QStringList{q("Lançamentos IX_Lançamentos_Abertos")});
+
+    // The operators close one of each pair; the next start makes the index.
+    admin_ = false;
+    conn().Execute(q("UPDATE Lançamentos SET DataDeEmissão = '2024-03-02 10:00:00' WHERE Código IN (2, 6)"));
+    TSchemaSync next;
+    const TSyncResult resolved = next.RunAdditive(path);
+    EXPECT_TRUE(resolved.report.isEmpty()) << resolved.report.join(u'\n').toStdString();
+    EXPECT_TRUE(resolved.indexesLeftOut.isEmpty());
+    EXPECT_EQ(resolved.statements.size(), 1) << resolved.statements.join(u'\n').toStdString();
+    expectKnownStructureIsLive(next);
+    EXPECT_TRUE(MissingStructure(path).isEmpty()) << MissingStructure(path).join(u'|').toStdString();
+    EXPECT_THROW(conn().Execute(q("INSERT INTO Lançamentos (Unidade, Atendimento) VALUES (1, 12)")), EDatabaseError);
+}
+
 // A database whose keys were made before keys were deferrable (PostgreSQL) has them made
 // deferrable at the next start, without an administrator, and again by a full
 // synchronisation; then a transaction that defers them takes registers pointing at each

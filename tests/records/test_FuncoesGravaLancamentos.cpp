@@ -259,7 +259,9 @@ TEST_P(FuncoesGravaLancamentosDb, ReaderFindsTheOpenTabOfTheLocalBranchOrBlanksT
     EXPECT_FALSE(GetLancamento(99999, l, false));  // no such code: blank
     EXPECT_TRUE(l.Memorando.isEmpty());
 
-    // Two open tabs of one service number: the older is read.
+    // Two open tabs of one service number: the older is read. The one-open-tab index forbids
+    // them; an older database whose repeated tabs keep that index out still has them.
+    conn().Execute(QStringLiteral("DROP INDEX IX_Lançamentos_Abertos"));
     TInfoLancamento primeira = comanda(7);
     primeira.Memorando = QStringLiteral("PRIMEIRA");
     SetLancamento(1, primeira, false);

@@ -411,6 +411,37 @@ TEST_P(T_dmStartup, CompletionThatFailsWarnsAndTheStartGoesOn)
     EXPECT_TRUE(missing().contains(q("Grupos.Favorito"))) << "all or nothing";
 }
 
+// Two open tabs of one table from before the index that allows one: the start goes on with
+// the rest of the structure, the operator is told which branch and number repeat (an
+// administrator's synchronisation would not help), and no tab changes. Once one is closed,
+// the next start makes the index without a word.
+TEST_P(T_dmStartup, RepeatedOpenTabsAreNamedAndTheStartGoesOn)
+{
+    buildFrom([](SchemaModel::TSchema &s) {
+        s.table(q("Lançamentos"))->indexes.removeIf([](const SchemaModel::TSchemaIndex &i) { return i.name == q("IX_Lançamentos_Abertos"); });
+        s.table(q("Grupos"))->columns.removeIf([](const SchemaModel::TSchemaColumn &c) { return c.name == q("Favorito"); });
+    });
+    conn().Execute(q("INSERT INTO Unidades (Código, Nome) VALUES (7, 'FILIAL')"));
+    for (int i = 0; i < 2; ++i) conn().Execute(q("INSERT INTO Lançamentos (Unidade, Atendimento) VALUES (7, 12)"));
+    ASSERT_EQ(missing(), (QStringList{q("Grupos.Favorito"), q("Lançamentos IX_Lançamentos_Abertos")}));
+
+    ASSERT_GT(run(), 0) << "the start goes on";
+    ASSERT_EQ(boxes_->shown().size(), 1) << boxes_->texts().join(u'|').toStdString();
+    const QString text = boxes_->shown()[0].text;
+    EXPECT_TRUE(text.contains(q("continuam faltando: Lançamentos IX_Lançamentos_Abertos."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("Unidade 7 e Atendimento 12 (2 registros)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(q("administrador"))) << text.toStdString();
+    EXPECT_EQ(missing(), QStringList{q("Lançamentos IX_Lançamentos_Abertos")}) << "the rest went in";
+    EXPECT_EQ(count(q("SELECT COUNT(*) FROM Lançamentos WHERE Unidade = 7 AND Atendimento = 12 AND DataDeEmissão IS NULL")), 2);
+
+    conn().Execute(q("UPDATE Lançamentos SET DataDeEmissão = DataDaInclusão WHERE Código = (SELECT MAX(Código) FROM Lançamentos)"));
+    boxes_->clear();
+    ASSERT_GT(run(), 0);
+    EXPECT_TRUE(boxes_->shown().isEmpty()) << boxes_->texts().join(u'|').toStdString();
+    EXPECT_TRUE(missing().isEmpty()) << missing().join(u'|').toStdString();
+    EXPECT_THROW(conn().Execute(q("INSERT INTO Lançamentos (Unidade, Atendimento) VALUES (7, 12)")), EDatabaseError);
+}
+
 TEST_P(T_dmStartup, FirstStartCutShortIsCompletedBeforeTheLogin)
 {
     buildFrom([](SchemaModel::TSchema &s) {

@@ -25,6 +25,7 @@ namespace {
 // ---- module state
 std::function<bool()> g_sqlViewerPolicy;
 std::function<void(const QString &)> g_sqlViewer;
+int g_falhasEsperadas = 0;   // TFalhaEsperada scopes alive
 int g_rowsAffected = 0;
 
 // What the viewer shows of a failure: the statement and, after a blank line, the driver's
@@ -67,6 +68,7 @@ bool showToViewer(const QString &text)
 // policy allows.
 void showFailingSql(const QString &sql)
 {
+    if (g_falhasEsperadas > 0) return;
     if (!showToViewer(failureText(sql, driverTextOfCurrentError())) || !std::current_exception()) return;
     try {
         throw;
@@ -161,6 +163,9 @@ bool Grupo_Administradores() { return Funcoes::InfoSessao().Administrador(); }
 void SetSqlViewerPolicy(std::function<bool()> isAuthenticatedAdmin) { g_sqlViewerPolicy = std::move(isAuthenticatedAdmin); }
 void SetSqlViewer(std::function<void(const QString &)> viewer) { g_sqlViewer = std::move(viewer); }
 bool SqlViewerAllowed() { return g_sqlViewerPolicy && g_sqlViewerPolicy(); }
+
+TFalhaEsperada::TFalhaEsperada() { ++g_falhasEsperadas; }
+TFalhaEsperada::~TFalhaEsperada() { --g_falhasEsperadas; }
 
 bool RegistraFalha(const EDatabaseError &e)
 {

@@ -81,6 +81,16 @@ void SetSqlViewer(std::function<void(const QString &sql)> viewer);
 // filter it cannot read): the engine refused nothing, so it goes to neither. True when the
 // viewer showed the failure.
 bool RegistraFalha(const EDatabaseError &e);
+// While one lives, a statement that fails is not shown in the viewer the moment it fails: for
+// code that expects the refusal and answers it itself (a key another station took first). A
+// failure it lets through reaches the viewer where it is told to the operator (RegistraFalha).
+class TFalhaEsperada {
+public:
+    TFalhaEsperada();
+    ~TFalhaEsperada();
+    TFalhaEsperada(const TFalhaEsperada &) = delete;
+    TFalhaEsperada &operator=(const TFalhaEsperada &) = delete;
+};
 
 // =============================================================================================
 // Query helpers

@@ -249,4 +249,74 @@ void TTransacao::Commit()
     }
 }
 
+struct TPontoDeRetorno::TEstado {
+    TConnection &conexao;
+    TConnection::TToleratedFailures toleradas;
+    int nivel;        // the nest's depth with this level begun
+    bool falhou;      // whether the nest had failed before this level
+    QString nome;
+    explicit TEstado(TConnection &c) : conexao(c), toleradas(c), nivel(g_depth), falhou(g_failed) {}
+};
+
+TPontoDeRetorno::TPontoDeRetorno()
+{
+    TConnection &conexao = defaultConnection();
+    MyBeginTransaction();
+    try {
+        estado_ = std::make_unique<TEstado>(conexao);
+        // One name per depth: a part nested in another keeps its own savepoint.
+        estado_->nome = QStringLiteral("gb_retorno_") + QString::number(g_depth);
+        conexao.Execute(QStringLiteral("SAVEPOINT ") + estado_->nome);
+    } catch (...) {
+        estado_.reset();
+        MyRollBackTransaction();
+        throw;
+    }
+}
+
+TPontoDeRetorno::~TPontoDeRetorno()
+{
+    if (ended_) return;
+    try {
+        if (liberado_) {
+            MyRollBackTransaction();
+            return;
+        }
+        const int nivel = estado_->nivel;
+        const bool falhou = estado_->falhou;
+        try {
+            estado_->conexao.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + estado_->nome);
+            estado_->conexao.Execute(QStringLiteral("RELEASE SAVEPOINT ") + estado_->nome);
+        } catch (...) {
+            // The part could not be undone alone: the whole transaction goes.
+            estado_.reset();
+            g_depth = nivel;
+            MyRollBackTransaction();
+            return;
+        }
+        estado_.reset();
+        // The part's work is gone, and with it whatever its nested levels marked.
+        g_depth = nivel;
+        g_failed = falhou;
+        if (nivel > 1) --g_depth;
+        else MyRollBackTransaction();   // a transaction of its own, with nothing left in it
+    } catch (...) {
+        // the failure that left the scope matters more than a rollback that could not run
+    }
+}
+
+void TPontoDeRetorno::Commit()
+{
+    estado_->conexao.Execute(QStringLiteral("RELEASE SAVEPOINT ") + estado_->nome);
+    liberado_ = true;
+    estado_.reset();
+    ended_ = true;
+    try {
+        MyCommitTransaction();
+    } catch (...) {
+        ended_ = g_depth != 1;
+        throw;
+    }
+}
+
 } // namespace DataBase

@@ -23,11 +23,16 @@
 // or with the free routines: MyBeginTransaction, the writes, MyCommitTransaction, and
 // MyRollBackTransaction when anything fails. MyFinallyTransaction, a clean-up that also runs
 // after a commit, is safe only at the outermost level: nested code uses TTransacao.
+//
+// A part of a save whose failure the code expects and answers itself (an insert that another
+// station may have made first) runs under a TPontoDeRetorno instead: its failure undoes that
+// part only, and the rest of the transaction goes on.
 
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QString>
 #include <functional>
+#include <memory>
 
 namespace DataBase {
 
@@ -96,6 +101,28 @@ public:
     void Commit();
 
 private:
+    bool ended_ = false;
+};
+
+// One level of nested transaction, as TTransacao, with a savepoint at its start: the part of a
+// save that may fail without failing the rest. Commit() keeps the part's work in the level.
+// Leaving the scope without Commit() undoes the part's work only, back to the savepoint: what
+// the transaction did before stays and can still be committed, and the failures of nested
+// levels inside the part (a writer's own TTransacao) go with their work instead of marking the
+// whole transaction failed. Alone it is a transaction of its own. While it lives, a statement
+// that fails on PostgreSQL does not give up the transaction (TConnection::TToleratedFailures).
+class TPontoDeRetorno {
+public:
+    TPontoDeRetorno();
+    ~TPontoDeRetorno();
+    TPontoDeRetorno(const TPontoDeRetorno &) = delete;
+    TPontoDeRetorno &operator=(const TPontoDeRetorno &) = delete;
+    void Commit();
+
+private:
+    struct TEstado;
+    std::unique_ptr<TEstado> estado_;
+    bool liberado_ = false;   // the savepoint was released: only the level is left
     bool ended_ = false;
 };
 

@@ -407,11 +407,12 @@ TSqlRows ColumnsRowset(const TSchema &schema)
 TSqlRows IndexesRowset(const TSchema &schema)
 {
     TSqlRows r = emptyRowset({name("TABLE_NAME"), name("INDEX_NAME"), of("ORDINAL_POSITION", TFieldType::Integer),
-                              of("PRIMARY_KEY", TFieldType::Boolean), of("UNIQUE", TFieldType::Boolean), name("COLUMN_NAME")});
+                              of("PRIMARY_KEY", TFieldType::Boolean), of("UNIQUE", TFieldType::Boolean), name("COLUMN_NAME"),
+                              of("FILTER_CONDITION", TFieldType::Memo)});
     for (const TSchemaTable &t : schema.tables)
         for (const TSchemaIndex &ix : t.indexes)
             for (int i = 0; i < ix.columns.size(); ++i)
-                r.rows << QVector<QVariant>{t.name, ix.name, i + 1, ix.primary, ix.unique, ix.columns[i]};
+                r.rows << QVector<QVariant>{t.name, ix.name, i + 1, ix.primary, ix.unique, ix.columns[i], nullIfEmpty(ix.filter)};
     return r;
 }
 
@@ -549,6 +550,7 @@ TSchema SchemaFromRowsets(const TSqlRows &tables, const TSqlRows &columns, const
     const int in = columnIndex(indexes, QStringLiteral("INDEX_NAME")), ip = columnIndex(indexes, QStringLiteral("PRIMARY_KEY")),
               iu = columnIndex(indexes, QStringLiteral("UNIQUE")), ic = columnIndex(indexes, QStringLiteral("COLUMN_NAME")),
               io = columnIndex(indexes, QStringLiteral("ORDINAL_POSITION"));
+    const int ifc = indexes.indexOf(QStringLiteral("FILTER_CONDITION"));   // files written before filtered indexes lack it
     const auto fks = byTable(foreignKeys, QStringLiteral("FK_TABLE_NAME"), QStringLiteral("ORDINAL"), QStringLiteral("FK_NAME"));
     const int fn = columnIndex(foreignKeys, QStringLiteral("FK_NAME")), fc = columnIndex(foreignKeys, QStringLiteral("FK_COLUMN_NAME")),
               ft = columnIndex(foreignKeys, QStringLiteral("PK_TABLE_NAME")), fpc = columnIndex(foreignKeys, QStringLiteral("PK_COLUMN_NAME")),
@@ -569,7 +571,8 @@ TSchema SchemaFromRowsets(const TSqlRows &tables, const TSqlRows &columns, const
         for (const auto *r : ixs.value(t.name)) {
             const QString name = (*r)[in].toString();
             if (t.indexes.isEmpty() || t.indexes.last().name != name || ((*r)[io].toInt() <= 1 && !t.indexes.last().columns.isEmpty()))
-                t.indexes << TSchemaIndex{name, {}, (*r)[ip].toBool(), (*r)[iu].toBool()};
+                t.indexes << TSchemaIndex{name, {}, (*r)[ip].toBool(), (*r)[iu].toBool(),
+                                          ifc >= 0 ? Funcoes::VarAsString((*r)[ifc]) : QString()};
             t.indexes.last().columns << (*r)[ic].toString();
         }
         std::stable_sort(t.indexes.begin(), t.indexes.end(), [](const TSchemaIndex &a, const TSchemaIndex &b) { return a.primary && !b.primary; });

@@ -14,7 +14,9 @@
 //                  DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, COLUMN_FLAGS,
 //                  IDENTITY_SEED (the identity's first number when above 1, else Null; the live
 //                  side leaves it Null: it matters only when a table is created)
-//   [INDEXES]      TABLE_NAME, INDEX_NAME, ORDINAL_POSITION, PRIMARY_KEY, UNIQUE, COLUMN_NAME
+//   [INDEXES]      TABLE_NAME, INDEX_NAME, ORDINAL_POSITION, PRIMARY_KEY, UNIQUE, COLUMN_NAME,
+//                  FILTER_CONDITION (the condition of a filtered index on each of its rows, as the
+//                  source writes it; Null for the others; files without the column have none)
 //   [FOREIGNKEYS]  FK_TABLE_NAME, FK_NAME, ORDINAL, FK_COLUMN_NAME, PK_TABLE_NAME, PK_COLUMN_NAME,
 //                  DELETE_RULE ("CASCADE" or "NO ACTION")
 //   [SCRIPTS]      SCRIPT_NAME, SCRIPT_SYSTEMS, SCRIPT_MODIFIED, SCRIPT_CONSTRAINT, SCRIPT_COMMAND

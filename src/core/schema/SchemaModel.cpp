@@ -219,7 +219,8 @@ TSchemaColumn parseColumn(const QString &file, int line, const QString &name, co
 bool parseTableItem(const QString &file, int line, const QString &text, TSchemaTable &table)
 {
     static const QRegularExpression primary(QStringLiteral(R"(^primary\s+key\s*\(([^)]*)\)$)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression index(QStringLiteral(R"(^(unique|index)\s+(\S+)\s*\(([^)]*)\)$)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression index(QStringLiteral(R"(^(unique|index)\s+(\S+)\s*\(([^)]*)\)(?:\s+where\s+(.*))?$)"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression foreign(
         QStringLiteral(R"(^foreign\s+key\s+(\S+)\s*\(([^)]*)\)\s*references\s+(\S+)\s*\(([^)]*)\)(\s+on\s+delete\s+cascade)?$)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -228,16 +229,26 @@ bool parseTableItem(const QString &file, int line, const QString &text, TSchemaT
 
     if (const auto m = primary.match(text); m.hasMatch()) {
         if (table.primaryKey()) fail(file, line, QStringLiteral("a tabela '%1' já tem chave primária.").arg(table.name));
-        TSchemaIndex key{QStringLiteral("PK_") + table.name, nameList(m.captured(1)), true, true};
+        TSchemaIndex key{QStringLiteral("PK_") + table.name, nameList(m.captured(1)), true, true, {}};
         checkNames(file, line, key.columns);
         checkName(file, line, key.name);
         table.indexes.prepend(key);
         return true;
     }
     if (const auto m = index.match(text); m.hasMatch()) {
-        TSchemaIndex ix{m.captured(2), nameList(m.captured(3)), false, m.captured(1).compare(u"unique", Qt::CaseInsensitive) == 0};
+        TSchemaIndex ix{m.captured(2), nameList(m.captured(3)), false, m.captured(1).compare(u"unique", Qt::CaseInsensitive) == 0, {}};
         checkName(file, line, ix.name);
         checkNames(file, line, ix.columns);
+        if (m.hasCaptured(4)) {
+            ix.filter = m.captured(4).trimmed();
+            if (!ix.unique) fail(file, line, QStringLiteral("'where' só vale para um índice 'unique'."));
+            if (ix.filter.isEmpty()) fail(file, line, QStringLiteral("falta a condição depois de 'where'."));
+            try {
+                CanonicalPredicate(ix.filter);
+            } catch (const Exception &e) {
+                fail(file, line, e.message());
+            }
+        }
         table.indexes << ix;
         return true;
     }
@@ -400,7 +411,7 @@ TSchema readSqlite(TConnection &c)
         }
         const QStringList keyColumns = keyOrder.values();
         if (!keyColumns.isEmpty()) {
-            t.indexes << TSchemaIndex{QStringLiteral("PK_") + t.name, keyColumns, true, true};
+            t.indexes << TSchemaIndex{QStringLiteral("PK_") + t.name, keyColumns, true, true, {}};
             // The row id alias: a lone key declared exactly INTEGER.
             if (keyColumns.size() == 1)
                 for (int i = 0; i < cols.rows.size(); ++i)
@@ -410,10 +421,13 @@ TSchema readSqlite(TConnection &c)
                     }
         }
         const TSqlRows indexes = c.Select(QStringLiteral(
-            "SELECT name, \"unique\", origin FROM pragma_index_list(:T) ORDER BY name"), {name});
+            "SELECT l.name, l.\"unique\", l.origin, CASE WHEN l.partial THEN m.sql END FROM pragma_index_list(:T) l"
+            " LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = l.name ORDER BY l.name"), {name});
         for (const auto &r : indexes.rows) {
             if (r[2].toString() == u"pk") continue;   // the primary key, read above
-            TSchemaIndex ix{r[0].toString(), {}, false, r[1].toInt() != 0};
+            TSchemaIndex ix{r[0].toString(), {}, false, r[1].toInt() != 0, {}};
+            // SQLite keeps the CREATE INDEX as it was written.
+            if (!Funcoes::VarIsNull(r[3])) ix.filter = IndexSqlPredicate(r[3].toString());
             for (const auto &k : c.Select(QStringLiteral("SELECT name FROM pragma_index_info(:I) ORDER BY seqno"), {r[0]}).rows)
                 ix.columns << k[0].toString();
             t.indexes << ix;
@@ -477,7 +491,7 @@ TSchema readPostgres(TConnection &c)
         schema.tables[*at].columns << col;
     }
     const TSqlRows indexes = c.Select(QStringLiteral(
-        "SELECT t.relname, i.relname, x.indisprimary, x.indisunique, a.attname FROM pg_index x"
+        "SELECT t.relname, i.relname, x.indisprimary, x.indisunique, a.attname, pg_get_expr(x.indpred, x.indrelid) FROM pg_index x"
         " JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid"
         " CROSS JOIN LATERAL unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY k(attnum, ord)"
         " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum"
@@ -487,7 +501,8 @@ TSchema readPostgres(TConnection &c)
         if (at == tableAt.end()) continue;
         QList<TSchemaIndex> &list = schema.tables[*at].indexes;
         const QString name = r[1].toString();
-        if (list.isEmpty() || list.last().name != name) list << TSchemaIndex{name, {}, r[2].toBool(), r[3].toBool()};
+        if (list.isEmpty() || list.last().name != name)
+            list << TSchemaIndex{name, {}, r[2].toBool(), r[3].toBool(), Funcoes::VarIsNull(r[5]) ? QString() : r[5].toString()};
         list.last().columns << r[4].toString();
     }
     const TSqlRows fks = c.Select(QStringLiteral(
@@ -534,6 +549,9 @@ void respell(TSchema &live, const TSchema *spelling)
                 if (sameName(k.name, ix.name)) name = k.name;
             ix.name = spelled(ix.name, name);
             for (QString &c : ix.columns) c = column(known, c);
+            // PostgreSQL gives the condition back rewritten: the schema's text when it means the same.
+            for (const TSchemaIndex &k : known ? known->indexes : QList<TSchemaIndex>())
+                if (sameName(k.name, ix.name) && !ix.filter.isEmpty() && SamePredicate(k.filter, ix.filter)) ix.filter = k.filter;
         }
         for (TSchemaForeignKey &fk : t.foreignKeys) {
             QString name;
@@ -547,6 +565,349 @@ void respell(TSchema &live, const TSchema *spelling)
         }
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Conditions of filtered indexes
+
+struct PredicateToken {
+    enum Kind { End, Word, QuotedName, Number, Text, Symbol } kind = End;
+    QString text;        // a word as written, a name or text unquoted, a symbol
+    QString source;      // as it stands in the condition, for messages
+};
+
+QList<PredicateToken> predicateTokens(const QString &s)
+{
+    QList<PredicateToken> tokens;
+    qsizetype i = 0;
+    const auto bad = [&](qsizetype at) {
+        throw Exception(QStringLiteral("a condição '%1' não pôde ser lida perto de '%2'.").arg(s, s.mid(at, 10)));
+    };
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        PredicateToken t;
+        if (c == u'\'' || c == u'"') {
+            t.kind = c == u'\'' ? PredicateToken::Text : PredicateToken::QuotedName;
+            for (++i;; ++i) {
+                if (i >= s.size()) bad(start);
+                if (s[i] != c) {
+                    t.text += s[i];
+                } else if (i + 1 < s.size() && s[i + 1] == c) {
+                    t.text += c;
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c.isDigit() || (c == u'.' && i + 1 < s.size() && s[i + 1].isDigit())) {
+            t.kind = PredicateToken::Number;
+            while (i < s.size() && (s[i].isDigit() || s[i] == u'.')) t.text += s[i++];
+        } else if (c.isLetter() || c == u'_') {
+            t.kind = PredicateToken::Word;
+            while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i].isMark())) t.text += s[i++];
+        } else {
+            t.kind = PredicateToken::Symbol;
+            for (const char *symbol : {"!~~", "::", "<>", "!=", "<=", ">=", "||", "~~", "=", "<", ">", "+", "-", "*", "/", "%", "(", ")",
+                                       ",", "[", "]"}) {
+                const QLatin1String sym(symbol);
+                if (QStringView(s).mid(i).startsWith(sym)) {
+                    t.text = sym;
+                    i += sym.size();
+                    break;
+                }
+            }
+            if (t.text.isEmpty()) bad(start);
+        }
+        t.source = s.mid(start, i - start);
+        tokens << t;
+    }
+    tokens << PredicateToken{};
+    return tokens;
+}
+
+// One part of a condition in canonical form: a text, or a list joined by AND or OR, or the
+// items of an array.
+struct PredicateNode {
+    enum Kind { Leaf, And, Or, Array, IsNull } kind = Leaf;
+    QString text;
+    QStringList items;
+    QString operand;     // IsNull: what is tested
+    bool numericText = false;   // a quoted text holding a number (PostgreSQL quotes negative numbers)
+};
+
+class PredicateReader {
+public:
+    PredicateReader(const QString &condition, QStringList *columns)
+        : condition_(condition), tokens_(predicateTokens(condition)), columns_(columns) {}
+
+    QString read()
+    {
+        const PredicateNode n = orList();
+        if (peek().kind != PredicateToken::End) fail();
+        return textOf(n);
+    }
+
+private:
+    static QString textOf(const PredicateNode &n)
+    {
+        switch (n.kind) {
+        case PredicateNode::And: return u'(' + n.items.join(QStringLiteral(" and ")) + u')';
+        case PredicateNode::Or: return u'(' + n.items.join(QStringLiteral(" or ")) + u')';
+        case PredicateNode::Array: return QStringLiteral("array[") + n.items.join(QStringLiteral(", ")) + u']';
+        case PredicateNode::IsNull: return u'(' + n.operand + QStringLiteral(" is null)");
+        case PredicateNode::Leaf: break;
+        }
+        return n.text;
+    }
+    static PredicateNode leaf(const QString &text) { return PredicateNode{PredicateNode::Leaf, text, {}, {}, false}; }
+
+    const PredicateToken &peek(int ahead = 0) const { return tokens_[qMin(at_ + ahead, tokens_.size() - 1)]; }
+    PredicateToken take() { return tokens_[qMin(at_++, tokens_.size() - 1)]; }
+    bool isWord(const char *word, int ahead = 0) const
+    {
+        return peek(ahead).kind == PredicateToken::Word && peek(ahead).text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool isSymbol(const char *symbol, int ahead = 0) const
+    {
+        return peek(ahead).kind == PredicateToken::Symbol && peek(ahead).text == QLatin1String(symbol);
+    }
+    bool takeWord(const char *word)
+    {
+        if (!isWord(word)) return false;
+        ++at_;
+        return true;
+    }
+    bool takeSymbol(const char *symbol)
+    {
+        if (!isSymbol(symbol)) return false;
+        ++at_;
+        return true;
+    }
+    void expectSymbol(const char *symbol)
+    {
+        if (!takeSymbol(symbol)) fail();
+    }
+    [[noreturn]] void fail() const
+    {
+        const PredicateToken &t = peek();
+        throw Exception(t.kind == PredicateToken::End
+                            ? QStringLiteral("a condição '%1' termina antes do esperado.").arg(condition_)
+                            : QStringLiteral("a condição '%1' não pôde ser lida perto de '%2'.").arg(condition_, t.source));
+    }
+
+    // AND and OR lists take their items' lists of the same kind in, in one order.
+    PredicateNode list(PredicateNode::Kind kind, const QList<PredicateNode> &parts)
+    {
+        if (parts.size() == 1) return parts.first();
+        PredicateNode n{kind, {}, {}, {}, false};
+        for (const PredicateNode &p : parts) {
+            if (p.kind == kind) n.items << p.items;
+            else n.items << textOf(p);
+        }
+        n.items.sort();
+        return n;
+    }
+    PredicateNode orList()
+    {
+        QList<PredicateNode> parts{andList()};
+        while (takeWord("or")) parts << andList();
+        return list(PredicateNode::Or, parts);
+    }
+    PredicateNode andList()
+    {
+        QList<PredicateNode> parts{negation()};
+        while (takeWord("and")) parts << negation();
+        return list(PredicateNode::And, parts);
+    }
+    static PredicateNode negated(const PredicateNode &n)
+    {
+        if (n.kind == PredicateNode::IsNull) return leaf(u'(' + n.operand + QStringLiteral(" is not null)"));
+        return leaf(QStringLiteral("(not ") + textOf(n) + u')');
+    }
+    PredicateNode negation()
+    {
+        if (takeWord("not")) return negated(negation());
+        return comparison();
+    }
+    PredicateNode comparison()
+    {
+        const PredicateNode left = sum();
+        const QString l = textOf(left);
+        static const char *const operators[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+        for (const char *op : operators) {
+            if (!takeSymbol(op)) continue;
+            const QString o = QLatin1String(op) == QLatin1String("!=") ? QStringLiteral("<>") : QString::fromLatin1(op);
+            // PostgreSQL's form of IN and NOT IN.
+            if (isWord("any") || isWord("all")) {
+                const bool any = takeWord("any");
+                if (!any) take();
+                expectSymbol("(");
+                const PredicateNode array = orList();
+                expectSymbol(")");
+                if (array.kind != PredicateNode::Array || (any ? o != u"=" : o != u"<>")) fail();
+                const PredicateNode in = inList(l, array.items);
+                return any ? in : negated(in);
+            }
+            return leaf(QStringLiteral("(%1 %2 %3)").arg(l, o, textOf(sum())));
+        }
+        if (takeSymbol("~~")) return leaf(QStringLiteral("(%1 like %2)").arg(l, textOf(sum())));
+        if (takeSymbol("!~~")) return negated(leaf(QStringLiteral("(%1 like %2)").arg(l, textOf(sum()))));
+        if (takeWord("is")) {
+            const bool notNull = takeWord("not");
+            if (!takeWord("null")) fail();
+            PredicateNode n{PredicateNode::IsNull, {}, {}, l, false};
+            return notNull ? negated(n) : n;
+        }
+        const bool no = isWord("not") && (isWord("in", 1) || isWord("like", 1) || isWord("between", 1));
+        if (no) take();
+        if (takeWord("in")) {
+            expectSymbol("(");
+            QStringList items{textOf(sum())};
+            while (takeSymbol(",")) items << textOf(sum());
+            expectSymbol(")");
+            const PredicateNode in = inList(l, items);
+            return no ? negated(in) : in;
+        }
+        if (takeWord("like")) {
+            const PredicateNode like = leaf(QStringLiteral("(%1 like %2)").arg(l, textOf(sum())));
+            return no ? negated(like) : like;
+        }
+        if (takeWord("between")) {
+            // As PostgreSQL keeps it: two comparisons.
+            const QString low = textOf(sum());
+            if (!takeWord("and")) fail();
+            const QString high = textOf(sum());
+            return no ? list(PredicateNode::Or, {leaf(QStringLiteral("(%1 < %2)").arg(l, low)), leaf(QStringLiteral("(%1 > %2)").arg(l, high))})
+                      : list(PredicateNode::And, {leaf(QStringLiteral("(%1 >= %2)").arg(l, low)), leaf(QStringLiteral("(%1 <= %2)").arg(l, high))});
+        }
+        if (no) fail();
+        return left;
+    }
+    static PredicateNode inList(const QString &operand, QStringList items)
+    {
+        items.sort();
+        return leaf(QStringLiteral("(%1 in (%2))").arg(operand, items.join(QStringLiteral(", "))));
+    }
+    PredicateNode sum()
+    {
+        PredicateNode n = product();
+        while (isSymbol("+") || isSymbol("-") || isSymbol("||")) {
+            const QString op = take().text;
+            n = leaf(QStringLiteral("(%1 %2 %3)").arg(textOf(n), op, textOf(product())));
+        }
+        return n;
+    }
+    PredicateNode product()
+    {
+        PredicateNode n = unary();
+        while (isSymbol("*") || isSymbol("/") || isSymbol("%")) {
+            const QString op = take().text;
+            n = leaf(QStringLiteral("(%1 %2 %3)").arg(textOf(n), op, textOf(unary())));
+        }
+        return n;
+    }
+    PredicateNode unary()
+    {
+        if (takeSymbol("+")) return unary();
+        if (takeSymbol("-")) {
+            const PredicateNode n = unary();
+            if (n.kind == PredicateNode::Leaf && !n.text.isEmpty() && n.text[0].isDigit()) return leaf(u'-' + n.text);
+            return leaf(QStringLiteral("(- %1)").arg(textOf(n)));
+        }
+        return casts(primary());
+    }
+    // Casts go: PostgreSQL adds them where the source has none ((nome)::text, 0::numeric). A
+    // quoted number cast to a number is the number.
+    PredicateNode casts(PredicateNode n)
+    {
+        while (takeSymbol("::")) {
+            if (peek().kind != PredicateToken::Word && peek().kind != PredicateToken::QuotedName) fail();
+            const QString type = take().text.toLower();
+            while (isWord("varying") || isWord("precision") || isWord("without") || isWord("with") || isWord("time") || isWord("zone"))
+                take();
+            if (takeSymbol("(")) {
+                while (!takeSymbol(")")) {
+                    if (peek().kind == PredicateToken::End) fail();
+                    take();
+                }
+            }
+            while (takeSymbol("[")) expectSymbol("]");
+            static const QStringList numeric{QStringLiteral("integer"), QStringLiteral("int"),     QStringLiteral("int2"),
+                                             QStringLiteral("int4"),    QStringLiteral("int8"),    QStringLiteral("smallint"),
+                                             QStringLiteral("bigint"),  QStringLiteral("numeric"), QStringLiteral("decimal"),
+                                             QStringLiteral("real"),    QStringLiteral("double"),  QStringLiteral("float4"),
+                                             QStringLiteral("float8")};
+            if (n.numericText && numeric.contains(type)) {
+                QString number = n.text.mid(1, n.text.size() - 2);
+                n = leaf(number.startsWith(u'+') ? number.mid(1) : number);
+            }
+        }
+        return n;
+    }
+    PredicateNode primary()
+    {
+        const PredicateToken t = take();
+        switch (t.kind) {
+        case PredicateToken::Number: return leaf(t.text);
+        case PredicateToken::Text: {
+            PredicateNode n = leaf(u'\'' + QString(t.text).replace(u'\'', QStringLiteral("''")) + u'\'');
+            n.numericText = isNumber(t.text);
+            return n;
+        }
+        case PredicateToken::QuotedName:
+            if (columns_) *columns_ << t.text;
+            return leaf(t.text.toCaseFolded());
+        case PredicateToken::Symbol:
+            if (t.text == u"(") {
+                const PredicateNode n = orList();
+                expectSymbol(")");
+                return n;
+            }
+            break;
+        case PredicateToken::Word: {
+            const QString word = t.text.toCaseFolded();
+            if (word == u"null" || word == u"true" || word == u"false") return leaf(word);
+            if (word == u"array" && takeSymbol("[")) {
+                PredicateNode n{PredicateNode::Array, {}, {}, {}, false};
+                if (!takeSymbol("]")) {
+                    n.items << textOf(sum());
+                    while (takeSymbol(",")) n.items << textOf(sum());
+                    expectSymbol("]");
+                }
+                return n;
+            }
+            static const QStringList reserved{QStringLiteral("and"), QStringLiteral("or"),  QStringLiteral("not"), QStringLiteral("is"),
+                                              QStringLiteral("in"),  QStringLiteral("like"), QStringLiteral("between"),
+                                              QStringLiteral("any"), QStringLiteral("all")};
+            if (reserved.contains(word)) break;
+            if (takeSymbol("(")) {
+                QStringList arguments;
+                if (!takeSymbol(")")) {
+                    arguments << textOf(orList());
+                    while (takeSymbol(",")) arguments << textOf(orList());
+                    expectSymbol(")");
+                }
+                return leaf(word + u'(' + arguments.join(QStringLiteral(", ")) + u')');
+            }
+            if (columns_) *columns_ << t.text;
+            return leaf(word);
+        }
+        case PredicateToken::End: break;
+        }
+        --at_;
+        fail();
+    }
+
+    QString condition_;
+    QList<PredicateToken> tokens_;
+    qsizetype at_ = 0;
+    QStringList *columns_;
+};
 
 } // namespace
 
@@ -666,7 +1027,8 @@ void ParseSchema(TSchema &schema, const QString &text, const QString &fileName)
             state = Outside;
             continue;
         }
-        if (parseTableItem(fileName, n, t, table)) continue;
+        // A condition keeps its blanks: they may be inside a quoted text.
+        if (parseTableItem(fileName, n, withoutComment(line).trimmed(), table)) continue;
         const QRegularExpressionMatch m = columnLine.match(t);
         if (!m.hasMatch()) fail(fileName, n, QStringLiteral("coluna sem tipo: '%1'.").arg(t));
         checkName(fileName, n, m.captured(1));
@@ -700,6 +1062,11 @@ void ValidateSchema(const TSchema &schema)
         for (const TSchemaIndex &ix : t.indexes) {
             claim(t, ix.name);
             checkColumns(ix.columns, ix.name);
+            QStringList read;
+            CanonicalPredicate(ix.filter, &read);
+            for (const QString &c : read)
+                if (!t.column(c))
+                    fail(t.fileName, t.line, QStringLiteral("%1: a coluna '%2' da condição não existe na tabela '%3'.").arg(ix.name, c, t.name));
         }
         for (const TSchemaForeignKey &fk : t.foreignKeys) {
             claim(t, fk.name);
@@ -719,8 +1086,9 @@ void ValidateSchema(const TSchema &schema)
             for (const QString &c : fk.referencedColumns) wanted << c.toCaseFolded();
             wanted.sort();
             bool keyed = false;
+            // A filtered index holds only some rows: no engine lets a key reference it.
             for (const TSchemaIndex &ix : ref->indexes) {
-                if (!ix.unique) continue;
+                if (!ix.unique || !ix.filter.isEmpty()) continue;
                 QStringList have;
                 for (const QString &c : ix.columns) have << c.toCaseFolded();
                 have.sort();
@@ -849,7 +1217,8 @@ QString IdentitySeedSql(const TSchemaTable &table, TProvider provider)
 QString CreateIndexSql(const QString &table, const TSchemaIndex &index, TProvider)
 {
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table, joined(index.columns));
+               .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table, joined(index.columns))
+           + (index.filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.filter);
 }
 
 QString AddPrimaryKeySql(const QString &table, const TSchemaIndex &key, TProvider provider)
@@ -940,6 +1309,53 @@ QString NeutralDefault(const QString &engineDefault, TColumnType type)
     // PostgreSQL quotes a negative number it casts ('-1'::integer).
     if (isNumeric(type) && quotedLength(s) == s.size() && isNumber(s.mid(1, s.size() - 2))) return s.mid(1, s.size() - 2);
     return s;
+}
+
+// =============================================================================================
+// Conditions of filtered indexes
+
+QString CanonicalPredicate(const QString &condition, QStringList *columns)
+{
+    if (condition.trimmed().isEmpty()) return {};
+    return PredicateReader(condition, columns).read();
+}
+
+bool SamePredicate(const QString &a, const QString &b)
+{
+    if (a == b) return true;
+    const auto form = [](const QString &condition) {
+        try {
+            return CanonicalPredicate(condition);
+        } catch (const Exception &) {
+            return condition.simplified().toCaseFolded();
+        }
+    };
+    return form(a) == form(b);
+}
+
+QString IndexSqlPredicate(const QString &createIndexSql)
+{
+    // After the bracket that closes the columns (names and texts may hold brackets).
+    const QString &s = createIndexSql;
+    int depth = 0;
+    QChar quote;
+    bool opened = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'(') {
+            ++depth;
+            opened = true;
+        } else if (c == u')' && --depth == 0 && opened) {
+            static const QRegularExpression where(QStringLiteral(R"(^\s*WHERE\s+(.*\S)\s*;?\s*$)"),
+                                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+            return where.match(s.mid(i + 1)).captured(1).trimmed();
+        }
+    }
+    return {};
 }
 
 } // namespace SchemaModel

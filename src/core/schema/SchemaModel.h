@@ -55,6 +55,10 @@ struct TSchemaIndex {
     QStringList columns;
     bool primary = false;        // the table's primary key
     bool unique = false;         // true also for the primary key
+    // The condition of a filtered index ("DataDeEmissão IS NULL AND Atendimento > 0"): only
+    // the rows it holds for are indexed, so a unique one forbids repeats among those rows
+    // alone. Empty: every row. Kept as written; SamePredicate compares two of them.
+    QString filter;
     bool operator==(const TSchemaIndex &) const = default;
 };
 
@@ -139,7 +143,7 @@ QString CreateTableSql(const TSchemaTable &table, TProvider provider);
 // on PostgreSQL (the seed is in the column's definition) or for a seed of 1. Run it right
 // after CREATE TABLE.
 QString IdentitySeedSql(const TSchemaTable &table, TProvider provider);
-// CREATE [UNIQUE] INDEX name ON table (columns) — for a non-primary index.
+// CREATE [UNIQUE] INDEX name ON table (columns) [WHERE filter] — for a non-primary index.
 QString CreateIndexSql(const QString &table, const TSchemaIndex &index, TProvider provider);
 // ALTER TABLE t ADD CONSTRAINT name PRIMARY KEY (columns) (PostgreSQL; SQLite cannot).
 QString AddPrimaryKeySql(const QString &table, const TSchemaIndex &key, TProvider provider);
@@ -177,5 +181,25 @@ QStringList LiveTableNames(TConnection &connection, const TSchema *spelling = nu
 // The engine's default expression in the neutral form: casts and outer brackets removed, the
 // local time stamp expression as "now", a quoted number unquoted for a numeric column.
 QString NeutralDefault(const QString &engineDefault, TColumnType type = TColumnType::Text);
+
+// ---------------------------------------------------------------------------------------------
+// Conditions of filtered indexes
+
+// The condition of an index in one canonical text, so that the source's text and the one an
+// engine gives back compare: PostgreSQL rewrites it ("((datadeemissão IS NULL) AND
+// (atendimento > 0))", casts, IN as "= ANY (ARRAY[...])", LIKE as "~~", BETWEEN as two
+// comparisons); SQLite keeps it as written. Names and keywords lose their case and quotes,
+// brackets and casts go, AND and OR lists are flattened and put in order, NOT IN, NOT LIKE,
+// NOT BETWEEN and NOT (x IS NULL) take one form each. Understands comparisons, IS [NOT] NULL,
+// [NOT] IN, [NOT] LIKE, [NOT] BETWEEN, AND, OR, NOT, arithmetic, || and function calls over
+// columns, numbers and quoted texts. `columns`, when given, receives the column names it
+// reads. A condition it cannot read raises Exception with what is wrong; empty gives empty.
+QString CanonicalPredicate(const QString &condition, QStringList *columns = nullptr);
+// Two conditions of an index mean the same (by CanonicalPredicate; one it cannot read is
+// compared by its text without case and extra blanks).
+bool SamePredicate(const QString &a, const QString &b);
+// The condition of a SQLite CREATE INDEX text (what follows WHERE after the columns); empty
+// when it has none.
+QString IndexSqlPredicate(const QString &createIndexSql);
 
 } // namespace SchemaModel

@@ -202,7 +202,7 @@ TSchemaTable tableOf(const QString &table, const TSchemaColumn &column)
     TSchemaTable t;
     t.name = table;
     t.columns << column;
-    if (column.identity) t.indexes << TSchemaIndex{QStringLiteral("PK_") + table, {column.name}, true, true};
+    if (column.identity) t.indexes << TSchemaIndex{QStringLiteral("PK_") + table, {column.name}, true, true, {}};
     return t;
 }
 
@@ -382,7 +382,7 @@ TAInfoIndex GetInfoIndexes(const TSqlRows &indexes, const QString &table)
 {
     const Rowset rs{indexes};
     const int name = rs.at("INDEX_NAME"), ordinal = rs.at("ORDINAL_POSITION"), primary = rs.at("PRIMARY_KEY"),
-              unique = rs.at("UNIQUE"), column = rs.at("COLUMN_NAME");
+              unique = rs.at("UNIQUE"), column = rs.at("COLUMN_NAME"), filter = rs.at("FILTER_CONDITION");
     const auto rows = rs.of("TABLE_NAME", table, [&](const auto &a, const auto &b) {
         const bool pa = Rowset::flag(a, primary), pb = Rowset::flag(b, primary);
         if (pa != pb) return pa;
@@ -391,7 +391,8 @@ TAInfoIndex GetInfoIndexes(const TSqlRows &indexes, const QString &table)
         return Rowset::number(a, ordinal) < Rowset::number(b, ordinal);
     });
     return grouped<TInfoIndex>(rows, name, ordinal, [&](TInfoIndex &ix, const QVector<QVariant> &r, bool first) {
-        if (first) ix = TInfoIndex{table, Rowset::text(r, name), {}, Rowset::flag(r, primary), Rowset::flag(r, unique)};
+        if (first)
+            ix = TInfoIndex{table, Rowset::text(r, name), {}, Rowset::flag(r, primary), Rowset::flag(r, unique), Rowset::text(r, filter)};
         else ix.columns += u';';
         ix.columns += Rowset::text(r, column);
     });
@@ -455,11 +456,20 @@ bool FindInfoColumn(const TAInfoColumn &list, const QString &table, const QStrin
 
 bool FindInfoIndex(const TAInfoIndex &list, const QString &table, const QString &columns, TInfoIndex *found)
 {
-    for (const TInfoIndex &ix : list)
-        if (sameName(ix.table, table) && sameName(ix.columns, columns)) {
-            if (found) *found = ix;
-            return true;
-        }
+    return FindInfoIndex(list, TInfoIndex{table, {}, columns, false, false, {}}, found);
+}
+
+bool FindInfoIndex(const TAInfoIndex &list, const TInfoIndex &index, TInfoIndex *found)
+{
+    for (const TInfoIndex &ix : list) {
+        if (!sameName(ix.table, index.table) || !sameName(ix.columns, index.columns)) continue;
+        if (ix.filter.isEmpty() != index.filter.isEmpty()) continue;
+        if (!index.filter.isEmpty()
+            && ((ix.unique || ix.primary) != (index.unique || index.primary) || !SchemaModel::SamePredicate(ix.filter, index.filter)))
+            continue;
+        if (found) *found = ix;
+        return true;
+    }
     return false;
 }
 
@@ -1044,7 +1054,7 @@ void TSchemaSync::completeTable(const QString &table, QStringList &leftForFullSy
     // still missing.
     TAInfoIndex liveIndexes = this->liveIndexes(table);
     for (const TInfoIndex &ix : GetInfoIndexes(fileRows(fileIndexes_, file_.indexes, table), table)) {
-        if (ix.primary || FindInfoIndex(liveIndexes, table, ix.columns)) continue;
+        if (ix.primary || FindInfoIndex(liveIndexes, ix)) continue;
         const QStringList columns = ix.columns.split(u';');
         if (std::any_of(columns.begin(), columns.end(), [&](const QString &c) { return missing.contains(c, Qt::CaseInsensitive); }))
             continue;
@@ -1127,7 +1137,7 @@ void TSchemaSync::SynchronizeTable(const QString &table)
             if (!sameName(fileKey, livePk ? keyText(livePk->columns) : QString())) {
                 rebuild = true;
                 desired.indexes.removeIf([](const TSchemaIndex &ix) { return ix.primary; });
-                if (filePk) desired.indexes.prepend(TSchemaIndex{QStringLiteral("PK_") + table, filePk->columns, true, true});
+                if (filePk) desired.indexes.prepend(TSchemaIndex{QStringLiteral("PK_") + table, filePk->columns, true, true, {}});
             }
         }
 
@@ -1151,13 +1161,13 @@ void TSchemaSync::synchronizeIndexes(const QString &table)
     TAInfoIndex liveIndexes = this->liveIndexes(table);
     // SQLite's primary key changes with the table (rebuild), never as an index.
     for (const TInfoIndex &ix : TAInfoIndex(liveIndexes)) {
-        if ((sqlite && ix.primary) || FindInfoIndex(fileIndexes, table, ix.columns)) continue;
+        if ((sqlite && ix.primary) || FindInfoIndex(fileIndexes, ix)) continue;
         if (ix.primary) SubExecSQL(QStringLiteral("ALTER TABLE %1\nDROP CONSTRAINT %2").arg(table, ix.name), ReportKind::Table, table);
         else SubExecSQL(QStringLiteral("DROP INDEX ") + ix.name, ReportKind::Table, table, indexDropped(table, ix.name));
         liveIndexes.removeIf([&](const TInfoIndex &l) { return l.name == ix.name; });
     }
     for (const TInfoIndex &ix : fileIndexes)
-        if (!(sqlite && ix.primary) && !FindInfoIndex(liveIndexes, table, ix.columns)) createIndex(table, ix, liveIndexes);
+        if (!(sqlite && ix.primary) && !FindInfoIndex(liveIndexes, ix)) createIndex(table, ix, liveIndexes);
 }
 
 void TSchemaSync::createIndex(const QString &table, const TInfoIndex &ix, TAInfoIndex &liveIndexes)
@@ -1165,7 +1175,7 @@ void TSchemaSync::createIndex(const QString &table, const TInfoIndex &ix, TAInfo
     QStringList taken;
     for (const TInfoIndex &l : liveIndexes) taken << l.name;
     const QStringList columns = ix.columns.split(u';');
-    TSchemaIndex index{{}, columns, ix.primary, ix.unique || ix.primary};
+    TSchemaIndex index{{}, columns, ix.primary, ix.unique || ix.primary, ix.filter};
     if (ix.primary) {
         index.name = freeName({}, QStringLiteral("PK_") + table, taken);
         // A new key also makes its columns NOT NULL: read back.
@@ -1173,9 +1183,54 @@ void TSchemaSync::createIndex(const QString &table, const TInfoIndex &ix, TAInfo
     } else {
         // The file's own name, unless another object has it.
         index.name = freeName(ix.name, QStringLiteral("IX_%1_%2").arg(table, columns.join(u'_')), taken);
+        if (index.unique && !index.filter.isEmpty()) {
+            TSchemaIndex named = index;
+            named.name = ix.name;
+            if (rowsRepeat(table, named)) return;
+        }
         SubExecSQL(SchemaModel::CreateIndexSql(table, index, provider_), ReportKind::Table, table, indexCreated(table, index));
     }
-    liveIndexes << TInfoIndex{table, index.name, ix.columns, ix.primary, ix.unique};
+    liveIndexes << TInfoIndex{table, index.name, ix.columns, ix.primary, ix.unique, ix.filter};
+}
+
+// A filtered unique index guards rows the operators change all day (open tabs): rows from
+// before it that repeat what it forbids are theirs to resolve, not the synchronisation's, and
+// must not keep the rest of the structure from going in. Only the index waits.
+bool TSchemaSync::rowsRepeat(const QString &table, const TSchemaIndex &index)
+{
+    // Rows with an empty column never repeat for a unique index, on either engine.
+    QStringList filled;
+    for (const QString &c : index.columns) filled << c + QStringLiteral(" IS NOT NULL");
+    const QString columns = index.columns.join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE (%3) AND %4 GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1 LIMIT 11")
+                            .arg(columns, table, index.filter, filled.join(QStringLiteral(" AND ")));
+    TSqlRows repeated;
+    try {
+        repeated = defaultConnection().Select(sql);
+    } catch (const Exception &e) {
+        noteCause(e);
+        reportFailure(ReportKind::Command, table, sql, e.message());
+        return true;
+    }
+    if (repeated.rows.isEmpty()) return false;
+    QStringList groups;
+    for (qsizetype i = 0; i < qMin<qsizetype>(repeated.rows.size(), 10); ++i) {
+        const auto &r = repeated.rows[i];
+        QStringList values;
+        for (int c = 0; c < index.columns.size(); ++c)
+            values << QStringLiteral("%1 %2").arg(index.columns[c], Funcoes::VarAsString(r[c]));
+        groups << QStringLiteral("%1 (%2 registros)").arg(values.join(QStringLiteral(" e ")), Funcoes::VarAsString(r[index.columns.size()]));
+    }
+    if (repeated.rows.size() > 10) groups << QStringLiteral("e outros");
+    const QString message =
+        QStringLiteral("O índice único %1 da tabela %2 não foi criado porque há registros repetidos onde %3: %4. Resolva a "
+                       "repetição (feche ou corrija os registros repetidos) e o índice será criado na próxima abertura do sistema. "
+                       "A sincronização não alterou esses registros.")
+            .arg(index.name, table, index.filter, groups.join(QStringLiteral("; ")));
+    indexesLeftOut_ << message;
+    // In the report, but not as a failure: the completion goes on.
+    report_ << QString(80, u'-') << table << cut80(message);
+    return true;
 }
 
 void TSchemaSync::SynchronizeForeignKeys(const QString &table)
@@ -1389,6 +1444,7 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     provider_ = checkedProvider();
     report_.clear();
     statements_.clear();
+    indexesLeftOut_.clear();
     permissionDenied_ = false;
     liveStale_ = true;
     liveReads_ = 0;
@@ -1440,6 +1496,7 @@ TSyncResult TSchemaSync::Run(const QString &fileName)
     result.report = report_;
     result.statements = statements_;
     result.permissionDenied = permissionDenied_;
+    result.indexesLeftOut = indexesLeftOut_;
     return result;
 }
 
@@ -1463,6 +1520,7 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
         Funcoes::MyExcept_Sorry(QStringLiteral("a estrutura do banco de dados não pode ser completada dentro de uma transação."));
     report_.clear();
     statements_.clear();
+    indexesLeftOut_.clear();
     permissionDenied_ = false;
     TSyncResult result;
     if (progress_.phase) progress_.phase(2);
@@ -1532,6 +1590,7 @@ TSyncResult TSchemaSync::runAdditive(const QString &fileName)
     result.report = report_;
     result.statements = statements_;
     result.permissionDenied = permissionDenied_;
+    result.indexesLeftOut = indexesLeftOut_;
     return result;
 }
 
@@ -1546,38 +1605,54 @@ QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
     const QByteArray text = file.readAll();
 
     // The live names in one statement, a row per table (with its columns), view and index
-    // (with its table and columns in key order; the primary key among them, as the completion
-    // counts it). Both engines take unquoted names without regard to ASCII case, and only that.
+    // (with its table and columns in key order, and a filtered one's condition and uniqueness;
+    // the primary key among them, as the completion counts it). Both engines take unquoted
+    // names without regard to ASCII case, and only that.
     const bool postgres = c.Provider() == prPostgreSQL;
     const TSqlRows live = postgres
         ? c.Select(QStringLiteral(
               "SELECT CASE WHEN k.relkind = 'v' THEN 'view' ELSE 'table' END,"
               " k.relname, CASE WHEN k.relkind IN ('r', 'p') THEN (SELECT string_agg(a.attname, ',') FROM pg_attribute a"
-              " WHERE a.attrelid = k.oid AND a.attnum > 0 AND NOT a.attisdropped) END"
+              " WHERE a.attrelid = k.oid AND a.attnum > 0 AND NOT a.attisdropped) END, NULL, NULL"
               " FROM pg_class k"
               " WHERE k.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"
               " AND k.relkind IN ('r', 'p', 'v')"
               " UNION ALL"
               " SELECT 'index', t.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.ord)"
               " FROM unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY k(attnum, ord)"
-              " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum)"
+              " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum),"
+              " pg_get_expr(x.indpred, x.indrelid), x.indisunique"
               " FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid"
               " WHERE t.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())"))
         : c.Select(QStringLiteral(
               "SELECT m.type, m.name,"
-              " CASE WHEN m.type = 'table' THEN (SELECT group_concat(p.name, ',') FROM pragma_table_info(m.name) p) END"
+              " CASE WHEN m.type = 'table' THEN (SELECT group_concat(p.name, ',') FROM pragma_table_info(m.name) p) END,"
+              " NULL, NULL"
               " FROM sqlite_master m"
               " WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
               " UNION ALL"
               " SELECT 'index', m.name,"
-              " (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i)"
+              " (SELECT group_concat(i.name, ',') FROM (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno) i),"
+              " CASE WHEN l.partial THEN (SELECT x.sql FROM sqlite_master x WHERE x.type = 'index' AND x.name = l.name) END,"
+              " l.\"unique\""
               " FROM sqlite_master m JOIN pragma_index_list(m.name) l"
               " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
               " UNION ALL"
               " SELECT 'index', m.name,"
-              " (SELECT group_concat(k.name, ',') FROM (SELECT name FROM pragma_table_info(m.name) WHERE pk > 0 ORDER BY pk) k)"
+              " (SELECT group_concat(k.name, ',') FROM (SELECT name FROM pragma_table_info(m.name) WHERE pk > 0 ORDER BY pk) k),"
+              " NULL, 1"
               " FROM sqlite_master m"
               " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    // A filtered index counts with its condition in canonical form and its uniqueness.
+    const auto filtered = [](const QString &condition, bool unique) {
+        QString form;
+        try {
+            form = SchemaModel::CanonicalPredicate(condition);
+        } catch (const Exception &) {
+            form = condition.simplified().toCaseFolded();
+        }
+        return (unique ? QByteArray("|unique ") : QByteArray("| ")) + form.toUtf8();
+    };
     QSet<QByteArray> tables, views, indexes, columns;
     for (const auto &r : live.rows) {
         const QString kind = r[0].toString();
@@ -1589,7 +1664,12 @@ QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
         } else if (kind == u"view") {
             views << name;
         } else if (!list.isEmpty()) {
-            indexes << name + '.' + list;   // "table.a,b"
+            QByteArray index = name + '.' + list;   // "table.a,b"
+            if (!Funcoes::VarIsNull(r[3]) && !r[3].toString().isEmpty()) {
+                const QString condition = postgres ? r[3].toString() : SchemaModel::IndexSqlPredicate(r[3].toString());
+                if (!condition.isEmpty()) index += filtered(condition, r[4].toBool() || r[4].toInt() != 0);
+            }
+            indexes << index;
         }
     }
     if (emptyDatabase) *emptyDatabase = tables.isEmpty();
@@ -1609,23 +1689,27 @@ QStringList MissingStructure(const QString &fileName, bool *emptyDatabase)
     struct FileIndex {
         QByteArray table, name;
         bool primary = false;
+        QByteArray filter;               // filtered(...) of its condition; empty for the others
         QMap<int, QByteArray> columns;   // by ordinal
     };
     QList<FileIndex> fileIndexes;
     QHash<QByteArray, qsizetype> indexAt;
     for (const auto &r : sectionAttributes(text, SchemaFile::kIndexes,
-                                           {"TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY", "ORDINAL_POSITION", "COLUMN_NAME"})) {
+                                           {"TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY", "ORDINAL_POSITION", "COLUMN_NAME",
+                                            "FILTER_CONDITION", "UNIQUE"})) {
         const QByteArray id = r[0].toLower() + ' ' + r[1].toLower();
         auto at = indexAt.constFind(id);
         if (at == indexAt.constEnd()) {
             at = indexAt.insert(id, fileIndexes.size());
-            fileIndexes << FileIndex{r[0], r[1], r[2] == "1" || r[2].toLower() == "true", {}};
+            fileIndexes << FileIndex{r[0], r[1], r[2] == "1" || r[2].toLower() == "true",
+                                     r[5].isEmpty() ? QByteArray() : filtered(QString::fromUtf8(r[5]), r[6] == "1" || r[6].toLower() == "true"),
+                                     {}};
         }
         fileIndexes[*at].columns.insert(r[3].toInt(), key(r[4]));
     }
     for (const FileIndex &ix : fileIndexes) {
         if (ix.primary || !tables.contains(key(ix.table))) continue;
-        if (!indexes.contains(key(ix.table) + '.' + QList<QByteArray>(ix.columns.values()).join(',')))
+        if (!indexes.contains(key(ix.table) + '.' + QList<QByteArray>(ix.columns.values()).join(',') + ix.filter))
             missing << QString::fromUtf8(ix.table + ' ' + ix.name);
     }
     if (!postgres) return missing;

@@ -5,7 +5,9 @@
 // NOT NULL after filling their empty values, adds indexes, primary keys and foreign keys,
 // drops indexes the file no longer has, and runs the file's upgrade scripts. It never drops
 // tables, columns or foreign keys. A failing statement goes to the failure report and the run
-// goes on.
+// goes on. A filtered unique index whose rows already repeat what it forbids is left out, the
+// repeated values named in the report (TSyncResult::indexesLeftOut), and tried again next time:
+// no row is changed to make room for it.
 //
 // SQLite cannot alter a column, a primary key or a foreign key of an existing table: there the
 // table is rebuilt (new table, rows copied, old table dropped, new one renamed, indexes and
@@ -69,6 +71,7 @@ struct TInfoIndex {
     QString columns;       // "A;B" in key order
     bool primary = false;
     bool unique = false;
+    QString filter;        // FILTER_CONDITION: the condition of a filtered index; empty for the others
 };
 struct TInfoRelationship {
     QString table;               // the referencing table
@@ -100,7 +103,12 @@ TAInfoRelationship GetInfoRelationships(const QString &table);
 // case: both engines take unquoted names that way, so "clientes" and "Clientes" are one table.
 bool FindInfoTable(const TAInfoTable &list, const QString &name, TInfoTable *found = nullptr);
 bool FindInfoColumn(const TAInfoColumn &list, const QString &table, const QString &column, TInfoColumn *found = nullptr);
+// An index without a condition over these columns.
 bool FindInfoIndex(const TAInfoIndex &list, const QString &table, const QString &columns, TInfoIndex *found = nullptr);
+// An index that does the work of `index`: of its table, over the same columns in the same
+// order, with a condition that means the same (SchemaModel::SamePredicate) or none when it has
+// none; a filtered index must also be as unique as it (it is there to forbid repeats).
+bool FindInfoIndex(const TAInfoIndex &list, const TInfoIndex &index, TInfoIndex *found = nullptr);
 bool FindIndex(const TAInfoIndex &list, const QString &name);
 bool FindInfoRelationship(const TAInfoRelationship &list, const QString &table, const QString &columns,
                           const QString &referencedTable, TInfoRelationship *found = nullptr);
@@ -174,6 +182,11 @@ struct TSyncResult {
     bool lockTimedOut = false;
     // A failure was the engine's refusal for want of a right (EDatabaseError::Permissao).
     bool permissionDenied = false;
+    // Filtered unique indexes left out because rows already repeat what they forbid (two open
+    // tabs of one number, say): what the operator is to resolve, one message per index naming
+    // the repeated values. Also in the report, but not a failure: the rows stay as they are,
+    // the rest of the run goes in, and the index is tried again at the next start.
+    QStringList indexesLeftOut;
 };
 
 // How long the additive completion waits for another program's structure lock, and the clock
@@ -193,7 +206,8 @@ const QString kWaitingForStructure =
 // What of the file's structure the live database lacks, compared cheaply (start-up calls it
 // every time): tables, their columns and views by name, and indexes other than primary keys
 // by their columns, as the completion compares them (an index of the same columns under
-// another name, or the primary key's, is there), and on PostgreSQL the file's foreign keys
+// another name, or the primary key's, is there; a filtered index also by its condition and
+// uniqueness), and on PostgreSQL the file's foreign keys
 // the database holds as not deferrable (by their columns and referenced table); as "table",
 // "table.column", "view", "table index" or "table key". `emptyDatabase`, when given, tells
 // whether the database has no table at all.
@@ -263,6 +277,9 @@ private:
     QString fillOf(const TInfoColumn &fileColumn, const SchemaModel::TSchemaColumn &column) const;
     void completeTable(const QString &table, QStringList &leftForFullSync);
     void createIndex(const QString &table, const TInfoIndex &index, TAInfoIndex &liveIndexes);
+    // A filtered unique index the table's rows already break: reported (not as a failure that
+    // ends the completion) and true, so that it is left out.
+    bool rowsRepeat(const QString &table, const SchemaModel::TSchemaIndex &index);
 
     static TProvider checkedProvider();
     // One statement; a failure goes to the report under `name` and the run goes on. What it
@@ -312,6 +329,7 @@ private:
     bool permissionDenied_ = false;
     QStringList report_;
     QStringList statements_;
+    QStringList indexesLeftOut_;
 };
 
 // The table of recorded upgrade-script runs.
