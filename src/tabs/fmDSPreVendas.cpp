@@ -476,6 +476,9 @@ void T_fmDSPreVendas::criaArvore()
 void T_fmDSPreVendas::FormShow()
 {
     T_fm::FormShow();
+    // The screen is where waiters and cashiers work: it opens over the whole document area.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !FirstShowDone())
+        QTimer::singleShot(0, sub, [sub] { sub->showMaximized(); });
     const bool caixa = CaixaAberto();
     lvPedidos->setColumnHidden(colModificar, !caixa);
     lvPedidos->setColumnHidden(colExcluir, !caixa);
@@ -934,7 +937,10 @@ void T_fmDSPreVendas::SubDescricao(QTreeWidgetItem *No)
         }
         tagDaLista_ = tag;
         checksum_ = checksum;
+        totalDaLista_ = total_;
     }
+    // The list kept as it was still shows the total computed when it was built.
+    total_ = atendimento ? totalDaLista_ : Currency();
     habilitaComandosDaLista();
 }
 

@@ -183,6 +183,7 @@ private:
     QTreeWidgetItem *raiz_ = nullptr;
     qint64 ultimoRefresh_ = 0;
     Currency total_;
+    Currency totalDaLista_;
     quint64 checksum_ = 0;
     quint64 tagDaLista_ = 0;
     bool podeEncerrar_ = false;

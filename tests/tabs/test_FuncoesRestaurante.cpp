@@ -2,6 +2,7 @@
 // order line and the mark that holds a tab for one connection, on both engines; stations that
 // open and mark one table at the same moment are processes of their own.
 
+#include "core/values/Utf8.h"
 #include "SchemaDatabase.h"
 #include "StationProcess.h"
 #include "TestHelpers.h"
@@ -30,7 +31,6 @@ using namespace FuncoesRestaurante;
 
 namespace {
 
-QString u8(const char *texto) { return QString::fromUtf8(texto); }
 
 const QString EstacaoDaMesa = QStringLiteral("FuncoesRestauranteStation.AbreEMarcaAMesa");
 

@@ -15,6 +15,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
+#include "records/FuncoesGrava.h"
 #include "records/FuncoesInfo.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "shell/dmVendas.h"
@@ -90,6 +91,7 @@ protected:
             TDireitos::UserAccessHook = {};
             ImpressoraDoCaixa::Libera();
             T_fmDSPreVendas::Relogio = [] { return qint64(1); };
+            FuncoesGrava::FinalizaFuncoesGrava();
             FuncoesInfo::FinalizaFuncoesInfo();
             FuncoesInfo::GetInfoTipoAtendimento(-1, tipoLido_);
             Funcoes::ResetConfig();
