@@ -192,6 +192,7 @@ protected:
     }
 
     QPointer<T_fmDSPreVendas> tela_;
+    qint32 soltaAntes_ = 0;   // a tab another station releases while the supervisor is asked
     qint64 agora_ = 0;
     TDateTime servidor_;
     FuncoesInfo::TInfoTipoAtendimento tipoLido_;
@@ -279,11 +280,26 @@ TEST_P(TelaDeAtendimentos, TheListShowsTheTabsContentAndTotals)
     EXPECT_TRUE(lista().contains(u"-1|Consumação:|18,00"_s)) << lista().join(u'\n').toStdString();
     EXPECT_EQ(tela_->TotalDoAtendimento(), Currency::fromString(u"30.00"_s));
 
-    // Two quantities swapped change nothing in the sums but are seen at once.
-    conn().Execute(u8("UPDATE Pedidos_Produtos SET QDE = 1, PreçoTotal = 30 WHERE Pedido = :P AND Item = 1"), {p});
-    conn().Execute(u8("UPDATE Pedidos_Produtos SET Observações = 'com gelo' WHERE Pedido = :P AND Item = 1"), {p});
+    // A note edited to a text of the same length and first letter, and two quantities of one
+    // product at one price swapped, change nothing a sum of the values would see; the list
+    // shows them at once.
+    const qint32 dois = pedido(l, 2);
+    linha(dois, 1, 1, 2, "10.00");
+    linha(dois, 2, 1, 1, "10.00");
     tela_->SubRefreshAtendimentos(l);
-    EXPECT_TRUE(lista().contains(u"13|001 CHOPE (com gelo)|30,00"_s)) << lista().join(u'\n').toStdString();
+    auto quantidades = [&] {
+        QStringList q;
+        for (int i = 0; i < tela_->lvPedidos->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *it = tela_->lvPedidos->topLevelItem(i);
+            if (it->data(0, PapelImagem).toInt() == 13) q << it->text(0) + u'=' + it->text(PreVendas::colQde);
+        }
+        return q.join(u' ');
+    };
+    EXPECT_EQ(quantidades(), u"001 CHOPE (sem gelo)=2 002 PIZZA=1 001 CHOPE=2 001 CHOPE=1"_s);
+    conn().Execute(u8("UPDATE Pedidos_Produtos SET QDE = 3 - QDE, PreçoTotal = 30 - PreçoTotal WHERE Pedido = :P"), {dois});
+    conn().Execute(u8("UPDATE Pedidos_Produtos SET Observações = 'sem gola' WHERE Pedido = :P AND Item = 1"), {p});
+    tela_->SubRefreshAtendimentos(l);
+    EXPECT_EQ(quantidades(), u"001 CHOPE (sem gola)=2 002 PIZZA=1 001 CHOPE=1 001 CHOPE=2"_s);
 
     // Held by another station: no buttons.
     conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = 71 WHERE Código = :L"), {l});
@@ -385,10 +401,13 @@ TEST_P(TelaDeAtendimentos, TypedNumbersSelectMarkCloseAndBill)
         EXPECT_FALSE(fixo);
         return false;
     };
-    // Shift+F9 gives back the marks; "5-" then prints table 5's bill.
+    // Shift+F9 gives back this station's marks, not another's; "5-" then prints table 5's bill.
+    const qint32 alheia = aba(17, 12, 0, 71);
     ativa();
     Teclado::Pressiona(Qt::Key_F9, Qt::ShiftModifier);
     EXPECT_EQ(marca(cinco), 0);
+    EXPECT_EQ(marca(sete), 0);
+    EXPECT_EQ(marca(alheia), 71);
     digita(u"5-"_s);
     EXPECT_EQ(contas, QList<qint32>{5});
 }
@@ -434,6 +453,8 @@ TEST_P(TelaDeAtendimentos, PhonesSpaceBarAndTheSupervisorsRelease)
     fmDLSenha::SetSabeDaSenha([&](const QString &local, const QString &proc, const QString &mensagem, const QString &direito,
                                   fmDLSenha::TAutorizacao &a) {
         pedidos << local + u'/' + proc + u'/' + direito;
+        if (soltaAntes_)
+            conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL WHERE Código = :L"), {soltaAntes_});
         EXPECT_TRUE(mensagem.endsWith(u"em bloqueio por outro perfil"_s));
         a.Local = local;
         a.Procedimento = proc;
@@ -441,7 +462,18 @@ TEST_P(TelaDeAtendimentos, PhonesSpaceBarAndTheSupervisorsRelease)
         a.Mensagem = mensagem + u"\r\nMotivo: travou"_s;
         return true;
     });
+    // Released elsewhere while the supervisor was asked: it says so and leaves no trail.
     seleciona(presa);
+    soltaAntes_ = presa;
+    Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    ASSERT_EQ(boxes().shown().size(), 1);
+    EXPECT_TRUE(boxes().last().text.contains(u"já não está em bloqueio"_s)) << boxes().last().text.toUtf8().constData();
+    EXPECT_EQ(DataBase::ResultQuery(u8("SELECT COUNT(*) FROM Auditoria WHERE Procedimento2 = 'Desbloqueio'")).toInt(), 0);
+    conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = 71 WHERE Código = :L"), {presa});
+    soltaAntes_ = 0;
+    pedidos.clear();
+    tela_->SubRefreshAtendimentos(presa);
+    ativa();
     Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
     EXPECT_EQ(pedidos, QStringList{u"Lançamentos/Desbloqueio/opVendasCEn"_s});
     EXPECT_EQ(marca(presa), 0);
