@@ -280,6 +280,7 @@ void T_fmDSPreVendas::criaControles()
 
     pnDescricao = new QWidget(spDivisao);
     pnDescricao->setObjectName(u"pnDescricao"_s);
+    pnDescricao->installEventFilter(this);
     auto *desc = new QVBoxLayout(pnDescricao);
     auto *topo = new QHBoxLayout;
     pbIcone = new QLabel(pnDescricao);

@@ -755,6 +755,14 @@ void T_fmDSPreVendas::lvPedidosDblClick()
 
 bool T_fmDSPreVendas::eventFilter(QObject *watched, QEvent *event)
 {
+    if (pnDescricao && watched == pnDescricao && event->type() == QEvent::MouseButtonDblClick) {
+        try {
+            lvPedidosDblClick();
+        } catch (...) {
+            fm::HandleException();
+        }
+        return true;
+    }
     if (lvPedidos && watched == lvPedidos->viewport() && event->type() == QEvent::ToolTip) {
         auto *e = static_cast<QHelpEvent *>(event);
         QString texto;
