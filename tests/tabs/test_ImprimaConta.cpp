@@ -586,6 +586,50 @@ TEST_P(ImprimaContaTest, AGroupedBillIsRefusedOnTheRestaurantFiscalPrinter)
     EXPECT_EQ(status(cinco), 64);
 }
 
+TEST_P(ImprimaContaTest, ATablesBillIsRegisteredInTheRestaurantFiscalPrintersTableNeverDetailed)
+{
+    if (IsSkipped()) return;
+    modelo2();
+    if (HasFatalFailure()) return;
+    const qint32 cinco = aba(17, 5);
+    linha(pedido(cinco), 1, 1, 2, "9.90");
+    linha(pedido(cinco), 1, 1, 1, "9.90");
+    TConta c = conta(5, true);
+    c.Detalhado = true;
+    ASSERT_EQ(mensagem([&] { FuncoesRestaurante::ImprimaConta(c); }), QString());
+    QMap<qint64, qint64> mesa;
+    for (const auto &r : Plataforma::TImpressoraFiscalEmulada::Da(fiscal_)->Estado().Mesas.value(5))
+        mesa[r.Codigo.toLongLong()] += r.Estado == u'C' ? -r.Milesimos : r.Milesimos;
+    // One merged line of three: a detailed bill would have registered two.
+    EXPECT_EQ(mesa, (QMap<qint64, qint64>{{1, 3000}}));
+    EXPECT_EQ(status(cinco), 64 | 32);
+}
+
+TEST_P(ImprimaContaTest, ADetailedBillHeadsEachOrderAndMergesNothing)
+{
+    if (IsSkipped()) return;
+    const qint32 mesa = aba(17, 5);
+    const qint32 p1 = pedido(mesa);
+    linha(p1, 1, 1, 2, "9.90");
+    linha(p1, 2, 1, 1, "9.90");
+    const qint32 p2 = pedido(mesa);
+    linha(p2, 1, 1, 1, "9.90");
+    TConta c = conta(mesa, false);
+    c.Detalhado = true;
+    ASSERT_NO_THROW(FuncoesRestaurante::ImprimaConta(c));
+    const auto cabecalho = [](qint32 ped) {
+        return u"0|"_s + Funcoes::FormatFloat(Constantes::FormatoDoLancamento, ped) + u' '
+               + Funcoes::DataAbreviadissima(TDateTime::encode(2026, 12, 15, 13, 10)) + u"|0|0|0|T"_s;
+    };
+    EXPECT_EQ(descreve(unico().Itens), (QStringList{
+                                           cabecalho(p1),
+                                           u"1|CHOPE|2|9.9|19.8|"_s,
+                                           u"1|CHOPE|1|9.9|9.9|"_s,
+                                           cabecalho(p2),
+                                           u"1|CHOPE|1|9.9|9.9|"_s,
+                                       }));
+}
+
 TEST_P(ImprimaContaTest, TheScreensBillRoutineIsThisOne)
 {
     if (IsSkipped()) return;
