@@ -1,6 +1,7 @@
 #pragma once
 // FuncoesRestaurante: what turns a number typed by a waiter into a tab, the seller of a tab, the
-// observations of an order line, and the mark that holds tabs for closing on one connection.
+// observations of an order line, the mark that holds tabs for closing on one connection, and the
+// bill (FuncoesRestauranteConta.cpp).
 
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
