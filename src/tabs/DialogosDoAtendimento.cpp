@@ -1,6 +1,7 @@
 #include "tabs/DialogosDoAtendimento.h"
 
 #include "shell/Janelas.h"
+#include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 
 namespace DialogosDoAtendimento {
@@ -51,7 +52,7 @@ void Restaura()
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
     InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;
     indisponivel(ImprimaPedido2, "ImprimaPedido2");
-    indisponivel(ImprimaConta, "ImprimaConta");
+    ImprimaConta = FuncoesRestaurante::ImprimaConta;
 }
 
 } // namespace DialogosDoAtendimento

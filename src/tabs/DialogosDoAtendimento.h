@@ -6,10 +6,12 @@
 // src/app); until then it raises the registry's "not available yet" message with the class
 // that will hold it, so a command never does nothing silently. Tests install fakes.
 
+#include "core/db/Autorizacao.h"
 #include "core/values/Currency.h"
 
 #include <QtCore/QString>
 #include <functional>
+#include <optional>
 
 namespace DialogosDoAtendimento {
 
@@ -54,11 +56,14 @@ struct TConta {
     QString Motivo;                     // of a reprint
     qint32 Vendedor = 0;                // 0: the logged-in user's own seller code
     quint8 Homens = 0, Mulheres = 0, Criancas = 0;
+    // A supervisor's authorisation the caller obtained for this bill: its audit row is written
+    // with the bill's changes, or not at all.
+    std::optional<fmDLSenha::TAutorizacao> Autorizacao;
 };
 extern std::function<void(const TConta &Conta)> ImprimaConta;
 
-// Puts every routine back to its own: the people dialog, and the "not available yet" message for
-// the others (tests).
+// Puts every routine back to its own: the people dialog, the bill, and the "not available yet"
+// message for the others (tests).
 void Restaura();
 
 } // namespace DialogosDoAtendimento

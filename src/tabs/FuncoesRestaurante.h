@@ -1,11 +1,20 @@
 #pragma once
 // FuncoesRestaurante: what turns a number typed by a waiter into a tab, the seller of a tab, the
-// observations of an order line, and the mark that holds tabs for closing on one connection.
+// observations of an order line, the mark that holds tabs for closing on one connection, and the
+// bill (FuncoesRestauranteConta.cpp).
 
+#include "core/values/Currency.h"
+#include "core/values/TDateTime.h"
+
+#include <QtCore/QList>
 #include <QtCore/QString>
+#include <functional>
 
 namespace FuncoesGrava {
 struct TInfoLancamento;
+}
+namespace DialogosDoAtendimento {
+struct TConta;
 }
 
 namespace FuncoesRestaurante {
@@ -32,5 +41,49 @@ void VerificaObservacoes(const QString &Texto, QString &Resultado);
 // its open tab. Only an open tab that nobody else holds changes. False, and nothing done, for
 // no tab or when this station may not close tabs (PodeEncerrar); true when a row changed.
 bool Reserva(qint32 Numero, bool Marcar, bool PodeEncerrar);
+
+// One item of a bill: a product line (lines merged into it add up), or a heading that carries
+// only a text and the total of what it heads. Pedido and ItemDoPedido are kept only where the
+// line must print on its own (detailed bill, weighed or never-merged product).
+struct TItemDaConta {
+    qint32 Produto = 0;
+    QString Descricao;
+    QString UN;
+    QString Tributacao;
+    double Aliquota = 0;
+    Currency Preco;
+    double QDE = 0;
+    Currency PrecoTotal;
+    qint32 Lancamento = 0;
+    qint32 Atendimento = 0;
+    qint32 Pedido = 0;
+    qint32 ItemDoPedido = 0;
+    bool Informativo = false;   // a heading
+};
+using TAItensDaConta = QList<TItemDaConta>;
+
+// Appends an empty item and gives its index.
+int NewItem(TAItensDaConta &Itens);
+// The printed order of a bill's items: by service number, launch, order, order item and
+// product, so a tab's heading comes before its lines and an order's heading before its own.
+// Negative, zero or positive as A comes before, with or after B.
+int CompareItens(const TItemDaConta &A, const TItemDaConta &B);
+
+// Prints the bill of one tab (launch code or service number) or, with Lancamento 0 or less, the
+// grouped bill of every tab marked by this connection, on this workstation's cash printer, and
+// records on each tab the seller, the people, the service charge and (final bill) that its bill
+// was printed. The discount, the tabs, the audit rows and the caller's authorisation are
+// written in one transaction, and only when there is something to bill; the bill is printed
+// after the commit. Nothing happens without a cash printer or without lines. Raises the
+// save-conflict error when a tab was changed or marked by another connection meanwhile (then
+// nothing is written or printed), and the refusal of a grouped bill on a restaurant-mode
+// fiscal printer.
+void ImprimaConta(const DialogosDoAtendimento::TConta &Conta);
+
+// Called just before each tab of a bill is updated, inside the bill's transaction (tests make
+// another station act there); empty in the program.
+extern std::function<void(qint32 Lancamento)> AntesDeGravarAConta;
+// The clock of the bill's opening-time and elapsed-time lines (empty: now).
+extern std::function<TDateTime()> RelogioDaConta;
 
 } // namespace FuncoesRestaurante
