@@ -1,6 +1,7 @@
 #include "tabs/DialogosDoAtendimento.h"
 
 #include "shell/Janelas.h"
+#include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 
 namespace DialogosDoAtendimento {
@@ -50,7 +51,7 @@ void Restaura()
     indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
     InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;
-    indisponivel(ImprimaPedido2, "ImprimaPedido2");
+    ImprimaPedido2 = FuncoesRestaurante::ImprimaPedido2;
     indisponivel(ImprimaConta, "ImprimaConta");
 }
 
