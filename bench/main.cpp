@@ -135,6 +135,10 @@ public:
              "BM_TelaDeAtendimentosSelectPuro/engine:3", false, 2, false},
             {"T1 tela de atendimentos / SELECT puro", "PostgreSQL", "BM_TelaDeAtendimentosAtualiza/engine:4",
              "BM_TelaDeAtendimentosSelectPuro/engine:4", false, 2, false},
+            {"T3 comandas de 20 linhas / bytes diretos", "SQLite", "BM_ComandasDe20Linhas/engine:3",
+             "BM_ComandasBytesDiretos/engine:3", false, 3, false},
+            {"T3 comandas de 20 linhas / bytes diretos", "PostgreSQL", "BM_ComandasDe20Linhas/engine:4",
+             "BM_ComandasBytesDiretos/engine:4", false, 3, false},
             // measured against its yardstick by the benchmark itself: no reference
             {"S3 partida do programa / diálogo puro", "SQLite", "BM_ProgramStartVsBareDialog", "", false, 1.2, false,
              "ratio"},

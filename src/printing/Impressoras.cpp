@@ -153,6 +153,16 @@ int PrinterCodeIndex(const QString &Driver)
     return 0;
 }
 
+QString TextoDeDados(const QString &S)
+{
+    QString r = S;
+    for (QChar &c : r) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) c = u' ';
+    }
+    return r;
+}
+
 QString SubReserved(const QString &S, const TPrinterCode &Codes)
 {
     if (Codes.Reserved.isEmpty()) return S;

@@ -56,6 +56,12 @@ int PrinterCodeIndex(const QString &Driver);
 // Reserved characters of S escaped with the codes' escape and run codes.
 QString SubReserved(const QString &S, const TPrinterCode &Codes);
 
+// A data text (a name, a product, a note, an address) as a raw printer may take it: every
+// control character (C0, DEL and C1, line breaks included) becomes a blank, so that text typed
+// by an operator cannot cut the paper, open the drawer or switch the printer's modes. Only the
+// printing code puts control codes in a document.
+QString TextoDeDados(const QString &S);
+
 // The shared text printer of a description, created on first use and kept until the program
 // ends (or EsvaziaCache). Empty description, or one whose printer cannot be created: nullptr.
 // Above 16 cached printers a warning is shown and the printer is returned all the same.

@@ -146,6 +146,7 @@ struct TInfoProduto {
 struct TInfoProduto_Ambiente {
     qint32 Produto = 0;
     qint32 Ambiente = 0;
+    qint16 Unidade = 0;      // the branch whose room was read: the local one
     qint32 Impressora = 0;   // production printer
     QString Configuracao;    // that printer's configuration; empty below printer 1
     qint16 Setor = 0;        // as found
@@ -337,6 +338,8 @@ void GetInfoCentroDeResultado(qint16 Codigo, TInfoCentroDeResultado &Info);
 void GetInfoPlanoDePagamento(qint16 Codigo, TInfoPlanoDePagamento &Info);
 void GetInfoHistorico(const QString &Codigo, TInfoHistorico &Info);
 void GetInfoProduto(qint32 Codigo, TInfoProduto &Info);
+// The product's sector and printer in a room of the local branch (rooms are numbered per branch),
+// else the product's own.
 void GetInfoProduto_Ambiente(qint32 Produto, qint32 Ambiente, TInfoProduto_Ambiente &Info);
 // The environment comes from GetAmbiente(TipoDeLancamento, Atendimento).
 void GetInfoProduto_Ambiente(qint32 Produto, quint8 TipoDeLancamento, qint32 Atendimento,

@@ -101,8 +101,9 @@ void GetInfoProduto_Ambiente(qint32 Produto, qint32 Ambiente, TInfoProduto_Ambie
     const bool reset = Produto < 0;
     Limita(g_produtosAmbientes, reset, LimiteProdutos);
     if (reset) Produto = 0;
+    const qint16 unidade = Produto == 0 ? 0 : Funcoes::UnidadeLocal();
     for (const TInfoProduto_Ambiente &e : std::as_const(g_produtosAmbientes))
-        if (e.Produto == Produto && e.Ambiente == Ambiente) {
+        if (e.Produto == Produto && e.Ambiente == Ambiente && e.Unidade == unidade) {
             Info = e;
             return;
         }
@@ -115,9 +116,10 @@ void GetInfoProduto_Ambiente(qint32 Produto, qint32 Ambiente, TInfoProduto_Ambie
     TInfoProduto_Ambiente e;
     e.Produto = Produto;
     e.Ambiente = Ambiente;
-    CompletaSetorEImpressora(AbreGuardada(g_slotProdutoAmbiente, QVariantList{Produto, Ambiente},
+    e.Unidade = unidade;
+    CompletaSetorEImpressora(AbreGuardada(g_slotProdutoAmbiente, QVariantList{Produto, unidade, Ambiente},
                                           u"SELECT Setor, Impressora\nFROM Produtos_Ambientes\n"
-                                          "WHERE (Produto = :P) AND (Ambiente = :A)"_s),
+                                          "WHERE (Produto = :P) AND (Unidade = :U) AND (Ambiente = :A)"_s),
                              e);
     if (e.Setor == 0 || e.Impressora == 0)
         CompletaSetorEImpressora(

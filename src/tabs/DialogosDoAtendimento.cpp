@@ -51,7 +51,7 @@ void Restaura()
     indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
     InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;
-    indisponivel(ImprimaPedido2, "ImprimaPedido2");
+    ImprimaPedido2 = FuncoesRestaurante::ImprimaPedido2;
     ImprimaConta = FuncoesRestaurante::ImprimaConta;
 }
 

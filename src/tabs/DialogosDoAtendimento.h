@@ -62,8 +62,8 @@ struct TConta {
 };
 extern std::function<void(const TConta &Conta)> ImprimaConta;
 
-// Puts every routine back to its own: the people dialog, the bill, and the "not available yet"
-// message for the others (tests).
+// Puts every routine back to its own: the people dialog, the bill, the production tickets, and
+// the "not available yet" message for the others (tests).
 void Restaura();
 
 } // namespace DialogosDoAtendimento

@@ -1,7 +1,8 @@
 #pragma once
 // FuncoesRestaurante: what turns a number typed by a waiter into a tab, the seller of a tab, the
 // observations of an order line, the mark that holds tabs for closing on one connection, and the
-// bill (FuncoesRestauranteConta.cpp).
+// bill (FuncoesRestauranteConta.cpp) and the production tickets of an order
+// (FuncoesRestauranteComandas.cpp).
 
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
@@ -9,6 +10,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <functional>
+
 
 namespace FuncoesGrava {
 struct TInfoLancamento;
@@ -85,5 +87,18 @@ void ImprimaConta(const DialogosDoAtendimento::TConta &Conta);
 extern std::function<void(qint32 Lancamento)> AntesDeGravarAConta;
 // The clock of the bill's opening-time and elapsed-time lines (empty: now).
 extern std::function<TDateTime()> RelogioDaConta;
+// The production tickets of one order of a tab on the text printers of its sectors. Modo 1 first
+// print, 2 reprint or replacement after a change (a "SUBSTITUIÇÃO" banner), 3 a whole tab's
+// cancellation. Setor 0 prints every sector, else only that one; when that sector has no line
+// left, Impressora (a printer register code) gets a "CANCELAMENTO" ticket. One ticket per sector
+// and printer, one per unit of a product printed apart; with ComandaCompleta (not in mode 3)
+// each ticket lists the rest of the order condensed. Lines whose printer code names no usable
+// printer are left out and listed afterwards in one warning; the rest prints. Writes nothing to
+// the database; database and printer errors reach the caller.
+void ImprimaPedido2(quint8 Modo, qint32 Lancamento, quint8 Tipo, qint32 Atendimento, qint32 Pedido, qint32 Setor,
+                    qint32 Impressora);
+// The clock of the tickets' dates (the footer, "«data»", a requested time of today); an empty
+// function restores the real one (tests).
+void SetRelogioDasComandas(std::function<TDateTime()> Relogio);
 
 } // namespace FuncoesRestaurante

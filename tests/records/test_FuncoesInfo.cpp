@@ -392,6 +392,33 @@ TEST_P(FuncoesInfoDb, ProductEnvironmentFallsBackOnTheProduct)
     EXPECT_EQ(e.SetorEfetivo, 0);
 }
 
+// Rooms are numbered per branch: another branch's row for the same room never decides the
+// sector and printer here.
+TEST_P(FuncoesInfoDb, ProductEnvironmentIsThatOfTheLocalBranch)
+{
+    exec("INSERT INTO Unidades (Código, Nome) VALUES (2, 'FILIAL')");
+    exec("INSERT INTO Setores (Código, Descrição) VALUES (5, 'BAR'), (6, 'COZINHA'), (7, 'CHURRASQUEIRA')");
+    exec("INSERT INTO Impressoras (Código, Descrição, Configuração) VALUES (2, 'COZINHA', 'tcp:10.0.0.9:9100'), "
+         "(3, 'BAR', 'file:/tmp/bar'), (4, 'CHURRASQUEIRA', 'file:/tmp/churrasqueira')");
+    exec("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Setor, Impressora) "
+         "VALUES (10, 'PICANHA', 'P', 1, 'KG', 'KG', 6, 2)");
+    // Branch 2 grills it in room 1; branch 1 serves it from the bar in room 2.
+    exec("INSERT INTO Produtos_Ambientes (Produto, Unidade, Ambiente, Setor, Impressora) VALUES "
+         "(10, 2, 1, 7, 4), (10, 1, 2, 5, 3)");
+    ASSERT_EQ(Funcoes::UnidadeLocal(), 1);
+    struct Case {
+        int ambiente, setor, impressora;
+    };
+    for (const Case c : {Case{1, 6, 2}, Case{2, 5, 3}}) {
+        SCOPED_TRACE(c.ambiente);
+        TInfoProduto_Ambiente e;
+        GetInfoProduto_Ambiente(10, c.ambiente, e);
+        EXPECT_EQ(e.Unidade, 1);
+        EXPECT_EQ(e.Setor, c.setor);
+        EXPECT_EQ(e.Impressora, c.impressora);
+    }
+}
+
 TEST_P(FuncoesInfoDb, CustomersAndSuppliersShareOneLayout)
 {
     exec("INSERT INTO Grupos (Código, Descrição) VALUES ('VIP', 'CLIENTES VIP')");
