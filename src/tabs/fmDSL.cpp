@@ -290,7 +290,6 @@ T_fmDSL::~T_fmDSL() = default;
 
 void T_fmDSL::FormCreate()
 {
-    FuncoesGerais::FieldPropProdutos(tbProdutos->FieldByName(u"Produto"_s));
     // Order entry moves on with Enter for the rest of the run, as the operators type there.
     Funcoes::InfoSessao().Enter = true;
     // Prepared here, and opened, so that the form's own preparation leaves them as they are.
@@ -621,7 +620,7 @@ void T_fmDSL::tbPedidosBeforePost(TDataSet *)
 
     if (tbProdutos->IsEmpty()) {
         if (ExigirProdutos == 1) {
-            cgProdutos->setFocus(Qt::OtherFocusReason);
+            edProduto->setFocus(Qt::OtherFocusReason);   // into the grid, which starts a line
             Funcoes::MyExcept(u"Por favor, informe os produtos/serviços."_s);
         }
         if (ExigirProdutos == 0 && Funcoes::Confirma(u"Você deseja informar os produtos?"_s, true, true))

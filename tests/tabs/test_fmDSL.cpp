@@ -23,7 +23,7 @@
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
-include <QtWidgets/QApplication>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-Currency Reais(const char *texto) { return Currency::fromString(QString::fromLatin1(texto)); }
+Currency Reais(double valor) { return Currency::fromDouble(valor); }
 
 } // namespace
 
@@ -149,7 +149,7 @@ TEST_P(EntradaDePedidos, QuantidadeDigitadaComOProdutoOuProposta)
     EXPECT_EQ(campo("Produto")->AsInteger(), 1254);
     EXPECT_EQ(campo("Descrição")->AsString(), u"CHOPE"_s);
     EXPECT_DOUBLE_EQ(campo("QDE")->AsFloat(), 5);
-    EXPECT_EQ(campo("Total")->AsCurrency(), Reais("42.5"));
+    EXPECT_EQ(campo("Total")->AsCurrency(), Reais(42.5));
     EXPECT_TRUE(f->edPreco->hasFocus());
     Teclado::Pressiona(Qt::Key_Down);
     EXPECT_EQ(f->tbProdutos->RecordCount(), 2);
@@ -163,7 +163,7 @@ TEST_P(EntradaDePedidos, QuantidadeDigitadaComOProdutoOuProposta)
     Teclado::Pressiona(Qt::Key_Return);
     EXPECT_TRUE(f->edPreco->hasFocus());
     EXPECT_DOUBLE_EQ(campo("QDE")->AsFloat(), 3);
-    EXPECT_EQ(campo("Total")->AsCurrency(), Reais("25.5"));
+    EXPECT_EQ(campo("Total")->AsCurrency(), Reais(25.5));
     EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().last().text.toStdString();
 }
 
@@ -220,7 +220,7 @@ TEST_P(EntradaDePedidos, LinhasNoTopoGravadasEmOrdemComTotais)
     EXPECT_TRUE(f->edProduto->hasFocus());
     EXPECT_TRUE(f->edProduto->text().isEmpty());
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(naLinha(i, "Seqüencial").toInt(), 4 - i);
-    EXPECT_EQ(f->tbPedidos->FieldByName(u"SubTotal"_s)->AsCurrency(), Reais("38.75"));
+    EXPECT_EQ(f->tbPedidos->FieldByName(u"SubTotal"_s)->AsCurrency(), Reais(38.75));
     EXPECT_EQ(f->tbPedidos->FieldByName(u"Itens"_s)->AsInteger(), 6);
     EXPECT_EQ(f->edItens->text(), u"6"_s);
 
@@ -236,8 +236,8 @@ TEST_P(EntradaDePedidos, LinhasNoTopoGravadasEmOrdemComTotais)
     const struct {
         int produto;
         double qde;
-        const char *total;
-    } esperados[] = {{1254, 2, "17"}, {10, 1, "3"}, {20, 3, "18.75"}};
+        double total;
+    } esperados[] = {{1254, 2, 17}, {10, 1, 3}, {20, 3, 18.75}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(f->Gravados[i].Item, i + 1);
@@ -247,7 +247,7 @@ TEST_P(EntradaDePedidos, LinhasNoTopoGravadasEmOrdemComTotais)
         EXPECT_EQ(f->Gravados[i].PrecoTotal, Reais(esperados[i].total));
         EXPECT_EQ(f->Gravados[i].Setor, 1);
     }
-    EXPECT_EQ(f->TotalGravado, Reais("38.75"));
+    EXPECT_EQ(f->TotalGravado, Reais(38.75));
 
     // Ready for the next order.
     EXPECT_TRUE(f->isVisible());
@@ -319,7 +319,7 @@ TEST_P(EntradaDePedidos, RegistrosComOsComponentesDaComposicao)
     const FuncoesGrava::TInfoPedido_Produto &h = itens[hamburguer == 0 ? 0 : 1];
     ASSERT_EQ(h.Produto, 50);
     EXPECT_EQ(h.Item, 1);
-    EXPECT_EQ(h.PrecoTotal, Reais("36"));
+    EXPECT_EQ(h.PrecoTotal, Reais(36));
     EXPECT_EQ(h.TipoDoProduto, u'C');
     QMap<int, double> componentes;
     const int primeiro = hamburguer == 0 ? 1 : 2;
@@ -337,12 +337,12 @@ TEST_P(EntradaDePedidos, RegistrosComOsComponentesDaComposicao)
     EXPECT_EQ(agua.Item, 7);
     EXPECT_EQ(agua.Pedido, -1);
     EXPECT_EQ(agua.Setor, 4);
-    EXPECT_EQ(agua.PrecoTotal, Reais("3.3"));
-    EXPECT_EQ(agua.IPI, Reais("0.3"));
+    EXPECT_EQ(agua.PrecoTotal, Reais(3.3));
+    EXPECT_EQ(agua.IPI, Reais(0.3));
     EXPECT_EQ(agua.Status, 0x40);
     EXPECT_DOUBLE_EQ(agua.ICMS, 17);
     EXPECT_DOUBLE_EQ(agua.ISS, 0);
-    EXPECT_EQ(total, Reais("39.3"));
+    EXPECT_EQ(total, Reais(39.3));
 
     // Only one order's lines.
     f->GetItensDoPedido(itens, 99, 4, total, 0);
@@ -393,7 +393,7 @@ TEST_P(EntradaDePedidosComBalanca, LinhaPorQuiloTomaOPeso)
     ASSERT_TRUE(f->edQDE->hasFocus());
     EXPECT_DOUBLE_EQ(campo("QDE")->AsFloat(), 1.25);
     EXPECT_EQ(f->edQDE->selectedText(), f->edQDE->text());
-    EXPECT_EQ(campo("Total")->AsCurrency(), Reais("50"));
+    EXPECT_EQ(campo("Total")->AsCurrency(), Reais(50));
     Teclado::Pressiona(Qt::Key_Down);
     EXPECT_EQ(f->tbProdutos->RecordCount(), 2);
 
