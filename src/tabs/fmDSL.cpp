@@ -273,8 +273,9 @@ T_fmDSL::T_fmDSL(QWidget *parent) : T_fmDL(parent)
 
     cgProdutos->OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { cgProdutosKeyDown(s, k, m); };
     cgProdutos->OnEnter = [this](QObject *) { cgProdutosEnter(); };
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *) {
-        if (antes != edProduto || !isVisible()) return;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
+        // Another window taking the focus (a box, the product look-up) is no leaving.
+        if (antes != edProduto || !isVisible() || (agora && agora->window() != window())) return;
         try {
             edProdutoExit();
         } catch (...) {
