@@ -29,6 +29,7 @@
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/FuncoesRestaurante.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
