@@ -16,6 +16,7 @@
 #include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGrava.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "shell/dmVendas.h"
