@@ -163,7 +163,9 @@ T_fmDSL::T_fmDSL(QWidget *parent) : T_fmDL(parent)
     // them and QDEValidate decides.
     campo("QDE")->Tag = ComSinal;
     campo("EstoqueAtual")->Tag = ZeroEhValor | ComSinal;
-    for (const char *nome : {"Total", "Lançamento", "Pedido"}) campo(nome)->Tag = ZeroEhValor;
+    for (const char *nome : {"Lançamento", "Pedido"}) campo(nome)->Tag = ZeroEhValor;
+    // and so may the total of such a line
+    campo("Total")->Tag = ZeroEhValor | ComSinal;
 
     // ---- The controls
     auto *raiz = new QVBoxLayout(pnCampos);
@@ -284,7 +286,23 @@ T_fmDSL::T_fmDSL(QWidget *parent) : T_fmDL(parent)
     });
 }
 
-T_fmDSL::~T_fmDSL() = default;
+T_fmDSL::~T_fmDSL()
+{
+    // The base form closes the datasets and hides the window after this part is gone: nothing
+    // may call back into it then.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (TMemTable *t : {tbPedidos, tbProdutos}) {
+        t->OnNewRecord = t->BeforePost = t->AfterPost = t->BeforeCancel = nullptr;
+        t->AfterEdit = t->AfterInsert = t->AfterDelete = t->AfterScroll = nullptr;
+    }
+    for (TField *f : tbProdutos->Fields()) {
+        f->OnSetText = nullptr;
+        f->OnValidate = f->OnChange = nullptr;
+        f->OnGetText = nullptr;
+    }
+    cgProdutos->OnKeyDown = nullptr;
+    cgProdutos->OnEnter = nullptr;
+}
 
 // =============================================================================================
 // Creating and showing
@@ -299,7 +317,14 @@ void T_fmDSL::FormCreate()
         dm::PrepareFields(t);
         t->CreateDataSet();
     }
-    FuncoesGerais::FieldPropProdutos(tbProdutos->FieldByName(u"Produto"_s));
+    TField *produto = tbProdutos->FieldByName(u"Produto"_s);
+    FuncoesGerais::FieldPropProdutos(produto);
+    // The box takes a quantity with "*", bar codes, references and descriptions: the controls
+    // limit a numeric field without a list to digits, so the list names every character.
+    QString todos;
+    for (char16_t c = 0x20; c <= 0xFF; ++c)
+        if (c < 0x7F || c >= 0xA0) todos += QChar(c);
+    produto->ValidChars = todos;
     T_fmDL::FormCreate();
     for (QWidget *w : {static_cast<QWidget *>(edItens), static_cast<QWidget *>(edSubTotal)}) {
         QFont f = w->font();
