@@ -234,6 +234,7 @@ TEST_P(EntradaDePedidos, LinhasNoTopoGravadasEmOrdemComTotais)
     EXPECT_EQ(f->tbPedidos->FieldByName(u"SubTotal"_s)->AsCurrency(), Reais(38.75));
     EXPECT_EQ(f->tbPedidos->FieldByName(u"Itens"_s)->AsInteger(), 6);
     EXPECT_EQ(f->edItens->text(), u"6"_s);
+    EXPECT_EQ(f->UltimoItem, 4);
 
     // F12 confirms: the blank line is dropped, the question answered No, and the save gets the
     // lines in item order.
@@ -270,6 +271,14 @@ TEST_P(EntradaDePedidos, LinhasNoTopoGravadasEmOrdemComTotais)
 TEST_P(EntradaDePedidos, PedidoSemProdutos)
 {
     PedidoDeTeste *f = abre();
+    // Leaving the blank line's product box with nothing typed drops the line and its number.
+    ASSERT_EQ(f->tbProdutos->RecordCount(), 1);
+    ASSERT_EQ(f->UltimoItem, 1);
+    Teclado::Pressiona(Qt::Key_Tab);
+    EXPECT_FALSE(f->edProduto->hasFocus());
+    EXPECT_TRUE(f->tbProdutos->IsEmpty());
+    EXPECT_EQ(f->UltimoItem, 0);
+
     Teclado::Pressiona(Qt::Key_F12);
     ASSERT_EQ(boxes().shown().size(), 1);
     EXPECT_EQ(boxes().last().text, u"Por favor, informe os produtos/serviços."_s);
