@@ -60,7 +60,7 @@ Currency Reais(double valor) { return Currency::fromDouble(valor); }
 
 // Text typed key by key with each key's code, as a keyboard sends it: the item grid reads the
 // key of every press before the box does.
-void Digita(const QString &texto)
+void DigitaTeclas(const QString &texto)
 {
     for (QChar c : texto) {
         int tecla = c.toUpper().unicode();   // Qt's codes of Latin-1 keys are their characters
@@ -137,7 +137,7 @@ protected:
     void produto(const QString &texto)
     {
         ASSERT_TRUE(form_->edProduto->hasFocus());
-        Digita(texto);
+        DigitaTeclas(texto);
         Teclado::Pressiona(Qt::Key_Return);
     }
     // A whole line as "2*1254": the product with its quantity, then Down ends the line.
@@ -170,7 +170,7 @@ TEST_P(EntradaDePedidos, QuantidadeDigitadaComOProdutoOuProposta)
     EXPECT_TRUE(f->edQDE->hasFocus());
     EXPECT_EQ(f->edQDE->text(), u"1"_s);
     EXPECT_EQ(f->edQDE->selectedText(), u"1"_s);
-    Digita(u"3"_s);
+    DigitaTeclas(u"3"_s);
     Teclado::Pressiona(Qt::Key_Return);
     EXPECT_TRUE(f->edPreco->hasFocus());
     EXPECT_DOUBLE_EQ(campo("QDE")->AsFloat(), 3);
@@ -197,7 +197,7 @@ TEST_P(EntradaDePedidos, QuantidadesRecusadas)
         produto(QString::fromLatin1(c.produto));
         ASSERT_TRUE(f->edQDE->hasFocus());
         f->edQDE->selectAll();
-        Digita(QString::fromLatin1(c.qde));
+        DigitaTeclas(QString::fromLatin1(c.qde));
         Teclado::Pressiona(Qt::Key_Down);
         if (c.mensagem) {
             ASSERT_EQ(boxes().shown().size(), 1);
