@@ -17,6 +17,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/TextPrinter.h"
+#include "printing/Impressoras.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
@@ -46,15 +47,6 @@ constexpr qint32 ProdutoNaoAgrupa = 512;
 constexpr qint32 ProdutoSempreNaNota = 4096;
 // The service kinds the bill treats apart.
 constexpr int FormaMesa = 2, FormaApartamento = 3, FormaCartao = 4, FormaDelivery = 6, FormaEncomenda = 7;
-
-// Names, notes and memos are typed by people and may hold control characters that a printer
-// would take as commands: they print as blanks.
-QString SemControles(QString Texto)
-{
-    for (QChar &c : Texto)
-        if (c.category() == QChar::Other_Control) c = u' ';
-    return Texto;
-}
 
 // A query kept for the program's run whose text needs the database's dialect, so it is built
 // at the first use on each database (the kept queries are let go when the database changes).
@@ -158,14 +150,14 @@ QString nomeDoFornecedor(qint32 Codigo)
     if (Codigo <= 0) return {};
     FuncoesInfo::TInfoFavorecido info;
     FuncoesInfo::GetInfoFornecedor(Codigo, info);
-    return SemControles(info.Nome).trimmed();
+    return Impressoras::TextoDeDados(info.Nome).trimmed();
 }
 
 // Only the last four digits of a card number ever reach paper; a number that the card check
 // does not recognise is masked all the same.
 QString cartaoMascarado(const QString &Numero)
 {
-    QString mascarado = TEF::MascaraCartoes(SemControles(Numero).trimmed());
+    QString mascarado = TEF::MascaraCartoes(Impressoras::TextoDeDados(Numero).trimmed());
     int digitos = 0;
     for (qsizetype i = mascarado.size() - 1; i >= 0; --i)
         if (mascarado.at(i).isDigit() && ++digitos > 4) mascarado[i] = u'*';
@@ -335,7 +327,7 @@ void ImprimaConta(const DialogosDoAtendimento::TConta &Conta)
                 aba.Servico = (aba.Status & ContaComServico) ? Moeda(q, QStringLiteral("ValorDaComissão")) : Currency();
                 const QString nome = nomeDoFornecedor(qint32(Inteiro(q, QStringLiteral("L_Vendedor"))));
                 if (!nome.isEmpty() && !vendedores.contains(nome)) vendedores << nome;
-                const QString memorando = SemControles(FuncoesGrava::Texto(q, QStringLiteral("Memorando"))).trimmed();
+                const QString memorando = Impressoras::TextoDeDados(FuncoesGrava::Texto(q, QStringLiteral("Memorando"))).trimmed();
                 if (!memorando.isEmpty()) memorandos << memorando;
                 const qint16 checkIn = qint16(Inteiro(q, QStringLiteral("CheckIn")));
                 if (checkIn > 0) {
@@ -386,7 +378,7 @@ void ImprimaConta(const DialogosDoAtendimento::TConta &Conta)
                     indice = NewItem(itens);
                     TItemDaConta &n = itens[indice];
                     n.Produto = produto;
-                    n.Descricao = SemControles(info.Descricao);
+                    n.Descricao = Impressoras::TextoDeDados(info.Descricao);
                     n.UN = info.UNE;
                     n.Tributacao = info.Tributacao;
                     n.Aliquota = info.Aliquota;
@@ -496,7 +488,7 @@ void ImprimaConta(const DialogosDoAtendimento::TConta &Conta)
             if (ultima.Cartao > 0) {
                 FuncoesInfo::TInfoFormaDePagamento forma;
                 FuncoesInfo::GetInfoFormaDePagamento(ultima.Cartao, forma);
-                rodape << QStringLiteral("**CR ") + SemControles(forma.Descricao) + QStringLiteral(": ")
+                rodape << QStringLiteral("**CR ") + Impressoras::TextoDeDados(forma.Descricao) + QStringLiteral(": ")
                               + cartaoMascarado(ultima.CartaoNumero)
                        << QString();
             }
@@ -516,7 +508,7 @@ void ImprimaConta(const DialogosDoAtendimento::TConta &Conta)
         }
         if (!Conta.Mensagem.isEmpty()) {
             if (!rodape.isEmpty()) rodape << QString(caixa->Impressora ? caixa->Impressora->Columns() : caixa->Colunas(), u'-');
-            for (const QString &linha : Conta.Mensagem.split(u'\n')) rodape << SemControles(linha);
+            for (const QString &linha : Conta.Mensagem.split(u'\n')) rodape << Impressoras::TextoDeDados(linha);
         }
     }
 
@@ -555,7 +547,7 @@ void ImprimaConta(const DialogosDoAtendimento::TConta &Conta)
     d.Titulo = (agrupada ? QStringLiteral("CONTA AGRUPADA") : Constantes::ATD_DESCRICOES.at(ultima.Forma)).left(50);
     d.SubTitulo = Conta.Final ? QStringLiteral("        PARA CONFERÊNCIA        ")
                               : QStringLiteral("CONTA PARCIAL, NÃO PAGUE ESTA VIA");
-    d.Cliente = abas.size() == 1 ? SemControles(ultima.Cliente).left(20) : QStringLiteral("0");
+    d.Cliente = abas.size() == 1 ? Impressoras::TextoDeDados(ultima.Cliente).left(20) : QStringLiteral("0");
     d.Memorando = memorandos.join(u'\n').left(255);
     d.Corpo = rodape.join(u'\n').left(2048);
     caixa->FechaDocumento(d);
