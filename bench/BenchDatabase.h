@@ -17,6 +17,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
@@ -160,6 +161,30 @@ inline void motores(benchmark::internal::Benchmark *b)
 {
     b->ArgName("engine")->Arg(prSQLite)->Unit(benchmark::kMicrosecond);
     if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
+}
+
+// The yardstick of a window or routine reading rows: the statement run through the driver
+// alone (a Qt connection named `nome`) at each iteration of the state, the first `colunas`
+// values of every row fetched. Gives the rows of the last iteration.
+inline int LeituraPura(benchmark::State &state, const Banco &banco, const QString &nome, const QString &sql, int colunas)
+{
+    int linhas = 0;
+    {
+        QSqlDatabase db = banco.Driver(nome);
+        db.open();
+        for (auto _ : state) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(sql);
+            linhas = 0;
+            while (q.next()) {
+                for (int i = 0; i < colunas; ++i) benchmark::DoNotOptimize(q.value(i));
+                ++linhas;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return linhas;
 }
 
 // The bare SELECT of a whole table, every row fetched and converted by the access layer (a

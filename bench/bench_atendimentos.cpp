@@ -105,23 +105,7 @@ void BM_TelaDeAtendimentosSelectPuro(benchmark::State &state)
              "GROUP BY L.Código, L.DataDaInclusão, L.DataDeEdição, L.Status, L.Tipo, L.Atendimento, L.CheckIn, "
              "L.ConexãoDaEmissão, L.Cliente, L.DataDeRequisição, L.Memorando, L.Frete, L.ValorDoFrete, L.DataDeEnvio, "
              "L.Transportador, L.Vendedor, L.Homens, L.Mulheres, L.Crianças");
-    {
-        QSqlDatabase db = banco.Driver(u"atendimentos"_qs);
-        db.open();
-        int linhas = 0;
-        for (auto _ : state) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.exec(sql);
-            linhas = 0;
-            while (q.next()) {
-                for (int i = 0; i < 21; ++i) benchmark::DoNotOptimize(q.value(i));
-                ++linhas;
-            }
-        }
-        if (linhas != Abertos) state.SkipWithError("linhas");
-    }
-    QSqlDatabase::removeDatabase(u"atendimentos"_qs);
+    if (bench::LeituraPura(state, banco, u"atendimentos"_qs, sql, 21) != Abertos) state.SkipWithError("linhas");
 }
 BENCHMARK(BM_TelaDeAtendimentosSelectPuro)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 

@@ -83,23 +83,7 @@ void BM_PagamentoContasDoClienteSelectPuro(benchmark::State &state)
                            "FROM Lançamentos L INNER JOIN Contas C ON L.Código = C.Lançamento "
                            "WHERE L.Cliente = 1 AND C.DataDePagamento IS NULL AND C.Natureza = 1 "
                            "ORDER BY C.DataDeVencimento");
-    {
-        QSqlDatabase db = banco.Driver(u"pagamento"_qs);
-        db.open();
-        int linhas = 0;
-        for (auto _ : state) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.exec(sql);
-            linhas = 0;
-            while (q.next()) {
-                benchmark::DoNotOptimize(q.value(0));
-                ++linhas;
-            }
-        }
-        if (linhas != ContasDoCliente) state.SkipWithError("linhas");
-    }
-    QSqlDatabase::removeDatabase(u"pagamento"_qs);
+    if (bench::LeituraPura(state, banco, u"pagamento"_qs, sql, 1) != ContasDoCliente) state.SkipWithError("linhas");
 }
 BENCHMARK(BM_PagamentoContasDoClienteSelectPuro)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 

@@ -76,23 +76,7 @@ void BM_ListaDeSessoesSelectPuro(benchmark::State &state)
                            "((Sessões S INNER JOIN Computadores C ON S.Computador = C.Código) INNER JOIN Unidades U ON "
                            "C.Unidade = U.Código) INNER JOIN ContasCorrentes Cr ON C.ContaCorrente = Cr.Código WHERE "
                            "1 = 1 ORDER BY S.DataDaInclusão, S.Código");
-    {
-        QSqlDatabase db = banco.Driver(u"sessoes"_qs);
-        db.open();
-        int linhas = 0;
-        for (auto _ : state) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.exec(sql);
-            linhas = 0;
-            while (q.next()) {
-                for (int i = 0; i < 8; ++i) benchmark::DoNotOptimize(q.value(i));
-                ++linhas;
-            }
-        }
-        if (linhas != Sessoes) state.SkipWithError("linhas");
-    }
-    QSqlDatabase::removeDatabase(u"sessoes"_qs);
+    if (bench::LeituraPura(state, banco, u"sessoes"_qs, sql, 8) != Sessoes) state.SkipWithError("linhas");
 }
 BENCHMARK(BM_ListaDeSessoesSelectPuro)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 

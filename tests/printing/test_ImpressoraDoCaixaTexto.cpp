@@ -4,6 +4,7 @@
 // documents, copies, ID lines, receipts in words, cash-in and cash-out, authentication strips.
 // The printer writes into a file of a private spool folder, as a real one would.
 
+#include "BytesImpressos.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 
@@ -42,31 +43,6 @@ using Funcoes::PadR;
 QString fixture(const QString &name)
 {
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../fixtures/caixa/") + name);
-}
-
-QByteArray le(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Bytes one per character: printable ASCII as is, anything else as <hh>, a line per CR LF.
-std::string legivel(const QByteArray &bytes)
-{
-    std::string s;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\n') {
-            s += "<0A>\n";
-        } else if (b >= 0x20 && b < 0x7F && b != '<') {
-            s += char(b);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "<%02X>", b);
-            s += buf;
-        }
-    }
-    return s;
 }
 
 Currency reais(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
@@ -178,7 +154,7 @@ protected:
     // What reached the printer since the last call.
     QByteArray bytes()
     {
-        const QByteArray b = le(arquivo());
+        const QByteArray b = LeBytes(arquivo());
         QFile::remove(arquivo());
         return b;
     }
@@ -284,8 +260,8 @@ TEST_P(ReciboDeVendaTest, SaleReceiptsMatchTheirExpectedBytes)
         TCustomImpressoraDoCaixa &c = caixa(QString::fromUtf8(caso.descricao));
         venda(c);
         const QByteArray impresso = bytes();
-        const QByteArray esperado = le(fixture(QString::fromUtf8(caso.arquivo)));
-        EXPECT_EQ(legivel(impresso), legivel(esperado));
+        const QByteArray esperado = LeBytes(fixture(QString::fromUtf8(caso.arquivo)));
+        EXPECT_EQ(BytesPorLinha(impresso), BytesPorLinha(esperado));
         EXPECT_EQ(impresso, esperado);
     }
 }
@@ -310,11 +286,11 @@ TEST_P(ReciboDeVendaTest, AnInformationalLinePrintsInBoldAndItalic)
     d.Tipo = tdVenda;
     c.FechaDocumento(d);
     const QByteArray impresso = bytes();
-    EXPECT_TRUE(impresso.contains("\x1b" "E" "\x1b" "4" "\r\nMESA 12\x1b" "5" "\x1b" "F")) << legivel(impresso);
+    EXPECT_TRUE(impresso.contains("\x1b" "E" "\x1b" "4" "\r\nMESA 12\x1b" "5" "\x1b" "F")) << BytesPorLinha(impresso);
     EXPECT_TRUE(impresso.contains("\x1b" "E" "\x1b" "4" "\r\nMESA 13" + QByteArray(36, ' ') + "31,50\x1b" "5" "\x1b" "F"))
-        << legivel(impresso);
+        << BytesPorLinha(impresso);
     // Neither counts in the subtotal, and neither opens the drawer of a bill.
-    EXPECT_TRUE(impresso.contains("Total:      R$      9,90")) << legivel(impresso);
+    EXPECT_TRUE(impresso.contains("Total:      R$      9,90")) << BytesPorLinha(impresso);
     EXPECT_FALSE(impresso.contains("\x1bv1"));
 }
 
@@ -613,7 +589,7 @@ TEST_P(DocumentoTest, NarrowPaperGetsTheCondensedIdLineFilledWithStars)
         c.Sessao = caso.sessao;
         c.ImprimeDocumento(QStringLiteral("Teste"), QStringLiteral("linha"), 0, true, 0);
         const QString impresso = SingleByteCodec::forCodePage(850).decode(bytes());
-        EXPECT_TRUE(impresso.contains(QString::fromUtf8(caso.linha))) << legivel(impresso.toUtf8());
+        EXPECT_TRUE(impresso.contains(QString::fromUtf8(caso.linha))) << BytesPorLinha(impresso.toUtf8());
     }
 }
 

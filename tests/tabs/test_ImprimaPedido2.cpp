@@ -3,6 +3,7 @@
 // Whole tickets are compared byte for byte with their expected texts at 40 and 48 columns;
 // the other cases look at the lines that tell them apart.
 
+#include "BytesImpressos.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "core/config/FuncoesArquivos.h"
@@ -35,31 +36,6 @@ namespace {
 QString esperado(const QString &nome)
 {
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(u"../fixtures/comandas/"_s + nome);
-}
-
-QByteArray le(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Bytes one per character: printable ASCII as is, anything else as <hh>, a line per LF.
-std::string legivel(const QByteArray &bytes)
-{
-    std::string s;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\n') {
-            s += "<0A>\n";
-        } else if (b >= 0x20 && b < 0x7F && b != '<') {
-            s += char(b);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "<%02X>", b);
-            s += buf;
-        }
-    }
-    return s;
 }
 
 // Products of the order.
@@ -191,7 +167,7 @@ protected:
     // What reached a printer since the last call.
     QByteArray bytes(int impressora)
     {
-        const QByteArray b = le(arquivo(impressora));
+        const QByteArray b = LeBytes(arquivo(impressora));
         QFile::remove(arquivo(impressora));
         return b;
     }
@@ -249,8 +225,8 @@ TEST_P(ImprimaPedido2Test, TicketsMatchTheirExpectedBytesAt40And48Columns)
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write(impresso);
             }
-            const QByteArray certo = le(esperado(nome));
-            EXPECT_EQ(legivel(impresso), legivel(certo));
+            const QByteArray certo = LeBytes(esperado(nome));
+            EXPECT_EQ(BytesPorLinha(impresso), BytesPorLinha(certo));
             EXPECT_EQ(impresso, certo);
         }
         EXPECT_TRUE(boxes().shown().isEmpty());
@@ -429,10 +405,10 @@ TEST_P(ImprimaPedido2Test, ControlCharactersInDataTextsPrintAsBlanks)
     impressoras(u";DRIVER=EPSON_POS;COLUNAS=48"_s);
     imprime(1);
     const QByteArray b = bytes(Cozinha);
-    EXPECT_TRUE(b.contains("Obs: SEM i   p0 X")) << legivel(b);
-    EXPECT_TRUE(b.contains("JO AO")) << legivel(b);
-    EXPECT_TRUE(b.contains("0002 PIZZA p0")) << legivel(b);
-    EXPECT_TRUE(b.contains("RUA  A")) << legivel(b);
+    EXPECT_TRUE(b.contains("Obs: SEM i   p0 X")) << BytesPorLinha(b);
+    EXPECT_TRUE(b.contains("JO AO")) << BytesPorLinha(b);
+    EXPECT_TRUE(b.contains("0002 PIZZA p0")) << BytesPorLinha(b);
+    EXPECT_TRUE(b.contains("RUA  A")) << BytesPorLinha(b);
     // The only escapes are the printer's own: no cut or drawer code, no form feed, no bell
     // but the one at the end.
     EXPECT_FALSE(b.contains("\x1bi"));
