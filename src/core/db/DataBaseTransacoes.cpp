@@ -237,17 +237,24 @@ TTransacao::~TTransacao()
     }
 }
 
-void TTransacao::Commit()
+namespace {
+
+// Commits one nested level for a scope: a commit that failed leaves the level open, and the
+// scope's end then rolls it back.
+void commitDoNivel(bool &ended)
 {
-    ended_ = true;
+    ended = true;
     try {
         MyCommitTransaction();
     } catch (...) {
-        // a commit that failed leaves the level open: the scope's end rolls it back
-        ended_ = g_depth != 1;
+        ended = g_depth != 1;
         throw;
     }
 }
+
+} // namespace
+
+void TTransacao::Commit() { commitDoNivel(ended_); }
 
 struct TPontoDeRetorno::TEstado {
     TConnection &conexao;
@@ -310,13 +317,7 @@ void TPontoDeRetorno::Commit()
     estado_->conexao.Execute(QStringLiteral("RELEASE SAVEPOINT ") + estado_->nome);
     liberado_ = true;
     estado_.reset();
-    ended_ = true;
-    try {
-        MyCommitTransaction();
-    } catch (...) {
-        ended_ = g_depth != 1;
-        throw;
-    }
+    commitDoNivel(ended_);
 }
 
 } // namespace DataBase
