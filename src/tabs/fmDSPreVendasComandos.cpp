@@ -138,6 +138,9 @@ void T_fmDSPreVendas::criaAcoes()
     fm::Handle(taxas, &QAction::triggered, this, [] { Janelas::Abre(u"T_fmDSPreVendasRL_TaxasDeEntrega"_s); });
     connect(acEntregar, &QAction::changed, agenda, [this, agenda] { agenda->setEnabled(acEntregar->isEnabled()); });
 
+    // The tool bar's own captions where they differ from the menus'.
+    acContaImprimir->setIconText(u"Imprimir conta"_s);
+    acReabrir->setIconText(u"Reabrir"_s);
     for (QAction *a : {acAdicionar, acModificar, acExcluir, acVisualizar, acLocalizar, acRefresh, acAcima, acAdiantamento,
                        acContaImprimir, acContaEncerrar, acContaDesfazer, acTransferir, acReabrir, acRemover, acEntregar,
                        acRelatorios}) {

@@ -28,6 +28,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
@@ -224,6 +225,15 @@ TEST_P(TelaDeAtendimentos, TheTreeShowsWaitingTimesBillsDispatchAndMarks)
     EXPECT_EQ(estado(marcadaAqui), 1);
     EXPECT_EQ(estado(marcadaFora), 2);
     EXPECT_EQ(no(cincoMinutos)->text(0), u"012"_s);
+    // At the smallest screen the program supports every tool bar button is shown whole.
+    tela_->resize(1280, 700);
+    QApplication::processEvents();
+    for (QAction *a : tela_->tbFerramentas->actions()) {
+        QWidget *botao = tela_->tbFerramentas->widgetForAction(a);
+        ASSERT_NE(botao, nullptr);
+        EXPECT_TRUE(botao->isVisible()) << a->text().toStdString();
+        EXPECT_LE(botao->geometry().right(), tela_->tbFerramentas->width()) << a->text().toStdString();
+    }
 
     // A longer limit makes the 20-minute tab recent at the next refresh.
     Funcoes::Pedido_TempoLimite(30);
