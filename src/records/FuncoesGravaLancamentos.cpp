@@ -3,6 +3,7 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
+#include "core/db/Auditoria.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
@@ -412,19 +413,30 @@ Currency valorDosItens(qint32 lancamento)
         lancamento));
 }
 
-void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens);
+void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens,
+                 const TOpcoesDaRodada &Opcoes);
 
 } // namespace
 
 void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens)
 {
     if (Comanda.Codigo == 0) Funcoes::Nunca(QStringLiteral("Comanda não informada."));
+    GravaRodada(Comanda, Pedido, Itens, TOpcoesDaRodada{});
+}
+
+void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens,
+                 const TOpcoesDaRodada &Opcoes)
+{
+    if (Opcoes.ProcedimentoDoPedido != 1 && Opcoes.ProcedimentoDoPedido != 2)
+        Funcoes::Nunca(QStringLiteral("Procedimento não informado para a rodada."));
+    if (Opcoes.ProcedimentoDoPedido == 2 && (Comanda.Codigo == 0 || Pedido.Codigo <= 0))
+        Funcoes::Nunca(QStringLiteral("Pedido não informado."));
     // A failed round leaves the records as they came: what they would remember of it (the
-    // columns counted as saved, the order's code) was undone with it.
+    // columns counted as saved, the codes) was undone with it.
     const TInfoLancamento comandaAntes = Comanda;
     const TInfoPedido pedidoAntes = Pedido;
     try {
-        gravaRodada(Comanda, Pedido, Itens);
+        gravaRodada(Comanda, Pedido, Itens, Opcoes);
     } catch (...) {
         Comanda = comandaAntes;
         Pedido = pedidoAntes;
@@ -434,31 +446,60 @@ void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Pro
 
 namespace {
 
-void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens)
+// A new tab: inserted, and alone on its service number.
+void abreComanda(TInfoLancamento &Comanda)
+{
+    try {
+        // Another station's tab on the number is a conflict told in words, no fault to show.
+        DataBase::TFalhaEsperada esperada;
+        SetLancamento(1, Comanda, false);
+    } catch (const EDatabaseError &e) {
+        if (e.kind() != EDatabaseError::UniqueViolation) throw;
+        DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
+    }
+    if (Comanda.Atendimento <= 0) return;
+    const int abertas = Funcoes::VarAsInteger(DataBase::ResultQuery(
+        QStringLiteral("SELECT COUNT(*) FROM Lançamentos WHERE (DataDeEmissão IS NULL) AND (Unidade = :U) AND "
+                       "(Atendimento = :A)"),
+        QVariantList{Comanda.Unidade, Comanda.Atendimento}));
+    if (abertas != 1) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
+}
+
+void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens,
+                 const TOpcoesDaRodada &Opcoes)
 {
     DataBase::TTransacao transacao;
     // The guard first: a tab closed meanwhile is refused before anything is written, and its
     // row is held from here to the commit.
-    SetLancamento(2, Comanda, true);
+    if (Comanda.Codigo == 0) abreComanda(Comanda);
+    else SetLancamento(2, Comanda, true);
 
     Pedido.Lancamento = Comanda.Codigo;
-    SetPedido2(1, Pedido);
-    // Should the connection go with the COMMIT's answer and the server not tell, the round is
-    // stored exactly when its order is: the operator is told which, never to save it again
-    // when it is there.
-    if (TConnection *conexao = TConnection::Default()) {
-        // The session tells it from an order of another station that took a code this
-        // round's rolled-back claim let go.
-        const QVariantList pedido{Pedido.Codigo, Pedido.Lancamento, Funcoes::InfoSessao().Sessao};
-        conexao->AddCommitCheck([pedido](TConnection &c) {
-            return c.Select(QStringLiteral("SELECT COUNT(*) FROM Pedidos WHERE (Código = :C) AND (Lançamento = :L) AND "
-                                           "(Conexão = :S)"),
-                            pedido)
-                       .rows.value(0).value(0).toInt() > 0;
-        });
+    if (Opcoes.ProcedimentoDoPedido == 2) {
+        SetPedido2(2, Pedido);
+        Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido = :P"), {Pedido.Codigo});
+    } else {
+        SetPedido2(1, Pedido);
+        // Should the connection go with the COMMIT's answer and the server not tell, the round
+        // is stored exactly when its order is: the operator is told which, never to save it
+        // again when it is there.
+        if (TConnection *conexao = TConnection::Default()) {
+            // The session tells it from an order of another station that took a code this
+            // round's rolled-back claim let go.
+            const QVariantList pedido{Pedido.Codigo, Pedido.Lancamento, Funcoes::InfoSessao().Sessao};
+            conexao->AddCommitCheck([pedido](TConnection &c) {
+                return c.Select(QStringLiteral("SELECT COUNT(*) FROM Pedidos WHERE (Código = :C) AND (Lançamento = :L) "
+                                               "AND (Conexão = :S)"),
+                                pedido)
+                           .rows.value(0)
+                           .value(0)
+                           .toInt()
+                       > 0;
+            });
+        }
     }
     for (TInfoPedido_Produto &linha : Itens) linha.Pedido = Pedido.Codigo;
-    SetPedidos_Produtos(1, Itens, false);
+    if (!Itens.isEmpty()) SetPedidos_Produtos(1, Itens, false);
 
     // The row as it is now that it is held, its value summed from every stored line. The split
     // was written by the first update if the caller asked for it: this one leaves it alone.
@@ -472,6 +513,7 @@ void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Pro
     soma.RegravarPlanos = false;
     soma.ValorDoLancamento = valorDosItens(Comanda.Codigo);
     SetLancamento(2, soma, true);
+    for (const fmDLSenha::TAutorizacao &a : Opcoes.Auditorias) dm::NovaAuditagem(a.Local, a.Procedimento, a.Mensagem);
     transacao.Commit();
 
     soma.Planos = Comanda.Planos;

@@ -7,6 +7,7 @@
 // by setting ConexaoDaEmissao to its own connection; from then on the only-while-open updates of
 // every other station touch no row and fail with "Lançamento modificado por outra conexão".
 
+#include "core/db/Autorizacao.h"
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 #include "records/FuncoesGravaPedidos.h"
@@ -147,6 +148,25 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
 // On success Comanda holds the tab as saved (its Planos and RegravarPlanos as the caller left
 // them); a failure raises and leaves nothing of the round.
 void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens);
+
+// What a round may carry besides a new order on an open tab.
+struct TOpcoesDaRodada {
+    // 1 a new order; 2 the saved order Pedido.Codigo: its row updated (SetPedido2 2) and every
+    // stored line of it, components included, replaced by Itens.
+    quint8 ProcedimentoDoPedido = 1;
+    // Audit rows of the authorised changes, written in the round's transaction after its lines
+    // (dm::NovaAuditagem with Local, Procedimento and Mensagem; the logged-in user acts): a
+    // change is never stored without its trail, nor a trail without its change.
+    QList<fmDLSenha::TAutorizacao> Auditorias;
+};
+// The same round, also on a tab that does not exist yet: a Comanda without code is inserted
+// (SetLancamento 1) in the round's transaction instead of the guarded update. The open tabs
+// of one service number are kept one by a unique index: should another station have opened a
+// tab on Comanda.Atendimento meanwhile, the insert (or, the other station still uncommitted
+// where the engine does not wait, the count of the number's open tabs that follows it) fails
+// the round with "Lançamento modificado por outra conexão" and nothing of it stays.
+void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens,
+                 const TOpcoesDaRodada &Opcoes);
 
 // Always 0: launch codes come from the table's identity.
 qint32 NovoLancamento();
