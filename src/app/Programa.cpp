@@ -83,6 +83,7 @@
 #include "shell/fmSplash.h"
 #include "tabs/fmDSPreVendas.h"
 #include "tabs/fmDSPreVendasConfiguracoes.h"
+#include "tabs/fmDSPreVendasProdutos_MS.h"
 #include "tabs/fmDSPreVendasStatus.h"
 
 #include <QtCore/QCoreApplication>
@@ -311,6 +312,9 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasConfiguracoes"),
                       [](QWidget *parent) { return new T_fmDSPreVendasConfiguracoes(parent); });
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasStatus"), [](QWidget *parent) { return new T_fmDSPreVendasStatus(parent); });
+    // The order entry of the tabs served in the house, opened by the screen's order commands.
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasProdutos_MS"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasProdutos_MS(parent); });
 }
 
 QTranslator *InstalaTraducao()

@@ -1403,6 +1403,13 @@ bool TDBCtrlGrid::childKey(QObject *receiver, QKeyEvent *event)
         case Qt::Key_F2:
             gridKey = gkEditMode;
             break;
+        case Qt::Key_Delete:
+            // Ctrl+Del drops the record; Del alone stays the box's own.
+            if ((shift & Qt::ControlModifier) && !(shift & Qt::AltModifier)) gridKey = gkDelete;
+            break;
+        case Qt::Key_Insert:
+            if (plain) gridKey = gkInsert;
+            break;
         default:
             break;
         }

@@ -372,7 +372,8 @@ enum TDBCtrlGridKey {
 // painted from the same controls' fields. Keys of the panel's controls reach the grid first
 // (OnKeyDown may change or consume them): Tab and Shift+Tab move inside the panel, Ctrl+Tab
 // leaves the grid, Up and Down move between records (Down past the last one appends when
-// AllowInsert), Esc cancels the record's changes. OnEnter runs when the focus comes into the
+// AllowInsert), Insert starts a record before the current one, Ctrl+Del deletes the current
+// one (AllowInsert, AllowDelete), Esc cancels the record's changes. OnEnter runs when the focus comes into the
 // grid from outside.
 class TDBCtrlGrid : public QWidget {
     Q_OBJECT

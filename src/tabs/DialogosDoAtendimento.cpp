@@ -3,6 +3,7 @@
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasPessoas.h"
+#include "tabs/fmDSPreVendasProdutos.h"
 
 namespace DialogosDoAtendimento {
 
@@ -22,12 +23,14 @@ std::function<bool(qint32)> InformeAsPessoas;
 std::function<void(quint8, qint32, quint8, qint32, qint32, qint32, qint32)> ImprimaPedido2;
 std::function<void(const TConta &)> ImprimaConta;
 
+void TIndisponivel::falha() const { Janelas::Indisponivel(QString::fromLatin1(Classe)); }
+
 namespace {
 
 // A routine that only says which window will do the work once it exists.
 template <typename R, typename... A> void indisponivel(std::function<R(A...)> &rotina, const char *classe)
 {
-    rotina = [classe](A...) -> R { Janelas::Indisponivel(QString::fromLatin1(classe)); };
+    rotina = TIndisponivel{classe};
 }
 
 struct TInicio {
@@ -39,7 +42,7 @@ struct TInicio {
 void Restaura()
 {
     indisponivel(Fechamento, "T_fmDSPreVendasFechamento");
-    indisponivel(ProcPedido, "T_fmDSPreVendasProdutos");
+    ProcPedido = fmDSPreVendasProdutos::ProcPedido;
     indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
     indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
     indisponivel(ImprimirConta, "T_fmDSPreVendasImprimirConta");

@@ -62,7 +62,23 @@ struct TConta {
 };
 extern std::function<void(const TConta &Conta)> ImprimaConta;
 
-// Puts every routine back to its own: the people dialog, the bill, the production tickets, and
+// What a routine does until the unit that builds it fills it: raises the registry's message
+// with the class that will hold it.
+struct TIndisponivel {
+    const char *Classe;
+    template <typename... A> bool operator()(A &&...) const { falha(); }
+
+private:
+    [[noreturn]] void falha() const;
+};
+// Whether a routine does its work (false while it only says it is not available yet).
+template <typename F> bool Disponivel(const std::function<F> &Rotina)
+{
+    return Rotina && !Rotina.template target<TIndisponivel>();
+}
+
+// Puts every routine back to its own: the people dialog, the order entry, the bill, the
+// production tickets, and
 // the "not available yet" message for the others (tests).
 void Restaura();
 

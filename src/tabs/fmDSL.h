@@ -111,6 +111,10 @@ protected:
     // Sorts the lines on "Pedido;Produto" and numbers them 1, 2, 3 in that order.
     void SubOrdemPorCodigo();
 
+    // The line being posted is a new one typed by the operator: after it, a blank one is put
+    // on top. Lines a descendant posts from its after-post keep it as it was.
+    bool linhaNova_ = false;
+
 private:
     void novoPedido();
     void cgProdutosKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
@@ -121,8 +125,6 @@ private:
     QLabel *lbTotal_;
     // The line posted by the last key in the grid was followed by a new blank line.
     bool inseriuEmBranco_ = false;
-    // The line being posted is a new one typed by the operator.
-    bool linhaNova_ = false;
     // The installation's setting that renumbers the lines by product code on confirmation,
     // read once per window (-1 not yet).
     int renumerarPorCodigo_ = -1;

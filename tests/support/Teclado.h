@@ -26,4 +26,15 @@ inline void Digita(const QString &text)
     for (QChar c : text) Pressiona(0, Qt::NoModifier, QString(c));
 }
 
+// Text typed key by key with each key's code, as a keyboard sends it: a control that reads the
+// key of every press before the box does (the item grid) sees what it would see.
+inline void DigitaTeclas(const QString &text)
+{
+    for (QChar c : text) {
+        int key = c.toUpper().unicode();   // Qt's codes of Latin-1 keys are their characters
+        if (c == u'*') key = Qt::Key_Asterisk;
+        Pressiona(key, Qt::NoModifier, QString(c));
+    }
+}
+
 } // namespace Teclado

@@ -58,16 +58,6 @@ protected:
 
 Currency Reais(double valor) { return Currency::fromDouble(valor); }
 
-// Text typed key by key with each key's code, as a keyboard sends it: the item grid reads the
-// key of every press before the box does.
-void DigitaTeclas(const QString &texto)
-{
-    for (QChar c : texto) {
-        int tecla = c.toUpper().unicode();   // Qt's codes of Latin-1 keys are their characters
-        if (c == u'*') tecla = Qt::Key_Asterisk;
-        Teclado::Pressiona(tecla, Qt::NoModifier, QString(c));
-    }
-}
 
 } // namespace
 
@@ -137,7 +127,7 @@ protected:
     void produto(const QString &texto)
     {
         ASSERT_TRUE(form_->edProduto->hasFocus());
-        DigitaTeclas(texto);
+        Teclado::DigitaTeclas(texto);
         Teclado::Pressiona(Qt::Key_Return);
     }
     // A whole line as "2*1254": the product with its quantity, then Down ends the line.
@@ -170,7 +160,7 @@ TEST_P(EntradaDePedidos, QuantidadeDigitadaComOProdutoOuProposta)
     EXPECT_TRUE(f->edQDE->hasFocus());
     EXPECT_EQ(f->edQDE->text(), u"1"_s);
     EXPECT_EQ(f->edQDE->selectedText(), u"1"_s);
-    DigitaTeclas(u"3"_s);
+    Teclado::DigitaTeclas(u"3"_s);
     Teclado::Pressiona(Qt::Key_Return);
     EXPECT_TRUE(f->edPreco->hasFocus());
     EXPECT_DOUBLE_EQ(campo("QDE")->AsFloat(), 3);
@@ -197,7 +187,7 @@ TEST_P(EntradaDePedidos, QuantidadesRecusadas)
         produto(QString::fromLatin1(c.produto));
         ASSERT_TRUE(f->edQDE->hasFocus());
         f->edQDE->selectAll();
-        DigitaTeclas(QString::fromLatin1(c.qde));
+        Teclado::DigitaTeclas(QString::fromLatin1(c.qde));
         Teclado::Pressiona(Qt::Key_Down);
         if (c.mensagem) {
             ASSERT_EQ(boxes().shown().size(), 1);
