@@ -163,6 +163,11 @@ inline void motores(benchmark::internal::Benchmark *b)
     if (!qEnvironmentVariableIsEmpty("PGHOST")) b->Arg(prPostgreSQL);
 }
 
+// The yardstick of the writes: the engine's bare one-row commit (BEGIN, one INSERT, COMMIT)
+// at each iteration of the state, through the engine's own C library on a database of its own
+// (beside the other bare commits, in bench_records.cpp).
+void CommitPuro(benchmark::State &state, TProvider motor);
+
 // The yardstick of a window or routine reading rows: the statement run through the driver
 // alone (a Qt connection named `nome`) at each iteration of the state, the first `colunas`
 // values of every row fetched. Gives the rows of the last iteration.

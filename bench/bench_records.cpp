@@ -283,3 +283,9 @@ BENCHMARK(BM_RecordsStatementCpu)->Apply(motores)->MeasureProcessCPUTime();
 BENCHMARK(BM_BareQSqlQueryCpu)->Apply(motores)->MeasureProcessCPUTime();
 
 } // namespace
+
+void bench::CommitPuro(benchmark::State &state, TProvider motor)
+{
+    if (motor == prSQLite) BM_BareSqliteCommit(state);
+    else BM_BareLibpqCommit(state);
+}

@@ -477,6 +477,14 @@ void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Pro
     Pedido.Lancamento = Comanda.Codigo;
     if (Opcoes.ProcedimentoDoPedido == 2) {
         SetPedido2(2, Pedido);
+        // The update reaches the order only while it is this tab's, and holds it from then on.
+        // An order another station moved to another tab meanwhile is that tab's now: its lines
+        // are not this round's to replace.
+        if (Funcoes::VarAsInteger(DataBase::ResultQuery(
+                QStringLiteral("SELECT COUNT(*) FROM Pedidos WHERE (Código = :P) AND (Lançamento = :L)"),
+                QVariantList{Pedido.Codigo, Comanda.Codigo}))
+            != 1)
+            DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
         Executa(QStringLiteral("DELETE FROM Pedidos_Produtos WHERE Pedido = :P"), {Pedido.Codigo});
     } else {
         SetPedido2(1, Pedido);

@@ -152,7 +152,9 @@ void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Pro
 // What a round may carry besides a new order on an open tab.
 struct TOpcoesDaRodada {
     // 1 a new order; 2 the saved order Pedido.Codigo: its row updated (SetPedido2 2) and every
-    // stored line of it, components included, replaced by Itens.
+    // stored line of it, components included, replaced by Itens. An order that is no longer
+    // the tab's (another station moved it meanwhile) fails the round with "Lançamento
+    // modificado por outra conexão".
     quint8 ProcedimentoDoPedido = 1;
     // Audit rows of the authorised changes, written in the round's transaction after its lines
     // (dm::NovaAuditagem with Local, Procedimento and Mensagem; the logged-in user acts): a

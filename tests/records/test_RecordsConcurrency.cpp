@@ -1,5 +1,6 @@
 // Workstations writing to one tab at the same moment, each a process of its own with its own
-// connection and login, as in a restaurant where several waiters add rounds to one table.
+// connection and login, as in a restaurant where several waiters add rounds to one table, or
+// two of them take the first order of a free table at once.
 
 #include "RecordsDatabase.h"
 #include "StationProcess.h"
@@ -59,7 +60,57 @@ void adicionaRodada(qint32 lancamento, int estacao, int rodada, int itens)
     GravaRodada(comanda, pedido, linhas);
 }
 
+const QString EstacaoQueAbreAMesa = QStringLiteral("RecordsConcurrencyStation.OpensATable");
+
+// What a station that lost the race for a free table is told.
+const QString MesaAbertaPorOutra = QStringLiteral(
+    "Desculpe, no momento é impossível gravar:\r\n\r\n*Lançamento modificado por outra conexão\r\n\r\n"
+    "Isto ocorre quando os dados de referência são modificados por outra instância do sistema.\r\n"
+    "Por favor, cancele a presente inclusão/edição e tente de novo.");
+
 } // namespace
+
+// A station process: the first round of a free table, its tab opened by the round. It prints
+// whether the round was saved or refused as a conflict; any other failure fails it.
+TEST(RecordsConcurrencyStation, OpensATable)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Constantes::InitConstantes();
+    const qint32 atendimento = Station::Var(QStringLiteral("ATENDIMENTO")).toInt();
+    TInfoLancamento comanda;
+    comanda.Tipo = quint8(16 + Constantes::ATD_TIPOS[2]);   // a "mesa"
+    comanda.Atendimento = atendimento;
+    comanda.Unidade = qint16(Funcoes::UnidadeLocal());
+    comanda.Natureza = 1;
+    comanda.Cliente = QStringLiteral("0");
+    TInfoPedido pedido;
+    pedido.Atendimento = atendimento;
+    pedido.Natureza = -1;
+    pedido.Unidade = comanda.Unidade;
+    TAInfoPedido_Produto linhas(3);
+    for (int i = 0; i < linhas.size(); ++i) {
+        linhas[i].Item = qint16(i + 1);
+        linhas[i].Produto = 1;
+        linhas[i].Qde = 1;
+        linhas[i].Fator = 1;
+        linhas[i].Preco = linhas[i].PrecoTotal = precoDoItem(i + 1);
+        linhas[i].Observacoes = QStringLiteral("E%1").arg(Station::Role());
+    }
+    ASSERT_TRUE(Station::WaitForStart());
+    pedido.DataDaRequisicao = DataBase::ServerNow();
+    const QString falha = MessageOf([&] { GravaRodada(comanda, pedido, linhas, {}); });
+    if (falha == NoError) {
+        std::cout << "estação " << Station::Role() << ": mesa aberta, comanda " << comanda.Codigo << std::endl;
+    } else {
+        EXPECT_EQ(falha, MesaAbertaPorOutra);
+        EXPECT_EQ(comanda.Codigo, 0);
+        EXPECT_EQ(pedido.Codigo, 0);
+        std::cout << "estação " << Station::Role() << ": recusada" << std::endl;
+    }
+    FinalizaFuncoesGrava();
+    FuncoesInfo::FinalizaFuncoesInfo();
+}
 
 // A station process: adds its rounds as soon as every station is ready. Skipped in a normal run.
 TEST(RecordsConcurrencyStation, AddsRounds)
@@ -162,6 +213,52 @@ TEST_P(RecordsConcurrency, StationsAddingRoundsToOneTabKeepEveryRoundAndLineOnce
     EXPECT_EQ(lida.ValorTotal.toString(), esperado.toString());
     EXPECT_TRUE(Funcoes::VarIsNull(DataBase::QueryServer(QStringLiteral("DataDeEmissão FROM Lançamentos WHERE Código = ") +
                                                          QString::number(comanda.Codigo))));
+}
+
+// Two stations take the first order of free table 7 at the same moment, each opening its tab
+// with the round: one tab stays open on 7 with the one order of the station that won; the other
+// is refused as a conflict and leaves nothing (on SQLite the writers take turns, the second
+// finding the first's tab).
+TEST_P(RecordsConcurrency, TwoStationsOpeningOneFreeTableLeaveOneTabWithOneOrder)
+{
+    constexpr int estacoes = 2;
+    StationBarrier largada;
+    std::vector<std::unique_ptr<StationProcess>> processos;
+    for (int e = 1; e <= estacoes; ++e) {
+        processos.push_back(std::make_unique<StationProcess>(
+            EstacaoQueAbreAMesa, db().connectionString(), e,
+            QMap<QString, QString>{{QStringLiteral("ATENDIMENTO"), QStringLiteral("7")}}, &largada));
+        processos.back()->Start();
+    }
+    EXPECT_TRUE(largada.Release(estacoes));
+    int abriram = 0, recusadas = 0, vencedora = 0;
+    for (auto &p : processos) {
+        EXPECT_TRUE(p->Finish()) << qPrintable(p->Output());
+        for (const QString &linha : p->Output().split(u'\n')) {
+            if (!linha.startsWith(QStringLiteral("estação"))) continue;
+            std::cout << qPrintable(linha) << std::endl;
+            if (linha.contains(QStringLiteral("mesa aberta"))) {
+                ++abriram;
+                vencedora = linha.section(u' ', 1, 1).chopped(1).toInt();
+            }
+            if (linha.endsWith(QStringLiteral("recusada"))) ++recusadas;
+        }
+    }
+    EXPECT_EQ(abriram, 1);
+    EXPECT_EQ(recusadas, 1);
+
+    // One tab, open on 7, with one order of three lines, all of the station that won.
+    const TSqlRows abertas = conn().Select(
+        QStringLiteral("SELECT Código FROM Lançamentos WHERE Atendimento = 7 AND DataDeEmissão IS NULL"));
+    ASSERT_EQ(abertas.rows.size(), 1);
+    const qint32 comanda = Funcoes::VarAsInteger(abertas.rows[0][0]);
+    EXPECT_EQ(contagem(QStringLiteral("Lançamentos")), 1);
+    EXPECT_EQ(contagem(QStringLiteral("Pedidos")), 1);
+    EXPECT_EQ(contagem(QStringLiteral("Pedidos WHERE Lançamento = %1").arg(comanda)), 1);
+    EXPECT_EQ(contagem(QStringLiteral("Pedidos_Produtos")), 3);
+    EXPECT_EQ(contagem(QStringLiteral("Pedidos_Produtos WHERE Observações = 'E%1'").arg(vencedora)), 3);
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(comanda, QStringLiteral("ValorDoLançamento"))),
+              precoDoItem(1) + precoDoItem(2) + precoDoItem(3));
 }
 
 INSTANTIATE_ENGINES(RecordsConcurrency);
