@@ -287,8 +287,15 @@ void T_fmDSPreVendasProdutos_MS::atendimentoValidate(TField *Sender)
 
 void T_fmDSPreVendasProdutos_MS::clienteSetText(TField *Sender, const QString &Text)
 {
-    QVariant resultado;
-    FuncoesBusca::ClienteSetText(edClienteNome, Sender, Text, true, {}, {}, {}, u"Código"_s, resultado);
+    const QString texto = Text.trimmed();
+    if (texto == u"0" || texto == u"/0") {
+        // Customer 0 is "no customer": nothing to look up, also where the register has no row 0.
+        Sender->SetAsString(u"0"_s);
+        tbPedidos->FieldByName(u"Nome"_s)->Clear();
+    } else {
+        QVariant resultado;
+        FuncoesBusca::ClienteSetText(edClienteNome, Sender, Text, true, {}, {}, {}, u"Código"_s, resultado);
+    }
     const QString cliente = Sender->AsString();
     NivelDePreco = InfoTipo.Preco;
     if (Funcoes::PrecosDeVenda() > 1 && !cliente.isEmpty() && cliente != u"0") {

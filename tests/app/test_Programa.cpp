@@ -705,6 +705,9 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
         QFile ini(path(".config/GestaoBar/System.ini"));
         ASSERT_TRUE(ini.open(QIODevice::Append));
         ini.write("\n[BibliotecasFiscais]\nBEMAFI32.DLL=" + ecf.toUtf8() + "\n");
+        // The folder where the printers of files write, as the README has it named.
+        ini.write("\n[Impressao]\nPastaDeSpool=" + path("spool").toUtf8() + "\n");
+        ASSERT_TRUE(QDir().mkpath(path("spool")));
     }
 
     // The next start finds a till without a session and asks for the opening values.
@@ -764,6 +767,25 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
         ASSERT_TRUE(mesas.exec(q("INSERT INTO Lançamentos (Tipo, Unidade, Atendimento, Status, Cliente) "
                                  "VALUES (17, 1, 5, 64, '0')")))
             << mesas.lastError().text().toStdString();
+        // For the first order of table 7: the sales account, a waiter, the kitchen and the bar
+        // with their printers on files, a pizza and a beer.
+        const QString cozinha = path("spool/cozinha.prn"), bar = path("spool/bar.prn");
+        for (const QString &sql :
+             {q("INSERT INTO Atendimentos (Unidade, Atendimento, Tipo) VALUES (1, 7, 1)"),
+              q("INSERT OR IGNORE INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) "
+                "VALUES ('9.99', 'VENDAS DO SALÃO', '999', 1, 16)"),
+              q("INSERT INTO Fornecedores (Código, Nome, Vendedor, Garçon, Ativo) VALUES (77, 'CARLOS', 1, 1, 1)"),
+              q("INSERT OR IGNORE INTO Setores (Código, Descrição) VALUES (11, 'COZINHA')"),
+              q("INSERT OR IGNORE INTO Setores (Código, Descrição) VALUES (12, 'BAR')"),
+              q("INSERT INTO Impressoras (Código, Descrição, Configuração) VALUES (11, 'COZINHA', '%1;DRIVER=TEXT')")
+                  .arg(cozinha),
+              q("INSERT INTO Impressoras (Código, Descrição, Configuração) VALUES (12, 'BAR', '%1;DRIVER=TEXT')").arg(bar),
+              q("INSERT INTO Categorias (Código, Descrição) VALUES (91, 'SALÃO')"),
+              q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Setor, Impressora) "
+                "VALUES (9001, 'PIZZA MUSSARELA', 'P', 91, 'UN', 'UN', 42, 11, 11)"),
+              q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Setor, Impressora) "
+                "VALUES (9002, 'CHOPE', 'P', 91, 'UN', 'UN', 9, 12, 12)")})
+            ASSERT_TRUE(mesas.exec(sql)) << sql.toStdString() << mesas.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(q("dia1"));
     // "Vendas" (F6): the open-tabs screen; the waiter types the table's number into its search box.
@@ -779,7 +801,63 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
     ASSERT_TRUE(waitUntilGone(aberto, q("Busca"))) << output(aberto);
     QThread::sleep(1);
     screenshot("vendas-03-mesa-5.png", comSessao->geometry);
+
+    // "M" adds an order to a table: number 7, waiter 77, then a pizza and two beers, and F12.
+    // (Without a window manager the closed search box leaves no active window: focus it again.)
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("m")}));
+    QThread::sleep(2);
+    screenshot("vendas-04-tecla-m.png", QRect(0, 0, 1280, 800));
+    const std::optional<XWindow> pedido = waitForTitle(aberto, q("Mesa"));
+    ASSERT_TRUE(pedido) << "M opened no order entry " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), pedido->id}));
+    ASSERT_NO_FATAL_FAILURE(type(q("7")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("77")));
+    // Enter goes on to the waiters' list, which opens; Enter keeps the waiter typed.
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    QThread::sleep(1);
+    screenshot("vendas-05-garcom.png", QRect(0, 0, 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    // (Without a window manager the closed list leaves the window without the keyboard.)
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), pedido->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("9001")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return"), q("Return"), q("Down")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("2*9002")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return"), q("Down")}));
+    QThread::sleep(1);
+    screenshot("vendas-06-pedido-mesa-7.png", pedido->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(2);
+    screenshot("vendas-07-pedido-gravado.png", QRect(0, 0, 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(aberto, q("Mesa"))) << output(aberto);
+    QThread::sleep(1);
+    screenshot("vendas-08-mesa-7.png", comSessao->geometry);
+    {
+        QFile f(path("spool/cozinha.prn"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no kitchen ticket " << output(aberto);
+        EXPECT_TRUE(f.readAll().contains("PIZZA MUSSARELA"));
+        QFile b(path("spool/bar.prn"));
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << "no bar ticket " << output(aberto);
+        EXPECT_TRUE(b.readAll().contains("CHOPE"));
+    }
     EXPECT_EQ(terminate(aberto), 0) << output(aberto);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1b"));
+        db.setDatabaseName(path(".local/share/GestaoBar/gestaobar.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery rodada(db);
+        ASSERT_TRUE(rodada.exec(q("SELECT L.Tipo, P.Vendedor, COUNT(*) FROM Lançamentos L JOIN Pedidos P ON P.Lançamento = "
+                                  "L.Código JOIN Pedidos_Produtos I ON I.Pedido = P.Código WHERE L.Atendimento = 7 "
+                                  "GROUP BY L.Tipo, P.Vendedor")));
+        ASSERT_TRUE(rodada.next()) << "table 7 has no round";
+        EXPECT_EQ(rodada.value(0).toInt(), 17);
+        EXPECT_EQ(rodada.value(1).toInt(), 77);
+        EXPECT_EQ(rodada.value(2).toInt(), 2);
+    }
+    QSqlDatabase::removeDatabase(q("dia1b"));
 }
 
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
