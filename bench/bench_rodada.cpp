@@ -3,9 +3,17 @@
 // value summed again from every stored line and written), beside the engine's bare one-row
 // commit through its own C library on a database of its own: what the waiter waits for against
 // the least any write costs. One family, BM_Rodada10/..., so that the ways a round is saved are
-// measured beside one yardstick.
+// measured beside one yardstick: the round writer alone, and the order entry window's save that
+// builds the round from its typed lines and hands it to the writer (its tickets are measured
+// with the tickets).
 #include "BenchDatabase.h"
+#include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataSet.h"
+#include "core/values/Utf8.h"
+#include "records/FuncoesInfo.h"
+#include "tabs/DialogosDoAtendimento.h"
+#include "tabs/fmDSPreVendasProdutos_MS.h"
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 #include "records/FuncoesGrava.h"
@@ -90,10 +98,80 @@ void BM_Rodada10_GravaRodada(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 10);
 }
 
+// The in-house order window of a table with ten lines typed: its save, timed alone.
+class PedidoDaBancada : public T_fmDSPreVendasProdutos_MS {
+public:
+    void Digita(const TInfoLancamento &Comanda)
+    {
+        InfoLancamento = Comanda;
+        InfoPedido = {};
+        const bool carregando = std::exchange(Carregando, true);
+        tbPedidos->FieldByName(QStringLiteral("Atendimento"))->SetAsInteger(Comanda.Atendimento);
+        tbProdutos->EmptyTable();
+        for (int i = 1; i <= 10; ++i) {
+            tbProdutos->Append();
+            const Currency preco = Currency::fromRaw(65000 + 100 * i);
+            for (const auto &[campo, valor] : std::initializer_list<std::pair<const char *, QVariant>>{
+                     {"Seqüencial", i}, {"Produto", 1}, {"Tipo", QStringLiteral("P")}, {"QDE", 1.0},
+                     {"UNFator", 1.0}, {"Preço", preco.toDouble()}, {"Total", preco.toDouble()}})
+                tbProdutos->FieldByName(u8(campo))->SetValue(valor);
+            tbProdutos->Post();
+        }
+        Carregando = carregando;
+    }
+    void Grava() { Gravar(); }
+};
+
+void BM_Rodada10_Gravar(benchmark::State &state)
+{
+    bench::Banco banco(TProvider(state.range(0)));
+    historicoDeMesas(banco);
+    TConnection &c = banco.conexao();
+    c.Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) VALUES ('1.01', 'VENDAS', '101', 1, 16)"));
+    c.Execute(u8("INSERT INTO Atendimentos (Unidade, Atendimento, Tipo) VALUES (1, 10, 1)"));
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_ATENDIMENTOSX(1), u8("1"), u8("PREÇO=0"));
+    Funcoes::ResetConfig();
+    FuncoesInfo::TInfoTipoAtendimento tipo;
+    FuncoesInfo::GetInfoTipoAtendimento(-1, tipo);
+    // The tickets go to the printers in their own measure.
+    DialogosDoAtendimento::ImprimaPedido2 = [](quint8, qint32, quint8, qint32, qint32, qint32, qint32) {};
+    TInfoLancamento comanda = banco.NovaComanda(10);
+    {
+        PedidoDaBancada pedido;
+        pedido.Modo = 1;
+        pedido.FormaDeAtendimento = 2;
+        pedido.show();
+        pedido.Digita(comanda);
+        pedido.Grava();
+        int rodadas = 1;
+        for (auto _ : state) {
+            if (rodadas++ % RodadasPorMesa == 0) {
+                state.PauseTiming();
+                c.Execute(QStringLiteral("UPDATE Lançamentos SET DataDeEmissão = ") + DataBase::SrvNow()
+                              + QStringLiteral(" WHERE Código = :C"),
+                          {pedido.InfoLancamento.Codigo});
+                comanda = banco.NovaComanda(10);
+                pedido.Digita(comanda);
+                state.ResumeTiming();
+            }
+            // A new order on the same tab, as the window starts each one.
+            pedido.InfoPedido = {};
+            pedido.Grava();
+        }
+        pedido.hide();
+    }
+    DialogosDoAtendimento::Restaura();
+    FuncoesInfo::GetInfoTipoAtendimento(-1, tipo);
+    Funcoes::ResetConfig();
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+
 void BM_Rodada10_BareCommit(benchmark::State &state) { bench::CommitPuro(state, TProvider(state.range(0))); }
 
 [[maybe_unused]] const auto *const g_rodada10GravaRodada =
     benchmark::RegisterBenchmark("BM_Rodada10/GravaRodada", BM_Rodada10_GravaRodada)->Apply(bench::motores);
+[[maybe_unused]] const auto *const g_rodada10Gravar =
+    benchmark::RegisterBenchmark("BM_Rodada10/Gravar", BM_Rodada10_Gravar)->Apply(bench::motores);
 [[maybe_unused]] const auto *const g_rodada10BareCommit =
     benchmark::RegisterBenchmark("BM_Rodada10/BareCommit", BM_Rodada10_BareCommit)->Apply(bench::motores);
 
