@@ -119,7 +119,18 @@ public:
         }
         Carregando = carregando;
     }
-    void Grava() { Gravar(); }
+    // What the confirmation gives a new order before the save.
+    void Grava()
+    {
+        InfoPedido = {};
+        InfoPedido.Unidade = 1;
+        InfoPedido.Natureza = -1;
+        InfoPedido.DataDaRequisicao = InfoPedido.DataDaEntrega = TDateTime::now();
+        // The confirmation saves with the lines' controls still, as here.
+        tbProdutos->DisableControls();
+        Gravar();
+        tbProdutos->EnableControls();
+    }
 };
 
 void BM_Rodada10_Gravar(benchmark::State &state)
@@ -128,6 +139,9 @@ void BM_Rodada10_Gravar(benchmark::State &state)
     historicoDeMesas(banco);
     TConnection &c = banco.conexao();
     c.Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) VALUES ('1.01', 'VENDAS', '101', 1, 16)"));
+    // The local branch, where the new database has none of its own.
+    c.Execute(u8("INSERT INTO Unidades (Código, Nome) SELECT 1, 'MATRIZ' WHERE NOT EXISTS (SELECT 1 FROM Unidades "
+                 "WHERE Código = 1)"));
     c.Execute(u8("INSERT INTO Atendimentos (Unidade, Atendimento, Tipo) VALUES (1, 10, 1)"));
     Funcoes::WriteSystemConfig(0, Funcoes::SC_ATENDIMENTOSX(1), u8("1"), u8("PREÇO=0"));
     Funcoes::ResetConfig();
@@ -154,8 +168,6 @@ void BM_Rodada10_Gravar(benchmark::State &state)
                 pedido.Digita(comanda);
                 state.ResumeTiming();
             }
-            // A new order on the same tab, as the window starts each one.
-            pedido.InfoPedido = {};
             pedido.Grava();
         }
         pedido.hide();

@@ -696,6 +696,7 @@ void T_fmDSL::GetItensDoPedido(FuncoesGrava::TAInfoPedido_Produto &Itens, qint32
     Itens.clear();
     Total = Currency();
     const auto campo = [this](const char *nome) { return tbProdutos->FieldByName(QString::fromUtf8(nome)); };
+    const QSet<qint32> comComponentes = produtosComComponentes();
     for (tbProdutos->First(); !tbProdutos->Eof(); tbProdutos->Next()) {
         if (Pedido != -1 && campo("Pedido")->AsInteger() != Pedido) continue;
         FuncoesGrava::TInfoPedido_Produto r;
@@ -726,9 +727,37 @@ void T_fmDSL::GetItensDoPedido(FuncoesGrava::TAInfoPedido_Produto &Itens, qint32
         Itens.append(r);
         Total += r.PrecoTotal;
         const bool composto = tipo == u"C" || (tipo == u"P" && Finalidade == FuncoesBusca::fiVenda);
-        if (composto && Funcoes::BaixaComposicoes()) {
+        if (composto && comComponentes.contains(r.Produto)) {
             qint16 subItem = 0;
             FuncoesPedidos::SubItens(Itens, Pedido, r.Item, subItem, r.Produto, qint16(r.Setor), r.Qde, Ambiente);
         }
     }
+}
+
+QSet<qint32> T_fmDSL::produtosComComponentes()
+{
+    // One question for the whole order instead of one per line: most lines are of products
+    // that leave no component.
+    QSet<qint32> produtos;
+    if (!Funcoes::BaixaComposicoes()) return produtos;
+    TField *produto = tbProdutos->FieldByName(u"Produto"_s);
+    TField *tipo = tbProdutos->FieldByName(u"Tipo"_s);
+    QVariantList codigos;
+    for (int r = 0; r < tbProdutos->RecordCount(); ++r) {
+        const QString t = Funcoes::VarAsString(tbProdutos->RowValue(r, tipo));
+        if (t != u"C" && !(t == u"P" && Finalidade == FuncoesBusca::fiVenda)) continue;
+        const QVariant codigo = tbProdutos->RowValue(r, produto);
+        if (!codigos.contains(codigo)) codigos.append(codigo);
+    }
+    TConnection *conexao = TConnection::Default();
+    if (codigos.isEmpty() || !conexao) return produtos;
+    QStringList marcas;
+    for (qsizetype i = 0; i < codigos.size(); ++i) marcas << u":P"_s + QString::number(i);
+    const auto linhas = conexao->Select(u"SELECT DISTINCT Produto FROM Produtos_Composições WHERE (Baixar = "_s
+                                            + DataBase::SrvTrue() + u") AND (Produto IN ("_s + marcas.join(u',')
+                                            + u"))"_s,
+                                        codigos)
+                            .rows;
+    for (const auto &l : linhas) produtos.insert(Funcoes::VarAsInteger(l.value(0)));
+    return produtos;
 }

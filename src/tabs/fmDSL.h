@@ -13,6 +13,8 @@
 #include "records/FuncoesGravaPedidos.h"
 #include "shell/fmDL.h"
 
+#include <QtCore/QSet>
+
 class QLabel;
 class TDataSet;
 class TDataSource;
@@ -120,6 +122,8 @@ private:
     void cgProdutosKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
     // Drops the focus from the active control; false when a control kept it.
     bool soltaOFoco();
+    // The products of the lines whose composition leaves stock (none when compositions do not).
+    QSet<qint32> produtosComComponentes();
 
     QLabel *lbItens_;
     QLabel *lbTotal_;
