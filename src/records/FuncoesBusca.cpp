@@ -286,7 +286,7 @@ void ValidateDataLancamento(QObject *Objeto, TDateTime Data) { ValidaData(Objeto
 
 void ValidateDataRelatorio(QObject *Objeto, TDateTime Data) { ValidaData(Objeto, Data, Funcoes::BloqueioRelatorios()); }
 
-void ConfirmPassword(const FuncoesInfo::TInfoFavorecido &Cliente, const QString &Senha)
+void ConfirmPassword(const FuncoesInfo::TInfoFavorecido &Cliente, const QString &Senha, bool Fornecedor)
 {
     if (Cliente.Codigo.isEmpty()) Funcoes::MyExcept_Sorry(QStringLiteral("usuário inválido."));
     if (!Cliente.Ativo) Funcoes::MyExcept_Sorry(QStringLiteral("usuário inativo."));
@@ -296,7 +296,8 @@ void ConfirmPassword(const FuncoesInfo::TInfoFavorecido &Cliente, const QString 
         Funcoes::MyExcept_Sorry(QStringLiteral("a sua senha não confere."));
     const QString nova = SenhaAtualizada ? SenhaAtualizada(Senha, Cliente.Senha) : QString();
     if (!nova.isEmpty())
-        DataBase::SQLExec(QStringLiteral("UPDATE Clientes SET Senha = :Senha WHERE Código = :Codigo"),
+        DataBase::SQLExec(Fornecedor ? QStringLiteral("UPDATE Fornecedores SET Senha = :Senha WHERE Código = :Codigo")
+                                     : QStringLiteral("UPDATE Clientes SET Senha = :Senha WHERE Código = :Codigo"),
                           QVariantList{nova, Cliente.Codigo.toInt()});
 }
 

@@ -156,8 +156,9 @@ void ValidaDocumento(QObject *Control, const QString &Documento, qint16 Banco, c
 // control or a dataset field (TField); for anything else the date is accepted.
 void ValidateDataLancamento(QObject *Objeto, TDateTime Data);
 void ValidateDataRelatorio(QObject *Objeto, TDateTime Data);
-// Confirms a customer's password.
-void ConfirmPassword(const FuncoesInfo::TInfoFavorecido &Cliente, const QString &Senha);
+// Confirms the password of a customer or, with Fornecedor, of a supplier's row (a waiter); an
+// old scrambled password accepted is replaced by its hash in that same row.
+void ConfirmPassword(const FuncoesInfo::TInfoFavorecido &Cliente, const QString &Senha, bool Fornecedor = false);
 
 // ---- account descriptions and account editing
 

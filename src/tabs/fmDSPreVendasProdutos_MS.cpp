@@ -372,7 +372,7 @@ void T_fmDSPreVendasProdutos_MS::tbPedidosBeforePost(TDataSet *DataSet)
         // Kept no longer than the check: neither the record nor a message carries it on.
         senha->Clear();
         try {
-            FuncoesBusca::ConfirmPassword(garcom, digitada);
+            FuncoesBusca::ConfirmPassword(garcom, digitada, true);
         } catch (...) {
             edVendedor->setFocus(Qt::OtherFocusReason);
             throw;

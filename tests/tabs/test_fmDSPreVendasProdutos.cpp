@@ -164,6 +164,7 @@ protected:
             DialogosDoAtendimento::Restaura();
             FuncoesBusca::FieldForControl = {};
             FuncoesBusca::VerificaSenha = {};
+            FuncoesBusca::SenhaAtualizada = {};
             Impressoras::EsvaziaCache();
             Plataforma::SetImpressao(nullptr);
             Funcoes::InfoSessao() = sessao_;
@@ -565,6 +566,10 @@ TEST_P(EntradaDeMesas, TheTypistPasswordIsCheckedAndNotKept)
 {
     if (!Pronto()) return;
     configuraMesa(u"PREÇO=0;SENHADODIGITADOR=1"_s);
+    // The waiter's old scrambled password becomes a hash in his own row, never in a customer's
+    // of the same code.
+    conn().Execute(u8("INSERT INTO Clientes (Código, Nome, Ativo, Senha) VALUES (7, 'CLIENTE SETE', 1, 'DELE')"));
+    FuncoesBusca::SenhaAtualizada = [](const QString &, const QString &) { return u"HASH"_s; };
     qint32 lancamento = 0;
     abre(1, lancamento, 0, [&](T_fmDSPreVendasProdutos_MS *f) {
         ASSERT_TRUE(f->edSenha->isEnabled());
@@ -584,6 +589,8 @@ TEST_P(EntradaDeMesas, TheTypistPasswordIsCheckedAndNotKept)
     });
     EXPECT_EQ(conta("SELECT COUNT(*) FROM Pedidos"), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM Auditoria WHERE Mensagem LIKE '%1234%'"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Fornecedores WHERE (Código = 7) AND (Senha = 'HASH')"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Clientes WHERE (Código = 7) AND (Senha = 'DELE')"), 1);
 }
 
 TEST_P(EntradaDeMesas, APrinterFailingAfterTheCommitNeitherFailsNorRepeatsTheRound)
