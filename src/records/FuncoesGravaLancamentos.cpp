@@ -14,6 +14,9 @@
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGravaComum.h"
 
+#include <map>
+#include <memory>
+
 namespace FuncoesGrava {
 
 // The one door to a record's snapshot of its row.
@@ -41,6 +44,29 @@ TConsultaGuardada g_porAtendimento(QStringLiteral(
     "SELECT * FROM Lançamentos WHERE (DataDeEmissão IS NULL) AND (Atendimento = :A) AND (Unidade = :U) "
     "ORDER BY Código"));
 TConsultaGuardada g_porCodigo(QStringLiteral("SELECT * FROM Lançamentos WHERE Código = :L"));
+// A round's tab: its value summed again from the entered lines of all its orders, the total as
+// SetLancamento computes it (Null for zero, as it stores them), under the open-tab guard, the
+// row given back. One kept query per engine: the server's clock is written in each one's words.
+TQuery *abreSomaDaComanda(qint32 Codigo)
+{
+    static std::map<QString, std::unique_ptr<TConsultaGuardada>> consultas;
+    const QString agora = DataBase::SrvNow();
+    std::unique_ptr<TConsultaGuardada> &c = consultas[agora];
+    if (!c) {
+        const QString soma = QStringLiteral(
+            "COALESCE((SELECT SUM(PP.PreçoTotal) FROM Pedidos_Produtos PP INNER JOIN Pedidos P ON P.Código = PP.Pedido "
+            "WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)), 0)");
+        c = std::make_unique<TConsultaGuardada>(
+            QStringLiteral("UPDATE Lançamentos SET ValorDoLançamento = NULLIF(") + soma
+            + QStringLiteral(", 0), ValorTotal = NULLIF(") + soma
+            + QStringLiteral(" - COALESCE(Abatimento, 0) + COALESCE(Encargos, 0) + COALESCE(ContraVale, 0) + "
+                             "COALESCE(Consumação, 0) + COALESCE(ValorDoFrete, 0), 0), DataDeEdição = ")
+            + agora
+            + QStringLiteral(" WHERE (Código = :C) AND (DataDeEmissão IS NULL) AND (ConexãoDaEmissão IS NULL) "
+                             "RETURNING *"));
+    }
+    return c->Abre(QVariantList{Codigo, Codigo, Codigo});
+}
 TConsultaGuardada g_planos(QStringLiteral(
     "SELECT * FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = :L) AND (SP < :SP) ORDER BY SP"));
 TConsultaGuardada g_inventario(QStringLiteral("SELECT * FROM Lançamentos_Inventários WHERE Lançamento = :L"));
@@ -405,14 +431,6 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
 
 namespace {
 
-Currency valorDosItens(qint32 lancamento)
-{
-    return Funcoes::VarAsCurrency(DataBase::ResultQuery(
-        QStringLiteral("SELECT SUM(PP.PreçoTotal) FROM Pedidos_Produtos PP INNER JOIN Pedidos P ON P.Código = PP.Pedido "
-                       "WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)"),
-        lancamento));
-}
-
 void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens,
                  const TOpcoesDaRodada &Opcoes);
 
@@ -509,18 +527,17 @@ void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Pro
     for (TInfoPedido_Produto &linha : Itens) linha.Pedido = Pedido.Codigo;
     if (!Itens.isEmpty()) SetPedidos_Produtos(1, Itens, false);
 
-    // The row as it is now that it is held, its value summed from every stored line. The split
-    // was written by the first update if the caller asked for it: this one leaves it alone.
+    // The value summed from every stored line and written, under the same guard, in one
+    // statement that gives the row back as it is now that it is held. The split was written by
+    // the first update if the caller asked for it: this one leaves it alone.
     TInfoLancamento soma = Comanda;
-    TQuery *q = g_porCodigo.Abre(Comanda.Codigo);
+    TQuery *q = abreSomaDaComanda(Comanda.Codigo);
     if (q->IsEmpty()) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
     q->First();
     leLancamento(q, soma);
     guardaLido(soma);
     soma.Planos = {};
     soma.RegravarPlanos = false;
-    soma.ValorDoLancamento = valorDosItens(Comanda.Codigo);
-    SetLancamento(2, soma, true);
     for (const fmDLSenha::TAutorizacao &a : Opcoes.Auditorias) dm::NovaAuditagem(a.Local, a.Procedimento, a.Mensagem);
     transacao.Commit();
 

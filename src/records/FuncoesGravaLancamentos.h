@@ -138,12 +138,12 @@ void SetLancamento(quint8 Procedimento, TInfoLancamento &Info, bool SomenteAbert
 //     other stations wait for this one;
 //  2. the order (SetPedido2 1; Pedido.Lancamento becomes the tab's code) and its lines
 //     (SetPedidos_Produtos 1; each line's Pedido becomes the new order's code);
-//  3. the tab's row read again, now that it is held, and its value recomputed from every stored
-//     line of its orders (the PreçoTotal of the lines with SubItem 0), then the guarded update
-//     with that value as ValorDoLancamento (ValorTotal as SetLancamento computes it).
+//  3. one guarded update that recomputes the tab's value from every stored line of its orders
+//     (the PreçoTotal of the lines with SubItem 0) as ValorDoLancamento, ValorTotal as
+//     SetLancamento computes it, and gives the row back as it is now that it is held.
 // The sum comes after the row is held: taken before, it would miss the rounds other stations
 // are committing at that moment, and the update waiting for them would then store the short
-// sum over theirs. The row is read again for the same reason: values another station stored
+// sum over theirs. The row is given back for the same reason: values another station stored
 // before the row was held (its value, its discounts) are the ones the total is computed from.
 // On success Comanda holds the tab as saved (its Planos and RegravarPlanos as the caller left
 // them); a failure raises and leaves nothing of the round.
