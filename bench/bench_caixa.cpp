@@ -2,6 +2,7 @@
 // its header (an ID claimed in the database), items, totals, payments and footer, sent to a
 // file of the spool folder; beside it, the same receipt's bytes written to that file directly.
 #include "BenchDatabase.h"
+#include "SpoolDeTeste.h"
 
 #include "core/config/DadosDaEmpresa.h"
 #include "platform/ImpressaoLocal.h"
@@ -17,31 +18,10 @@
 
 namespace {
 
-// The printing services with a spool folder of their own: a description naming a file in it
-// prints into that file.
-class Spool {
-public:
-    Spool()
-    {
-        QDir().mkpath(pasta());
-        Plataforma::TOpcoesDaImpressao opcoes;
-        opcoes.PastaDeSpool = pasta();
-        opcoes.DestinosCups = [] { return QList<Plataforma::TDestinoCups>(); };
-        servicos_ = std::make_unique<Plataforma::TImpressaoDaMaquina>(opcoes);
-        Plataforma::SetImpressao(servicos_.get());
-        Impressoras::EsvaziaCache();
-    }
-    ~Spool()
-    {
-        Impressoras::EsvaziaCache();
-        Plataforma::SetImpressao(nullptr);
-    }
-    QString pasta() const { return dir_.filePath(QStringLiteral("spool")); }
-    QString arquivo() const { return pasta() + QStringLiteral("/caixa.prn"); }
-
-private:
-    QTemporaryDir dir_;
-    std::unique_ptr<Plataforma::TImpressaoDaMaquina> servicos_;
+// The printing services over a spool folder of their own: the till prints into caixa.prn there.
+struct Spool : SpoolDeTeste {
+    Spool() { Instala(); }
+    QString arquivo() const { return Pasta() + QStringLiteral("/caixa.prn"); }
 };
 
 // The till's sale: 40 lines, a service charge, cash and a second form.

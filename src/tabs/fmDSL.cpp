@@ -33,37 +33,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Field tag bits of the shared field preparation: 1 zero is a value, 2 signed.
-constexpr int ZeroEhValor = 1;
-constexpr int ComSinal = 2;
 // Produtos.Status: the product may be sold in negative quantities (returns).
 constexpr int PermiteQuantidadeNegativa = 0x4000;
 // TInfoPedido_Produto.Status: the line earns commission.
 constexpr quint8 LinhaComissionada = 0x40;
 
-// Suspends a dataset's controls for a scope and brings its current row back through a bookmark.
-class DSLControlesSuspensos {
-public:
-    explicit DSLControlesSuspensos(TDataSet *ds, bool mantemALinha = true) : ds_(ds)
-    {
-        if (mantemALinha && !ds_->IsEmpty() && !ds_->isEditing()) marca_ = ds_->GetBookmark();
-        ds_->DisableControls();
-    }
-    ~DSLControlesSuspensos()
-    {
-        try {
-            if (marca_ && ds_->BookmarkValid(marca_)) ds_->GotoBookmark(marca_);
-        } catch (...) {
-        }
-        ds_->EnableControls();
-    }
-    DSLControlesSuspensos(const DSLControlesSuspensos &) = delete;
-    DSLControlesSuspensos &operator=(const DSLControlesSuspensos &) = delete;
-
-private:
-    TDataSet *ds_;
-    TBookmark marca_ = 0;
-};
 
 QLabel *dslRotulo(QWidget *parent, const QString &texto, QWidget *buddy = nullptr)
 {
@@ -72,14 +46,6 @@ QLabel *dslRotulo(QWidget *parent, const QString &texto, QWidget *buddy = nullpt
     return l;
 }
 
-template <typename Edit> Edit *dslCaixa(QWidget *parent, const QString &nome, TDataSource *fonte, const QString &campo)
-{
-    auto *e = new Edit(parent);
-    e->setObjectName(nome);
-    e->SetDataSource(fonte);
-    e->SetDataField(campo);
-    return e;
-}
 
 const QString DicaDoProduto = u"Informe o código do produto ou seu código de barras.\n"
                               "Para pesquisar, informe '*' ou sua descrição inicial.\n"
@@ -179,13 +145,13 @@ T_fmDSL::T_fmDSL(QWidget *parent) : T_fmDL(parent)
     cgProdutos->SetPanelHeight(24);
     cgProdutos->setMinimumWidth(605);
     QWidget *painel = cgProdutos->Panel();
-    edSequencial = dslCaixa<TDBEdit>(painel, u"edSequencial"_s, dsPedidos_Produtos, u"Seqüencial"_s);
-    edProduto = dslCaixa<TDBEdit>(painel, u"edProduto"_s, dsPedidos_Produtos, u"Produto"_s);
-    edProdutoDes = dslCaixa<TDBEdit>(painel, u"edProdutoDes"_s, dsPedidos_Produtos, u"Descrição"_s);
-    edQDE = dslCaixa<TDBNumericEdit>(painel, u"edQDE"_s, dsPedidos_Produtos, u"QDE"_s);
-    edUN = dslCaixa<TDBEdit>(painel, u"edUN"_s, dsPedidos_Produtos, u"UN"_s);
-    edPreco = dslCaixa<TDBNumericEdit>(painel, u"edPreco"_s, dsPedidos_Produtos, u"Preço"_s);
-    edPrecoTotal = dslCaixa<TDBNumericEdit>(painel, u"edPrecoTotal"_s, dsPedidos_Produtos, u"Total"_s);
+    edSequencial = Caixa<TDBEdit>(painel, u"edSequencial"_s, dsPedidos_Produtos, u"Seqüencial"_s);
+    edProduto = Caixa<TDBEdit>(painel, u"edProduto"_s, dsPedidos_Produtos, u"Produto"_s);
+    edProdutoDes = Caixa<TDBEdit>(painel, u"edProdutoDes"_s, dsPedidos_Produtos, u"Descrição"_s);
+    edQDE = Caixa<TDBNumericEdit>(painel, u"edQDE"_s, dsPedidos_Produtos, u"QDE"_s);
+    edUN = Caixa<TDBEdit>(painel, u"edUN"_s, dsPedidos_Produtos, u"UN"_s);
+    edPreco = Caixa<TDBNumericEdit>(painel, u"edPreco"_s, dsPedidos_Produtos, u"Preço"_s);
+    edPrecoTotal = Caixa<TDBNumericEdit>(painel, u"edPrecoTotal"_s, dsPedidos_Produtos, u"Total"_s);
     edSequencial->setEnabled(false);
     edProduto->setToolTip(DicaDoProduto);
 
@@ -217,8 +183,8 @@ T_fmDSL::T_fmDSL(QWidget *parent) : T_fmDL(parent)
     raiz->addLayout(titulos);
     raiz->addWidget(cgProdutos, 1);
 
-    edSubTotal = dslCaixa<TDBNumericEdit>(pnCampos, u"edSubTotal"_s, dsPedidos, u"SubTotal"_s);
-    edItens = dslCaixa<TDBNumericEdit>(pnCampos, u"edItens"_s, dsPedidos, u"Itens"_s);
+    edSubTotal = Caixa<TDBNumericEdit>(pnCampos, u"edSubTotal"_s, dsPedidos, u"SubTotal"_s);
+    edItens = Caixa<TDBNumericEdit>(pnCampos, u"edItens"_s, dsPedidos, u"Itens"_s);
     edSubTotal->SetReadOnly(true);
     edItens->SetReadOnly(true);
     for (QWidget *w : {static_cast<QWidget *>(edSubTotal), static_cast<QWidget *>(edItens)}) {
@@ -302,6 +268,21 @@ T_fmDSL::~T_fmDSL()
     }
     cgProdutos->OnKeyDown = nullptr;
     cgProdutos->OnEnter = nullptr;
+}
+
+T_fmDSL::TLinhasSuspensas::TLinhasSuspensas(TDataSet *ds, bool mantemALinha) : ds_(ds)
+{
+    if (mantemALinha && !ds_->IsEmpty() && !ds_->isEditing()) marca_ = ds_->GetBookmark();
+    ds_->DisableControls();
+}
+
+T_fmDSL::TLinhasSuspensas::~TLinhasSuspensas()
+{
+    try {
+        if (marca_ && ds_->BookmarkValid(marca_)) ds_->GotoBookmark(marca_);
+    } catch (...) {
+    }
+    ds_->EnableControls();
 }
 
 // =============================================================================================
@@ -540,7 +521,7 @@ void T_fmDSL::tbProdutosAfterPost(TDataSet *)
     if (!nova) return;
     {
         // The newest line on top, under a blank one ready for the next product.
-        const DSLControlesSuspensos suspensos(tbProdutos, false);
+        const TLinhasSuspensas suspensos(tbProdutos, false);
         tbProdutos->SortOnFields(u"Pedido;Seqüencial"_s, true, true);
         tbProdutos->First();
         tbProdutos->Insert();
@@ -610,11 +591,11 @@ void T_fmDSL::buOKClick()
 {
     if (!soltaOFoco()) return;
     {
-        const DSLControlesSuspensos suspensos(tbProdutos, false);
+        const TLinhasSuspensas suspensos(tbProdutos, false);
         DBControls::CheckBrowseMode(tbProdutos);
     }
     {
-        const DSLControlesSuspensos suspensos(tbProdutos, false);
+        const TLinhasSuspensas suspensos(tbProdutos, false);
         tbPedidos->Post();
     }
     novoPedido();
@@ -665,7 +646,7 @@ void T_fmDSL::tbPedidosBeforePost(TDataSet *)
     if (TConnection *c = TConnection::Default(); c && c->InTransaction())
         throw EAssertionFailed(u"Transação aberta na confirmação do pedido (tabs/fmDSL.cpp)."_s);
 
-    const DSLControlesSuspensos suspensos(tbProdutos, false);
+    const TLinhasSuspensas suspensos(tbProdutos, false);
     if (renumerarPorCodigo_ < 0)
         renumerarPorCodigo_ = Funcoes::ReadSystemConfig(0, Funcoes::SC_CONFIGURACOES, u"RenumerarPorCodigo"_s, 0) == 1;
     if (renumerarPorCodigo_ == 1 && !fiscal) SubOrdemPorCodigo();
@@ -677,7 +658,7 @@ void T_fmDSL::tbPedidosBeforePost(TDataSet *)
 void T_fmDSL::SubOrdemPorCodigo()
 {
     const QScopedValueRollback carregando(Carregando, true);
-    const DSLControlesSuspensos suspensos(tbProdutos);
+    const TLinhasSuspensas suspensos(tbProdutos);
     tbProdutos->SortOnFields(u"Pedido;Produto"_s, true, false);
     int item = 0;
     for (tbProdutos->First(); !tbProdutos->Eof(); tbProdutos->Next()) {

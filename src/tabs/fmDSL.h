@@ -77,6 +77,35 @@ public:
                           qint32 Ambiente);
 
 protected:
+    // Field tag bits of the shared field preparation: 1 zero is a value, 2 signed.
+    static constexpr int ZeroEhValor = 1;
+    static constexpr int ComSinal = 2;
+
+    // Keeps a dataset's controls still for a scope; with mantemALinha the row current at the
+    // start is current again at the end (through a bookmark).
+    class TLinhasSuspensas {
+    public:
+        explicit TLinhasSuspensas(TDataSet *ds, bool mantemALinha = true);
+        ~TLinhasSuspensas();
+        TLinhasSuspensas(const TLinhasSuspensas &) = delete;
+        TLinhasSuspensas &operator=(const TLinhasSuspensas &) = delete;
+
+    private:
+        TDataSet *ds_;
+        qint64 marca_ = 0;
+    };
+
+    // A box of the window bound to a field of a source.
+    template <typename Edit>
+    static Edit *Caixa(QWidget *parent, const QString &nome, TDataSource *fonte, const QString &campo)
+    {
+        auto *e = new Edit(parent);
+        e->setObjectName(nome);
+        e->SetDataSource(fonte);
+        e->SetDataField(campo);
+        return e;
+    }
+
     // Writes the confirmed order: called once per confirmation, lines sorted in item order,
     // no transaction open. Raising keeps the order and its lines on screen.
     virtual void Gravar() {}

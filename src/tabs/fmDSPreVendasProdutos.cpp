@@ -33,9 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Field tag bits of the shared field preparation: 1 zero is a value, 2 signed.
-constexpr int PvZeroEhValor = 1;
-constexpr int PvComSinal = 2;
 // Produtos.Status: the price may be typed; fractional items share the highest price.
 constexpr int EditarPreco = 0x80;
 constexpr int MaiorPreco = 0x8000;
@@ -51,17 +48,6 @@ int larguraDoCaixa()
     return std::max(40, caixa ? caixa->Colunas() : 0);
 }
 
-// Keeps the lines' controls still for a scope.
-class LinhasSuspensas {
-public:
-    explicit LinhasSuspensas(TDataSet *ds) : ds_(ds) { ds_->DisableControls(); }
-    ~LinhasSuspensas() { ds_->EnableControls(); }
-    LinhasSuspensas(const LinhasSuspensas &) = delete;
-    LinhasSuspensas &operator=(const LinhasSuspensas &) = delete;
-
-private:
-    TDataSet *ds_;
-};
 
 } // namespace
 
@@ -140,9 +126,9 @@ void T_fmDSPreVendasProdutos::FormCreate()
     InfoPedido = {};
     antigos_.clear();
     // Prices and the order's total keep a typed zero; the total may be negative.
-    tbProdutos->FieldByName(u"PreçoDeVenda"_s)->Tag |= PvZeroEhValor;
-    tbProdutos->FieldByName(u"Preço"_s)->Tag |= PvZeroEhValor;
-    tbPedidos->FieldByName(u"SubTotal"_s)->Tag |= PvZeroEhValor | PvComSinal;
+    tbProdutos->FieldByName(u"PreçoDeVenda"_s)->Tag |= ZeroEhValor;
+    tbProdutos->FieldByName(u"Preço"_s)->Tag |= ZeroEhValor;
+    tbPedidos->FieldByName(u"SubTotal"_s)->Tag |= ZeroEhValor | ComSinal;
     Finalidade = FuncoesBusca::fiVenda;
     PerguntarImpressao = false;
     UsarAmbiente = true;
@@ -151,7 +137,7 @@ void T_fmDSPreVendasProdutos::FormCreate()
     // A stored line of quantity 0 (a returned item) loads and saves as it is.
     for (const QString &nome : {u"QDE"_s, u"Total"_s}) {
         TField *f = tbProdutos->FieldByName(nome);
-        f->Tag |= PvComSinal | PvZeroEhValor;
+        f->Tag |= ComSinal | ZeroEhValor;
         f->MaxValue = MaiorValor;
         f->MinValue = -MaiorValor;
     }
@@ -249,7 +235,7 @@ void T_fmDSPreVendasProdutos::carregaPedido()
     if (!FuncoesGrava::GetPedido_Produto(Pedido, 0, 0, linhas) || linhas.isEmpty()) return;
     {
         const QScopedValueRollback carregando(Carregando, true);
-        const LinhasSuspensas suspensas(tbProdutos);
+        const TLinhasSuspensas suspensas(tbProdutos, false);
         TField *produto = tbProdutos->FieldByName(u"Produto"_s);
         for (const FuncoesGrava::TInfoPedido_Produto &l : std::as_const(linhas)) {
             // Every entered line, also one of quantity 0 or below: saving the order rewrites
@@ -384,7 +370,7 @@ void T_fmDSPreVendasProdutos::SubMaiorPreco()
     const QVariant categoriaDaPostada = categoria->Value();
 
     const QScopedValueRollback carregando(Carregando, true);
-    const LinhasSuspensas suspensas(tbProdutos);
+    const TLinhasSuspensas suspensas(tbProdutos, false);
     tbProdutos->SortOnFields(u"Seqüencial"_s, true, false);
     tbProdutos->Locate(u"Seqüencial"_s, postada);
     // Backwards from the posted line, while the fractions do not yet make a whole item.

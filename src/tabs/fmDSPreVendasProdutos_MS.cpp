@@ -30,22 +30,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int MsZeroEhValor = 1;
 // Lançamentos.Status: the tab pays the service charge.
 constexpr int TaxaDeServico = 64;
 // Atendimentos.Status: the number is inactive.
 constexpr int AtendimentoInativo = 1;
 // Lançamentos.Tipo: a sale has this bit over its kind's base type.
 constexpr int BitDeVenda = 16;
-
-TDBEdit *msCaixa(QWidget *parent, const QString &nome, TDataSource *fonte, const QString &campo)
-{
-    auto *e = new TDBEdit(parent);
-    e->setObjectName(nome);
-    e->SetDataSource(fonte);
-    e->SetDataField(campo);
-    return e;
-}
 
 } // namespace
 
@@ -75,20 +65,20 @@ T_fmDSPreVendasProdutos_MS::T_fmDSPreVendasProdutos_MS(QWidget *parent) : T_fmDS
     auto *cabecalho = new QGridLayout;
     cabecalho->setContentsMargins(0, 0, 0, 4);
     cabecalho->setHorizontalSpacing(6);
-    edAtendimento = msCaixa(pnCampos, u"edAtendimento"_s, dsPedidos, u"Atendimento"_s);
-    edVendedor = msCaixa(pnCampos, u"edVendedor"_s, dsPedidos, u"Vendedor"_s);
+    edAtendimento = Caixa<TDBEdit>(pnCampos, u"edAtendimento"_s, dsPedidos, u"Atendimento"_s);
+    edVendedor = Caixa<TDBEdit>(pnCampos, u"edVendedor"_s, dsPedidos, u"Vendedor"_s);
     lcVendedor = new TDBLookupComboBox(pnCampos);
     lcVendedor->setObjectName(u"lcVendedor"_s);
     lcVendedor->SetDataSource(dsPedidos);
     lcVendedor->SetDataField(u"Vendedor"_s);
     lcVendedor->setToolTip(u"Informe um vendedor"_s);
     lcVendedor->setMaxVisibleItems(12);
-    edSenha = msCaixa(pnCampos, u"edSenha"_s, dsPedidos, u"Senha"_s);
+    edSenha = Caixa<TDBEdit>(pnCampos, u"edSenha"_s, dsPedidos, u"Senha"_s);
     edSenha->setEchoMode(QLineEdit::Password);
-    edCliente = msCaixa(pnCampos, u"edCliente"_s, dsPedidos, u"Cliente"_s);
-    edClienteNome = msCaixa(pnCampos, u"edClienteNome"_s, dsPedidos, u"Nome"_s);
+    edCliente = Caixa<TDBEdit>(pnCampos, u"edCliente"_s, dsPedidos, u"Cliente"_s);
+    edClienteNome = Caixa<TDBEdit>(pnCampos, u"edClienteNome"_s, dsPedidos, u"Nome"_s);
     edClienteNome->setEnabled(false);
-    edMemorando = msCaixa(pnCampos, u"edMemorando"_s, dsPedidos, u"Memorando"_s);
+    edMemorando = Caixa<TDBEdit>(pnCampos, u"edMemorando"_s, dsPedidos, u"Memorando"_s);
 
     lbAtendimento_ = new QLabel(pnCampos);
     lbAtendimento_->setBuddy(edAtendimento);
@@ -142,7 +132,7 @@ void T_fmDSPreVendasProdutos_MS::FormCreate()
     // The header is typed before the lines.
     OrdenaTabulacao({edAtendimento, edVendedor, lcVendedor, edSenha, edCliente, edClienteNome, edMemorando});
     ExigirProdutos = 1;
-    vendedor->Tag |= MsZeroEhValor;
+    vendedor->Tag |= ZeroEhValor;
     if (auto *dados = qobject_cast<T_dmDefault *>(T_dmVendas::dmVendas())) {
         lcVendedor->SetListSource(dados->dsGarcons);
         lcVendedor->SetKeyField(u"Código"_s);

@@ -7,6 +7,7 @@
 #include "BytesImpressos.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SpoolDeTeste.h"
 
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesArquivos.h"
@@ -75,14 +76,7 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Constantes::InitConstantes();
-        ASSERT_TRUE(pasta_.isValid());
-        ASSERT_TRUE(QDir().mkpath(spool()));
-        Plataforma::TOpcoesDaImpressao opcoes;
-        opcoes.PastaDeSpool = spool();
-        opcoes.DestinosCups = [] { return QList<Plataforma::TDestinoCups>(); };
-        servicos_ = std::make_unique<Plataforma::TImpressaoDaMaquina>(opcoes);
-        Plataforma::SetImpressao(servicos_.get());
-        Impressoras::EsvaziaCache();
+        ASSERT_TRUE(spool_.Instala());
         ImpressoraDoCaixaTexto::SetRelogio([] { return TDateTime::encode(2026, 12, 15, 14, 30); });
 
         Funcoes::TInfoSessao &s = Funcoes::InfoSessao();
@@ -127,8 +121,7 @@ protected:
     void TearDown() override
     {
         caixa_.reset();
-        Impressoras::EsvaziaCache();
-        Plataforma::SetImpressao(nullptr);
+        spool_.Desinstala();
         ImpressoraDoCaixaTexto::SetRelogio({});
         Funcoes::EsqueceDadosDaEmpresa();
         Funcoes::SetSharedSettingReader({});
@@ -139,7 +132,7 @@ protected:
         SchemaDatabaseTest::TearDown();
     }
 
-    QString spool() const { return pasta_.path() + QStringLiteral("/spool"); }
+    QString spool() const { return spool_.Pasta(); }
     QString arquivo() const { return spool() + QStringLiteral("/caixa.prn"); }
 
     // The cash printer of computer 1 and cash account 1 on the spool file, with the items of
@@ -230,8 +223,7 @@ protected:
     std::unique_ptr<TCustomImpressoraDoCaixa> caixa_;
 
 private:
-    QTemporaryDir pasta_;
-    std::unique_ptr<Plataforma::TImpressaoDaMaquina> servicos_;
+    SpoolDeTeste spool_;
     Funcoes::TInfoSessao sessao_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SpoolDeTeste.h"
 #include "TestHelpers.h"
 
 #include "core/config/DadosDaEmpresa.h"
@@ -113,14 +114,7 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Constantes::InitConstantes();
-        ASSERT_TRUE(pasta_.isValid());
-        ASSERT_TRUE(QDir().mkpath(spool()));
-        Plataforma::TOpcoesDaImpressao opcoes;
-        opcoes.PastaDeSpool = spool();
-        opcoes.DestinosCups = [] { return QList<Plataforma::TDestinoCups>(); };
-        servicos_ = std::make_unique<Plataforma::TImpressaoDaMaquina>(opcoes);
-        Plataforma::SetImpressao(servicos_.get());
-        Impressoras::EsvaziaCache();
+        ASSERT_TRUE(spool_.Instala());
         ImpressoraDoCaixaTexto::SetRelogio([] { return TDateTime::encode(2026, 12, 15, 14, 30); });
         for (const char *sql : {
                  "UPDATE Unidades SET Nome = 'BAR DO ZÉ', RazãoSocial = 'BAR DO ZÉ LTDA', Cidade = 'SÃO PAULO', "
@@ -136,8 +130,7 @@ protected:
     void TearDown() override
     {
         caixa_.reset();
-        Impressoras::EsvaziaCache();
-        Plataforma::SetImpressao(nullptr);
+        spool_.Desinstala();
         ImpressoraDoCaixaTexto::SetRelogio({});
         Funcoes::EsqueceDadosDaEmpresa();
         FuncoesInfo::FinalizaFuncoesInfo();
@@ -145,7 +138,7 @@ protected:
     }
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
 
-    QString spool() const { return pasta_.path() + QStringLiteral("/spool"); }
+    QString spool() const { return spool_.Pasta(); }
     QString arquivo() const { return spool() + QStringLiteral("/caixa.prn"); }
 
     void leiaute(const char *texto) { Funcoes::WriteSystemConfig(0, u8("CONFIGURAÇÕES"), QStringLiteral("NF"), u8(texto)); }
@@ -199,8 +192,7 @@ protected:
     std::unique_ptr<TImpressoraDoCaixa_NF> caixa_;
 
 private:
-    QTemporaryDir pasta_;
-    std::unique_ptr<Plataforma::TImpressaoDaMaquina> servicos_;
+    SpoolDeTeste spool_;
 };
 
 TEST_P(NFTeste, WithoutAnInvoiceCodeOnlyTheReceiptPrints)

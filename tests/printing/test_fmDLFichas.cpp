@@ -4,6 +4,7 @@
 
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SpoolDeTeste.h"
 #include "Teclado.h"
 
 #include "Texto.h"
@@ -34,14 +35,7 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Constantes::InitConstantes();
-        ASSERT_TRUE(pasta_.isValid());
-        ASSERT_TRUE(QDir().mkpath(spool()));
-        Plataforma::TOpcoesDaImpressao opcoes;
-        opcoes.PastaDeSpool = spool();
-        opcoes.DestinosCups = [] { return QList<Plataforma::TDestinoCups>(); };
-        servicos_ = std::make_unique<Plataforma::TImpressaoDaMaquina>(opcoes);
-        Plataforma::SetImpressao(servicos_.get());
-        Impressoras::EsvaziaCache();
+        ASSERT_TRUE(spool_.Instala());
         fmDLFichas::SetRelogio([] { return TDateTime::encode(2026, 12, 15, 14, 30); });
         sessao_ = Funcoes::InfoSessao();
         Funcoes::TInfoSessao &s = Funcoes::InfoSessao();
@@ -56,15 +50,14 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            Impressoras::EsvaziaCache();
-            Plataforma::SetImpressao(nullptr);
+            spool_.Desinstala();
             fmDLFichas::SetRelogio({});
             Funcoes::InfoSessao() = sessao_;
         }
         SchemaDatabaseTest::TearDown();
     }
     bool Pronto() const { return !IsSkipped() && !HasFatalFailure(); }
-    QString spool() const { return pasta_.path() + QStringLiteral("/spool"); }
+    QString spool() const { return spool_.Pasta(); }
     QString arquivo() const { return spool() + QStringLiteral("/ficha.prn"); }
     // A 48-column thermal printer whose condensed pitch holds 64 columns.
     QString descricao() const { return arquivo() + QStringLiteral(";DRIVER=BEMATECH_TH;COLUNAS=48;CODEPAGE=850"); }
@@ -102,8 +95,7 @@ protected:
         return f;
     }
 
-    QTemporaryDir pasta_;
-    std::unique_ptr<Plataforma::TImpressaoDaMaquina> servicos_;
+    SpoolDeTeste spool_;
     Funcoes::TInfoSessao sessao_;
 };
 

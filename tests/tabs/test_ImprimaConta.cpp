@@ -7,6 +7,7 @@
 
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SpoolDeTeste.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
@@ -145,14 +146,7 @@ protected:
         s.NomeDoProduto = u"GestãoBar"_s;
         s.VersaoDoProduto = u"0.1.0"_s;
 
-        ASSERT_TRUE(pasta_.isValid());
-        ASSERT_TRUE(QDir().mkpath(spool()));
-        Plataforma::TOpcoesDaImpressao opcoes;
-        opcoes.PastaDeSpool = spool();
-        opcoes.DestinosCups = [] { return QList<Plataforma::TDestinoCups>(); };
-        servicos_ = std::make_unique<Plataforma::TImpressaoDaMaquina>(opcoes);
-        Plataforma::SetImpressao(servicos_.get());
-        Impressoras::EsvaziaCache();
+        ASSERT_TRUE(spool_.Instala());
         ImpressoraDoCaixaTexto::SetRelogio([] { return TDateTime::encode(2026, 12, 15, 14, 30); });
         FuncoesRestaurante::RelogioDaConta = [] { return TDateTime::encode(2026, 12, 15, 14, 30); };
 
@@ -171,8 +165,7 @@ protected:
             FuncoesRestaurante::AntesDeGravarAConta = {};
             FuncoesRestaurante::RelogioDaConta = {};
             ImpressoraDoCaixaTexto::SetRelogio({});
-            Impressoras::EsvaziaCache();
-            Plataforma::SetImpressao(nullptr);
+            spool_.Desinstala();
             if (!fiscal_.isEmpty()) {
                 Plataforma::TImpressoraFiscalEmulada::Esquece(fiscal_);
                 Plataforma::TBibliotecaFiscal::DefineLocalizador({});
@@ -190,7 +183,7 @@ protected:
     }
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
 
-    QString spool() const { return pasta_.path() + u"/spool"_s; }
+    QString spool() const { return spool_.Pasta(); }
     QString arquivo() const { return spool() + u"/caixa.prn"_s; }
     // What reached the printer, as lines.
     QStringList impresso()
@@ -273,7 +266,7 @@ protected:
     {
         ImpressoraDoCaixa::Libera();
         caixa_ = nullptr;
-        fiscal_ = pasta_.path() + u"/fiscal"_s;
+        fiscal_ = spool_.Raiz() + u"/fiscal"_s;
         ASSERT_TRUE(QDir().mkpath(fiscal_));
         QFile ini(fiscal_ + u"/BEMAFI32.INI"_s);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -292,8 +285,7 @@ protected:
     FuncoesInfo::TInfoTipoAtendimento tipoLido_;
 
 private:
-    QTemporaryDir pasta_;
-    std::unique_ptr<Plataforma::TImpressaoDaMaquina> servicos_;
+    SpoolDeTeste spool_;
     Funcoes::TInfoSessao sessao_;
 };
 

@@ -6,6 +6,7 @@
 #include "BytesImpressos.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SpoolDeTeste.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -52,14 +53,7 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Constantes::InitConstantes();
-        ASSERT_TRUE(pasta_.isValid());
-        ASSERT_TRUE(QDir().mkpath(spool()));
-        Plataforma::TOpcoesDaImpressao opcoes;
-        opcoes.PastaDeSpool = spool();
-        opcoes.DestinosCups = [] { return QList<Plataforma::TDestinoCups>(); };
-        servicos_ = std::make_unique<Plataforma::TImpressaoDaMaquina>(opcoes);
-        Plataforma::SetImpressao(servicos_.get());
-        Impressoras::EsvaziaCache();
+        ASSERT_TRUE(spool_.Instala());
         FuncoesRestaurante::SetRelogioDasComandas([] { return TDateTime::encode(2026, 12, 15, 14, 30); });
         sessao_ = Funcoes::InfoSessao();
         Funcoes::InfoSessao().NomeDaRede = u"CAIXA01"_s;
@@ -103,8 +97,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            Impressoras::EsvaziaCache();
-            Plataforma::SetImpressao(nullptr);
+            spool_.Desinstala();
             FuncoesRestaurante::SetRelogioDasComandas({});
             Funcoes::InfoSessao() = sessao_;
             FuncoesGrava::FinalizaFuncoesGrava();
@@ -117,7 +110,7 @@ protected:
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
     bool Pronto() const { return !IsSkipped() && !HasFatalFailure(); }
 
-    QString spool() const { return pasta_.path() + u"/spool"_s; }
+    QString spool() const { return spool_.Pasta(); }
     QString arquivo(int impressora) const { return spool() + (impressora == Cozinha ? u"/cozinha.prn"_s : u"/bar.prn"_s); }
 
     // The kitchen and bar printers with the given items; the printers are made now so that
@@ -185,8 +178,7 @@ protected:
         return n;
     }
 
-    QTemporaryDir pasta_;
-    std::unique_ptr<Plataforma::TImpressaoDaMaquina> servicos_;
+    SpoolDeTeste spool_;
     Funcoes::TInfoSessao sessao_;
     qint32 lancamento_ = 0;
     qint32 pedido_ = 0;

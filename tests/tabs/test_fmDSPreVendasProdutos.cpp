@@ -8,6 +8,7 @@
 #include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SpoolDeTeste.h"
 #include "Teclado.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
@@ -61,14 +62,7 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Constantes::InitConstantes();
-        ASSERT_TRUE(pasta_.isValid());
-        ASSERT_TRUE(QDir().mkpath(spool()));
-        Plataforma::TOpcoesDaImpressao opcoes;
-        opcoes.PastaDeSpool = spool();
-        opcoes.DestinosCups = [] { return QList<Plataforma::TDestinoCups>(); };
-        servicos_ = std::make_unique<Plataforma::TImpressaoDaMaquina>(opcoes);
-        Plataforma::SetImpressao(servicos_.get());
-        Impressoras::EsvaziaCache();
+        ASSERT_TRUE(spool_.Instala());
         sessao_ = Funcoes::InfoSessao();
         Funcoes::InfoSessao().NomeDoUsuario = u"MARIA"_s;
         const QString cozinha = arquivo(MsCozinha) + u";DRIVER=TEXT;COLUNAS=40"_s;
@@ -165,8 +159,7 @@ protected:
             FuncoesBusca::FieldForControl = {};
             FuncoesBusca::VerificaSenha = {};
             FuncoesBusca::SenhaAtualizada = {};
-            Impressoras::EsvaziaCache();
-            Plataforma::SetImpressao(nullptr);
+            spool_.Desinstala();
             Funcoes::InfoSessao() = sessao_;
             FuncoesPedidos::FinalizaFuncoesPedidos();
             FuncoesGrava::FinalizaFuncoesGrava();
@@ -188,7 +181,7 @@ protected:
         FuncoesInfo::GetInfoTipoAtendimento(-1, vazio);
     }
 
-    QString spool() const { return pasta_.path() + u"/spool"_s; }
+    QString spool() const { return spool_.Pasta(); }
     QString arquivo(int impressora) const { return spool() + (impressora == MsCozinha ? u"/cozinha.prn"_s : u"/bar.prn"_s); }
     QString impresso(int impressora)
     {
@@ -274,8 +267,7 @@ protected:
     };
     QList<TAutorizacaoPedida> autorizacoes_;
     bool autoriza_ = true;
-    QTemporaryDir pasta_;
-    std::unique_ptr<Plataforma::TImpressaoDaMaquina> servicos_;
+    SpoolDeTeste spool_;
     Funcoes::TInfoSessao sessao_;
     T_fmDSPreVendasProdutos_MS *form_ = nullptr;
 };
