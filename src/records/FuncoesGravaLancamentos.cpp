@@ -53,19 +53,20 @@ TQuery *abreSomaDaComanda(qint32 Codigo)
     const QString agora = DataBase::SrvNow();
     std::unique_ptr<TConsultaGuardada> &c = consultas[agora];
     if (!c) {
-        const QString soma = QStringLiteral(
-            "COALESCE((SELECT SUM(PP.PreçoTotal) FROM Pedidos_Produtos PP INNER JOIN Pedidos P ON P.Código = PP.Pedido "
-            "WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)), 0)");
+        // The lines are summed once, in a derived table both values read (PostgreSQL gives its
+        // column back beside the row's: no column of the tab bears its name).
         c = std::make_unique<TConsultaGuardada>(
-            QStringLiteral("UPDATE Lançamentos SET ValorDoLançamento = NULLIF(") + soma
-            + QStringLiteral(", 0), ValorTotal = NULLIF(") + soma
-            + QStringLiteral(" - COALESCE(Abatimento, 0) + COALESCE(Encargos, 0) + COALESCE(ContraVale, 0) + "
-                             "COALESCE(Consumação, 0) + COALESCE(ValorDoFrete, 0), 0), DataDeEdição = ")
+            QStringLiteral(
+                "UPDATE Lançamentos SET ValorDoLançamento = NULLIF(S.Soma, 0), ValorTotal = NULLIF(S.Soma - "
+                "COALESCE(Abatimento, 0) + COALESCE(Encargos, 0) + COALESCE(ContraVale, 0) + COALESCE(Consumação, 0) + "
+                "COALESCE(ValorDoFrete, 0), 0), DataDeEdição = ")
             + agora
-            + QStringLiteral(" WHERE (Código = :C) AND (DataDeEmissão IS NULL) AND (ConexãoDaEmissão IS NULL) "
-                             "RETURNING *"));
+            + QStringLiteral(
+                " FROM (SELECT COALESCE(SUM(PP.PreçoTotal), 0) AS Soma FROM Pedidos_Produtos PP INNER JOIN Pedidos P "
+                "ON P.Código = PP.Pedido WHERE (P.Lançamento = :L) AND (PP.SubItem = 0)) S "
+                "WHERE (Código = :C) AND (DataDeEmissão IS NULL) AND (ConexãoDaEmissão IS NULL) RETURNING *"));
     }
-    return c->Abre(QVariantList{Codigo, Codigo, Codigo});
+    return c->Abre(QVariantList{Codigo, Codigo});
 }
 TConsultaGuardada g_planos(QStringLiteral(
     "SELECT * FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = :L) AND (SP < :SP) ORDER BY SP"));
