@@ -2,6 +2,7 @@
 
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
+#include "tabs/fmDSPreVendasEntrega.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
 
@@ -50,7 +51,7 @@ void Restaura()
     indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
     indisponivel(Reabrir, "T_fmDSPreVendasReabrir");
     indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");
-    indisponivel(EnviarLancamento, "T_fmDSPreVendasEntrega");
+    EnviarLancamento = fmDSPreVendasEntrega::EnviarLancamento;
     indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
     InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;

@@ -7,6 +7,12 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
+#include "cash/FuncoesCaixaValidacao.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
+#include "shell/FuncoesForm.h"
+#include "shell/fmDLLookup.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesGravaLancamentos.h"
@@ -111,6 +117,29 @@ qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info, bool Criar)
     }
     devolve(Info, novo);
     return novo.Codigo;
+}
+
+qint32 ComandaDigitada(QWidget *Controle, TField *Campo, const QString &Texto, TInfoLancamento &Comanda)
+{
+    qint32 numero = 0;
+    if (Texto.trimmed() == u"*") {
+        const QVariant escolha = fmDLLookup::LookupResult(
+            Controle, u8("Lançamentos"), {}, {}, u8("Código;Atendimento;DataDaInclusão"), {},
+            u8("Lançamento:\"DF=") + Constantes::FormatoDoLancamento + u8("\";Atendimento:\"DF=#000\";Abertura"),
+            u8("(DataDeEmissão IS NULL) AND (Tipo BETWEEN 1 AND 64)"));
+        if (Funcoes::VarIsNullOrEmpty(escolha)) throw EAbort();
+        numero = escolha.toList().value(0).toInt();
+    } else {
+        numero = Campo->Convert(Texto.trimmed()).toInt();
+    }
+    TInfoLancamento comanda;
+    if (!FuncoesGrava::GetLancamento(numero, comanda, false))
+        FuncoesForm::FieldValidateError(Campo, u8("Desculpe, ") + FuncoesGerais::DescricaoDoAtendimento(numero)
+                                                   + u8(" não está disponível, por favor confira a sua existência."));
+    FuncoesCaixa::ValidaLancamento(Controle, comanda,
+                                   FuncoesCaixa::vlExiste | FuncoesCaixa::vlNaoExcluido | FuncoesCaixa::vlAberto);
+    Comanda = comanda;
+    return numero;
 }
 
 qint32 VendedorDoLancamento(qint32 Lancamento)

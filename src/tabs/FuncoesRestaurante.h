@@ -12,6 +12,8 @@
 #include <functional>
 
 
+class QWidget;
+class TField;
 namespace FuncoesGrava {
 struct TInfoLancamento;
 }
@@ -31,6 +33,13 @@ using FuncoesGrava::TInfoLancamento;
 // it, undone alone when another station won. Info, when given, receives the tab read or
 // written (blank when nothing was found).
 qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info = nullptr, bool Criar = false);
+
+// The tab a dialog's tab box names as typed: "*" chooses among the open tabs (cancelled by the
+// operator: EAbort), a number is a service number or a launch code. A tab that does not exist
+// is refused on the field ("... não está disponível, por favor confira a sua existência."),
+// one that cannot take a change (deleted, closed, held for closing) by the launch checks on
+// Controle. Gives the number that named it; Comanda holds the tab.
+qint32 ComandaDigitada(QWidget *Controle, TField *Campo, const QString &Texto, TInfoLancamento &Comanda);
 
 // The seller of a tab's orders (the newest order's), 0 when it has none.
 qint32 VendedorDoLancamento(qint32 Lancamento);

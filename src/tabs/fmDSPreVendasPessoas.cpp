@@ -13,7 +13,7 @@
 #include "records/FuncoesGravaLancamentos.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
-#include "shell/fmDLLookup.h"
+#include "tabs/FuncoesRestaurante.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtWidgets/QGridLayout>
@@ -162,23 +162,8 @@ void T_fmDSPreVendasPessoas::carregaAtendimento(TField *Campo, const QString &Te
         Campo->Clear();
         return;
     }
-    qint32 numero = 0;
-    if (texto == u"*") {
-        const QVariant escolha = fmDLLookup::LookupResult(
-            edAtendimento, u8("Lançamentos"), {}, {}, u8("Código;Atendimento;DataDaInclusão"), {},
-            u8("Lançamento:\"DF=") + Constantes::FormatoDoLancamento + u8("\";Atendimento:\"DF=#000\";Abertura"),
-            u8("(DataDeEmissão IS NULL) AND (Tipo BETWEEN 1 AND 64)"));
-        if (Funcoes::VarIsNullOrEmpty(escolha)) throw EAbort();
-        numero = escolha.toList().value(0).toInt();
-    } else {
-        numero = Campo->Convert(texto).toInt();
-    }
     TInfoLancamento comanda;
-    if (!FuncoesGrava::GetLancamento(numero, comanda, false))
-        FuncoesForm::FieldValidateError(Campo, u8("Desculpe, ") + FuncoesGerais::DescricaoDoAtendimento(numero)
-                                                   + u8(" não está disponível, por favor confira a sua existência."));
-    FuncoesCaixa::ValidaLancamento(edAtendimento, comanda,
-                                   FuncoesCaixa::vlExiste | FuncoesCaixa::vlNaoExcluido | FuncoesCaixa::vlAberto);
+    const qint32 numero = FuncoesRestaurante::ComandaDigitada(edAtendimento, Campo, texto, comanda);
     *comanda_ = comanda;
     Campo->SetValue(comanda.Atendimento != 0 ? comanda.Atendimento : numero);
 }
