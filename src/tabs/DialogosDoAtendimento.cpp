@@ -2,6 +2,7 @@
 
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
+#include "tabs/fmDSPreVendasImprimirConta.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
 
@@ -45,7 +46,7 @@ void Restaura()
     ProcPedido = fmDSPreVendasProdutos::ProcPedido;
     indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
     indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
-    indisponivel(ImprimirConta, "T_fmDSPreVendasImprimirConta");
+    ImprimirConta = fmDSPreVendasImprimirConta::ImprimirConta;
     indisponivel(DesfazerLancamento, "T_fmDSPreVendasDesfazer");
     indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
     indisponivel(Reabrir, "T_fmDSPreVendasReabrir");
