@@ -5,6 +5,7 @@
 #include "tabs/fmDSPreVendasImprimirConta.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
+#include "tabs/fmDSPreVendasReabrir.h"
 
 namespace DialogosDoAtendimento {
 
@@ -49,7 +50,7 @@ void Restaura()
     ImprimirConta = fmDSPreVendasImprimirConta::ImprimirConta;
     indisponivel(DesfazerLancamento, "T_fmDSPreVendasDesfazer");
     indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
-    indisponivel(Reabrir, "T_fmDSPreVendasReabrir");
+    Reabrir = fmDSPreVendasReabrir::Reabrir;
     indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");
     indisponivel(EnviarLancamento, "T_fmDSPreVendasEntrega");
     indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
