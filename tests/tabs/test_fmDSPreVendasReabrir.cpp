@@ -1,7 +1,7 @@
 // Reopening a billed tab typed as a cashier types it, on both engines: the supervisor's name
 // and password checked against the reopening right, the bill-printed bit cleared with its
 // audit row, the "REABERTURA" voucher on a file printer (and the choice remembered), a tab
-// never billed refused, and a tab that another station marked, closed or changed after it was
+// never billed, closed or marked for closing refused, and a tab that another station marked, closed or changed after it was
 // read left as it was.
 
 #include "JanelaModal.h"
@@ -203,6 +203,8 @@ TEST_P(Reabertura, OnlyAnOpenTabWhoseBillWasPrintedIsTaken)
     if (IsSkipped()) return;
     conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Atendimento, Cliente, Status, DataDeEmissão) "
                       "VALUES (10002, 1, 17, 12, '0', 96, '2026-12-16 10:00:00.000')"));
+    conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Atendimento, Cliente, Status, ConexãoDaEmissão) "
+                      "VALUES (10003, 1, 17, 18, '0', 96, 99)"));
     conn().Execute(u8("INSERT INTO Atendimentos (Unidade, Atendimento, Tipo, Status) VALUES (1, 17, 1, 0)"));
     qint32 numero = 0;
     const bool reabriu = abre(numero, false, [&](T_fmDSPreVendasReabrir *w) {
@@ -214,6 +216,7 @@ TEST_P(Reabertura, OnlyAnOpenTabWhoseBillWasPrintedIsTaken)
             {"10001", "Desculpe, ", " sem conta impressa."},
             {"17", "Desculpe, ", " não está disponível, por favor confira a sua existência."},
             {"10002", "Desculpe, ", " já foi encerrado."},
+            {"10003", "Desculpe, ", " está bloqueado."},   // marked for closing by another station
         };
         for (const Caso &c : casos) {
             SCOPED_TRACE(c.digitado);
