@@ -3,8 +3,10 @@
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasEntrega.h"
+#include "tabs/fmDSPreVendasImprimirConta.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
+#include "tabs/fmDSPreVendasReabrir.h"
 
 namespace DialogosDoAtendimento {
 
@@ -46,10 +48,10 @@ void Restaura()
     ProcPedido = fmDSPreVendasProdutos::ProcPedido;
     indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
     indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
-    indisponivel(ImprimirConta, "T_fmDSPreVendasImprimirConta");
+    ImprimirConta = fmDSPreVendasImprimirConta::ImprimirConta;
     indisponivel(DesfazerLancamento, "T_fmDSPreVendasDesfazer");
     indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
-    indisponivel(Reabrir, "T_fmDSPreVendasReabrir");
+    Reabrir = fmDSPreVendasReabrir::Reabrir;
     indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");
     EnviarLancamento = fmDSPreVendasEntrega::EnviarLancamento;
     indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");

@@ -30,6 +30,8 @@ extern std::function<bool(qint32 &Lancamento)> DesfazerLancamento;
 // Moving an order, a line (its product and quantity) or a whole tab to Destino (0: a new tab of
 // the kind dropped on).
 extern std::function<bool(qint32 Origem, qint32 Pedido, qint32 Produto, double Quantidade, qint32 &Destino)> Transferir2;
+// Reopening a billed tab: Numero as for the bill (with the second argument the number cannot be
+// changed); Numero comes back as the tab's launch code.
 extern std::function<bool(qint32 &Numero, bool Perguntar)> Reabrir;
 extern std::function<bool(qint32 &Lancamento)> ExcluirAtendimento;
 extern std::function<bool(qint32 &Lancamento)> EnviarLancamento;
@@ -77,8 +79,8 @@ template <typename F> bool Disponivel(const std::function<F> &Rotina)
     return Rotina && !Rotina.template target<TIndisponivel>();
 }
 
-// Puts every routine back to its own: the people dialog, the order entry, the bill, the
-// production tickets, and
+// Puts every routine back to its own: the people dialog, the order entry, the bill dialog and
+// the bill, the reopening, the production tickets, and
 // the "not available yet" message for the others (tests).
 void Restaura();
 

@@ -25,6 +25,7 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "records/FuncoesPedidos.h"
+#include "security/Senhas.h"
 #include "shell/DBControls.h"
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
@@ -32,6 +33,7 @@
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasProdutos_MS.h"
+#include "tabs/fmDSPreVendasReabrir.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -525,7 +527,9 @@ TEST_P(EntradaDeMesas, ABilledTabIsRefusedWhenNotReopened)
     qint32 lancamento = primeiraRodada(pedido);
     conn().Execute(u8("UPDATE Lançamentos SET Status = Status + 32 WHERE Código = :C"), {lancamento});
     abre(2, lancamento, pedido, [&](T_fmDSPreVendasProdutos_MS *f) {
-        f->buOK->click();
+        // the reopening is offered for the tab, and given up
+        JanelaModal::Com<T_fmDSPreVendasReabrir>([&] { f->buOK->click(); },
+                                                 [](T_fmDSPreVendasReabrir *r) { Teclado::Pressiona(Qt::Key_Escape); });
         ASSERT_EQ(boxes().shown().size(), 1);
         EXPECT_TRUE(boxes().last().text.endsWith(
             u" teve conta impressa.\r\n\r\nUse a opção de reabertura para a liberação do atendimento."_s))
@@ -535,6 +539,47 @@ TEST_P(EntradaDeMesas, ABilledTabIsRefusedWhenNotReopened)
         if (f->isVisible()) f->buCancelar->click();
     });
     EXPECT_EQ(conta("SELECT COUNT(*) FROM Auditoria"), 0);
+}
+
+// The reopening offered by the order entry, confirmed by a supervisor: the bill-printed bit
+// goes, and the new round is stored on the same tab.
+TEST_P(EntradaDeMesas, ABilledTabReopenedByASupervisorTakesTheNewRound)
+{
+    if (!Pronto()) return;
+    qint32 pedido = 0;
+    const qint32 lancamento = primeiraRodada(pedido);
+    conn().Execute(u8("UPDATE Lançamentos SET Status = Status + 32 WHERE Código = :C"), {lancamento});
+    conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Ativo, Usuário, Senha) VALUES (20, 'GERENTE', 1, 1, :S)"),
+                   {Senhas::HashSenha(u"Segredo#1"_s, 1000)});
+    for (const char *sql : {"INSERT INTO Regras (Código, Descrição) VALUES (3, 'GERENTES')",
+                            "INSERT INTO Fornecedores_Regras (Fornecedor, Regra, Status) VALUES (20, 3, 0)",
+                            "INSERT INTO Regras_Direitos (Regra, Aplicativo, Opção, Status, Direito_0, Direito_1, Direito_2, "
+                            "Direito_3, Direito_4, Direito_5, Direito_6) VALUES (3, 1, 'opVendasTre', 0, 1, 0, 0, 0, 0, 0, 0)"})
+        conn().Execute(u8(sql));
+    qint32 segundo = 0;
+    abre(1, segundo, 0, [&](T_fmDSPreVendasProdutos_MS *f) {
+        cabecalho(f->edAtendimento, u"5"_s);
+        paraAsLinhas();
+        linha(u"1*1254"_s);
+        JanelaModal::Com<T_fmDSPreVendasReabrir>([&] { f->buOK->click(); }, [](T_fmDSPreVendasReabrir *r) {
+            EXPECT_EQ(r->edLancamento->text(), u"005"_s);
+            EXPECT_FALSE(r->edLancamento->isEnabled()) << "the order's tab is fixed";
+            JanelaModal::Digita(r, u"edUsuario"_s, u"GERENTE"_s);
+            JanelaModal::Digita(r, u"edSenha"_s, u"Segredo#1"_s);
+            JanelaModal::Digita(r, u"edMotivo"_s, u"MAIS UMA RODADA"_s);
+            Teclado::Pressiona(Qt::Key_F12);
+        });
+        // the window stays for the next order
+        EXPECT_TRUE(f->isVisible());
+        f->buCancelar->click();
+        if (f->isVisible()) f->buCancelar->click();
+    });
+    EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().last().text.toStdString();
+    EXPECT_EQ(segundo, lancamento);
+    EXPECT_EQ(conta("SELECT Status FROM Lançamentos WHERE Código = :C", {lancamento}) & 32, 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Pedidos WHERE Lançamento = :C", {lancamento}), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Auditoria WHERE Procedimento2 = 'Reabertura'"), 1);
+    EXPECT_TRUE(impresso(MsBar).contains(u"CHOPE"_s));
 }
 
 TEST_P(EntradaDeMesas, ViewModeOnlyShows)
