@@ -12,6 +12,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
 #include "shell/FuncoesForm.h"
+#include "shell/ImpressoraDoCaixa.h"
 #include "shell/fmDLLookup.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
@@ -140,6 +141,13 @@ qint32 ComandaDigitada(QWidget *Controle, TField *Campo, const QString &Texto, T
                                    FuncoesCaixa::vlExiste | FuncoesCaixa::vlNaoExcluido | FuncoesCaixa::vlAberto);
     Comanda = comanda;
     return numero;
+}
+
+int ColunasDoCaixa()
+{
+    TInterfaceDoCaixa *caixa = ImpressoraDoCaixa::Atual();
+    const int colunas = caixa ? caixa->Colunas() : 0;
+    return colunas > 0 ? colunas : 40;
 }
 
 qint32 VendedorDoLancamento(qint32 Lancamento)

@@ -41,6 +41,9 @@ qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info = nullptr, b
 // Controle. Gives the number that named it; Comanda holds the tab.
 qint32 ComandaDigitada(QWidget *Controle, TField *Campo, const QString &Texto, TInfoLancamento &Comanda);
 
+// The cash printer's line width for the texts that go to it (40 without a printer that tells).
+int ColunasDoCaixa();
+
 // The seller of a tab's orders (the newest order's), 0 when it has none.
 qint32 VendedorDoLancamento(qint32 Lancamento);
 

@@ -273,7 +273,7 @@ void T_fmDSPreVendasEntrega::tbParametrosBeforePost(TDataSet *d)
 
     // 3. The note.
     TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
-    const int colunas = caixa ? caixa->Colunas() : 40;
+    const int colunas = FuncoesRestaurante::ColunasDoCaixa();
     QString anterior;
     const qint32 transportadorLido = comanda.Transportador.trimmed().toInt();
     if (transportadorLido > 0) {

@@ -23,6 +23,7 @@
 #include "shell/dmDefault.h"
 #include "shell/fmDLLookup.h"
 #include "tabs/DialogosDoAtendimento.h"
+#include "tabs/FuncoesRestaurante.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QScopedValueRollback>
@@ -58,13 +59,6 @@ constexpr qint16 icContaDetalhada = 1;
 constexpr int icMesa = 2, icApartamento = 3;
 bool icNaCasa(int forma) { return forma >= 1 && forma <= 5; }
 
-// The cash printer's line width, for the supervisor's text.
-int icColunasDoCaixa()
-{
-    TInterfaceDoCaixa *caixa = ImpressoraDoCaixa::Atual();
-    const int colunas = caixa ? caixa->Colunas() : 0;
-    return colunas > 0 ? colunas : 40;
-}
 
 } // namespace
 
@@ -472,7 +466,7 @@ void T_fmDSPreVendasImprimirConta::tbParametrosBeforePost(TDataSet *d)
     if (desconto > Currency()) {
         // the supervisor sees the tab and the discount asked for
         QString descricao;
-        FuncoesCaixa::DescricaoDoLancamento2(descricao, icColunasDoCaixa(), comanda_->Codigo);
+        FuncoesCaixa::DescricaoDoLancamento2(descricao, FuncoesRestaurante::ColunasDoCaixa(), comanda_->Codigo);
         if (!descricao.isEmpty() && !descricao.endsWith(u'\n')) descricao += u'\n';
         const QString mensagem =
             descricao + u8("DESCONTO:\n")

@@ -21,6 +21,7 @@
 #include "shell/dmVendas.h"
 #include "shell/fm.h"
 #include "shell/fmDLLookup.h"
+#include "tabs/FuncoesRestaurante.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -43,13 +44,6 @@ constexpr qint32 raContaImpressa = 32;
 // The width of the description shown in the dialog.
 constexpr int raColunasDaDescricao = 50;
 
-// The cash printer's line width, for the texts that go to it and to the audit trail.
-int raColunasDoCaixa()
-{
-    TInterfaceDoCaixa *caixa = ImpressoraDoCaixa::Atual();
-    const int colunas = caixa ? caixa->Colunas() : 0;
-    return colunas > 0 ? colunas : 40;
-}
 
 } // namespace
 
@@ -280,7 +274,7 @@ void T_fmDSPreVendasReabrir::tbParametrosBeforePost(TDataSet *d)
         throw;
     }
 
-    const int colunas = raColunasDoCaixa();
+    const int colunas = FuncoesRestaurante::ColunasDoCaixa();
     QString descricao;
     FuncoesCaixa::DescricaoDoLancamento2(descricao, colunas, comanda_->Codigo);
     const QString texto = descricao + u8("\r\nMotivo: ") + d->FieldByName(raMotivo)->AsString();
