@@ -2,6 +2,7 @@
 
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
+#include "tabs/fmDSPreVendasDesfazer.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
 
@@ -46,7 +47,7 @@ void Restaura()
     indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
     indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
     indisponivel(ImprimirConta, "T_fmDSPreVendasImprimirConta");
-    indisponivel(DesfazerLancamento, "T_fmDSPreVendasDesfazer");
+    DesfazerLancamento = fmDSPreVendasDesfazer::DesfazerLancamento;
     indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
     indisponivel(Reabrir, "T_fmDSPreVendasReabrir");
     indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");

@@ -77,8 +77,8 @@ template <typename F> bool Disponivel(const std::function<F> &Rotina)
     return Rotina && !Rotina.template target<TIndisponivel>();
 }
 
-// Puts every routine back to its own: the people dialog, the order entry, the bill, the
-// production tickets, and
+// Puts every routine back to its own: the people dialog, the order entry, the undo of a
+// closing, the bill, the production tickets, and
 // the "not available yet" message for the others (tests).
 void Restaura();
 
