@@ -163,6 +163,9 @@ qint32 T_fmDSPreVendasDesfazer::ConfereLancamento(qint32 Numero, qint32 Sessao, 
         recusa(FuncoesGerais::DescricaoDoAtendimento(Numero)
                + u8(" não está disponível, por favor confira a sua existência."));
     FuncoesCaixa::ValidaLancamento(Controle, info, FuncoesCaixa::vlExiste | FuncoesCaixa::vlNaoExcluido);
+    // An open tab (never closed, or undone meanwhile) has no closing to undo, whoever holds it.
+    if (info.DataDeEmissao.value() == 0)
+        recusa(FuncoesGerais::DescricaoDoLancamento(info) + u8(" não foi encerrado."));
     const bool daSessao =
         Sessao > 0 && info.ConexaoDaEmissao > 0
         && Funcoes::VarAsInteger(DataBase::ResultQuery(
@@ -171,9 +174,6 @@ qint32 T_fmDSPreVendasDesfazer::ConfereLancamento(qint32 Numero, qint32 Sessao, 
                > 0;
     if (!daSessao) recusa(u8("o lançamento informado não foi emitido por esta sessão de caixa."));
     if (info.LancamentoOrigem > 0) recusa(u8("este lançamento foi encerrado em grupo."));
-    // A tab held for closing by this session but not closed has no closing to undo.
-    if (info.DataDeEmissao.value() == 0)
-        recusa(FuncoesGerais::DescricaoDoLancamento(info) + u8(" não foi encerrado."));
     return info.Codigo;
 }
 

@@ -31,6 +31,7 @@
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/fmDSPreVendasDesfazer.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTextEdit>
 #include <gtest/gtest.h>
@@ -335,6 +336,9 @@ TEST_P(DesfazerEncerramento, LaunchesThatAreNotThisSessionsOwnAreRefusedOnTheFie
     fechado(10010, 16, 0, conexao_, 30, 0, 8);
     fechado(10011, 17, 15, conexao_, 30, 10010);
     fechado(10020, 16, 0, conexao_, 40, 0, 1);   // a cancelled sale
+    // Table 15 open, held for closing by this login: typed by its number.
+    aberto(10030, 15);
+    conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = :C WHERE Código = 10030"), {conexao_});
     struct Caso {
         const char *numero;
         QString mensagem;
@@ -344,9 +348,10 @@ TEST_P(DesfazerEncerramento, LaunchesThatAreNotThisSessionsOwnAreRefusedOnTheFie
         {"10011", u8("Desculpe, este lançamento foi encerrado em grupo.")},
         {"10020", u8("Desculpe, balcão: 10.020 excluído.")},
         {"99999", u8("Desculpe, lançamento: 99999 não está disponível, por favor confira a sua existência.")},
+        {"15", u8("Desculpe, mesa: 015 (10.030) não foi encerrado.")},
     };
     QList<Estado> antes;
-    for (qint32 l : {10001, 10010, 10011, 10020}) antes << estado(l);
+    for (qint32 l : {10001, 10010, 10011, 10020, 10030}) antes << estado(l);
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.numero);
         boxes().clear();
@@ -362,7 +367,7 @@ TEST_P(DesfazerEncerramento, LaunchesThatAreNotThisSessionsOwnAreRefusedOnTheFie
         EXPECT_FALSE(desfez);
     }
     QList<Estado> depois;
-    for (qint32 l : {10001, 10010, 10011, 10020}) depois << estado(l);
+    for (qint32 l : {10001, 10010, 10011, 10020, 10030}) depois << estado(l);
     EXPECT_EQ(depois, antes);
     EXPECT_EQ(auditorias(), 0);
     EXPECT_TRUE(impressos.isEmpty());
@@ -483,10 +488,18 @@ TEST_P(DesfazerEncerramento, TwoStationsUndoingOneClosingAtOnceUndoItOnce)
     }
     ASSERT_TRUE(largada.Release(2));
     int desfizeram = 0, recusaram = 0;
+    // The later one finds the tab open again: as it reads the launch, as it checks the table, or
+    // in the cash printer's guard when both read it closed. Never another cause.
+    static const QRegularExpression motivo(u8("RESULTADO=RECUSOU .*(mesa: 012 \\(10\\.001\\) não foi encerrado|"
+                                              "lançamento em aberto para o atendimento mesa|Registro não encontrado)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
     for (auto &e : estacoes) {
         EXPECT_TRUE(e->Finish()) << qPrintable(e->Output());
         desfizeram += int(e->Output().count(u"RESULTADO=DESFEZ"_s));
-        recusaram += int(e->Output().count(u"RESULTADO=RECUSOU"_s));
+        if (e->Output().contains(u"RESULTADO=RECUSOU"_s)) {
+            ++recusaram;
+            EXPECT_TRUE(motivo.match(e->Output()).hasMatch()) << qPrintable(e->Output());
+        }
     }
     EXPECT_EQ(desfizeram, 1);
     EXPECT_EQ(recusaram, 1);
