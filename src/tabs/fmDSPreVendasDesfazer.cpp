@@ -126,6 +126,15 @@ T_fmDSPreVendasDesfazer::T_fmDSPreVendasDesfazer(QWidget *parent) : T_dt(parent)
     setTabOrder(edSenha, edLancamento);
     setTabOrder(edLancamento, edMotivo);
     buOK->setDefault(true);
+
+    // a launch the caller gave stays as given
+    CtrlEnabledRule = [this, base = CtrlEnabledRule](QWidget *c, TField *f, bool &decidiu) {
+        if (base) base(c, f, decidiu);
+        if (c == edLancamento && fixo_) {
+            c->setEnabled(false);
+            decidiu = true;
+        }
+    };
 }
 
 // =============================================================================================
@@ -233,6 +242,7 @@ void T_fmDSPreVendasDesfazer::tbParametrosNewRecord(TDataSet *d)
     if (Lancamento > 0) {
         try {
             d->FieldByName(dfLancamento)->SetText(QString::number(Lancamento));
+            fixo_ = true;
             edLancamento->setEnabled(false);
         } catch (...) {
             fm::HandleException();

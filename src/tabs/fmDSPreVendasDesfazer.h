@@ -56,6 +56,8 @@ private:
     void lancamentoSetText(TField *Campo, const QString &Texto);
     void propoeLancamento();
     static qint32 sessao();
+
+    bool fixo_ = false;   // the caller's launch was taken
 };
 
 namespace fmDSPreVendasDesfazer {

@@ -329,6 +329,27 @@ TEST_P(DesfazerEncerramento, ACashierWithTheRightGetsTheLastGroupProposedAndBoth
     EXPECT_EQ(auditorias(), 1);
 }
 
+TEST_P(DesfazerEncerramento, ALaunchGivenByTheCallerIsTakenAndCannotBeChanged)
+{
+    if (!Pronto()) return;
+    fechado(10001, 17, 12, conexao_, 10);
+    fechado(10002, 17, 15, conexao_, 20);
+    qint32 lancamento = 10001;
+    EXPECT_TRUE(abre(lancamento, [&](T_fmDSPreVendasDesfazer *w) {
+        EXPECT_FALSE(w->edLancamento->isEnabled());
+        EXPECT_EQ(w->edLancamento->text(), u"10.001"_s);
+        EXPECT_FALSE(w->meDescricao->toPlainText().isEmpty());
+        digita(w, "edUsuario", u"GERENTE"_s);
+        digita(w, "edSenha", SenhaDeTodos);
+        EXPECT_EQ(QApplication::focusWidget(), w->edMotivo) << "the launch is passed over";
+        digita(w, "edMotivo", u"engano"_s);
+        confirma();
+    }));
+    EXPECT_EQ(lancamento, 10001);
+    EXPECT_FALSE(estado(10001).emitido);
+    EXPECT_TRUE(estado(10002).emitido) << "not the newest closing";
+}
+
 TEST_P(DesfazerEncerramento, LaunchesThatAreNotThisSessionsOwnAreRefusedOnTheField)
 {
     if (!Pronto()) return;
