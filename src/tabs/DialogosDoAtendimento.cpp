@@ -2,6 +2,7 @@
 
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
+#include "tabs/fmDSPreVendasDesfazer.h"
 #include "tabs/fmDSPreVendasEntrega.h"
 #include "tabs/fmDSPreVendasImprimirConta.h"
 #include "tabs/fmDSPreVendasPessoas.h"
@@ -49,7 +50,7 @@ void Restaura()
     indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
     indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
     ImprimirConta = fmDSPreVendasImprimirConta::ImprimirConta;
-    indisponivel(DesfazerLancamento, "T_fmDSPreVendasDesfazer");
+    DesfazerLancamento = fmDSPreVendasDesfazer::DesfazerLancamento;
     indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
     Reabrir = fmDSPreVendasReabrir::Reabrir;
     indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");

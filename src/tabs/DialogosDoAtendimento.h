@@ -79,9 +79,8 @@ template <typename F> bool Disponivel(const std::function<F> &Rotina)
     return Rotina && !Rotina.template target<TIndisponivel>();
 }
 
-// Puts every routine back to its own: the people dialog, the order entry, the bill dialog and
-// the bill, the reopening, the production tickets, and
-// the "not available yet" message for the others (tests).
+// Puts every routine back to its own: the routine of each dialog built so far, and the "not
+// available yet" message for the others (tests).
 void Restaura();
 
 } // namespace DialogosDoAtendimento
