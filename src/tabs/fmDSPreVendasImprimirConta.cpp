@@ -59,7 +59,6 @@ constexpr qint16 icContaDetalhada = 1;
 constexpr int icMesa = 2, icApartamento = 3;
 bool icNaCasa(int forma) { return forma >= 1 && forma <= 5; }
 
-
 } // namespace
 
 namespace fmDSPreVendasImprimirConta {

@@ -44,7 +44,6 @@ constexpr qint32 raContaImpressa = 32;
 // The width of the description shown in the dialog.
 constexpr int raColunasDaDescricao = 50;
 
-
 } // namespace
 
 namespace fmDSPreVendasReabrir {
