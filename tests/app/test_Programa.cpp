@@ -843,6 +843,53 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
         ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << "no bar ticket " << output(aberto);
         EXPECT_TRUE(b.readAll().contains("CHOPE"));
     }
+
+    // F11: the bill dialog of the selected table; F12 prints the final bill on the till.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F11")}));
+    const std::optional<XWindow> conta = waitForTitle(aberto, q("Imprimir Conta"));
+    ASSERT_TRUE(conta) << "F11 opened no bill dialog " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), conta->id}));
+    QThread::sleep(1);
+    screenshot("vendas-09-imprimir-conta.png", conta->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_TRUE(waitUntilGone(aberto, q("Imprimir Conta"))) << output(aberto);
+    QThread::sleep(1);
+    screenshot("vendas-10-conta-impressa.png", comSessao->geometry);
+    const auto statusDaMesa7 = [this] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1c"));
+        db.setDatabaseName(path(".local/share/GestaoBar/gestaobar.db"));
+        int status = -1;
+        if (db.open()) {
+            QSqlQuery q7(db);
+            if (q7.exec(q("SELECT Status FROM Lançamentos WHERE Atendimento = 7 AND DataDeEmissão IS NULL")) && q7.next())
+                status = q7.value(0).toInt();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(q("dia1c"));
+        return status;
+    };
+    EXPECT_EQ(statusDaMesa7() & 32, 32) << "the bill of table 7 was not marked printed " << output(aberto);
+
+    // Ctrl+R reopens it: the owner's own name is proposed, his password confirms the right.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+r")}));
+    const std::optional<XWindow> reabrir = waitForTitle(aberto, q("Reabrir Atendimento"));
+    ASSERT_TRUE(reabrir) << "Ctrl+R opened no reopening " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), reabrir->id}));
+    ASSERT_NO_FATAL_FAILURE(type(ChosenPassword));
+    QThread::sleep(1);
+    screenshot("vendas-11-reabrir.png", reabrir->geometry);
+    // Without a reason the box names the field; its OK leaves the cursor there.
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(2);
+    screenshot("vendas-12-sem-motivo.png", QRect(0, 0, 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), reabrir->id}));
+    ASSERT_NO_FATAL_FAILURE(type(q("CLIENTE PEDIU MAIS")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_TRUE(waitUntilGone(aberto, q("Reabrir Atendimento"))) << output(aberto);
+    EXPECT_EQ(statusDaMesa7() & 32, 0) << "table 7 was not reopened " << output(aberto);
     EXPECT_EQ(terminate(aberto), 0) << output(aberto);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1b"));
