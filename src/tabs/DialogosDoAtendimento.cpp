@@ -2,6 +2,7 @@
 
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
+#include "tabs/fmDSPreVendasAdiantamento2.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
 
@@ -51,7 +52,7 @@ void Restaura()
     indisponivel(Reabrir, "T_fmDSPreVendasReabrir");
     indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");
     indisponivel(EnviarLancamento, "T_fmDSPreVendasEntrega");
-    indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
+    Adiantamento = fmDSPreVendasAdiantamento2::Adiantamento;
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
     InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;
     ImprimaPedido2 = FuncoesRestaurante::ImprimaPedido2;

@@ -78,7 +78,7 @@ template <typename F> bool Disponivel(const std::function<F> &Rotina)
 }
 
 // Puts every routine back to its own: the people dialog, the order entry, the bill, the
-// production tickets, and
+// production tickets, the advance, and
 // the "not available yet" message for the others (tests).
 void Restaura();
 
