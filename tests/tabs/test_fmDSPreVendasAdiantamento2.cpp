@@ -60,9 +60,10 @@ QStringList operacoesTEF(const SimuladorTEF &sim)
 
 const QString Conflito = QStringLiteral("Lançamento modificado por outra conexão");
 
-// Customers 0 and 40; Mesa 15 with its open tab 10000, Mesa 16 without a tab, Encomenda 30
-// with the pre-order 10001 asked for tomorrow evening; plans 1 (cash) and 3 (card, through
-// the TEF manager once a test turns TEF on) create accounts; histories of sales and advances.
+// Customers 0 and 40; Mesa 15 with its open tab 20000, Mesa 16 without a tab, Encomenda 30
+// with the pre-order 20001 asked for tomorrow evening (codes clear of those new launches
+// take); plans 1 (cash) and 3 (card, through the TEF manager once a test turns TEF on) create
+// accounts; histories of sales and advances.
 // The cash printer is the text printer on a spool file, with an open session.
 class Adiantamento2 : public ifbm::IFBMTeste {
 protected:
@@ -85,7 +86,7 @@ protected:
                  "INSERT INTO Atendimentos (Unidade, Atendimento, Status, Tipo) VALUES (1, 16, 0, 1)",
                  "INSERT INTO Atendimentos (Unidade, Atendimento, Status, Tipo) VALUES (1, 30, 0, 7)",
                  "INSERT INTO Lançamentos (Código, Unidade, Tipo, Atendimento, Cliente, Status, Histórico) "
-                 "VALUES (10000, 1, 17, 15, 0, 0, 'V1')",
+                 "VALUES (20000, 1, 17, 15, 0, 0, 'V1')",
              }) {
             try {
                 conn().Execute(u8(sql));
@@ -94,7 +95,7 @@ protected:
             }
         }
         conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Atendimento, Cliente, Status, Histórico, "
-                          "DataDeRequisição) VALUES (10001, 1, 23, 30, 40, 0, 'V1', '%1 19:00:00.000')")
+                          "DataDeRequisição) VALUES (20001, 1, 23, 30, 40, 0, 'V1', '%1 19:00:00.000')")
                            .arg(amanha().toString(QStringLiteral("yyyy-MM-dd"))));
         esvazia();
         ASSERT_TRUE(spool_.Instala());
@@ -243,10 +244,10 @@ protected:
 TEST_P(Adiantamento2, AdvancesOnATabAreItsLinesFrom201WithTheirAccountsAndAReceipt)
 {
     conn().Execute(u8("INSERT INTO Lançamentos_PlanosDePagamento (Lançamento, SP, Status, PlanoDePagamento, ValorPago) "
-                      "VALUES (10000, 1, 0, 1, 5)"));
+                      "VALUES (20000, 1, 0, 1, 5)"));
     qint32 lancamento = 0;
     ASSERT_TRUE(adianta("15", nullptr, 1, "30", &lancamento)) << caixas().toStdString();
-    EXPECT_EQ(lancamento, 10000);
+    EXPECT_EQ(lancamento, 20000);
     EXPECT_TRUE(caixas().isEmpty()) << caixas().toStdString();
 
     // the screen proposes the selected tab's number
@@ -261,10 +262,10 @@ TEST_P(Adiantamento2, AdvancesOnATabAreItsLinesFrom201WithTheirAccountsAndARecei
         JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("12,50"));
         Teclado::Pressiona(Qt::Key_F12);
     }));
-    EXPECT_EQ(numero, 10000);
-    EXPECT_EQ(adiantamentos(10000), (QStringList{QStringLiteral("1:1:5"), QStringLiteral("201:1:30"),
+    EXPECT_EQ(numero, 20000);
+    EXPECT_EQ(adiantamentos(20000), (QStringList{QStringLiteral("1:1:5"), QStringLiteral("201:1:30"),
                                                  QStringLiteral("202:1:12.5")}));
-    EXPECT_EQ(contas(10000), (QStringList{QStringLiteral("201:1:30"), QStringLiteral("202:1:12.5")}));
+    EXPECT_EQ(contas(20000), (QStringList{QStringLiteral("201:1:30"), QStringLiteral("202:1:12.5")}));
 
     const QStringList recibo = impresso();
     EXPECT_GE(recibo.count(Funcoes::PadC(QStringLiteral("RECIBO"), 48)), 2) << recibo.join(u'\n').toStdString();
@@ -272,7 +273,7 @@ TEST_P(Adiantamento2, AdvancesOnATabAreItsLinesFrom201WithTheirAccountsAndARecei
     const QString texto = recibo.join(QString());
     EXPECT_TRUE(texto.contains(u8("Recebi de (GERAL) a quantia de R$ 30,00"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u8("Recebi de (GERAL) a quantia de R$ 12,50"))) << texto.toStdString();
-    EXPECT_EQ(texto.count(u8("Referente ao adiantamento de valores de mesa: 015 (10.000).")), 4) << "two copies each";
+    EXPECT_EQ(texto.count(u8("Referente ao adiantamento de valores de mesa: 015 (20.000).")), 4) << "two copies each";
 }
 
 // Without a tab the advance is the customer's credit: a launch of kind 150, closed at once,
@@ -350,11 +351,11 @@ TEST_P(Adiantamento2, APreOrderForTomorrowSaysOnTheReceiptWhenItIsDelivered)
 {
     ASSERT_TRUE(adianta("30", nullptr, 1, "100")) << caixas().toStdString();
     const QString texto = impresso().join(QString());
-    EXPECT_TRUE(texto.contains(u8("Referente ao adiantamento de valores de encomenda: 030 (10.001) a ser entregue em ")
+    EXPECT_TRUE(texto.contains(u8("Referente ao adiantamento de valores de encomenda: 030 (20.001) a ser entregue em ")
                                + amanha().toString(QStringLiteral("dd/MM/yyyy")) + u'.'))
         << impresso().join(u'\n').toStdString();
     EXPECT_TRUE(texto.contains(u8("Recebi de JOÃO DA SILVA"))) << "the tab's customer pays";
-    EXPECT_EQ(adiantamentos(10001), QStringList{QStringLiteral("201:1:100")});
+    EXPECT_EQ(adiantamentos(20001), QStringList{QStringLiteral("201:1:100")});
 
     const TDateTime hoje = TDateTime::today();
     struct Caso {
@@ -365,7 +366,7 @@ TEST_P(Adiantamento2, APreOrderForTomorrowSaysOnTheReceiptWhenItIsDelivered)
     for (const Caso &k : casos) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(k.tipo).arg(k.dias).toStdString());
         FuncoesGrava::TInfoLancamento l;
-        l.Codigo = 10001;
+        l.Codigo = 20001;
         l.Tipo = k.tipo;
         l.Atendimento = 30;
         l.DataDeRequisicao = TDateTime(hoje.value() + k.dias + 0.8);
@@ -387,13 +388,13 @@ TEST_P(Adiantamento2, ATabClosedOrHeldMeanwhileOrANumberWithoutATabIsRefused)
         const char *numero;
         QString meanwhile;
     } casos[] = {
-        {"15", u8("UPDATE Lançamentos SET ConexãoDaEmissão = %1 WHERE Código = 10000").arg(outra)},
-        {"15", u8("UPDATE Lançamentos SET DataDeEmissão = '2026-12-16 10:00:00.000' WHERE Código = 10000")},
+        {"15", u8("UPDATE Lançamentos SET ConexãoDaEmissão = %1 WHERE Código = 20000").arg(outra)},
+        {"15", u8("UPDATE Lançamentos SET DataDeEmissão = '2026-12-16 10:00:00.000' WHERE Código = 20000")},
         {"16", QString()},
     };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.meanwhile.toStdString());
-        conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL, DataDeEmissão = NULL WHERE Código = 10000"));
+        conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL, DataDeEmissão = NULL WHERE Código = 20000"));
         boxes().clear();
         qint32 numero = 0;
         EXPECT_FALSE(adiantamento(numero, [&](W *w) {
@@ -435,16 +436,16 @@ TEST_P(Adiantamento2, TheAdvanceStatementsBindTheirCodesAndValue)
     conta.DataDeVencimento = TDateTime::today();
     conta.ValorDaConta = cur("77.35");
     FuncoesGrava::TAInfoConta contas{conta};
-    qint32 lancamento = 10000;
+    qint32 lancamento = 20000;
     FuncoesGrava::TInfoLancamento credito;
     EXPECT_EQ(W::GravaAdiantamento(lancamento, credito, 3, cur("77.35"), contas), 201);
     TConnection::SetStatementTrace({});
-    EXPECT_EQ(adiantamentos(10000), QStringList{QStringLiteral("201:3:77.35")});
+    EXPECT_EQ(adiantamentos(20000), QStringList{QStringLiteral("201:3:77.35")});
     int vistos = 0;
     for (const QString &sql : sqls) {
         if (!sql.contains(u8("Lançamentos_PlanosDePagamento")) && !sql.startsWith(u8("UPDATE Lançamentos"))) continue;
         ++vistos;
-        for (const char *literal : {"10000", "77", "201"})
+        for (const char *literal : {"20000", "77", "201"})
             EXPECT_FALSE(sql.contains(QString::fromLatin1(literal))) << sql.toStdString();
     }
     EXPECT_GE(vistos, 3) << sqls.join(u'\n').toStdString();
@@ -486,7 +487,7 @@ TEST_P(Adiantamento2, ACardIsConfirmedByTheReceiptAndCancelledWhenTheDialogIsLef
             EXPECT_FALSE(w->isVisible()) << caixas().toStdString();
         });
         EXPECT_EQ(operacoesTEF(sim), k.pedidos) << caixas().toStdString();
-        EXPECT_EQ(adiantamentos(10000), k.linhas);
+        EXPECT_EQ(adiantamentos(20000), k.linhas);
         Caixa::InstalaTEF({});
         TEF::LiberaTEF();
     }
@@ -556,7 +557,7 @@ TEST_P(Adiantamento2, TwoStationsPayingOnOneTabAtOnceGet201And202)
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     StationBarrier largada;
-    const QMap<QString, QString> vars{{QStringLiteral("DIR"), pasta.path()}, {QStringLiteral("LANCAMENTO"), QStringLiteral("10000")}};
+    const QMap<QString, QString> vars{{QStringLiteral("DIR"), pasta.path()}, {QStringLiteral("LANCAMENTO"), QStringLiteral("20000")}};
     StationProcess a(QStringLiteral("Adiantamento2Station.PaysAnAdvance"), db().connectionString(), 1, vars, &largada);
     StationProcess b(QStringLiteral("Adiantamento2Station.PaysAnAdvance"), db().connectionString(), 2, vars, &largada);
     a.Start();
@@ -564,8 +565,8 @@ TEST_P(Adiantamento2, TwoStationsPayingOnOneTabAtOnceGet201And202)
     ASSERT_TRUE(largada.Release(2)) << qPrintable(a.Abandon()) << qPrintable(b.Abandon());
     EXPECT_TRUE(a.Finish()) << qPrintable(a.Output());
     EXPECT_TRUE(b.Finish()) << qPrintable(b.Output());
-    EXPECT_EQ(adiantamentos(10000), (QStringList{QStringLiteral("201:1:10"), QStringLiteral("202:1:10")}));
-    EXPECT_EQ(contas(10000), (QStringList{QStringLiteral("201:1:10"), QStringLiteral("202:1:10")}));
+    EXPECT_EQ(adiantamentos(20000), (QStringList{QStringLiteral("201:1:10"), QStringLiteral("202:1:10")}));
+    EXPECT_EQ(contas(20000), (QStringList{QStringLiteral("201:1:10"), QStringLiteral("202:1:10")}));
     EXPECT_TRUE(a.Output().contains(QStringLiteral("station 1 SP 201"))) << qPrintable(a.Output());
     EXPECT_TRUE(b.Output().contains(QStringLiteral("station 2 SP 202"))) << qPrintable(b.Output());
 }
