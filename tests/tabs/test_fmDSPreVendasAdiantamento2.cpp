@@ -61,9 +61,9 @@ QStringList operacoesTEF(const SimuladorTEF &sim)
 const QString Conflito = QStringLiteral("Lançamento modificado por outra conexão");
 
 // Customers 0 and 40; Mesa 15 with its open tab 20000, Mesa 16 without a tab, Encomenda 30
-// with the pre-order 20001 asked for tomorrow evening (codes clear of those new launches
-// take); plans 1 (cash) and 3 (card, through the TEF manager once a test turns TEF on) create
-// accounts; histories of sales and advances.
+// with the pre-order 20001 of customer 40 asked for tomorrow evening, its delivery fee 12
+// (codes clear of those new launches take); plans 1 (cash) and 3 (card, through the TEF
+// manager once a test turns TEF on) create accounts; histories of sales and advances.
 // The cash printer is the text printer on a spool file, with an open session.
 class Adiantamento2 : public ifbm::IFBMTeste {
 protected:
@@ -95,7 +95,7 @@ protected:
             }
         }
         conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Atendimento, Cliente, Status, Histórico, "
-                          "DataDeRequisição) VALUES (20001, 1, 23, 30, 40, 0, 'V1', '%1 19:00:00.000')")
+                          "ValorDoFrete, DataDeRequisição) VALUES (20001, 1, 23, 30, 40, 0, 'V1', 12, '%1 19:00:00.000')")
                            .arg(amanha().toString(QStringLiteral("yyyy-MM-dd"))));
         esvazia();
         ASSERT_TRUE(spool_.Instala());
@@ -349,7 +349,15 @@ TEST_P(Adiantamento2, AZeroValueIsAskedForAndNothingIsWritten)
 // today, or any other tab, it does not.
 TEST_P(Adiantamento2, APreOrderForTomorrowSaysOnTheReceiptWhenItIsDelivered)
 {
-    ASSERT_TRUE(adianta("30", nullptr, 1, "100")) << caixas().toStdString();
+    qint32 numero = 0;
+    ASSERT_TRUE(adiantamento(numero, [&](W *w) {
+        JanelaModal::Digita(w, QStringLiteral("edAtendimento"), QStringLiteral("30"));
+        EXPECT_EQ(w->edTotal->text(), QStringLiteral("12,00")) << "the tab's total is shown";
+        JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("1"));
+        JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("100"));
+        Teclado::Pressiona(Qt::Key_F12);
+    })) << caixas().toStdString();
+    EXPECT_EQ(numero, 20001);
     const QString texto = impresso().join(QString());
     EXPECT_TRUE(texto.contains(u8("Referente ao adiantamento de valores de encomenda: 030 (20.001) a ser entregue em ")
                                + amanha().toString(QStringLiteral("dd/MM/yyyy")) + u'.'))
