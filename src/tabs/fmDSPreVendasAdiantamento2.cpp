@@ -466,6 +466,18 @@ void T_fmDSPreVendasAdiantamento2::tbParametrosBeforePost(TDataSet *d)
     Lancamento = lancamento;
 
     // The receipt, which on a fiscal printer also confirms the card payments with the manager.
+    // The advance is written by now: a receipt that fails is told, and the dialog still ends,
+    // since a second OK would write a second advance.
+    try {
+        imprimeRecibo(credito, lancamento, contas);
+    } catch (...) {
+        fm::HandleException();
+    }
+}
+
+void T_fmDSPreVendasAdiantamento2::imprimeRecibo(const TInfoLancamento &credito, qint32 lancamento,
+                                                 const TAInfoConta &contas)
+{
     TInfoLancamento recebido = credito;
     if (credito.Codigo == 0 && !FuncoesGrava::GetLancamento(lancamento, recebido, false)) recebido = *comanda_;
     TAInfoRecebimento valores;

@@ -99,6 +99,8 @@ private:
     void validaPlano(TField *Campo);
     void defineSlot(bool Detalhar);
     void atualizaCliente();
+    void imprimeRecibo(const FuncoesGrava::TInfoLancamento &Credito, qint32 Lancamento,
+                       const FuncoesGrava::TAInfoConta &Contas);
 
     std::unique_ptr<FuncoesGrava::TInfoLancamento> comanda_;   // the tab typed, as read
     TInfoPagamento *info_ = nullptr;

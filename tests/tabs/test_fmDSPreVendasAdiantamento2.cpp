@@ -384,6 +384,38 @@ TEST_P(Adiantamento2, APreOrderForTomorrowSaysOnTheReceiptWhenItIsDelivered)
     }
 }
 
+// A cash printer that cannot print receipts.
+class CaixaSemPapel : public TImpressoraDoCaixa_MT {
+public:
+    using TImpressoraDoCaixa_MT::TImpressoraDoCaixa_MT;
+    void EmiteRecibo(qint16, quint8, const TAInfoRecebimento &, const QString &, const QString &, qint16) override
+    {
+        Funcoes::MyExcept(QStringLiteral("Impressora sem papel."));
+    }
+};
+
+// Once the advance is written, a receipt that fails is told and the dialog still ends: left
+// open, a second OK would write the advance twice.
+TEST_P(Adiantamento2, AReceiptThatFailsIsToldAndTheAdvanceIsWrittenOnce)
+{
+    ImpressoraDoCaixa::Libera();
+    auto semPapel = std::make_unique<CaixaSemPapel>(1, 0, arquivo() + QStringLiteral(";DRIVER=TEXT;COLUNAS=48"), 1);
+    semPapel->Sessao = 1;
+    semPapel->AberturaDaSessao = TDateTime::now();
+    ImpressoraDoCaixa::Instala(std::move(semPapel));
+    qint32 numero = 0;
+    EXPECT_TRUE(adiantamento(numero, [&](W *w) {
+        JanelaModal::Digita(w, QStringLiteral("edAtendimento"), QStringLiteral("15"));
+        JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("1"));
+        JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("40"));
+        Teclado::Pressiona(Qt::Key_F12);
+        EXPECT_FALSE(w->isVisible());
+    }));
+    EXPECT_EQ(boxes().texts(), QStringList{QStringLiteral("Impressora sem papel.")});
+    EXPECT_EQ(adiantamentos(20000), QStringList{QStringLiteral("201:1:40")});
+    EXPECT_EQ(contas(20000), QStringList{QStringLiteral("201:1:40")});
+}
+
 // The tab is guarded when the advance is written: closed or held for closing by another
 // station after it was typed, or a number that no open tab answers, the save conflict, and
 // nothing is written. One already closed or held is refused as it is typed.
