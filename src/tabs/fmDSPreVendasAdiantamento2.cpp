@@ -3,6 +3,7 @@
 #include "cash/ControlesDoCaixa.h"
 #include "cash/FuncoesCaixa.h"
 #include "cash/FuncoesCaixaValidacao.h"
+#include "cash/ImpressoraDoCaixa_TLPermuta.h"
 #include "cash/TEFOperacoes.h"
 #include "cash/UNPagamento.h"
 #include "core/config/FuncoesArquivos.h"
@@ -78,17 +79,6 @@ bool Adiantamento(qint32 &Lancamento)
 
 // =============================================================================================
 
-QString T_fmDSPreVendasAdiantamento2::SQLPlanos(quint32 Grupos)
-{
-    return QStringList{u8("SELECT Código, Descrição, FormaDePagamento"), u8("FROM PlanosDePagamento"),
-                       u8("WHERE ") + DataBase::SrvByteInByteSet(int(Grupos), QStringLiteral("Regras"), false)
-                           + u8(" AND (Ativo = ") + DataBase::SrvBool(true)
-                           + u8(") AND (Natureza IN (0, 1)) AND (Contas = ") + DataBase::SrvBool(true) + u8(")"),
-                       u8("ORDER BY ") + DataBase::SrvIIf(u8("Código = 1"), QStringLiteral("0"), QStringLiteral("1"))
-                           + u8(", Descrição")}
-        .join(u'\n');
-}
-
 bool T_fmDSPreVendasAdiantamento2::ExistemPlanosDeCredito()
 {
     std::optional<bool> &existem = planosDeCredito();
@@ -117,7 +107,9 @@ T_fmDSPreVendasAdiantamento2::T_fmDSPreVendasAdiantamento2(QWidget *parent)
     qePlanosDePagamento = new TQuery(this);
     qePlanosDePagamento->setObjectName(QStringLiteral("qePlanosDePagamento"));
     qePlanosDePagamento->LockType = ltReadOnly;
-    qePlanosDePagamento->SetSQL(SQLPlanos(Funcoes::InfoSessao().Direitos));
+    // the plans of revenue or either nature the user's groups may use that create accounts, plan 1
+    // first: the till's list for a barter
+    qePlanosDePagamento->SetSQL(ImpressoraDoCaixa_TLPermuta::SQLPlanos(Funcoes::InfoSessao().Direitos));
     auto *dsPlanos = new TDataSource(this);
     dsPlanos->SetDataSet(qePlanosDePagamento);
 

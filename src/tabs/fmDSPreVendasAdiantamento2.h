@@ -61,9 +61,6 @@ public:
     T_UNPagamento *Pagamento;
     TQuery *qePlanosDePagamento;
 
-    // The plans an advance may be paid with: those of revenue or either nature the user's
-    // groups may use that create accounts, plan 1 first.
-    static QString SQLPlanos(quint32 Grupos);
     // Whether customer-credit plans exist: counted at the first opening of the program run.
     static bool ExistemPlanosDeCredito();
     // The count is taken again at the next opening (another database).

@@ -326,13 +326,18 @@ TEST_P(Adiantamento2, WithoutATabTheCustomerIsRequiredWhereCreditPlansExist)
     }
 }
 
+// Only plans that create accounts are taken; a value of 0 is asked for, nothing written.
 TEST_P(Adiantamento2, AZeroValueIsAskedForAndNothingIsWritten)
 {
     bool aberto = false;
     qint32 numero = 0;
     EXPECT_FALSE(adiantamento(numero, [&](W *w) {
         JanelaModal::Digita(w, QStringLiteral("edAtendimento"), QStringLiteral("15"));
+        // a plan that creates no accounts is not offered: the change is dropped silently
+        JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("2"));
+        EXPECT_TRUE(w->tbParametros->FieldByName(QStringLiteral("PlanoDePagamento1"))->IsNull());
         JanelaModal::Digita(w, QStringLiteral("edPlanoDePagamento1"), QStringLiteral("1"));
+        EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("FormaDePagamento1"))->AsInteger(), 1);
         JanelaModal::Digita(w, QStringLiteral("edValorPago1"), QStringLiteral("0"));
         Teclado::Pressiona(Qt::Key_F12);
         aberto = w->isVisible();
