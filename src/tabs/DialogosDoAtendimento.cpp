@@ -2,6 +2,7 @@
 
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
+#include "tabs/fmDSPreVendasAdiantamento2.h"
 #include "tabs/fmDSPreVendasDesfazer.h"
 #include "tabs/fmDSPreVendasEntrega.h"
 #include "tabs/fmDSPreVendasImprimirConta.h"
@@ -55,7 +56,7 @@ void Restaura()
     Reabrir = fmDSPreVendasReabrir::Reabrir;
     indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");
     EnviarLancamento = fmDSPreVendasEntrega::EnviarLancamento;
-    indisponivel(Adiantamento, "T_fmDSPreVendasAdiantamento2");
+    Adiantamento = fmDSPreVendasAdiantamento2::Adiantamento;
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
     InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;
     ImprimaPedido2 = FuncoesRestaurante::ImprimaPedido2;
