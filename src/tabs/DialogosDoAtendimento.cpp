@@ -5,7 +5,10 @@
 #include "tabs/fmDSPreVendasAdiantamento2.h"
 #include "tabs/fmDSPreVendasDesfazer.h"
 #include "tabs/fmDSPreVendasEntrega.h"
+#include "tabs/fmDSPreVendasExcluir.h"
+#include "tabs/fmDSPreVendasExclusao.h"
 #include "tabs/fmDSPreVendasImprimirConta.h"
+#include "tabs/fmDSPreVendasModificar.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
 #include "tabs/fmDSPreVendasReabrir.h"
@@ -48,13 +51,13 @@ void Restaura()
 {
     indisponivel(Fechamento, "T_fmDSPreVendasFechamento");
     ProcPedido = fmDSPreVendasProdutos::ProcPedido;
-    indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
-    indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
+    EditarProduto = fmDSPreVendasModificar::EditarProduto;
+    ExcluirPedido = fmDSPreVendasExclusao::ExcluirPedido;
     ImprimirConta = fmDSPreVendasImprimirConta::ImprimirConta;
     DesfazerLancamento = fmDSPreVendasDesfazer::DesfazerLancamento;
     indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
     Reabrir = fmDSPreVendasReabrir::Reabrir;
-    indisponivel(ExcluirAtendimento, "T_fmDSPreVendasExcluir");
+    ExcluirAtendimento = fmDSPreVendasExcluir::ExcluirAtendimento;
     EnviarLancamento = fmDSPreVendasEntrega::EnviarLancamento;
     Adiantamento = fmDSPreVendasAdiantamento2::Adiantamento;
     indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
