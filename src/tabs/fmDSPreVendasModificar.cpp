@@ -30,6 +30,7 @@
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -155,6 +156,21 @@ T_fmDSPreVendasModificar::T_fmDSPreVendasModificar(QWidget *parent) : T_dt(paren
     rotulo(u"&Observações:"_s, edObservacoes);
     delete pnCampos->layout();
     pnCampos->setLayout(grade);
+    // The order's and line's identity, the description, unit and total are shown, never typed;
+    // the price and notes only for products that allow them; who authorises only for a change.
+    CtrlEnabledRule = [this, base = CtrlEnabledRule](QWidget *c, TField *f, bool &decidiu) {
+        if (base) base(c, f, decidiu);
+        if (!decidiu || !tbParametros->Active()) return;
+        const int status = tbParametros->FieldByName(u"Status"_s)->AsInteger();
+        if (c == edPedido || c == edItem || c == edProdutos_Descricao || c == edUN || c == edPrecoTotal)
+            c->setEnabled(false);
+        else if (c == edPreco && !(status & EditarPreco))
+            c->setEnabled(false);
+        else if (c == edObservacoes && !(status & ComObservacoes))
+            c->setEnabled(false);
+        else if ((c == edUsuario || c == edSenha || c == edMotivo) && ehConfirmacao())
+            c->setEnabled(false);
+    };
     QWidget *ordem[] = {edUsuario, edSenha, edMotivo, edProduto, edPreco, edQDE, edObservacoes};
     for (size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 }
@@ -240,21 +256,15 @@ void T_fmDSPreVendasModificar::qdeSetText(TField *Sender, const QString &Text)
 void T_fmDSPreVendasModificar::atualizaCaixas()
 {
     if (!tbParametros->Active()) return;
-    for (QWidget *w : {static_cast<QWidget *>(edPedido), static_cast<QWidget *>(edItem),
-                       static_cast<QWidget *>(edProdutos_Descricao), static_cast<QWidget *>(edUN),
-                       static_cast<QWidget *>(edPrecoTotal)})
-        w->setEnabled(false);
-    const int status = tbParametros->FieldByName(u"Status"_s)->AsInteger();
-    edPreco->setEnabled(status & EditarPreco);
-    edObservacoes->setEnabled(status & ComObservacoes);
     // A confirmation asks nobody; a change asks who authorises it.
     const bool autoriza = !ehConfirmacao();
-    for (const auto &[caixa, campo] : {std::pair{edUsuario, u"Usuário"_s}, {edSenha, u"Senha"_s}, {edMotivo, u"Motivo"_s}}) {
+    const bool editando = tbParametros->State() == dsEdit || tbParametros->State() == dsInsert;
+    for (const QString &campo : {u"Usuário"_s, u"Senha"_s, u"Motivo"_s}) {
         TField *f = tbParametros->FieldByName(campo);
-        caixa->setEnabled(autoriza);
         if (campo != u"Motivo") f->Required = autoriza;
-        if (!autoriza && !f->IsNull() && (tbParametros->State() == dsEdit || tbParametros->State() == dsInsert)) f->Clear();
+        if (!autoriza && editando && !f->IsNull()) f->Clear();
     }
+    if (FormControlsEnabled()) FuncoesForm::WinControlsAccess(pnCampos, CtrlEnabledRule);
 }
 
 void T_fmDSPreVendasModificar::calculaTotal()
@@ -339,7 +349,8 @@ void T_fmDSPreVendasModificar::tbParametrosBeforePost(TDataSet *DataSet)
         for (qsizetype i = 1; i < registros.size(); ++i) {
             FuncoesGrava::TInfoPedido_Produto &r = registros[i];
             const double fator = antiga != 0 ? nova.Qde / antiga : 0;
-            r.Qde = Funcoes::MyTrunc(4, Currency::fromDouble(r.Qde * fator)).toDouble();
+            // Four decimals, cut and not rounded (money's ten-thousandths would round first).
+            r.Qde = std::trunc(r.Qde * fator * 10000.0 + 1e-7) / 10000.0;
             r.PrecoTotal = Funcoes::Rounded(Funcoes::Arredondar2(), -1, r.Preco * Currency::fromDouble(nova.Qde));
         }
     } else {
@@ -393,13 +404,17 @@ void T_fmDSPreVendasModificar::tbParametrosBeforePost(TDataSet *DataSet)
             passo(u"o documento de edição"_s, [&] { caixa->ImprimeDocumento(u"EDIÇÃO DE PEDIDO"_s, mudanca, 0, false, 0); });
     const bool mesmoSetor = nova.Setor == InfoPedido_Produto.Setor;
     if (!(confirmacao && mesmoSetor)) {
-        const auto producao = [&](qint32 setor) {
+        // Each sector with its product's printer: a sector the item left gets its cancellation
+        // there when nothing of the order remains in it.
+        FuncoesInfo::TInfoProduto_Ambiente anterior;
+        FuncoesInfo::GetInfoProduto_Ambiente(InfoPedido_Produto.Produto, info.Tipo, info.Atendimento, anterior);
+        const auto producao = [&](qint32 setor, qint32 impressora) {
             passo(u"a produção do setor "_s + QString::number(setor), [&] {
-                DialogosDoAtendimento::ImprimaPedido2(2, Lancamento, info.Tipo, info.Atendimento, Pedido, setor, 0);
+                DialogosDoAtendimento::ImprimaPedido2(2, Lancamento, info.Tipo, info.Atendimento, Pedido, setor, impressora);
             });
         };
-        producao(InfoPedido_Produto.Setor);
-        if (!mesmoSetor) producao(nova.Setor);
+        producao(InfoPedido_Produto.Setor, anterior.Impressora);
+        if (!mesmoSetor) producao(nova.Setor, ambiente.Impressora);
     }
     if (!falhas.isEmpty())
         Funcoes::Alerta(u"O item foi modificado, mas falhou "_s + falhas.join(u", "_s) + u'.'
