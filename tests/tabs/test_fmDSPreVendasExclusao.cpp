@@ -7,8 +7,11 @@
 
 #include "AtendimentoDeTeste.h"
 #include "JanelaModal.h"
+#include "SimuladorTEF.h"
 #include "StationProcess.h"
 #include "Teclado.h"
+#include "cash/TEFOperacoes.h"
+#include "shell/Caixa.h"
 #include "shell/DBControls.h"
 #include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasExcluir.h"
@@ -388,3 +391,117 @@ TEST_P(ExclusaoDeAtendimento, ATabMarkedByAnotherStationMeanwhileStaysAndNothing
 
 INSTANTIATE_ENGINES(ExclusoesDoAtendimento);
 INSTANTIATE_ENGINES(ExclusaoDeAtendimento);
+
+// ---------------------------------------------------------------------------------------------
+// Card payments of the advances
+
+namespace {
+
+class RelogioRapidoDoTEF : public TEF::TRelogioTEF {
+public:
+    void Espera(int ms) override { TEF::TRelogioTEF::Espera(std::max(1, ms / 10)); }
+};
+
+// The operations the simulated manager was asked, in order ("CNC"...).
+QStringList operacoesDoGestor(const SimuladorTEF &sim)
+{
+    QStringList r;
+    for (const SimuladorTEF::TRequisicao &q : sim.Requisicoes())
+        for (const QString &l : q.Linhas)
+            if (l.startsWith(u"000-000 = "_s)) r << l.mid(10);
+    return r;
+}
+
+} // namespace
+
+class EstornoDosAdiantamentos : public ExclusoesDoAtendimento {
+protected:
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            Caixa::InstalaTEF({});
+            TEF::LiberaTEF();
+            TEF::InstalaRelogioTEF(nullptr);
+            TEF::EsqueceTEFs();
+        }
+        ExclusoesDoAtendimento::TearDown();
+    }
+    // The fiscal till with the simulated TEF manager 1 running.
+    void comSimulador(SimuladorTEF &sim)
+    {
+        modelo2();
+        sim.Inicia();
+        Funcoes::WriteLocalConfig(u"TEF"_s, u"Gestor1.Requisicao"_s, sim.Requisicao());
+        Funcoes::WriteLocalConfig(u"TEF"_s, u"Gestor1.Resposta"_s, sim.Resposta());
+        TEF::InstalaRelogioTEF(std::make_shared<RelogioRapidoDoTEF>());
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u"TEF"_s, 1);
+        Funcoes::ResetConfig();
+        TEF::EsqueceTEFs();
+        Caixa::InstalaTEF([]() -> Caixa::TTEF * { return TEF::TEFComp(); });
+        TEF::LiberaTEF();
+    }
+    // A card advance approved and confirmed by the manager: the receivable names its transaction.
+    qint32 adiantamentoNoCartao(qint32 lancamento, int sp, qint64 nsu)
+    {
+        const qint32 conta = adiantamento(lancamento, sp, 3, 25);
+        const qint32 tef = qint32(DataBase::InsertReturningID(
+            u8("INSERT INTO TEFs (Operação, Status, Rede, Transação, Transação_DataHora) VALUES (1, 1, 1, :N, 1512143000)"),
+            QVariantList{nsu}, u8("Código")));
+        // The manager's approval as the log keeps it, identified by the log row.
+        const QStringList comando{u"000-000 = CRT"_s,         u"001-000 = "_s + QString::number(tef), u"003-000 = 2500"_s,
+                                  u"009-000 = 0"_s,           u"010-000 = REDECARD"_s, u"012-000 = "_s + QString::number(nsu),
+                                  u"015-000 = 1512143000"_s, u"027-000 = FIN1"_s,      u"999-999 = 0"_s};
+        conn().Execute(u8("UPDATE TEFs SET Comando = :C WHERE Código = :T"), {comando.join(u"\r\n"_s), tef});
+        conn().Execute(u8("INSERT INTO Contas_CC (Conta, TEF) VALUES (:C, :T)"), {conta, tef});
+        return tef;
+    }
+};
+
+TEST_P(EstornoDosAdiantamentos, EmptyingATabReversesItsCardAdvancesAfterTheCommit)
+{
+    if (!Pronto()) return;
+    SimuladorTEF sim;
+    comSimulador(sim);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(TEF::TEFComp(), nullptr);
+    const qint32 l = aba(5);
+    const qint32 p = pedido(l);
+    linha(p, 1, Batata, 1, 9, Cozinha);
+    const qint32 tef = adiantamentoNoCartao(l, 201, 4321);
+    boxes().answer({Funcoes::IDOK, Funcoes::IDOK, Funcoes::IDOK});
+    EXPECT_TRUE(DialogosDoAtendimento::ExcluirPedido(l, p, 1, 0));
+    EXPECT_TRUE(operacoesDoGestor(sim).contains(u"CNC"_s)) << operacoesDoGestor(sim).join(u' ').toStdString() << " "
+                                                           << boxes().texts().join(u'|').toStdString();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM TEFs WHERE Código = :T AND Cancelamento IS NOT NULL", {tef}), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento WHERE Lançamento = :L", {l}), 0);
+}
+
+TEST_P(EstornoDosAdiantamentos, OneAdvanceReversesOnlyItsCardAndARefusedDeletionNone)
+{
+    if (!Pronto()) return;
+    SimuladorTEF sim;
+    comSimulador(sim);
+    if (HasFatalFailure()) return;
+    const qint32 l = aba(5);
+    const qint32 p = pedido(l);
+    linha(p, 1, Batata, 1, 9, Cozinha);
+    const qint32 primeiro = adiantamentoNoCartao(l, 201, 4321);
+    const qint32 segundo = adiantamentoNoCartao(l, 202, 4322);
+    boxes().answer({Funcoes::IDOK, Funcoes::IDOK, Funcoes::IDOK});
+
+    // Marked for closing meanwhile: nothing is written, and no card is touched.
+    durante = [&] { conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = 999 WHERE Código = :L"), {l}); };
+    EXPECT_TRUE(mensagem([&] { DialogosDoAtendimento::ExcluirPedido(l, 0, 0, 202); })
+                    .contains(u"Lançamento modificado por outra conexão"_s));
+    durante = {};
+    conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL WHERE Código = :L"), {l});
+    EXPECT_TRUE(operacoesDoGestor(sim).isEmpty()) << operacoesDoGestor(sim).join(u' ').toStdString();
+
+    EXPECT_TRUE(DialogosDoAtendimento::ExcluirPedido(l, 0, 0, 202));
+    EXPECT_EQ(operacoesDoGestor(sim).count(u"CNC"_s), 1) << operacoesDoGestor(sim).join(u' ').toStdString();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM TEFs WHERE Código = :T AND Cancelamento IS NOT NULL", {segundo}), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM TEFs WHERE Código = :T AND Cancelamento IS NULL", {primeiro}), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento WHERE Lançamento = :L AND SP = 202 AND ValorPago = 0", {l}), 1);
+}
+
+INSTANTIATE_ENGINES(EstornoDosAdiantamentos);
