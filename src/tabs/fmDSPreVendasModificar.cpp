@@ -70,7 +70,6 @@ bool EditarProduto(qint32 Lancamento, qint32 Pedido, qint16 Item)
 
 } // namespace fmDSPreVendasModificar
 
-using namespace fmDSPreVendasModificar;
 
 T_fmDSPreVendasModificar::T_fmDSPreVendasModificar(QWidget *parent) : T_dt(parent)
 {
@@ -164,9 +163,9 @@ T_fmDSPreVendasModificar::T_fmDSPreVendasModificar(QWidget *parent) : T_dt(paren
         const int status = tbParametros->FieldByName(u"Status"_s)->AsInteger();
         if (c == edPedido || c == edItem || c == edProdutos_Descricao || c == edUN || c == edPrecoTotal)
             c->setEnabled(false);
-        else if (c == edPreco && !(status & EditarPreco))
+        else if (c == edPreco && !(status & fmDSPreVendasModificar::EditarPreco))
             c->setEnabled(false);
-        else if (c == edObservacoes && !(status & ComObservacoes))
+        else if (c == edObservacoes && !(status & fmDSPreVendasModificar::ComObservacoes))
             c->setEnabled(false);
         else if ((c == edUsuario || c == edSenha || c == edMotivo) && ehConfirmacao())
             c->setEnabled(false);
@@ -216,8 +215,8 @@ void T_fmDSPreVendasModificar::tbParametrosNewRecord(TDataSet *DataSet)
         DataSet->FieldByName(u"Produto"_s)->SetText(u"/"_s + QString::number(InfoPedido_Produto.Produto));
         FuncoesInfo::TInfoProduto produto;
         FuncoesInfo::GetInfoProduto(InfoPedido_Produto.Produto, produto);
-        DataSet->FieldByName(u"Confirmar"_s)->SetAsBoolean((produto.Status & ConfirmarQuantidade)
-                                                            && !(InfoPedido_Produto.Status & QuantidadeConfirmada));
+        DataSet->FieldByName(u"Confirmar"_s)->SetAsBoolean((produto.Status & fmDSPreVendasModificar::ConfirmarQuantidade)
+                                                            && !(InfoPedido_Produto.Status & fmDSPreVendasModificar::QuantidadeConfirmada));
         DataSet->FieldByName(u"Preço"_s)->SetAsCurrency(InfoPedido_Produto.Preco);
         DataSet->FieldByName(u"QDE"_s)->SetAsFloat(InfoPedido_Produto.Qde);
         DataSet->FieldByName(u"Total"_s)->SetAsCurrency(InfoPedido_Produto.PrecoTotal);
@@ -314,7 +313,7 @@ void T_fmDSPreVendasModificar::tbParametrosBeforePost(TDataSet *DataSet)
     FuncoesGrava::TInfoLancamento info;
     if (!FuncoesGrava::GetLancamento(Lancamento, info, false)) info = {};
     FuncoesCaixa::ValidaLancamento(edPedido, info, FuncoesCaixa::vlExiste | FuncoesCaixa::vlNaoExcluido | FuncoesCaixa::vlAberto);
-    if (info.Status & ContaDoLancamentoImpressa) {
+    if (info.Status & fmDSPreVendasModificar::ContaDoLancamentoImpressa) {
         qint32 numero = info.Codigo;
         const bool reabriu = DialogosDoAtendimento::Disponivel(DialogosDoAtendimento::Reabrir)
                              && DialogosDoAtendimento::Reabrir(numero, true);
@@ -327,11 +326,11 @@ void T_fmDSPreVendasModificar::tbParametrosBeforePost(TDataSet *DataSet)
     }
     InfoLancamento = info;
 
-    const int largura = larguraDaModificacao();
+    const int largura = fmDSPreVendasModificar::larguraDaModificacao();
     const QString mudanca = confirmacao ? QString() : textoDaMudanca(largura);
 
     FuncoesGrava::TInfoPedido_Produto nova = InfoPedido_Produto;
-    if (t->FieldByName(u"Status"_s)->AsInteger() != 0) nova.Status = quint8(nova.Status | QuantidadeConfirmada);
+    if (t->FieldByName(u"Status"_s)->AsInteger() != 0) nova.Status = quint8(nova.Status | fmDSPreVendasModificar::QuantidadeConfirmada);
     FuncoesInfo::TInfoProduto_Ambiente ambiente;
     FuncoesInfo::GetInfoProduto_Ambiente(produto, info.Tipo, info.Atendimento, ambiente);
     nova.Produto = produto;
@@ -362,7 +361,7 @@ void T_fmDSPreVendasModificar::tbParametrosBeforePost(TDataSet *DataSet)
         FuncoesGrava::GetProdutos_Produtos(registros, true, info.Tipo, info.Atendimento);
     }
 
-    if (AntesDeGravar) AntesDeGravar(Lancamento);
+    if (fmDSPreVendasModificar::AntesDeGravar) fmDSPreVendasModificar::AntesDeGravar(Lancamento);
     DataBase::AssertTransaction();
     {
         DataBase::TTransacao transacao;

@@ -50,14 +50,8 @@ namespace atendimento_de_teste {
 
 using namespace Qt::StringLiterals;
 
-// Products: a beer at the bar; a pizza (composed, with its dough and cheese) and fries in the
-// kitchen; a weighed steak whose quantity must be confirmed; a juice made at the bar.
-constexpr int Chope = 1254, Pizza = 2, Massa = 3, Queijo = 4, Batata = 60, Picanha = 30, Suco = 70;
-constexpr int Cozinha = 1, Bar = 2;
-inline const QString SenhaDoGerente = u"Segredo#1"_s;
-
 // The text cash printer, noting the title and text of each document before printing it.
-class CaixaQueAnota : public TImpressoraDoCaixa_MT {
+class CaixaDeDocumentos : public TImpressoraDoCaixa_MT {
 public:
     using TImpressoraDoCaixa_MT::TImpressoraDoCaixa_MT;
     void ImprimeDocumento(const QString &Titulo, const QString &Texto, int R1, bool Quebrar, int R2) override
@@ -72,6 +66,12 @@ public:
 
 class AtendimentoDeTeste : public SchemaDatabaseTest {
 protected:
+    // Products: a beer at the bar; a pizza (composed, with its dough and cheese) and fries in the
+    // kitchen; a weighed steak whose quantity must be confirmed; a juice made at the bar.
+    static constexpr int Chope = 1254, Pizza = 2, Massa = 3, Queijo = 4, Batata = 60, Picanha = 30, Suco = 70;
+    static constexpr int Cozinha = 1, Bar = 2;
+    static inline const QString SenhaDoGerente = QStringLiteral("Segredo#1");
+
     void SetUp() override
     {
         SchemaDatabaseTest::SetUp();
@@ -152,7 +152,7 @@ protected:
             a.Mensagem = mensagem + u"Motivo: CLIENTE DESISTIU"_s;
             return true;
         });
-        auto caixa = std::make_unique<CaixaQueAnota>(1, 0, arquivoDoCaixa() + u";DRIVER=TEXT;COLUNAS=40;CODEPAGE=850"_s, 1);
+        auto caixa = std::make_unique<CaixaDeDocumentos>(1, 0, arquivoDoCaixa() + u";DRIVER=TEXT;COLUNAS=40;CODEPAGE=850"_s, 1);
         caixa_ = caixa.get();
         ImpressoraDoCaixa::Instala(std::move(caixa));
         boxes().clear();
@@ -359,7 +359,7 @@ protected:
     bool autoriza = true;
     // Runs while the supervisor is asked (another station acts there).
     std::function<void()> durante;
-    CaixaQueAnota *caixa_ = nullptr;
+    CaixaDeDocumentos *caixa_ = nullptr;
     QString fiscal_;
 
 private:

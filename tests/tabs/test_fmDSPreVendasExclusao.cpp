@@ -20,7 +20,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
-using namespace atendimento_de_teste;
+using atendimento_de_teste::AtendimentoDeTeste;
 using namespace Qt::StringLiterals;
 
 class ExclusoesDoAtendimento : public AtendimentoDeTeste {

@@ -14,7 +14,7 @@
 
 #include <QtWidgets/QPushButton>
 
-using namespace atendimento_de_teste;
+using atendimento_de_teste::AtendimentoDeTeste;
 using namespace Qt::StringLiterals;
 
 class ModificacaoDeItem : public AtendimentoDeTeste {
@@ -178,6 +178,31 @@ TEST_P(ModificacaoDeItem, ABilledTabNotReopenedIsRefusedWithTheHint)
     EXPECT_EQ(tabelas(), antes);
     EXPECT_TRUE(caixa_->documentos.isEmpty());
     EXPECT_TRUE(impresso(Cozinha).isEmpty());
+}
+
+// Reopened on the way, the change is guarded by the status the reopening left.
+TEST_P(ModificacaoDeItem, ABilledTabReopenedTakesTheChange)
+{
+    if (!Pronto()) return;
+    const qint32 l = aba(5, 64 | 32);
+    const qint32 p = pedido(l);
+    linha(p, 1, Batata, 1, 9, Cozinha);
+    int reaberturas = 0;
+    DialogosDoAtendimento::Reabrir = [&](qint32 &numero, bool) {
+        ++reaberturas;
+        EXPECT_EQ(numero, l);
+        conn().Execute(u8("UPDATE Lançamentos SET Status = 64 WHERE Código = :L"), {l});
+        return true;
+    };
+    const bool mudou = abre(l, p, 1, [&](T_fmDSPreVendasModificar *f) {
+        JanelaModal::Digita(f, u"edQDE"_s, u"2"_s);
+        autorizaEConfirma(f);
+    });
+    EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().texts().join(u'|').toStdString();
+    EXPECT_TRUE(mudou);
+    EXPECT_EQ(reaberturas, 1);
+    EXPECT_EQ(conta("SELECT QDE FROM Pedidos_Produtos WHERE Pedido = :P AND Item = 1", {p}), 2);
+    EXPECT_EQ(faixas(impresso(Cozinha), u"SUBSTITUI"_s), 1);
 }
 
 TEST_P(ModificacaoDeItem, AFailingCashPrinterIsToldAfterTheChangeIsStored)
