@@ -64,6 +64,7 @@ T_fmDSPreVendasExcluir::T_fmDSPreVendasExcluir(QWidget *parent) : T_dt(parent)
     tbParametros->FieldByName(u"Lançamento"_s)->DisplayLabel = u"Atendimento"_s;
     tbParametros->FieldByName(u"Lançamento"_s)->DisplayFormat = u"#000"_s;
     tbParametros->FieldByName(u"Lançamento"_s)->EditFormat = u"#0"_s;
+    tbParametros->FieldByName(u"Lançamento"_s)->ValidChars = u"0123456789*"_s;   // "*" lists the open tabs
     tbParametros->FieldByName(u"Lançamento"_s)->OnSetText = [this](TField *f, const QString &t) { lancamentoSetText(f, t); };
 
     auto edita = [this](TDBEdit *e, const char *nome, const QString &campo) {

@@ -13,10 +13,14 @@
 #include "cash/TEFOperacoes.h"
 #include "shell/Caixa.h"
 #include "shell/DBControls.h"
+#include "core/db/DataSetSQL.h"
+#include "shell/fmDLLookup.h"
 #include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasExcluir.h"
 #include "tabs/fmDSPreVendasExclusao.h"
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
@@ -387,6 +391,72 @@ TEST_P(ExclusaoDeAtendimento, ATabMarkedByAnotherStationMeanwhileStaysAndNothing
     EXPECT_TRUE(impresso(Cozinha).isEmpty());
     EXPECT_TRUE(impresso(Bar).isEmpty());
     EXPECT_TRUE(caixa_->documentos.isEmpty());
+}
+
+TEST_P(ExclusaoDeAtendimento, AStarListsTheOpenTabsNewestFirst)
+{
+    if (!Pronto()) return;
+    const qint32 sete = mesaComDoisPedidos(7);
+    const qint32 cinco = mesaComDoisPedidos(5);
+    fmDLLookup::Sleep = [](int) {};
+    QList<qint32> listados;
+    qint32 lancamento = 0;
+    abre(lancamento, [&](T_fmDSPreVendasExcluir *f) {
+        QTimer lista;
+        lista.setInterval(20);
+        QObject::connect(&lista, &QTimer::timeout, [&] {
+            auto *l = qobject_cast<T_fmDLLookup *>(QApplication::activeModalWidget());
+            if (!l || !l->isVisible()) return;
+            lista.stop();
+            for (int r = 0; r < l->qeLookup->RecordCount(); ++r)
+                listados << l->qeLookup->RowValue(r, l->qeLookup->FieldByName(u"Código"_s)).toInt();
+            // The second one, the older tab, is taken.
+            l->grLookup->setFocus();
+            Teclado::Pressiona(Qt::Key_Down);
+            Teclado::Pressiona(Qt::Key_Return);
+        });
+        lista.start();
+        JanelaModal::Digita(f, u"edLancamento"_s, u"*"_s);
+        lista.stop();
+        EXPECT_EQ(f->edLancamento->text(), u"007"_s);
+        EXPECT_EQ(f->InfoLancamento.Codigo, sete);
+        f->buCancelar->click();
+    });
+    fmDLLookup::Sleep = {};
+    EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().texts().join(u'|').toStdString();
+    EXPECT_EQ(listados, (QList<qint32>{cinco, sete}));
+}
+
+// On a restaurant-mode fiscal printer the table is cleared once the tab is cancelled, and not
+// when the cancellation fails.
+TEST_P(ExclusaoDeAtendimento, TheFiscalPrintersTableIsClearedOnlyAfterTheCancellation)
+{
+    if (!Pronto()) return;
+    modelo2();
+    if (HasFatalFailure()) return;
+    const qint32 l = mesaComDoisPedidos(5);
+    naMesa(l, 5, {{Chope, 2}, {Pizza, 1}, {Batata, 1}});
+    const QMap<qint64, qint64> cheia{{Chope, 2000}, {Pizza, 1000}, {Batata, 1000}};
+    ASSERT_EQ(mesaNaImpressora(5), cheia);
+    for (bool marcada : {true, false}) {
+        SCOPED_TRACE(marcada ? "marked meanwhile" : "cancelled");
+        qint32 lancamento = l;
+        boxes().clear();
+        abre(lancamento, [&](T_fmDSPreVendasExcluir *f) {
+            preenche(f, u"GERENTE"_s, u"5"_s);
+            if (marcada) conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = 999 WHERE Código = :L"), {l});
+            f->buOK->click();
+            if (f->isVisible()) f->buCancelar->click();
+        });
+        if (marcada) {
+            EXPECT_TRUE(boxes().texts().join(u'|').contains(u"Lançamento modificado por outra conexão"_s));
+            EXPECT_EQ(mesaNaImpressora(5), cheia);
+            conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL WHERE Código = :L"), {l});
+        } else {
+            EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().texts().join(u'|').toStdString();
+            EXPECT_TRUE(mesaNaImpressora(5).isEmpty());
+        }
+    }
 }
 
 INSTANTIATE_ENGINES(ExclusoesDoAtendimento);
