@@ -166,6 +166,12 @@ TEST_P(ModificacaoDeItem, ABilledTabNotReopenedIsRefusedWithTheHint)
     const qint32 p = pedido(l);
     linha(p, 1, Batata, 1, 9, Cozinha);
     const QString antes = tabelas();
+    // The reopening is offered and the operator declines it.
+    int ofertas = 0;
+    DialogosDoAtendimento::Reabrir = [&](qint32 &, bool) {
+        ++ofertas;
+        return false;
+    };
     const bool mudou = abre(l, p, 1, [&](T_fmDSPreVendasModificar *f) {
         JanelaModal::Digita(f, u"edQDE"_s, u"2"_s);
         autorizaEConfirma(f);
@@ -173,6 +179,7 @@ TEST_P(ModificacaoDeItem, ABilledTabNotReopenedIsRefusedWithTheHint)
         f->buCancelar->click();
     });
     EXPECT_FALSE(mudou);
+    EXPECT_EQ(ofertas, 1);
     EXPECT_EQ(boxes().texts(), QStringList{u"Desculpe, mesa: 005 ("_s + FuncoesGerais::MultID(l) + u") teve conta impressa."_s
                                            + u"\r\n\r\nUse a opção de reabertura para a liberação do atendimento."_s});
     EXPECT_EQ(tabelas(), antes);
