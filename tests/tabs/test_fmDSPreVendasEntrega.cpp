@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The receipt printer failing on the dispatch note.
-class CaixaSemPapel : public TImpressoraDoCaixa_MT {
+class CaixaSemPapelNaEntrega : public TImpressoraDoCaixa_MT {
 public:
     using TImpressoraDoCaixa_MT::TImpressoraDoCaixa_MT;
     void ImprimeDocumento(const QString &, const QString &, int, bool, int) override
@@ -264,7 +264,7 @@ TEST_P(EntregaDeDelivery, ATabChangedElsewhereMeanwhileIsTheSaveConflict)
 TEST_P(EntregaDeDelivery, APrinterThatFailsAfterTheCommitIsToldAndTheDispatchStays)
 {
     conn().Execute(u8("UPDATE Lançamentos SET Status = 32 WHERE Código = 10001"));
-    instalaCaixa(std::make_unique<CaixaSemPapel>(1, 0, arquivo() + u";DRIVER=TEXT;COLUNAS=40;CODEPAGE=850"_s, 1));
+    instalaCaixa(std::make_unique<CaixaSemPapelNaEntrega>(1, 0, arquivo() + u";DRIVER=TEXT;COLUNAS=40;CODEPAGE=850"_s, 1));
     EXPECT_TRUE(despacha(0, u"10001"_s, u"9"_s));
     EXPECT_EQ(transportador(10001), u"9"_s);
     ASSERT_EQ(boxes().texts().size(), 1);
