@@ -2,6 +2,7 @@
 
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
+#include "tabs/fmDSPreVendasFechamento.h"
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
 
@@ -41,7 +42,7 @@ struct TInicio {
 
 void Restaura()
 {
-    indisponivel(Fechamento, "T_fmDSPreVendasFechamento");
+    Fechamento = fmDSPreVendasFechamento::Fechamento;
     ProcPedido = fmDSPreVendasProdutos::ProcPedido;
     indisponivel(EditarProduto, "T_fmDSPreVendasModificar");
     indisponivel(ExcluirPedido, "T_fmDSPreVendasExcluirPedido");
