@@ -354,20 +354,28 @@ void Grava(TGravacao &G)
     for (const FuncoesGrava::TInfoPedido &p : std::as_const(G.Pedidos)) conhecidos.append(p.Codigo);
 
     bool inserido = false;
-    if (!G.Itens.isEmpty()) {
-        // The typed round goes on element 0 as an open launch first; the closing's values are
-        // written over it below, under the same guard as every tab.
+    if (!G.Itens.isEmpty() && novo) {
+        // The typed round of a new launch is written as a round of a new open tab; the
+        // closing's values are written over that launch below.
         FuncoesGrava::TInfoLancamento aberto = G.Lancamentos.first();
         aberto.DataDeEmissao = TDateTime();
-        aberto.ConexaoDaEmissao = G.Conexao;
+        aberto.ConexaoDaEmissao = 0;
         FuncoesGrava::TOpcoesDaRodada opcoes;
         FuncoesGrava::GravaRodada(aberto, G.Pedido, G.Itens, opcoes);
         passo(u"Rodada"_s);
         G.Lancamentos.first().Codigo = aberto.Codigo;
         G.Lancamentos.first().Lido = aberto.Lido;
-        conhecidos.append(G.Pedido.Codigo);
-        inserido = novo;
+        inserido = true;
+    } else if (!G.Itens.isEmpty()) {
+        // A tab held for closing takes no round through the open-tab writer: its order and
+        // lines go straight in, and the tab's own guarded update below stands for the tab.
+        G.Pedido.Lancamento = G.Lancamentos.first().Codigo;
+        FuncoesGrava::SetPedido2(1, G.Pedido);
+        for (FuncoesGrava::TInfoPedido_Produto &linha : G.Itens) linha.Pedido = G.Pedido.Codigo;
+        FuncoesGrava::SetPedidos_Produtos(1, G.Itens, false);
+        passo(u"Rodada"_s);
     }
+    if (!G.Itens.isEmpty()) conhecidos.append(G.Pedido.Codigo);
 
     for (qsizetype i = 0; i < G.Lancamentos.size(); ++i) {
         FuncoesGrava::TInfoLancamento &l = G.Lancamentos[i];
@@ -375,7 +383,8 @@ void Grava(TGravacao &G)
             FuncoesGrava::SetLancamento(1, l, false);
         } else {
             if (G.Agrupa && i > 0) l.LancamentoOrigem = G.Lancamentos.first().Codigo;
-            FuncoesGrava::SetLancamento(2, l, false, guarda);
+            // A new launch the typed round inserted in this transaction is no other station's.
+            FuncoesGrava::SetLancamento(2, l, false, novo && i == 0 ? QString() : guarda);
             // A round stored on the tab since it was loaded is not on this receipt.
             if (!(novo && i == 0)) {
                 QStringList marcas;
@@ -1309,7 +1318,11 @@ void T_fmDSPreVendasFechamento::buOKClick()
 
 void T_fmDSPreVendasFechamento::buCancelarClick()
 {
-    if (!Balcao || !tbPedidos->Modified()) {
+    // A counter sale with nothing typed yet counts as unchanged: the fields its new record
+    // fills by itself are no change of the operator's.
+    const bool linhas = tbProdutos->RecordCount() > (tbProdutos->State() == dsInsert ? 1 : 0);
+    const bool semNada = !linhas && campo(u"PlanoDePagamento1"_s)->IsNull();
+    if (!Balcao || semNada) {
         if (QWidget *f = QApplication::focusWidget()) f->clearFocus();
         done(Confirmed || aceitou_ ? QDialog::Accepted : QDialog::Rejected);
         return;

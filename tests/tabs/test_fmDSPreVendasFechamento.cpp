@@ -258,11 +258,14 @@ protected:
         };
         ASSERT_TRUE(spool_.Instala());
         instalaTexto();
+        if (qEnvironmentVariableIsSet("TRACE_SQL"))
+            TConnection::SetStatementTrace([](const QString &q) { qWarning().noquote() << q; });
         boxes().clear();
     }
     void TearDown() override
     {
         if (!IsSkipped()) {
+            TConnection::SetStatementTrace({});
             ImpressoraDoCaixa::Libera();
             caixa_ = nullptr;
             PassoDoFechamento = {};
@@ -624,7 +627,7 @@ TEST_P(FechamentoTest, APendingCounterSaleIsStoredOpenAndItsCodeReturned)
             Teclado::Pressiona(Qt::Key_Return);
             Teclado::Pressiona(Qt::Key_Down);
             EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), reais("20"));
-            digita(f->edPlanoDePagamento[0], u"-1"_s);
+            digita(f->edPlanoDePagamento[0], u"-1"_s, Qt::Key_Tab);
             digita(f->edMemorando, u"MESA DO FUNDO"_s, Qt::Key_Tab);
             EXPECT_EQ(f->tbPedidos->FieldByName(u"Memorando"_s)->AsString(), u"MESA DO FUNDO"_s)
                 << boxes().texts().join(u" | "_s).toStdString();
