@@ -29,6 +29,7 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
+#include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "tabs/DialogosDoAtendimento.h"
@@ -688,6 +689,178 @@ TEST_P(FechamentoTest, OnAFiscalPrinterTheFirstValuePaysTheCouponAndTheLaunchIsR
     EXPECT_EQ(pagamentos(mesa), (QStringList{u"1:1=60"_s, u"2:1=40"_s}));
     ASSERT_EQ(estados.size(), 1);
     EXPECT_TRUE(estados.first().contains(u"Lancamento="_s + QString::number(mesa))) << estados.first().toStdString();
+}
+
+// The program stopped between the closing's commit and the coupon's end (or just before that
+// commit): the next start of the fiscal printer finds the coupon's state as the database does.
+TEST_P(FechamentoTest, AfterAStopAroundTheCommitTheNextStartUndoesAStoredClosingOrOnlyTheCoupon)
+{
+    if (IsSkipped()) return;
+    for (const bool gravado : {false, true}) {
+        SCOPED_TRACE(gravado);
+        fiscal(1);
+        auto *caixa = ImpressoraDoCaixa::Global();
+        const qint32 mesa = aba(gravado ? 7 : 5);
+        produto(pedido(mesa), 1, 1, 2, "10.00");
+        TCarga c = CarregaLancamentos(70);
+        ASSERT_EQ(c.Lancamentos.size(), 1);
+        caixa->AbreDocumento(tdVenda, odRegistrar, 0, 0, true);
+        TImpProduto chope;
+        chope.Produto = 1;
+        chope.Descricao = u"CHOPE"_s;
+        chope.Preco = reais("10");
+        chope.Tributacao = u"I"_s;
+        chope.QDE = 2;
+        caixa->VendeItem(chope);
+        caixa->Totaliza(0, reais("20"), {}, {}, {}, {}, 0, {}, {});
+        caixa->EfetuaPagamento({0, 1, reais("20"), 0, 0});
+
+        TGravacao g;
+        g.Lancamentos = c.Lancamentos;
+        g.Pedidos = c.Pedidos;
+        g.Conexao = 70;
+        FuncoesGrava::TInfoLancamento &l = g.Lancamentos[0];
+        l.Status |= 0x300;
+        l.NF = caixa->NumeroDoCupom(false);
+        l.DataDeEmissao = TDateTime::now();
+        l.ConexaoDaEmissao = 70;
+        l.Planos[0] = {0, 1, reais("20")};
+        l.RegravarPlanos = true;
+        FuncoesGrava::TInfoConta conta;
+        conta.Natureza = 1;
+        conta.SP = 1;
+        conta.FormaDePagamento = 1;
+        conta.ValorDaConta = reais("20");
+        conta.DataDeVencimento = l.DataDeEmissao;
+        g.Contas = {conta};
+        g.AntesDoCommit = [caixa](qint32 Lancamento) { caixa->RegistraLancamentoDoCupom(Lancamento); };
+        struct Parada {};
+        PassoDoFechamento = [&](const QString &passo) {
+            if ((gravado && passo == u"Commit") || (!gravado && passo == u"Cupom")) throw Parada{};
+        };
+        EXPECT_THROW(Grava(g), Parada);
+        PassoDoFechamento = {};
+        EXPECT_EQ(coluna(mesa, "DataDeEmissão").isNull(), !gravado);
+
+        // The next start.
+        fiscal(1);
+        EXPECT_TRUE(coluna(mesa, "DataDeEmissão").isNull());
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = :L) AND (SP < 200)", {mesa}), 0);
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM Contas WHERE (Lançamento = :L) AND (Natureza <> 0)", {mesa}), 0);
+        const QString estado = Funcoes::ReadSystemConfig(1, Funcoes::SC_CONFIGURACOES, u"CF"_s, QString());
+        EXPECT_TRUE(estado.contains(u"Status=2"_s) || estado.contains(u"Status=3"_s)) << estado.toStdString();
+        conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL WHERE Código = :L"), {mesa});
+    }
+}
+
+TEST_P(FechamentoTest, ASecondOkAfterAFailedReceiptPrintsOnlyTheReceipt)
+{
+    if (IsSkipped()) return;
+    caixa_->falhar = true;
+    const bool fechou = fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        Teclado::DigitaTeclas(u"3*1"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        Teclado::Pressiona(Qt::Key_Down);
+        pagaLinha(1, u"1"_s, u"50"_s);
+        f->buOK->click();
+        EXPECT_TRUE(boxes().texts().join(u"|"_s).contains(u"Impressora sem papel."_s)) << boxes().texts().join(u"|"_s).toStdString();
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos"), 1);
+        caixa_->falhar = false;
+        f->buOK->click();
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos"), 1);
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM Contas"), 1);
+        f->buCancelar->click();
+    });
+    EXPECT_TRUE(fechou) << erro_.toStdString();
+    ASSERT_EQ(caixa_->documentos.size(), 2);
+    const qint32 venda = numero("SELECT MAX(Código) FROM Lançamentos");
+    EXPECT_EQ(caixa_->documentos.last().Lancamento, venda);
+    EXPECT_EQ(coluna(venda, "Status").toInt(), 0x404);
+    EXPECT_EQ(pagamentos(venda), QStringList{u"1:1=30"_s});
+    // the change voucher: cash gives change, nothing is owed back in a voucher
+    EXPECT_TRUE(Funcoes::VarAsCurrency(coluna(venda, "ContraVale")).isZero());
+}
+
+TEST_P(FechamentoTest, AnAuthorisedDiscountIsAuditedWithTheSaleAndNotWithoutIt)
+{
+    if (IsSkipped()) return;
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_RESTAURANTE, u"PermitirDescontos"_s, 1);
+    Funcoes::ResetConfig();
+    QStringList pedidas;
+    fmDLSenha::SetSabeDaSenha([&](const QString &local, const QString &procedimento, const QString &mensagem,
+                                  const QString &direito, fmDLSenha::TAutorizacao &a) {
+        pedidas << local + u'/' + procedimento + u'/' + direito + u'/' + mensagem;
+        a.Local = local;
+        a.Procedimento = procedimento;
+        a.Usuario = u"GERENTE"_s;
+        a.Mensagem = mensagem + u"\r\nMotivo: CLIENTE ANTIGO"_s;
+        return true;
+    });
+    for (const bool falha : {true, false}) {
+        SCOPED_TRACE(falha);
+        // a failing write leaves no audit row behind
+        PassoDoFechamento = [falha](const QString &passo) {
+            if (falha && passo == u"Auditoria") throw Exception(u"Falha simulada."_s);
+        };
+        fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            Teclado::DigitaTeclas(u"3*1"_s);
+            Teclado::Pressiona(Qt::Key_Return);
+            Teclado::Pressiona(Qt::Key_Down);
+            EXPECT_FALSE(f->edDesconto->isEnabled());
+            digita(f->edDescontoPercentual, u"10"_s, Qt::Key_Tab);
+            EXPECT_EQ(f->tbPedidos->FieldByName(u"Descontos"_s)->AsCurrency(), reais("3"));
+            EXPECT_TRUE(f->edDesconto->isEnabled());
+            digita(f->edDesconto, u"4"_s, Qt::Key_Tab);
+            EXPECT_DOUBLE_EQ(f->tbPedidos->FieldByName(u"DescontoPercentual"_s)->AsFloat(), 13.33);
+            EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), reais("26"));
+            pagaLinha(1, u"1"_s, u"26"_s);
+            f->buOK->click();
+            f->buCancelar->click();
+            if (f->isVisible()) f->buCancelar->click();
+        });
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM Auditoria WHERE Procedimento2 = 'Desconto'"), falha ? 0 : 1);
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos"), falha ? 0 : 1);
+    }
+    ASSERT_FALSE(pedidas.isEmpty());
+    EXPECT_TRUE(pedidas.last().startsWith(u"Lançamentos/Desconto/opVendasDsc/Desconto: "_s)) << pedidas.last().toStdString();
+}
+
+TEST_P(FechamentoTest, DeletingALineTypedWhileClosingCancelsItsOwnCouponItem)
+{
+    if (IsSkipped()) return;
+    fiscal(1);
+    const qint32 mesa = aba(5);
+    const qint32 p = pedido(mesa);
+    produto(p, 1, 1, 2, "10.00");
+    produto(p, 2, 3, 1, "25.00");
+    fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        auto *caixa = ImpressoraDoCaixa::Global();
+        ASSERT_EQ(caixa->ContadorDeItens, 2);
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        if (f->tbProdutos->State() != dsInsert) f->cgProdutos->DoKey(gkInsert);
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        Teclado::DigitaTeclas(u"1*1"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        Teclado::Pressiona(Qt::Key_Down);
+        ASSERT_EQ(caixa->ContadorDeItens, 3);
+        if (f->tbProdutos->State() == dsInsert) f->tbProdutos->Cancel();
+        ASSERT_TRUE(f->tbProdutos->Locate(u"Pedido"_s, 0));
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        boxes().answer(Funcoes::IDYES);
+        Teclado::Pressiona(Qt::Key_Delete, Qt::ControlModifier);
+        QStringList cancelados;
+        for (const TImpProduto &i : caixa->Itens)
+            if (i.Cancelado) cancelados << QString::number(i.Item);
+        EXPECT_EQ(cancelados, QStringList{u"3"_s}) << boxes().texts().join(u"|"_s).toStdString();
+        f->buCancelar->click();
+    });
+    EXPECT_TRUE(coluna(mesa, "DataDeEmissão").isNull());
 }
 
 INSTANTIATE_ENGINES(FechamentoTest);
