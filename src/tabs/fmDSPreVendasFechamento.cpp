@@ -1546,7 +1546,7 @@ void T_fmDSPreVendasFechamento::imprime(const TGravacao &G, Currency ContraVale,
     d.Tipo = tdVenda;
     if (todasAsContas && Funcoes::ComprovanteSimples() > 1) d.Opcoes |= TodasAsContas;
     if (pendente) d.Opcoes |= VendaPendente;
-    else d.DataDeEmissao = TDateTime::now();
+    else d.DataDeEmissao = FuncoesCaixa::Agora();
     if (Balcao) {
         FuncoesInfo::TInfoTipoAtendimento balcao;
         FuncoesInfo::GetInfoTipoAtendimento(0, balcao);

@@ -16,11 +16,14 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/values/Exception.h"
+#include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
 #include "platform/BibliotecaFiscal.h"
 #include "platform/ImpressoraFiscalEmulada.h"
+#include "cash/FuncoesCaixa.h"
 #include "printing/ImpressoraDoCaixa.h"
+#include "printing/ImpressoraDoCaixaTexto.h"
 #include "printing/ImpressoraDoCaixa_IF.h"
 #include "printing/ImpressoraDoCaixa_IFBM.h"
 #include "printing/ImpressoraDoCaixa_IFBMRE.h"
@@ -861,6 +864,60 @@ TEST_P(FechamentoTest, DeletingALineTypedWhileClosingCancelsItsOwnCouponItem)
         f->buCancelar->click();
     });
     EXPECT_TRUE(coluna(mesa, "DataDeEmissão").isNull());
+}
+
+TEST_P(FechamentoTest, ACardPaidBeyondTheTotalLeavesAChangeVoucherPrintedAfterTheReceipt)
+{
+    if (IsSkipped()) return;
+    const TDateTime noite = TDateTime::encode(2026, 12, 15, 21, 30);
+    ImpressoraDoCaixaTexto::SetRelogio([noite] { return noite; });
+    FuncoesCaixa::SetRelogio([noite] { return noite; });
+    struct Volta {
+        ~Volta()
+        {
+            ImpressoraDoCaixaTexto::SetRelogio({});
+            FuncoesCaixa::SetRelogio({});
+        }
+    } volta;
+    const bool fechou = fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        Teclado::DigitaTeclas(u"3*1"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        Teclado::Pressiona(Qt::Key_Down);
+        pagaLinha(1, u"3"_s, u"50"_s);
+        f->buOK->click();
+        f->buCancelar->click();
+    });
+    EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
+    const qint32 venda = numero("SELECT MAX(Código) FROM Lançamentos");
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(venda, "ContraVale")), reais("20"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(venda, "ValorTotal")), reais("50"));
+    QFile f(spool_.Pasta() + u"/caixa.prn"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList impresso = QString::fromLatin1(f.readAll()).split(u"\r\n"_s);
+    while (!impresso.isEmpty() && impresso.last().isEmpty()) impresso.removeLast();
+    const QString sessao = u"   0000005 0000070    0 15/12/2026 21:30"_s;
+    EXPECT_EQ(impresso, (QStringList{
+                            u"MATRIZ"_s, sessao,
+                            u"             BALCAO: "_s + Funcoes::MultID(venda) + u"             "_s,
+                            QString(40, u'-'), u"Emissao....: 15/12/2026 21:30"_s, QString(40, u'-'),
+                            u"Produto      QDE     Preco    Prco Total"_s, QString(40, u'-'),
+                            u"0001 CHOPE        3     10,00      30,00"_s, QString(40, u'-'),
+                            u"Total:                      R$     30,00"_s,
+                            u"VISA:                              50,00"_s, QString(40, u'-'),
+                            u"          DOCUMENTO NAO FISCAL          "_s,
+                            u"ID:0000001 >>>>>> GestaoBar 0.1.0<<<<<<<"_s, QString(40, u'='),
+                            u"MATRIZ"_s, sessao,
+                            u"          CONTRA-VALE: "_s + Funcoes::MultID(venda) + u"           "_s,
+                            QString(40, u'-'),
+                            u"Valor do Contra-Vale: R$ 20,00 (Vinte Reais)"_s, u" "_s, u" "_s, u" "_s,
+                            u"          ______________________________"_s,
+                            u"                      MARIA             "_s,
+                            u"ID:0000002 >>>>>> GestaoBar 0.1.0<<<<<<<"_s, QString(40, u'='),
+                        }))
+        << impresso.join(u'\n').toStdString();
 }
 
 INSTANTIATE_ENGINES(FechamentoTest);
