@@ -43,6 +43,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -918,6 +919,38 @@ TEST_P(FechamentoTest, ACardPaidBeyondTheTotalLeavesAChangeVoucherPrintedAfterTh
                             u"ID:0000002 >>>>>> GestaoBar 0.1.0<<<<<<<"_s, QString(40, u'='),
                         }))
         << impresso.join(u'\n').toStdString();
+}
+
+TEST_P(FechamentoTest, WithCardsThroughTefARowThatPaysTheRestConfirmsAtOnceAndOthersAreRefused)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição, Contas, FormaDePagamento, Natureza, Parcelas, "
+                      "Comissionado, TEF) VALUES (5, 'VISA TEF', 1, 3, 1, 1, 1, 1)"));
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u"TEF"_s, 1);
+    Funcoes::ResetConfig();
+    const qint32 mesa = aba(5);
+    produto(pedido(mesa), 1, 1, 10, "10.00");
+    const bool fechou = fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        for (const char *valor : {"60", "120"}) {
+            boxes().clear();
+            pagaLinha(1, u"5"_s, QString::fromUtf8(valor));
+            EXPECT_TRUE(f->tbPedidos->FieldByName(u"ValorPago1"_s)->IsNull()) << valor;
+            ASSERT_EQ(boxes().shown().size(), 1) << valor;
+            EXPECT_EQ(boxes().last().text, QString::fromUtf8(valor) == u"60"
+                                               ? u"Desculpe, o valor informado não cobre o total da venda."_s
+                                               : u"Desculpe, não é permitido troco para transações TEF."_s);
+            if (f->edValorPago[0]->hasFocus()) Teclado::Pressiona(Qt::Key_Escape);
+        }
+        boxes().clear();
+        digita(f->edPlanoDePagamento[0], u"1"_s);
+        digita(f->edValorPago[0], u"30"_s, Qt::Key_Tab);
+        pagaLinha(2, u"5"_s, u"70"_s);
+        // nothing more to press: the card row confirmed the closing
+        QTest::qWait(50);
+        EXPECT_FALSE(f->isVisible());
+    });
+    EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(pagamentos(mesa), (QStringList{u"1:1=30"_s, u"2:5=70"_s}));
 }
 
 INSTANTIATE_ENGINES(FechamentoTest);
