@@ -447,7 +447,7 @@ bool Fechamento(int Modo, qint32 &Lancamento, Currency Esperado)
                           + u"' é inválido para recebimento financeiro."_s);
     std::unique_ptr<T_fmDSPreVendasFechamento> form(new T_fmDSPreVendasFechamento(Modo == 1, Esperado));
     form->exec();
-    if (!form->Confirmed) return false;
+    if (!form->Gravou()) return false;
     Lancamento = form->Resultado;
     return true;
 }

@@ -168,6 +168,9 @@ public:
     std::array<TDBNumericEdit *, Linhas> edValorPago{};
     std::array<QPushButton *, Linhas> buValorPago{};
 
+    // At least one sale or closing was stored (also one whose receipt then failed).
+    bool Gravou() const { return Confirmed || aceitou_; }
+
     void CarregaLancamentos();
     void CalculaDesconto();
     void VerificaTotalizacao();

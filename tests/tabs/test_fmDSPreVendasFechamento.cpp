@@ -7,6 +7,7 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "SpoolDeTeste.h"
+#include "StationProcess.h"
 #include "Teclado.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
@@ -951,6 +952,84 @@ TEST_P(FechamentoTest, WithCardsThroughTefARowThatPaysTheRestConfirmsAtOnceAndOt
     });
     EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
     EXPECT_EQ(pagamentos(mesa), (QStringList{u"1:1=30"_s, u"2:5=70"_s}));
+}
+
+// Station B: role 1 releases station A's mark on the tab and marks it for itself; role 2
+// closes every tab it holds, paid in cash.
+TEST(FechamentoStation, MarcaEFecha)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Constantes::InitConstantes();
+    ASSERT_TRUE(Station::WaitForStart());
+    const qint32 mesa = Station::Var(u"LANCAMENTO"_s).toInt();
+    const int eu = Funcoes::InfoSessao().Sessao;
+    if (Station::Role() == 1) {
+        EXPECT_EQ(sessao.conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = :E WHERE (Código = :L) AND "
+                                           "(DataDeEmissão IS NULL)"),
+                                        {eu, mesa}),
+                  1);
+        return;
+    }
+    // The same station logged in again (a station process has a connection of its own): its
+    // mark moves to this login.
+    ASSERT_EQ(sessao.conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = :E WHERE (Código = :L) AND "
+                                       "(ConexãoDaEmissão = :M)"),
+                                    {eu, mesa, Station::Var(u"MARCA"_s).toInt()}),
+              1);
+    TCarga c = CarregaLancamentos(eu);
+    ASSERT_EQ(c.Lancamentos.size(), 1);
+    ASSERT_EQ(c.Lancamentos.first().Codigo, mesa);
+    TGravacao g;
+    g.Lancamentos = c.Lancamentos;
+    g.Pedidos = c.Pedidos;
+    g.Conexao = eu;
+    FuncoesGrava::TInfoLancamento &l = g.Lancamentos[0];
+    l.Status |= 0x300;
+    l.DataDeEmissao = TDateTime::now();
+    l.ConexaoDaEmissao = eu;
+    l.Planos[0] = {0, 1, l.ValorTotal};
+    l.RegravarPlanos = true;
+    ASSERT_NO_THROW(Grava(g));
+}
+
+TEST_P(FechamentoTest, AnotherStationTakingTheTabBetweenLoadAndOkIsAConflictAndThenClosesIt)
+{
+    if (IsSkipped()) return;
+    const qint32 cinco = aba(5);
+    const qint32 sete = aba(7);
+    produto(pedido(cinco), 1, 1, 2, "10.00");
+    produto(pedido(sete), 1, 3, 1, "25.00");
+    const bool fechou = fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        ASSERT_EQ(f->Carga.Lancamentos.size(), 3);
+        StationProcess b(u"FechamentoStation.MarcaEFecha"_s, db().connectionString(), 1,
+                         {{u"LANCAMENTO"_s, QString::number(sete)}});
+        b.Start();
+        ASSERT_TRUE(b.Finish()) << qPrintable(b.Output());
+        pagaLinha(1, u"1"_s, u"45"_s);
+        f->buOK->click();
+        EXPECT_TRUE(boxes().texts().join(u"|"_s).contains(u"*Lançamento modificado por outra conexão"_s))
+            << boxes().texts().join(u"|"_s).toStdString();
+        f->buCancelar->click();
+    });
+    EXPECT_FALSE(fechou);
+    // every table as it was: nothing of the group stayed
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos"), 2);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos WHERE DataDeEmissão IS NOT NULL"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM Contas"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM Pedidos WHERE DataDaEntrega IS NOT NULL"), 0);
+    EXPECT_EQ(coluna(cinco, "ConexãoDaEmissão").toInt(), 70);
+
+    const int marca = coluna(sete, "ConexãoDaEmissão").toInt();
+    EXPECT_NE(marca, 70);
+    StationProcess b(u"FechamentoStation.MarcaEFecha"_s, db().connectionString(), 2,
+                     {{u"LANCAMENTO"_s, QString::number(sete)}, {u"MARCA"_s, QString::number(marca)}});
+    b.Start();
+    ASSERT_TRUE(b.Finish()) << qPrintable(b.Output());
+    EXPECT_FALSE(coluna(sete, "DataDeEmissão").isNull());
+    EXPECT_EQ(pagamentos(sete), QStringList{u"1:1=25"_s});
+    EXPECT_TRUE(coluna(cinco, "DataDeEmissão").isNull());
 }
 
 INSTANTIATE_ENGINES(FechamentoTest);
