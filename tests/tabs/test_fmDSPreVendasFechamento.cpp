@@ -47,6 +47,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 using namespace fmDSPreVendasFechamento;
 
@@ -1030,6 +1033,134 @@ TEST_P(FechamentoTest, AnotherStationTakingTheTabBetweenLoadAndOkIsAConflictAndT
     EXPECT_FALSE(coluna(sete, "DataDeEmissão").isNull());
     EXPECT_EQ(pagamentos(sete), QStringList{u"1:1=25"_s});
     EXPECT_TRUE(coluna(cinco, "DataDeEmissão").isNull());
+}
+
+// A station closing a tab on the fiscal printer of model 1 (its folder in FISCAL), stopped as a
+// power cut would stop it at step PARADA (statements and device commands counted from 1); with
+// no stop it prints "INTEIRO" at the end.
+TEST(FechamentoStation, FechaNoCupom)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Constantes::InitConstantes();
+    const QString pasta = Station::Var(u"FISCAL"_s);
+    Plataforma::TBibliotecaFiscal::DefineLocalizador([pasta](const QString &) { return pasta; });
+    TImpressoraDoCaixa_IFBM::SetEspera([](int) {});
+    ImpressoraDoCaixa_IF::SetRelogio([] { return TDateTime::now(); });
+    {
+        auto c = TImpressoraDoCaixa_IFBM::Cria(1, u"MEM:"_s, 1);
+        c->Sessao = 5;
+        c->AberturaDaSessao = TDateTime::now();
+        ImpressoraDoCaixa::Instala(std::move(c));
+    }
+    auto *caixa = ImpressoraDoCaixa::Global();
+    ASSERT_NE(caixa, nullptr);
+    const qint32 mesa = Station::Var(u"LANCAMENTO"_s).toInt();
+    const int parada = Station::Var(u"PARADA"_s).toInt();
+    const int eu = Funcoes::InfoSessao().Sessao;
+    int passos = 0;
+    PassoDoFechamento = [&](const QString &) {
+        if (++passos == parada) std::_Exit(9);
+    };
+    ASSERT_EQ(sessao.conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = :E WHERE (Código = :L) AND "
+                                       "(DataDeEmissão IS NULL)"),
+                                    {eu, mesa}),
+              1);
+    TCarga c = CarregaLancamentos(eu);
+    ASSERT_EQ(c.Lancamentos.size(), 1);
+    caixa->AbreDocumento(tdVenda, odRegistrar, 0, 0, true);
+    PassoDoFechamento(u"AbreCupom"_s);
+    for (const TItem &i : c.Itens) {
+        TImpProduto p;
+        p.Produto = i.Produto;
+        p.Descricao = u"ITEM"_s;
+        p.Tributacao = u"I"_s;
+        p.Preco = i.Preco;
+        p.QDE = i.QDE;
+        p.PrecoTotal = i.Total;
+        caixa->VendeItem(p);
+        PassoDoFechamento(u"Item"_s);
+    }
+    const Currency total = c.Lancamentos.first().ValorTotal;
+    caixa->Totaliza(0, total, {}, {}, {}, {}, 0, {}, {});
+    PassoDoFechamento(u"Totaliza"_s);
+    caixa->EfetuaPagamento({0, 1, total, 0, 0});
+    PassoDoFechamento(u"Pagamento"_s);
+
+    TGravacao g;
+    g.Lancamentos = c.Lancamentos;
+    g.Pedidos = c.Pedidos;
+    g.Conexao = eu;
+    FuncoesGrava::TInfoLancamento &l = g.Lancamentos[0];
+    l.Status |= 0x300;
+    l.NF = caixa->NumeroDoCupom(false);
+    l.DataDeEmissao = TDateTime::now();
+    l.ConexaoDaEmissao = eu;
+    l.Planos[0] = {0, 1, total};
+    l.RegravarPlanos = true;
+    FuncoesGrava::TInfoConta conta;
+    conta.Natureza = 1;
+    conta.SP = 1;
+    conta.FormaDePagamento = 1;
+    conta.ValorDaConta = total;
+    conta.DataDeVencimento = l.DataDeEmissao;
+    g.Contas = {conta};
+    g.AntesDoCommit = [caixa](qint32 Lancamento) { caixa->RegistraLancamentoDoCupom(Lancamento); };
+    Grava(g);
+    TImpDocumento d;
+    d.Tipo = tdVenda;
+    d.Lancamento = mesa;
+    d.DataDeEmissao = TDateTime::now();
+    caixa->FechaDocumento(d);
+    PassoDoFechamento(u"FechaCupom"_s);
+    PassoDoFechamento = {};
+    ImpressoraDoCaixa::Libera();
+    std::printf("INTEIRO\n");
+    std::fflush(stdout);
+}
+
+TEST_P(FechamentoTest, AClosingStoppedAtAnyStepIsUndoneOrWholeAfterTheNextStart)
+{
+    if (IsSkipped()) return;
+    fiscal(1);
+    ImpressoraDoCaixa::Libera();
+    qint32 mesa = aba(5, "0", 0);
+    produto(pedido(mesa), 1, 1, 2, "10.00");
+    bool inteiro = false;
+    for (int parada = 1; parada <= 30 && !inteiro; ++parada) {
+        SCOPED_TRACE(parada);
+        StationProcess estacao(u"FechamentoStation.FechaNoCupom"_s, db().connectionString(), 1,
+                               {{u"LANCAMENTO"_s, QString::number(mesa)}, {u"PARADA"_s, QString::number(parada)},
+                                {u"FISCAL"_s, fiscal_}});
+        estacao.Start();
+        const bool terminou = estacao.Finish();
+        if (terminou) {
+            ASSERT_TRUE(estacao.Output().contains(u"INTEIRO"_s)) << qPrintable(estacao.Output());
+        }
+        // The next start of this station's printer.
+        fiscal(1);
+        ImpressoraDoCaixa::Libera();
+        const bool aberta = coluna(mesa, "DataDeEmissão").isNull();
+        const int linhas =
+            numero("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = :L) AND (SP < 200)", {mesa});
+        const int vivas = numero("SELECT COUNT(*) FROM Contas WHERE (Lançamento = :L) AND (Natureza <> 0)", {mesa});
+        const QString estado = Funcoes::ReadSystemConfig(1, Funcoes::SC_CONFIGURACOES, u"CF"_s, QString());
+        if (aberta) {
+            EXPECT_EQ(linhas, 0);
+            EXPECT_EQ(vivas, 0);
+            EXPECT_FALSE(terminou);
+            // undone: unmarked (or still marked by the stopped station), ready to close again
+            conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL WHERE Código = :L"), {mesa});
+        } else {
+            // whole: stored, and its coupon ended before the stop
+            inteiro = true;
+            EXPECT_EQ(linhas, 1);
+            EXPECT_EQ(vivas, 1);
+            EXPECT_TRUE(estado.contains(u"Lancamento="_s + QString::number(mesa))) << estado.toStdString();
+            EXPECT_TRUE(estado.contains(u"Status=1"_s)) << estado.toStdString();
+        }
+    }
+    EXPECT_TRUE(inteiro) << "the closing never ran to its end";
 }
 
 INSTANTIATE_ENGINES(FechamentoTest);
