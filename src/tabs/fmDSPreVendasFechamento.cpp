@@ -65,23 +65,23 @@ constexpr double MaiorValorDaLinha = 922337203685477.0;
 
 const QString Conflito = u"Lançamento modificado por outra conexão"_s;
 
-Currency centavos(bool arredonda, Currency v) { return Funcoes::Rounded(arredonda, 2, v); }
+Currency fechCentavos(bool arredonda, Currency v) { return Funcoes::Rounded(arredonda, 2, v); }
 
-QString sete(qint64 n) { return Funcoes::IntToStrZero(7, true, double(n)); }
+QString fechSete(qint64 n) { return Funcoes::IntToStrZero(7, true, double(n)); }
 
-void passo(const QString &nome)
+void fechPasso(const QString &nome)
 {
     if (fmDSPreVendasFechamento::PassoDoFechamento) fmDSPreVendasFechamento::PassoDoFechamento(nome);
 }
 
-TConnection &conexao()
+TConnection &fechConexao()
 {
     TConnection *c = TConnection::Default();
     if (!c) throw EAssertionFailed(u"Sem conexão com o banco de dados."_s);
     return *c;
 }
 
-QString textoDosItens()
+QString fechTextoDosItens()
 {
     return QStringList{
         u"SELECT P.Lançamento, L.Tipo, L.CheckIn, R.Pedido, P.Vendedor, P.Comissão, R.Item, R.Produto, R.Preço, "
@@ -94,7 +94,7 @@ QString textoDosItens()
     }.join(u'\n');
 }
 
-QString textoDosAdiantamentos()
+QString fechTextoDosAdiantamentos()
 {
     return u"SELECT P.PlanoDePagamento, SUM(P.ValorPago) ValorPago "
            "FROM Lançamentos L INNER JOIN Lançamentos_PlanosDePagamento P ON L.Código = P.Lançamento "
@@ -102,7 +102,7 @@ QString textoDosAdiantamentos()
            "GROUP BY P.PlanoDePagamento ORDER BY P.PlanoDePagamento"_s;
 }
 
-int tipoBase(int Tipo)
+int fechTipoBase(int Tipo)
 {
     const int forma = Constantes::TipoToFormaDeAtendimento(Tipo);
     return forma > 0 && forma < Constantes::ATD_COUNT ? Constantes::ATD_TIPOS.at(forma) : 0;
@@ -119,8 +119,8 @@ std::function<void(const QString &)> PassoDoFechamento;
 
 int CompareItens(const TItem &A, const TItem &B)
 {
-    const QString a = sete(A.Pedido) + sete(A.Item) + sete(A.Produto);
-    const QString b = sete(B.Pedido) + sete(B.Item) + sete(B.Produto);
+    const QString a = fechSete(A.Pedido) + fechSete(A.Item) + fechSete(A.Produto);
+    const QString b = fechSete(B.Pedido) + fechSete(B.Item) + fechSete(B.Produto);
     return a.compare(b, Qt::CaseInsensitive);
 }
 
@@ -153,13 +153,13 @@ Currency BaseDoDesconto(const TTotais &T) { return T.SubTotal + T.TaxaDeServico 
 
 Currency TotalAPagar(const TTotais &T, bool Arredondar)
 {
-    return centavos(Arredondar, T.SubTotal - T.Adiantamento + T.TaxaDeServico + T.Consumacao + T.TaxaDeEntrega
+    return fechCentavos(Arredondar, T.SubTotal - T.Adiantamento + T.TaxaDeServico + T.Consumacao + T.TaxaDeEntrega
                                     - T.Descontos);
 }
 
 Currency CalculaDesconto(double Percentual, Currency Base, bool Arredondar)
 {
-    return centavos(Arredondar, Currency::fromDouble(Percentual / 100.0 * Base.toDouble()));
+    return fechCentavos(Arredondar, Currency::fromDouble(Percentual / 100.0 * Base.toDouble()));
 }
 
 double PercentualDoDesconto(Currency Valor, Currency Base)
@@ -187,8 +187,8 @@ TCarga CarregaLancamentos(qint32 Conexao)
 {
     TCarga c;
     c.Lancamentos.append(FuncoesGrava::TInfoLancamento());
-    TConnection &db = conexao();
-    const auto linhas = db.Select(textoDosItens(), {Conexao}).rows;
+    TConnection &db = fechConexao();
+    const auto linhas = db.Select(fechTextoDosItens(), {Conexao}).rows;
 
     QList<TItem> grupos;
     QString vendedorLido;
@@ -230,7 +230,7 @@ TCarga CarregaLancamentos(qint32 Conexao)
             temCheckIn = false;
             if (l.CheckIn > 0) {
                 FuncoesInfo::GetInfoCheckIn(qint16(l.CheckIn), checkIn);
-                temCheckIn = checkIn.Codigo > 0 && checkIn.Tipo == tipoBase(l.Tipo);
+                temCheckIn = checkIn.Codigo > 0 && checkIn.Tipo == fechTipoBase(l.Tipo);
             }
             c.Lancamentos.append(l);
             pedidoAtual = -1;
@@ -278,7 +278,7 @@ TCarga CarregaLancamentos(qint32 Conexao)
     c.Memorando = memorandos.join(u';');
 
     Currency adiantamento;
-    for (const QVector<QVariant> &r : db.Select(textoDosAdiantamentos(), {Conexao}).rows)
+    for (const QVector<QVariant> &r : db.Select(fechTextoDosAdiantamentos(), {Conexao}).rows)
         adiantamento += Funcoes::VarAsCurrency(r.value(1));
     c.Adiantamento = adiantamento > Currency() ? adiantamento : Currency();
 
@@ -344,7 +344,7 @@ void ValidaTEF(const QList<TPagamento> &Linhas, int N, Currency Total)
 void Grava(TGravacao &G)
 {
     if (G.Lancamentos.isEmpty()) Funcoes::MyExcept(u"Desculpe, lançamentos não informados."_s);
-    TConnection &db = conexao();
+    TConnection &db = fechConexao();
     const bool novo = G.Agrupa || G.Balcao;
     const QString guarda = u"(DataDeEmissão IS NULL) AND (ConexãoDaEmissão = "_s + QString::number(G.Conexao) + u')';
 
@@ -362,7 +362,7 @@ void Grava(TGravacao &G)
         aberto.ConexaoDaEmissao = 0;
         FuncoesGrava::TOpcoesDaRodada opcoes;
         FuncoesGrava::GravaRodada(aberto, G.Pedido, G.Itens, opcoes);
-        passo(u"Rodada"_s);
+        fechPasso(u"Rodada"_s);
         G.Lancamentos.first().Codigo = aberto.Codigo;
         G.Lancamentos.first().Lido = aberto.Lido;
         inserido = true;
@@ -373,7 +373,7 @@ void Grava(TGravacao &G)
         FuncoesGrava::SetPedido2(1, G.Pedido);
         for (FuncoesGrava::TInfoPedido_Produto &linha : G.Itens) linha.Pedido = G.Pedido.Codigo;
         FuncoesGrava::SetPedidos_Produtos(1, G.Itens, false);
-        passo(u"Rodada"_s);
+        fechPasso(u"Rodada"_s);
     }
     if (!G.Itens.isEmpty()) conhecidos.append(G.Pedido.Codigo);
 
@@ -404,7 +404,7 @@ void Grava(TGravacao &G)
                 if (novos > 0) DataBase::ImpossivelGravar2(Conflito);
             }
         }
-        passo(u"Lançamento "_s + QString::number(i));
+        fechPasso(u"Lançamento "_s + QString::number(i));
         if (((l.Tipo ^ 16) & 7) == 0) continue;
         for (const FuncoesGrava::TInfoPedido &p : std::as_const(G.Pedidos)) {
             if (p.Lancamento != l.Codigo) continue;
@@ -413,7 +413,7 @@ void Grava(TGravacao &G)
                                          + u" WHERE (Código = :C) AND (Lançamento = :L) AND (Natureza = -1)"_s,
                                      {G.Entrega.toQDateTime(), p.Codigo, l.Codigo});
             if (n != 1) DataBase::ImpossivelGravar2(u"Registro não encontrado."_s);
-            passo(u"Pedido "_s + QString::number(p.Codigo));
+            fechPasso(u"Pedido "_s + QString::number(p.Codigo));
         }
     }
     if (!G.Itens.isEmpty()) G.Pedidos.append(G.Pedido);
@@ -421,19 +421,19 @@ void Grava(TGravacao &G)
     for (FuncoesGrava::TInfoConta &conta : G.Contas) {
         conta.Lancamento = G.Lancamentos.first().Codigo;
         FuncoesGrava::SetConta(1, conta);
-        passo(u"Conta"_s);
+        fechPasso(u"Conta"_s);
     }
     if (G.Autorizacao) {
         dm::NovaAuditagem(G.Autorizacao->Local, G.Autorizacao->Procedimento, G.Autorizacao->Mensagem,
                           G.Autorizacao->Usuario);
-        passo(u"Auditoria"_s);
+        fechPasso(u"Auditoria"_s);
     }
     if (G.AntesDoCommit) {
         G.AntesDoCommit(G.Lancamentos.first().Codigo);
-        passo(u"Cupom"_s);
+        fechPasso(u"Cupom"_s);
     }
     transacao.Commit();
-    passo(u"Commit"_s);
+    fechPasso(u"Commit"_s);
 }
 
 // =============================================================================================
@@ -461,7 +461,7 @@ using namespace fmDSPreVendasFechamento;
 
 namespace {
 
-QString nomeN(const char *nome, int n) { return QString::fromUtf8(nome) + QString::number(n); }
+QString fechNome(const char *nome, int n) { return QString::fromUtf8(nome) + QString::number(n); }
 
 } // namespace
 
@@ -506,8 +506,8 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
         for (const auto &[nome, tipo] : {std::pair{"PlanoDePagamento", TFieldType::Smallint},
                                          std::pair{"Parcelas", TFieldType::Smallint},
                                          std::pair{"ValorPago", TFieldType::BCD}}) {
-            tbPedidos->AddFieldDef(nomeN(nome, n), tipo);
-            tbPedidos->AddField(nomeN(nome, n), tipo, fkData);
+            tbPedidos->AddFieldDef(fechNome(nome, n), tipo);
+            tbPedidos->AddField(fechNome(nome, n), tipo, fkData);
         }
     }
     for (const char *nome : {"Adiantamento", "Consumação", "Frete", "Total", "TotalPago", "Troco"})
@@ -520,7 +520,7 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
     campo(u"DescontoPercentual"_s)->DisplayFormat = u"0.00"_s;
     campo(u"DescontoPercentual"_s)->MaxValue = 100;
     campo(u"DescontoPercentual"_s)->MinValue = 0;
-    for (int n = 1; n <= Linhas; ++n) campo(nomeN("PlanoDePagamento", n))->DisplayFormat = u"000"_s;
+    for (int n = 1; n <= Linhas; ++n) campo(fechNome("PlanoDePagamento", n))->DisplayFormat = u"000"_s;
 
     tbPlanos = new TMemTable(this);
     tbPlanos->setObjectName(u"qePlanosDePagamento"_s);
@@ -600,20 +600,20 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
     auto *grade = new QGridLayout(caixaDePagamento);
     for (int n = 1; n <= Linhas; ++n) {
         const int k = n - 1;
-        edPlanoDePagamento[k] = Caixa<TDBEdit>(caixaDePagamento, nomeN("edPlanoDePagamento", n), dsPedidos,
-                                               nomeN("PlanoDePagamento", n));
+        edPlanoDePagamento[k] = Caixa<TDBEdit>(caixaDePagamento, fechNome("edPlanoDePagamento", n), dsPedidos,
+                                               fechNome("PlanoDePagamento", n));
         lcPlanoDePagamento[k] = new TDBLookupComboBox(caixaDePagamento);
-        lcPlanoDePagamento[k]->setObjectName(nomeN("lcPlanoDePagamento", n));
+        lcPlanoDePagamento[k]->setObjectName(fechNome("lcPlanoDePagamento", n));
         lcPlanoDePagamento[k]->SetDataSource(dsPedidos);
-        lcPlanoDePagamento[k]->SetDataField(nomeN("PlanoDePagamento", n));
+        lcPlanoDePagamento[k]->SetDataField(fechNome("PlanoDePagamento", n));
         lcPlanoDePagamento[k]->SetListSource(dsPlanos);
         lcPlanoDePagamento[k]->SetKeyField(u"Código"_s);
         lcPlanoDePagamento[k]->SetListField(u"Descrição"_s);
         lcPlanoDePagamento[k]->setFocusPolicy(Qt::ClickFocus);
-        edParcelas[k] = Caixa<TDBNumericEdit>(caixaDePagamento, nomeN("edParcelas", n), dsPedidos, nomeN("Parcelas", n));
-        edValorPago[k] = Caixa<TDBNumericEdit>(caixaDePagamento, nomeN("edValorPago", n), dsPedidos, nomeN("ValorPago", n));
+        edParcelas[k] = Caixa<TDBNumericEdit>(caixaDePagamento, fechNome("edParcelas", n), dsPedidos, fechNome("Parcelas", n));
+        edValorPago[k] = Caixa<TDBNumericEdit>(caixaDePagamento, fechNome("edValorPago", n), dsPedidos, fechNome("ValorPago", n));
         buValorPago[k] = new QPushButton(u"..."_s, caixaDePagamento);
-        buValorPago[k]->setObjectName(nomeN("buValorPago", n));
+        buValorPago[k]->setObjectName(fechNome("buValorPago", n));
         buValorPago[k]->setToolTip(u"Clique aqui para ver os valores informados."_s);
         buValorPago[k]->setFocusPolicy(Qt::NoFocus);
         buValorPago[k]->setAutoDefault(false);
@@ -655,10 +655,10 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
         else f->SetAsString(resultado);
     };
     for (int n = 1; n <= Linhas; ++n) {
-        campo(nomeN("PlanoDePagamento", n))->OnValidate = [this, n](TField *f) { planoValidate(n, f); };
-        campo(nomeN("Parcelas", n))->OnValidate = [this, n](TField *f) { parcelasValidate(n, f); };
-        campo(nomeN("ValorPago", n))->OnValidate = [this, n](TField *f) { valorPagoValidate(n, f); };
-        campo(nomeN("ValorPago", n))->OnChange = [this, n](TField *) {
+        campo(fechNome("PlanoDePagamento", n))->OnValidate = [this, n](TField *f) { planoValidate(n, f); };
+        campo(fechNome("Parcelas", n))->OnValidate = [this, n](TField *f) { parcelasValidate(n, f); };
+        campo(fechNome("ValorPago", n))->OnValidate = [this, n](TField *f) { valorPagoValidate(n, f); };
+        campo(fechNome("ValorPago", n))->OnChange = [this, n](TField *) {
             if (calculando_) return;
             definePagamento(n, false);
         };
@@ -720,8 +720,8 @@ QList<TPagamento> T_fmDSPreVendasFechamento::pagamentos() const
     QList<TPagamento> linhas;
     for (int n = 1; n <= Linhas; ++n) {
         TPagamento p;
-        p.Plano = qint16(campo(nomeN("PlanoDePagamento", n))->AsInteger());
-        p.Valor = campo(nomeN("ValorPago", n))->AsCurrency();
+        p.Plano = qint16(campo(fechNome("PlanoDePagamento", n))->AsInteger());
+        p.Valor = campo(fechNome("ValorPago", n))->AsCurrency();
         if (p.Plano > 0) FuncoesInfo::GetInfoPlanoDePagamento(p.Plano, p.Info);
         linhas.append(p);
     }
@@ -763,7 +763,7 @@ void T_fmDSPreVendasFechamento::FormShow()
         tbPlanos->Post();
     }
     if (caixa && caixa->CaixaAberto()) {
-        const auto linhas = conexao()
+        const auto linhas = fechConexao()
                                 .Select(u"SELECT Código, Descrição, FormaDePagamento FROM PlanosDePagamento WHERE "_s
                                         + DataBase::SrvByteInByteSet(int(Funcoes::InfoSessao().Direitos), u"Regras"_s, false)
                                         + u" AND (Ativo = "_s + DataBase::SrvTrue() + u") AND (Natureza IN (0, 1))"_s)
@@ -836,7 +836,7 @@ void T_fmDSPreVendasFechamento::CarregaLancamentos()
             const bool restaurante = caixa->EhRestaurante();
             const FuncoesGrava::TInfoLancamento &l = Carga.Lancamentos.first();
             caixa->AbreDocumento(tdVenda, odRegistrar, restaurante ? l.Codigo : 0, restaurante ? l.Atendimento : 0, true);
-            passo(u"AbreCupom"_s);
+            fechPasso(u"AbreCupom"_s);
         }
         const TLinhasSuspensas suspensas(tbProdutos, false);
         int numero = 0;
@@ -955,7 +955,7 @@ void T_fmDSPreVendasFechamento::totais(bool Total, bool Pago)
     }
     if (Pago || campo(u"TotalPago"_s)->IsNull()) {
         Currency pago;
-        for (int n = 1; n <= Linhas; ++n) pago += valor(nomeN("ValorPago", n));
+        for (int n = 1; n <= Linhas; ++n) pago += valor(fechNome("ValorPago", n));
         campo(u"TotalPago"_s)->SetAsCurrency(pago);
     }
     campo(u"Troco"_s)->SetAsCurrency(valor(u"TotalPago"_s) - valor(u"Total"_s));
@@ -981,7 +981,7 @@ void T_fmDSPreVendasFechamento::dataChange(TField *Campo)
         }
         if (nome.startsWith(u"PlanoDePagamento"_s)) {
             const int n = nome.right(1).toInt();
-            TField *parcelas = campo(nomeN("Parcelas", n));
+            TField *parcelas = campo(fechNome("Parcelas", n));
             const QScopedValueRollback calculando(calculando_, true);
             if (Campo->AsInteger() > 0) {
                 FuncoesInfo::TInfoPlanoDePagamento p;
@@ -1039,32 +1039,32 @@ void T_fmDSPreVendasFechamento::habilita()
     Currency ate;
     for (int n = 1; n <= Linhas; ++n) {
         const int k = n - 1;
-        const qint32 plano = campo(nomeN("PlanoDePagamento", n))->AsInteger();
+        const qint32 plano = campo(fechNome("PlanoDePagamento", n))->AsInteger();
         bool linha;
         if (n == 1) {
             linha = total > Currency() || pendente;
         } else {
-            const qint32 anterior = campo(nomeN("PlanoDePagamento", n - 1))->AsInteger();
-            linha = anterior != 0 && valor(nomeN("ValorPago", n - 1)) > Currency() && ate < total;
+            const qint32 anterior = campo(fechNome("PlanoDePagamento", n - 1))->AsInteger();
+            linha = anterior != 0 && valor(fechNome("ValorPago", n - 1)) > Currency() && ate < total;
         }
         if (!linha && editando && !calculando_) {
             const QScopedValueRollback calculando(calculando_, true);
             for (const char *nome : {"PlanoDePagamento", "Parcelas", "ValorPago"})
-                if (!campo(nomeN(nome, n))->IsNull()) campo(nomeN(nome, n))->Clear();
+                if (!campo(fechNome(nome, n))->IsNull()) campo(fechNome(nome, n))->Clear();
         }
         // A row registered on the fiscal coupon stays as it is.
-        const bool registrada = fiscal() && valor(nomeN("ValorPago", n)) > Currency() && tot;
+        const bool registrada = fiscal() && valor(fechNome("ValorPago", n)) > Currency() && tot;
         edPlanoDePagamento[k]->setEnabled(editando && linha && !registrada);
         lcPlanoDePagamento[k]->setEnabled(editando && linha && !registrada);
-        campo(nomeN("PlanoDePagamento", n))->Required = n == 1 && linha;
+        campo(fechNome("PlanoDePagamento", n))->Required = n == 1 && linha;
         const bool parcelas = linha && plano > 0;
         edParcelas[k]->setEnabled(editando && parcelas && !registrada);
-        campo(nomeN("Parcelas", n))->Required = parcelas;
-        const bool comValor = parcelas && campo(nomeN("Parcelas", n))->AsInteger() > 0;
+        campo(fechNome("Parcelas", n))->Required = parcelas;
+        const bool comValor = parcelas && campo(fechNome("Parcelas", n))->AsInteger() > 0;
         edValorPago[k]->setEnabled(editando && comValor && !registrada);
         buValorPago[k]->setEnabled(editando && comValor);
-        campo(nomeN("ValorPago", n))->Required = comValor;
-        ate += valor(nomeN("ValorPago", n));
+        campo(fechNome("ValorPago", n))->Required = comValor;
+        ate += valor(fechNome("ValorPago", n));
     }
     if (tot) {
         for (QWidget *w : {static_cast<QWidget *>(edProduto), static_cast<QWidget *>(edQDE),
@@ -1106,7 +1106,7 @@ void T_fmDSPreVendasFechamento::planoEnter()
 
 void T_fmDSPreVendasFechamento::valorPagoEnter(int N)
 {
-    if (!tbPedidos->isEditing() || !campo(nomeN("ValorPago", N))->IsNull() || !edValorPago[N - 1]->text().isEmpty())
+    if (!tbPedidos->isEditing() || !campo(fechNome("ValorPago", N))->IsNull() || !edValorPago[N - 1]->text().isEmpty())
         return;
     Currency restante = valor(u"Total"_s);
     for (const FuncoesGrava::TInfoLancamento &l : std::as_const(Carga.Lancamentos)) {
@@ -1114,7 +1114,7 @@ void T_fmDSPreVendasFechamento::valorPagoEnter(int N)
         if (l.Codigo > 0 && levar > Currency()) restante += levar;
     }
     for (int n = 1; n <= Linhas; ++n)
-        if (n != N) restante -= valor(nomeN("ValorPago", n));
+        if (n != N) restante -= valor(fechNome("ValorPago", n));
     if (restante > Currency()) {
         edValorPago[N - 1]->setText(QLocale().toString(restante.toDouble(), 'f', 2));
         edValorPago[N - 1]->selectAll();
@@ -1138,13 +1138,13 @@ void T_fmDSPreVendasFechamento::planoValidate(int N, TField *Sender)
     if (N > 1 && !p.Contas)
         FuncoesForm::FieldValidateError(Sender, u"Desculpe, só é possível a seleção de um plano de pagamento não financeiro "
                                                 "no primeiro plano de pagamento."_s);
-    if (fiscal() && valor(nomeN("ValorPago", N)) > Currency())
+    if (fiscal() && valor(fechNome("ValorPago", N)) > Currency())
         FuncoesForm::FieldValidateError(Sender, u"Desculpe, o cupom fiscal já foi totalizado."_s);
 }
 
 void T_fmDSPreVendasFechamento::parcelasValidate(int N, TField *Sender)
 {
-    const qint32 plano = campo(nomeN("PlanoDePagamento", N))->AsInteger();
+    const qint32 plano = campo(fechNome("PlanoDePagamento", N))->AsInteger();
     if (plano <= 0) return;
     FuncoesInfo::TInfoPlanoDePagamento p;
     FuncoesInfo::GetInfoPlanoDePagamento(qint16(plano), p);
@@ -1159,7 +1159,7 @@ void T_fmDSPreVendasFechamento::parcelasValidate(int N, TField *Sender)
 
 void T_fmDSPreVendasFechamento::valorPagoValidate(int N, TField *Sender)
 {
-    if (calculando_ || campo(nomeN("PlanoDePagamento", N))->AsInteger() == 0) return;
+    if (calculando_ || campo(fechNome("PlanoDePagamento", N))->AsInteger() == 0) return;
     if (!Funcoes::UsaTEF()) return;
     QList<TPagamento> linhas = pagamentos();
     linhas[N - 1].Valor = Sender->AsCurrency();
@@ -1172,13 +1172,13 @@ void T_fmDSPreVendasFechamento::valorPagoValidate(int N, TField *Sender)
 
 void T_fmDSPreVendasFechamento::definePagamento(int N, bool DoBotao)
 {
-    const qint32 plano = campo(nomeN("PlanoDePagamento", N))->AsInteger();
+    const qint32 plano = campo(fechNome("PlanoDePagamento", N))->AsInteger();
     if (plano <= 0) return;
     TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
     TInfoPagamento &i = *infos_[N - 1];
     i = TInfoPagamento();
     i.Form = this;
-    i.Campo = campo(nomeN("ValorPago", N));
+    i.Campo = campo(fechNome("ValorPago", N));
     i.SP = quint8(N);
     i.Valor = i.Campo->AsCurrency();
     i.Total = valor(u"Total"_s);
@@ -1208,13 +1208,13 @@ void T_fmDSPreVendasFechamento::definePagamento(int N, bool DoBotao)
                         valor(u"Adiantamento"_s), valor(u"TaxaDeEntrega"_s),
                         campo(u"PercentualDaTaxaDeServiço"_s)->AsFloat(), valor(u"TaxaDeServiço"_s),
                         valor(u"Consumação"_s));
-        passo(u"Totaliza"_s);
+        fechPasso(u"Totaliza"_s);
     }
     TImpPagamento p;
     p.PlanoDePagamento = qint16(plano);
     p.Valor = i.Campo->AsCurrency();
     caixa->EfetuaPagamento(p);
-    passo(u"Pagamento "_s + QString::number(N));
+    fechPasso(u"Pagamento "_s + QString::number(N));
     habilita();
 }
 
@@ -1270,7 +1270,7 @@ void T_fmDSPreVendasFechamento::lancaItem()
     const qint32 antes = caixa->ContadorDeItens;
     caixa->VendeItem(p);
     if (caixa->ContadorDeItens != antes) f("ItemDoCupom")->SetAsInteger(caixa->ContadorDeItens);
-    passo(u"Item "_s + QString::number(caixa->ContadorDeItens));
+    fechPasso(u"Item "_s + QString::number(caixa->ContadorDeItens));
 }
 
 void T_fmDSPreVendasFechamento::tbProdutosBeforePost(TDataSet *DataSet)
@@ -1634,7 +1634,7 @@ void T_fmDSPreVendasFechamento::imprime(const TGravacao &G, Currency ContraVale,
         }
     }
     caixa->FechaDocumento(d);
-    passo(u"FechaCupom"_s);
+    fechPasso(u"FechaCupom"_s);
     if (ContraVale > Currency()) {
         const int colunas = caixa->Colunas();
         QStringList l;

@@ -55,21 +55,21 @@ using namespace fmDSPreVendasFechamento;
 
 namespace {
 
-Currency reais(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
+Currency emReais(const char *texto) { return Currency::fromString(QString::fromUtf8(texto)); }
 
-TItem item(qint32 pedido, int linha, qint32 produto, const char *preco, double qde, const char *total = nullptr)
+TItem grupoDeTeste(qint32 pedido, int linha, qint32 produto, const char *preco, double qde, const char *total = nullptr)
 {
     TItem i;
     i.Pedido = pedido;
     i.Item = qint16(linha);
     i.Produto = produto;
-    i.Preco = reais(preco);
+    i.Preco = emReais(preco);
     i.QDE = qde;
-    i.Total = total ? reais(total) : Currency::fromDouble(i.Preco.toDouble() * qde);
+    i.Total = total ? emReais(total) : Currency::fromDouble(i.Preco.toDouble() * qde);
     return i;
 }
 
-QString descreve(const TItem &i)
+QString mostraGrupo(const TItem &i)
 {
     return QStringLiteral("%1/%2 %3 %4x%5=%6")
         .arg(i.Pedido)
@@ -80,11 +80,11 @@ QString descreve(const TItem &i)
         .arg(i.Total.toDouble());
 }
 
-TPagamento linha(qint16 plano, const char *valor, qint16 forma, bool tef = false)
+TPagamento linhaDePagamento(qint16 plano, const char *valor, qint16 forma, bool tef = false)
 {
     TPagamento p;
     p.Plano = plano;
-    p.Valor = reais(valor);
+    p.Valor = emReais(valor);
     p.Info.Codigo = plano;
     p.Info.FormaDePagamento = forma;
     p.Info.TEF = tef;
@@ -92,7 +92,7 @@ TPagamento linha(qint16 plano, const char *valor, qint16 forma, bool tef = false
     return p;
 }
 
-QString erro(const std::function<void()> &f)
+QString falhaDe(const std::function<void()> &f)
 {
     try {
         f();
@@ -115,17 +115,17 @@ TEST(FechamentoRegras, LinesMergeByProductAndPriceWeighedFractionalAndApartLines
         qint32 status;
         const char *una;
     } linhas[] = {
-        {item(20, 2, 3, "15.00", 1), 512, "UN"},   {item(10, 1, 1, "9.90", 2), 0, "UN"},
-        {item(10, 2, 2, "80.00", 0.5), 0, "KG"},   {item(20, 1, 1, "9.90", 1), 0, "UN"},
-        {item(20, 3, 1, "11.00", 1), 0, "UN"},     {item(30, 1, 1, "9.90", -1), 0, "UN"},
-        {item(30, 2, 4, "5.00", 1), 0, "UN"},      {item(30, 3, 4, "5.00", -1), 0, "UN"},
-        {item(30, 4, 1, "9.90", 1.5), 0, "UN"},
+        {grupoDeTeste(20, 2, 3, "15.00", 1), 512, "UN"},   {grupoDeTeste(10, 1, 1, "9.90", 2), 0, "UN"},
+        {grupoDeTeste(10, 2, 2, "80.00", 0.5), 0, "KG"},   {grupoDeTeste(20, 1, 1, "9.90", 1), 0, "UN"},
+        {grupoDeTeste(20, 3, 1, "11.00", 1), 0, "UN"},     {grupoDeTeste(30, 1, 1, "9.90", -1), 0, "UN"},
+        {grupoDeTeste(30, 2, 4, "5.00", 1), 0, "UN"},      {grupoDeTeste(30, 3, 4, "5.00", -1), 0, "UN"},
+        {grupoDeTeste(30, 4, 1, "9.90", 1.5), 0, "UN"},
     };
     QList<TItem> grupos;
     for (const auto &l : linhas) AgrupaItem(grupos, l.linha, l.status, QString::fromUtf8(l.una));
     std::stable_sort(grupos.begin(), grupos.end(), [](const TItem &a, const TItem &b) { return CompareItens(a, b) < 0; });
     QStringList vistos;
-    for (const TItem &g : grupos) vistos << descreve(g);
+    for (const TItem &g : grupos) vistos << mostraGrupo(g);
     EXPECT_EQ(vistos, (QStringList{
                           u"0/0 1 2x9.9=19.8"_s,    // 2 + 1 - 1 beers at 9.90
                           u"0/0 1 1x11=11"_s,       // another price: its own line
@@ -135,15 +135,15 @@ TEST(FechamentoRegras, LinesMergeByProductAndPriceWeighedFractionalAndApartLines
                           u"20/2 3 1x15=15"_s,
                       }));
     // Seven digits each, the last seven of a longer number.
-    EXPECT_LT(CompareItens(item(0, 0, 10000001, "1", 1), item(0, 0, 2, "1", 1)), 0);
+    EXPECT_LT(CompareItens(grupoDeTeste(0, 0, 10000001, "1", 1), grupoDeTeste(0, 0, 2, "1", 1)), 0);
 }
 
 TEST(FechamentoRegras, TotalsDiscountCheckInAndExpectedValueAsATable)
 {
-    EXPECT_EQ(TotalAPagar({reais("10.005"), {}, {}, {}, {}, {}}, false), reais("10.00"));
-    EXPECT_EQ(TotalAPagar({reais("10.005"), {}, {}, {}, {}, {}}, true), reais("10.01"));
-    EXPECT_EQ(TotalAPagar({reais("100"), reais("20"), reais("10"), reais("5"), reais("3"), reais("8")}, false), reais("90"));
-    EXPECT_EQ(BaseDoDesconto({reais("100"), reais("20"), reais("10"), reais("5"), reais("3"), reais("8")}), reais("118"));
+    EXPECT_EQ(TotalAPagar({emReais("10.005"), {}, {}, {}, {}, {}}, false), emReais("10.00"));
+    EXPECT_EQ(TotalAPagar({emReais("10.005"), {}, {}, {}, {}, {}}, true), emReais("10.01"));
+    EXPECT_EQ(TotalAPagar({emReais("100"), emReais("20"), emReais("10"), emReais("5"), emReais("3"), emReais("8")}, false), emReais("90"));
+    EXPECT_EQ(BaseDoDesconto({emReais("100"), emReais("20"), emReais("10"), emReais("5"), emReais("3"), emReais("8")}), emReais("118"));
 
     const struct {
         const char *valor, *base;
@@ -151,40 +151,40 @@ TEST(FechamentoRegras, TotalsDiscountCheckInAndExpectedValueAsATable)
     } percentuais[] = {{"5.00", "30.00", 16.66}, {"4.00", "30.00", 13.33}, {"3.00", "30.00", 10.0},
                        {"40.00", "30.00", 100.0}, {"5.00", "0", 0}};
     for (const auto &p : percentuais)
-        EXPECT_DOUBLE_EQ(PercentualDoDesconto(reais(p.valor), reais(p.base)), p.percentual) << p.valor << " of " << p.base;
-    EXPECT_EQ(CalculaDesconto(10, reais("30"), false), reais("3"));
-    EXPECT_EQ(CalculaDesconto(33.333, reais("10"), false), reais("3.33"));
+        EXPECT_DOUBLE_EQ(PercentualDoDesconto(emReais(p.valor), emReais(p.base)), p.percentual) << p.valor << " of " << p.base;
+    EXPECT_EQ(CalculaDesconto(10, emReais("30"), false), emReais("3"));
+    EXPECT_EQ(CalculaDesconto(33.333, emReais("10"), false), emReais("3.33"));
 
     FuncoesInfo::TInfoCheckIn checkIn;
-    checkIn.Consumacao = reais("30");
-    checkIn.Ingresso_Preco = reais("10");
-    EXPECT_EQ(ConsumacaoDoCheckIn(checkIn, reais("25")), reais("15"));
-    EXPECT_EQ(ConsumacaoDoCheckIn(checkIn, reais("45")), Currency());
+    checkIn.Consumacao = emReais("30");
+    checkIn.Ingresso_Preco = emReais("10");
+    EXPECT_EQ(ConsumacaoDoCheckIn(checkIn, emReais("25")), emReais("15"));
+    EXPECT_EQ(ConsumacaoDoCheckIn(checkIn, emReais("45")), Currency());
 
-    EXPECT_FALSE(ConflitoDeValores(reais("50"), reais("49.995")));
-    EXPECT_FALSE(ConflitoDeValores(reais("50"), reais("50.004")));
-    EXPECT_TRUE(ConflitoDeValores(reais("50"), reais("49.98")));
-    EXPECT_FALSE(ConflitoDeValores(Currency(), reais("49.98")));
+    EXPECT_FALSE(ConflitoDeValores(emReais("50"), emReais("49.995")));
+    EXPECT_FALSE(ConflitoDeValores(emReais("50"), emReais("50.004")));
+    EXPECT_TRUE(ConflitoDeValores(emReais("50"), emReais("49.98")));
+    EXPECT_FALSE(ConflitoDeValores(Currency(), emReais("49.98")));
 }
 
 TEST(FechamentoRegras, ChangeComesOutOfTheCashRowsAndTefRowsMustPayTheRestExactly)
 {
     // cash is payment form 1, cards form 3
-    EXPECT_EQ(ValoresGravados({linha(1, "150", 1)}, reais("50")), (QList<Currency>{reais("100")}));
-    EXPECT_EQ(ValoresGravados({linha(1, "30", 1), linha(3, "80", 3)}, reais("10")),
-              (QList<Currency>{reais("20"), reais("80")}));
-    EXPECT_EQ(ValoresGravados({linha(1, "5", 1), linha(3, "80", 3), linha(1, "30", 1)}, reais("15")),
-              (QList<Currency>{Currency(), reais("80"), reais("20")}));
+    EXPECT_EQ(ValoresGravados({linhaDePagamento(1, "150", 1)}, emReais("50")), (QList<Currency>{emReais("100")}));
+    EXPECT_EQ(ValoresGravados({linhaDePagamento(1, "30", 1), linhaDePagamento(3, "80", 3)}, emReais("10")),
+              (QList<Currency>{emReais("20"), emReais("80")}));
+    EXPECT_EQ(ValoresGravados({linhaDePagamento(1, "5", 1), linhaDePagamento(3, "80", 3), linhaDePagamento(1, "30", 1)}, emReais("15")),
+              (QList<Currency>{Currency(), emReais("80"), emReais("20")}));
 
-    const Currency total = reais("100");
-    EXPECT_EQ(erro([&] { ValidaTEF({linha(1, "30", 1), linha(5, "70", 3, true)}, 2, total); }), QString());
-    EXPECT_EQ(erro([&] { ValidaTEF({linha(5, "60", 3, true)}, 1, total); }),
+    const Currency total = emReais("100");
+    EXPECT_EQ(falhaDe([&] { ValidaTEF({linhaDePagamento(1, "30", 1), linhaDePagamento(5, "70", 3, true)}, 2, total); }), QString());
+    EXPECT_EQ(falhaDe([&] { ValidaTEF({linhaDePagamento(5, "60", 3, true)}, 1, total); }),
               u"Desculpe, o valor informado não cobre o total da venda."_s);
-    EXPECT_EQ(erro([&] { ValidaTEF({linha(5, "120", 3, true)}, 1, total); }),
+    EXPECT_EQ(falhaDe([&] { ValidaTEF({linhaDePagamento(5, "120", 3, true)}, 1, total); }),
               u"Desculpe, não é permitido troco para transações TEF."_s);
-    EXPECT_EQ(erro([&] { ValidaTEF({linha(5, "100", 3, true), linha(1, "10", 1)}, 2, total); }),
+    EXPECT_EQ(falhaDe([&] { ValidaTEF({linhaDePagamento(5, "100", 3, true), linhaDePagamento(1, "10", 1)}, 2, total); }),
               u"Desculpe, após uma transação TEF só são permitido transações do tipo TEF."_s);
-    EXPECT_EQ(erro([&] { ValidaTEF({linha(5, "50", 3, true), linha(6, "50", 3, true)}, 2, total); }),
+    EXPECT_EQ(falhaDe([&] { ValidaTEF({linhaDePagamento(5, "50", 3, true), linhaDePagamento(6, "50", 3, true)}, 2, total); }),
               u"Desculpe, não é permitido mais de uma transação TEF."_s);
 }
 
@@ -352,8 +352,8 @@ protected:
     }
     void produto(qint32 ped, int item, int produto, double qde, const char *preco, const char *total = nullptr)
     {
-        const Currency p = reais(preco);
-        const Currency t = total ? reais(total) : Currency::fromDouble(p.toDouble() * qde);
+        const Currency p = emReais(preco);
+        const Currency t = total ? emReais(total) : Currency::fromDouble(p.toDouble() * qde);
         conn().Execute(u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Preço, PreçoTotal, Status) "
                           "VALUES (:P, :I, 0, :R, :Q, :U, :T, 64)"),
                        {ped, item, produto, qde, p.toDouble(), t.toDouble()});
@@ -452,13 +452,13 @@ TEST_P(FechamentoTest, TwoTabsOfTwoCustomersLoadAsAGroupWithMergedLinesChargesAn
     EXPECT_EQ(c.Titulo.count(u';'), 1) << c.Titulo.toStdString();
     // 2 + 1 beers merged, the weighed lines apart in round order
     QStringList itens;
-    for (const TItem &i : c.Itens) itens << descreve(i);
+    for (const TItem &i : c.Itens) itens << mostraGrupo(i);
     EXPECT_EQ(itens, (QStringList{u"0/0 1 3x10=30"_s, u"0/0 3 1x25=25.0049"_s, QStringLiteral("%1/2 2 0.5x80=40").arg(p1),
                                   QStringLiteral("%1/2 2 0.25x80=20").arg(p2)}));
     // 25.0049 counts as 25.00 in the tab's value
-    EXPECT_EQ(c.Lancamentos.at(1).ValorDoLancamento, reais("85.00"));
-    EXPECT_EQ(c.Abatimento, reais("5"));
-    EXPECT_EQ(c.Adiantamento, reais("5"));
+    EXPECT_EQ(c.Lancamentos.at(1).ValorDoLancamento, emReais("85.00"));
+    EXPECT_EQ(c.Abatimento, emReais("5"));
+    EXPECT_EQ(c.Adiantamento, emReais("5"));
     EXPECT_EQ(c.Pedidos.size(), 2);
     EXPECT_EQ(c.Garcons, (QStringList{u"CARLOS SOUZA"_s, u"ANA LIMA"_s}));
     EXPECT_DOUBLE_EQ(c.PercentualDaTaxaDeServico, 12);
@@ -472,8 +472,8 @@ TEST_P(FechamentoTest, ACheckInAddsWhatTheMinimumConsumptionStillLacks)
     const TCarga c = CarregaLancamentos(70);
     ASSERT_EQ(c.Lancamentos.size(), 1);
     EXPECT_EQ(c.Cliente, 40);
-    EXPECT_EQ(c.Consumacao, reais("15"));
-    EXPECT_EQ(c.Lancamentos.first().ValorTotal, reais("40"));
+    EXPECT_EQ(c.Consumacao, emReais("15"));
+    EXPECT_EQ(c.Lancamentos.first().ValorTotal, emReais("40"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,7 +501,7 @@ TEST_P(FechamentoTest, AGroupIsOneNewLaunchWithThePaymentsAndTheTabsPointToIt)
     e0.Historico = u"1.01"_s;
     e0.DataDeEmissao = TDateTime::encode(2026, 12, 15, 14, 0);
     e0.ConexaoDaEmissao = 70;
-    e0.Planos[0] = {0, 1, reais("45")};
+    e0.Planos[0] = {0, 1, emReais("45")};
     e0.RegravarPlanos = true;
     for (int i = 1; i < 3; ++i) {
         g.Lancamentos[i].Status |= 0x300;
@@ -544,15 +544,15 @@ TEST_P(FechamentoTest, ATabHeldByAnotherConnectionOrWithARoundNotLoadedIsAConfli
         g.Conexao = 70;
         g.Lancamentos[0].Status |= 0x300;
         g.Lancamentos[0].DataDeEmissao = TDateTime::encode(2026, 12, 15, 14, 0);
-        g.Lancamentos[0].Planos[0] = {0, 1, reais("20")};
+        g.Lancamentos[0].Planos[0] = {0, 1, emReais("20")};
         g.Lancamentos[0].RegravarPlanos = true;
         FuncoesGrava::TInfoConta conta;
         conta.Natureza = 1;
         conta.FormaDePagamento = 1;
-        conta.ValorDaConta = reais("20");
+        conta.ValorDaConta = emReais("20");
         conta.DataDeVencimento = g.Lancamentos[0].DataDeEmissao;
         g.Contas = {conta};
-        EXPECT_TRUE(erro([&] { Grava(g); }).contains(u"*Lançamento modificado por outra conexão"_s));
+        EXPECT_TRUE(falhaDe([&] { Grava(g); }).contains(u"*Lançamento modificado por outra conexão"_s));
         EXPECT_TRUE(coluna(mesa, "DataDeEmissão").isNull());
         EXPECT_EQ(numero("SELECT COUNT(*) FROM Contas"), 0);
         EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento"), 0);
@@ -570,11 +570,11 @@ TEST_P(FechamentoTest, CashAboveTheTotalStoresTheTotalAndShowsTheChange)
     const qint32 mesa = aba(5, "40");
     produto(pedido(mesa, 7, 10), 1, 1, 10, "10.00");
     // 100.00 of items and the waiter's 10 % service charge
-    const bool fechou = fecha(0, reais("110"), [&](T_fmDSPreVendasFechamento *f) {
-        EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), reais("110"));
+    const bool fechou = fecha(0, emReais("110"), [&](T_fmDSPreVendasFechamento *f) {
+        EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), emReais("110"));
         EXPECT_EQ(f->tbPedidos->FieldByName(u"Cliente"_s)->AsString(), u"40"_s);
         pagaLinha(1, u"1"_s, u"150"_s);
-        EXPECT_EQ(f->tbPedidos->FieldByName(u"Troco"_s)->AsCurrency(), reais("40"));
+        EXPECT_EQ(f->tbPedidos->FieldByName(u"Troco"_s)->AsCurrency(), emReais("40"));
         EXPECT_EQ(f->lbTroco->text(), u"Troco:"_s);
         f->buOK->click();
     });
@@ -582,7 +582,7 @@ TEST_P(FechamentoTest, CashAboveTheTotalStoresTheTotalAndShowsTheChange)
     EXPECT_FALSE(coluna(mesa, "DataDeEmissão").isNull());
     EXPECT_EQ(coluna(mesa, "Status").toInt(), 64 | 0x300);
     EXPECT_EQ(pagamentos(mesa), QStringList{u"1:1=110"_s});
-    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(mesa, "Encargos")), reais("10"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(mesa, "Encargos")), emReais("10"));
     EXPECT_EQ(numero("SELECT COUNT(*) FROM Contas WHERE Lançamento = :L", {mesa}), 1);
     ASSERT_EQ(caixa_->documentos.size(), 1);
     EXPECT_EQ(caixa_->documentos.first().Lancamento, mesa);
@@ -599,7 +599,7 @@ TEST_P(FechamentoTest, CashThenCardStoresTheCashLessTheChangeAndAPlanWithoutServ
         EXPECT_EQ(f->lbTroco->text(), u"Falta:"_s);
         ASSERT_TRUE(f->edPlanoDePagamento[1]->isEnabled());
         pagaLinha(2, u"3"_s, u"80"_s);
-        EXPECT_EQ(f->tbPedidos->FieldByName(u"Troco"_s)->AsCurrency(), reais("10"));
+        EXPECT_EQ(f->tbPedidos->FieldByName(u"Troco"_s)->AsCurrency(), emReais("10"));
         f->buOK->click();
     });
     EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
@@ -615,7 +615,7 @@ TEST_P(FechamentoTest, AConflictWithTheScreensTotalAsksAndNoEndsTheClosing)
     produto(pedido(mesa), 1, 1, 1, "49.98");
     boxes().answer(Funcoes::IDNO);
     qint32 l = 0;
-    EXPECT_FALSE(fmDSPreVendasFechamento::Fechamento(0, l, reais("50")));
+    EXPECT_FALSE(fmDSPreVendasFechamento::Fechamento(0, l, emReais("50")));
     ASSERT_EQ(boxes().shown().size(), 1);
     EXPECT_EQ(boxes().last().text,
               u"Desculpe, não é recomendável fechar esta conta pois há conflito de valores.\r\n\r\nContinuar?"_s);
@@ -635,7 +635,7 @@ TEST_P(FechamentoTest, APendingCounterSaleIsStoredOpenAndItsCodeReturned)
             Teclado::DigitaTeclas(u"2*1"_s);
             Teclado::Pressiona(Qt::Key_Return);
             Teclado::Pressiona(Qt::Key_Down);
-            EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), reais("20"));
+            EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), emReais("20"));
             digita(f->edPlanoDePagamento[0], u"-1"_s, Qt::Key_Tab);
             digita(f->edMemorando, u"MESA DO FUNDO"_s, Qt::Key_Tab);
             EXPECT_EQ(f->tbPedidos->FieldByName(u"Memorando"_s)->AsString(), u"MESA DO FUNDO"_s)
@@ -649,7 +649,7 @@ TEST_P(FechamentoTest, APendingCounterSaleIsStoredOpenAndItsCodeReturned)
     EXPECT_EQ(coluna(codigo, "Status").toInt(), 0);
     EXPECT_TRUE(coluna(codigo, "DataDeEmissão").isNull());
     EXPECT_EQ(coluna(codigo, "Memorando").toString(), u"MESA DO FUNDO"_s);
-    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(codigo, "ValorDoLançamento")), reais("20"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(codigo, "ValorDoLançamento")), emReais("20"));
     ASSERT_EQ(caixa_->documentos.size(), 1);
     EXPECT_EQ(caixa_->documentos.first().Opcoes & 122, 122);
 }
@@ -664,7 +664,7 @@ TEST_P(FechamentoTest, ARestaurantFiscalPrinterRefusesTwoTabsBeforeAnyCoupon)
     ASSERT_NE(caixa, nullptr);
     const qint32 antes = caixa->NumeroDoCupom(true);
     qint32 l = 0;
-    EXPECT_EQ(erro([&] { fmDSPreVendasFechamento::Fechamento(0, l, Currency()); }),
+    EXPECT_EQ(falhaDe([&] { fmDSPreVendasFechamento::Fechamento(0, l, Currency()); }),
               u"Desculpe, é impossível o fechamento de vários atendimentos em uma impressora fiscal de restaurante."_s);
     EXPECT_EQ(caixa->NumeroDoCupom(true), antes);
     EXPECT_FALSE(caixa->Estado & edAberto);
@@ -688,7 +688,7 @@ TEST_P(FechamentoTest, OnAFiscalPrinterTheFirstValuePaysTheCouponAndTheLaunchIsR
         // The row registered on the coupon is locked, and its plan refused.
         EXPECT_FALSE(f->edPlanoDePagamento[0]->isEnabled());
         EXPECT_FALSE(f->edValorPago[0]->isEnabled());
-        EXPECT_EQ(erro([&] { f->tbPedidos->FieldByName(u"PlanoDePagamento1"_s)->SetAsInteger(3); }),
+        EXPECT_EQ(falhaDe([&] { f->tbPedidos->FieldByName(u"PlanoDePagamento1"_s)->SetAsInteger(3); }),
                   u"Desculpe, o cupom fiscal já foi totalizado."_s);
         pagaLinha(2, u"1"_s, u"40"_s);
         f->buOK->click();
@@ -716,12 +716,12 @@ TEST_P(FechamentoTest, AfterAStopAroundTheCommitTheNextStartUndoesAStoredClosing
         TImpProduto chope;
         chope.Produto = 1;
         chope.Descricao = u"CHOPE"_s;
-        chope.Preco = reais("10");
+        chope.Preco = emReais("10");
         chope.Tributacao = u"I"_s;
         chope.QDE = 2;
         caixa->VendeItem(chope);
-        caixa->Totaliza(0, reais("20"), {}, {}, {}, {}, 0, {}, {});
-        caixa->EfetuaPagamento({0, 1, reais("20"), 0, 0});
+        caixa->Totaliza(0, emReais("20"), {}, {}, {}, {}, 0, {}, {});
+        caixa->EfetuaPagamento({0, 1, emReais("20"), 0, 0});
 
         TGravacao g;
         g.Lancamentos = c.Lancamentos;
@@ -732,13 +732,13 @@ TEST_P(FechamentoTest, AfterAStopAroundTheCommitTheNextStartUndoesAStoredClosing
         l.NF = caixa->NumeroDoCupom(false);
         l.DataDeEmissao = TDateTime::now();
         l.ConexaoDaEmissao = 70;
-        l.Planos[0] = {0, 1, reais("20")};
+        l.Planos[0] = {0, 1, emReais("20")};
         l.RegravarPlanos = true;
         FuncoesGrava::TInfoConta conta;
         conta.Natureza = 1;
         conta.SP = 1;
         conta.FormaDePagamento = 1;
-        conta.ValorDaConta = reais("20");
+        conta.ValorDaConta = emReais("20");
         conta.DataDeVencimento = l.DataDeEmissao;
         g.Contas = {conta};
         g.AntesDoCommit = [caixa](qint32 Lancamento) { caixa->RegistraLancamentoDoCupom(Lancamento); };
@@ -822,11 +822,11 @@ TEST_P(FechamentoTest, AnAuthorisedDiscountIsAuditedWithTheSaleAndNotWithoutIt)
             Teclado::Pressiona(Qt::Key_Down);
             EXPECT_FALSE(f->edDesconto->isEnabled());
             digita(f->edDescontoPercentual, u"10"_s, Qt::Key_Tab);
-            EXPECT_EQ(f->tbPedidos->FieldByName(u"Descontos"_s)->AsCurrency(), reais("3"));
+            EXPECT_EQ(f->tbPedidos->FieldByName(u"Descontos"_s)->AsCurrency(), emReais("3"));
             EXPECT_TRUE(f->edDesconto->isEnabled());
             digita(f->edDesconto, u"4"_s, Qt::Key_Tab);
             EXPECT_DOUBLE_EQ(f->tbPedidos->FieldByName(u"DescontoPercentual"_s)->AsFloat(), 13.33);
-            EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), reais("26"));
+            EXPECT_EQ(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency(), emReais("26"));
             pagaLinha(1, u"1"_s, u"26"_s);
             f->buOK->click();
             f->buCancelar->click();
@@ -897,8 +897,8 @@ TEST_P(FechamentoTest, ACardPaidBeyondTheTotalLeavesAChangeVoucherPrintedAfterTh
     });
     EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
     const qint32 venda = numero("SELECT MAX(Código) FROM Lançamentos");
-    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(venda, "ContraVale")), reais("20"));
-    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(venda, "ValorTotal")), reais("50"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(venda, "ContraVale")), emReais("20"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(coluna(venda, "ValorTotal")), emReais("50"));
     QFile f(spool_.Pasta() + u"/caixa.prn"_s);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList impresso = QString::fromLatin1(f.readAll()).split(u"\r\n"_s);
