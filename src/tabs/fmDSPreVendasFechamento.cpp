@@ -1398,7 +1398,9 @@ void T_fmDSPreVendasFechamento::Gravar()
     const bool ehFiscal = caixa && caixa->EhFiscal();
     if (ehFiscal && caixa->EhRestaurante() && Carga.Lancamentos.size() > 1)
         Funcoes::MyExcept(u"Desculpe, há vários fechamentos."_s);
-    if (Carga.Lancamentos.isEmpty()) Funcoes::MyExcept(u"Desculpe, lançamentos não informados."_s);
+    // Closing tabs with none loaded (all released meanwhile) has nothing to close.
+    if (Carga.Lancamentos.isEmpty() || (!Balcao && Carga.Lancamentos.size() == 1 && Carga.Lancamentos.first().Codigo == 0))
+        Funcoes::MyExcept(u"Desculpe, lançamentos não informados."_s);
 
     const qint16 plano1 = qint16(campo(u"PlanoDePagamento1"_s)->AsInteger());
     const bool pendente = plano1 == PlanoPendente;

@@ -1163,4 +1163,17 @@ TEST_P(FechamentoTest, AClosingStoppedAtAnyStepIsUndoneOrWholeAfterTheNextStart)
     EXPECT_TRUE(inteiro) << "the closing never ran to its end";
 }
 
+TEST_P(FechamentoTest, ClosingWithNoTabHeldAnyMoreRefusesAndStoresNothing)
+{
+    if (IsSkipped()) return;
+    aba(5, "0", 99);   // held by another station only
+    fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        f->buOK->click();
+        EXPECT_TRUE(boxes().texts().join(u"|"_s).contains(u"Desculpe, lançamentos não informados."_s))
+            << boxes().texts().join(u"|"_s).toStdString();
+        f->buCancelar->click();
+    });
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM Lançamentos"), 1);
+}
+
 INSTANTIATE_ENGINES(FechamentoTest);
