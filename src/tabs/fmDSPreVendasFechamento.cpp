@@ -666,6 +666,7 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *agora) {
         if (!agora || !isVisible()) return;
         try {
+            if (agora->window() == window()) ControleAtivoMudou(agora);
             if (agora == edPlanoDePagamento[0]) planoEnter();
             for (int k = 0; k < Linhas; ++k)
                 if (agora == edValorPago[k]) valorPagoEnter(k + 1);
@@ -960,6 +961,32 @@ void T_fmDSPreVendasFechamento::totais(bool Total, bool Pago)
     }
     campo(u"Troco"_s)->SetAsCurrency(valor(u"TotalPago"_s) - valor(u"Total"_s));
     lbTroco->setText(valor(u"Troco"_s) < Currency() ? u"Falta:"_s : u"Troco:"_s);
+    ControleAtivoMudou(QApplication::focusWidget());
+}
+
+void T_fmDSPreVendasFechamento::ControleAtivoMudou(QWidget *Ativo)
+{
+    if (!tbPedidos->Active() || !Ativo || !isAncestorOf(Ativo)) return;
+    static const QStringList daDigitacao{u"edCliente"_s, u"edClienteNome"_s, u"edClienteSenha"_s, u"edVendedor"_s,
+                                         u"lcVendedor"_s, u"cgProdutos"_s, u"edProduto"_s, u"edProdutoDes"_s,
+                                         u"edQDE"_s, u"edUN"_s, u"edPreco"_s, u"edPrecoTotal"_s, u"edObservacoes"_s};
+    const bool quieto = daDigitacao.contains(Ativo->objectName()) || cgProdutos->isAncestorOf(Ativo);
+    const auto pinta = [](QWidget *w, const QColor &fundo, const QColor &letra) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, fundo);
+        p.setColor(QPalette::Text, letra);
+        w->setPalette(p);
+    };
+    const QColor fundoDoPai = pnCampos->palette().color(QPalette::Window);
+    if (quieto) {
+        pinta(edTotal, fundoDoPai, palette().color(QPalette::WindowText));
+        pinta(edTotalPago, fundoDoPai, palette().color(QPalette::PlaceholderText));
+        pinta(edTroco, fundoDoPai, palette().color(QPalette::PlaceholderText));
+        return;
+    }
+    pinta(edTotal, QColor(0, 0, 128), Qt::white);
+    pinta(edTotalPago, QColor(0, 128, 0), Qt::white);
+    pinta(edTroco, valor(u"Troco"_s) > Currency() ? QColor(255, 0, 0) : QColor(128, 0, 0), Qt::white);
 }
 
 void T_fmDSPreVendasFechamento::dataChange(TField *Campo)

@@ -174,6 +174,8 @@ public:
     void CarregaLancamentos();
     void CalculaDesconto();
     void VerificaTotalizacao();
+    // The totals' colours: quiet while the customer or the lines are typed, loud elsewhere.
+    void ControleAtivoMudou(QWidget *Ativo);
 
 protected:
     void FormCreate() override;

@@ -576,6 +576,9 @@ TEST_P(FechamentoTest, CashAboveTheTotalStoresTheTotalAndShowsTheChange)
         pagaLinha(1, u"1"_s, u"150"_s);
         EXPECT_EQ(f->tbPedidos->FieldByName(u"Troco"_s)->AsCurrency(), emReais("40"));
         EXPECT_EQ(f->lbTroco->text(), u"Troco:"_s);
+        // in the payment the totals stand out, the change in red while there is change
+        EXPECT_EQ(f->edTotal->palette().color(QPalette::Base), QColor(0, 0, 128));
+        EXPECT_EQ(f->edTroco->palette().color(QPalette::Base), QColor(255, 0, 0));
         f->buOK->click();
     });
     EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
