@@ -194,6 +194,10 @@ public:
     void Cancela(quint8 Tipo, quint8 Opcoes, qint32 Item, qint32 Lancamento, const QString &Motivo);
     // Undoes a closed sale in the database; Descricao receives its description.
     void CancelaLancamento(quint8 Tipo, quint8 Opcoes, qint32 Lancamento, QString &Descricao, const QString &Motivo);
+    // Names the launch the open sale document closes, before the sale's writes commit: a fiscal
+    // printer records it with the coupon's state (Gravar) on the default connection, so it is
+    // stored exactly when the sale is. Nothing on other printers.
+    virtual void RegistraLancamentoDoCupom(qint32 /*Lancamento*/, bool /*Gravar*/ = true) {}
 
     // ---- Cash session (carried out by the installed TSessoesDoCaixa)
     bool ProcuraSessao(bool Abrir);

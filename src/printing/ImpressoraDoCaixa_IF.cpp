@@ -643,6 +643,13 @@ void TImpressoraDoCaixa_IF::CancelaCupom(quint8 Tipo, quint8 Opcoes, qint32 Lanc
     if (!cancelado) ImprimeDocumento(QStringLiteral("CANCELAMENTO"), descricao, 0, true, 0);
 }
 
+void TImpressoraDoCaixa_IF::RegistraLancamentoDoCupom(qint32 Lancamento, bool Gravar)
+{
+    if (!(OpcoesDoDocumento & odRegistrar) || (OpcoesDoDocumento & odSemEfeito) || CupomAtual <= 0) return;
+    LancamentoDoCupom = Lancamento;
+    if (Gravar) GravaEstadoDoCupom();
+}
+
 qint32 TImpressoraDoCaixa_IF::NumeroDoCupom(bool Ler)
 {
     if (!Ler) return 0;

@@ -80,6 +80,7 @@ public:
     void CancelaItemDoCupom(quint8 Tipo, quint8 Opcoes, qint32 Numero, const TImpProduto &Produto) override;
     void CancelaCupom(quint8 Tipo, quint8 Opcoes, qint32 Lancamento, const QString &Motivo) override;
     qint32 NumeroDoCupom(bool Ler) override;
+    void RegistraLancamentoDoCupom(qint32 Lancamento, bool Gravar = true) override;
     bool ConfereMesa(qint32 Atendimento, qint32 Lancamento) override;
     void TransfereItem(qint32 Item, double Quantidade, qint32 MesaOrigem, qint32 MesaDestino) override;
     void TransfereMesa(qint32 MesaOrigem, qint32 MesaDestino) override;

@@ -7,6 +7,7 @@
 #include "tabs/fmDSPreVendasEntrega.h"
 #include "tabs/fmDSPreVendasExcluir.h"
 #include "tabs/fmDSPreVendasExclusao.h"
+#include "tabs/fmDSPreVendasFechamento.h"
 #include "tabs/fmDSPreVendasImprimirConta.h"
 #include "tabs/fmDSPreVendasModificar.h"
 #include "tabs/fmDSPreVendasPessoas.h"
@@ -49,7 +50,7 @@ struct TInicio {
 
 void Restaura()
 {
-    indisponivel(Fechamento, "T_fmDSPreVendasFechamento");
+    Fechamento = fmDSPreVendasFechamento::Fechamento;
     ProcPedido = fmDSPreVendasProdutos::ProcPedido;
     EditarProduto = fmDSPreVendasModificar::EditarProduto;
     ExcluirPedido = fmDSPreVendasExclusao::ExcluirPedido;
