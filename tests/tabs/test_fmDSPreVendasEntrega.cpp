@@ -21,6 +21,7 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
+#include "shell/DBControls.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/fmDSPreVendasEntrega.h"
