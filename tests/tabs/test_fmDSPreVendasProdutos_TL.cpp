@@ -342,6 +342,42 @@ TEST_P(EntradaDeEntregas, AnUnknownTelephoneOrANewNameInsertsACustomerOnConfirma
     EXPECT_EQ(contas_.size(), 2) << "each delivery goes to its bill";
 }
 
+TEST_P(EntradaDeEntregas, TheAddressComesFromThePostalCodeAndTheCustomersCodeIsRegistered)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO CEPs (Código, Tipo, Logradouro, Bairro, Cidade, UF) VALUES "
+                      "(1310100, 'AV', 'PAULISTA', 'BELA VISTA', 'SAO PAULO', 'SP')"));
+    qint32 lancamento = 0;
+    abre(6, 1, lancamento, 0, [&](T_fmDSPreVendasProdutos_TL *f) {
+        digita(f->edCliente, u"/43"_s);
+        digita(f->edEndereco, u"01310100"_s);
+        EXPECT_EQ(cab("CEP")->AsInteger(), 1310100);
+        EXPECT_EQ(cab("Bairro")->AsString(), u"BELA VISTA"_s);
+        EXPECT_EQ(cab("Cidade")->AsString(), u"SAO PAULO"_s);
+        EXPECT_EQ(cab("UF")->AsString(), u"SP"_s);
+        digita(f->edEndereco, u"RUA SEM CEP"_s);
+        EXPECT_EQ(cab("Endereço")->AsString(), u"RUA SEM CEP"_s) << "other text stays as the street";
+        EXPECT_EQ(cab("CEP")->AsInteger(), 1310100);
+        f->buCancelar->click();
+    });
+    // Ana's postal code is not in the register yet: her order puts it there.
+    abre(6, 1, lancamento, 0, [&](T_fmDSPreVendasProdutos_TL *f) {
+        digita(f->edCliente, u"/42"_s);
+        paraAsLinhas();
+        linha(u"1*10"_s);
+        digita(f->edDinheiro, u"6"_s);
+        f->buOK->click();
+        EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().last().text.toStdString();
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    const QVariantList cep = linhaDe("SELECT Logradouro, Bairro, Cidade, UF FROM CEPs WHERE Código = 1001000");
+    ASSERT_FALSE(cep.isEmpty());
+    EXPECT_EQ(cep[0].toString(), u"RUA A"_s);
+    EXPECT_EQ(cep[3].toString(), u"SP"_s);
+    EXPECT_EQ(linhaDe("SELECT CEP FROM Clientes WHERE Código = 43").value(0).toString(), QString())
+        << "the abandoned order wrote nothing of Bruno";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Payment at the door, the fee, the discount
 
