@@ -19,9 +19,12 @@
 #include "records/FuncoesGerais.h"
 #include "shell/DBControls.h"
 #include "shell/DBCtrlGrid2.h"
+#include "shell/DocumentoDeModelo.h"
 #include "shell/dmDefault.h"
 #include "tabs/DialogosDoAtendimento.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
@@ -1092,4 +1095,62 @@ void T_fmDSPreVendasProdutos_TL::depoisDeGravar()
         qint32 numero = Lancamento;
         DialogosDoAtendimento::ImprimirConta(numero, true);
     }
+    if (encomenda() && Lancamento > 0) {
+        try {
+            geraOrcamento();
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            Funcoes::Alerta(u"A encomenda foi gravada, mas o orçamento não pôde ser gerado.\r\n\r\n"_s + e.message());
+        }
+    }
+}
+
+void T_fmDSPreVendasProdutos_TL::geraOrcamento()
+{
+    const QString modelo = Funcoes::InfoSessao().PastaDeTrabalho + u"Orçamento de Encomenda.html"_s;
+    // The quote is offered only where the installation keeps a template for it.
+    if (!QFileInfo(modelo).isFile()) return;
+    const auto linhas =
+        TConnection::Default()
+            ->Select(u"SELECT G.Descrição AS Categoria, Pr.Descrição AS Produto, Pr.UNE AS UN, SUM(R.QDE) AS Qde "
+                     "FROM (((Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN "
+                     "Pedidos_Produtos R ON P.Código = R.Pedido) INNER JOIN Produtos Pr ON R.Produto = Pr.Código) "
+                     "INNER JOIN Categorias G ON Pr.Categoria = G.Código "
+                     "WHERE (L.Código = :L) AND (P.Natureza = -1) AND (R.SubItem = 0) "
+                     "GROUP BY G.Descrição, Pr.Descrição, Pr.UNE ORDER BY 1, 2"_s,
+                     QVariantList{Lancamento})
+            .rows;
+    QStringList produtos;
+    QString categoria;
+    for (const auto &r : linhas) {
+        const QString c = Funcoes::VarAsString(r.value(0));
+        if (produtos.isEmpty() || c != categoria) produtos.append(c);
+        categoria = c;
+        produtos.append(u'\t' + Funcoes::PadR(Funcoes::VarAsString(r.value(1)), 40) + u' '
+                        + Funcoes::PadL(FuncoesGerais::FormatQde(Funcoes::VarAsString(r.value(2)), false,
+                                                                 Funcoes::VarAsFloat(r.value(3))),
+                                        12));
+    }
+    const QDate dia = campo("RequisiçãoData")->AsDateTime().date();
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    const QString data = dia.isValid() ? QString::number(dia.day()) + u" de "_s
+                                             + brasil.monthName(dia.month(), QLocale::LongFormat) + u" de "_s
+                                             + QString::number(dia.year())
+                                       : QString();
+    const QList<QPair<QString, QString>> valores = {
+        {u"Lançamento"_s, FuncoesGerais::MultID(Lancamento)},
+        {u"Código"_s, campo("Cliente")->AsString()},
+        {u"Nome"_s, campo("Nome")->AsString()},
+        {u"Contato"_s, campo("Contato")->AsString()},
+        {u"Telefones"_s, campo("Telefones")->AsString()},
+        {u"Data"_s, data},
+        {u"Valor"_s, Funcoes::MyFormatFloat(true, 2, campo("SubTotal3")->AsCurrency())},
+        {u"EMail"_s, campo("EMail")->AsString()},
+        {u"Pessoas"_s, Funcoes::FormatFloat(u",0"_s, campo("Pessoas")->AsInteger())},
+        {u"Produtos"_s, produtos.join(u"\r\n"_s)},
+    };
+    const QString arquivo =
+        DocumentoDeModelo::Mescla(modelo, valores, u"Orçamento da encomenda "_s + QString::number(Lancamento));
+    if (!arquivo.isEmpty() && !DocumentoDeModelo::AbreDocumento(arquivo))
+        Funcoes::Alerta(u"O orçamento foi gravado em \""_s + arquivo + u"\", mas não pôde ser aberto."_s);
 }

@@ -129,6 +129,8 @@ private:
     void atualizaAnteriores();
     void gravaCliente();
     void depoisDeGravar();
+    // The pre-order's quote from the shared folder's template, shown in the word processor.
+    void geraOrcamento();
 
     TQuery *qeTaxas_ = nullptr;
     TQuery *qeCartoes_ = nullptr;

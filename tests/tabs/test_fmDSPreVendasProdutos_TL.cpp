@@ -8,6 +8,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "SpoolDeTeste.h"
 #include "Teclado.h"
+#include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -25,11 +26,15 @@
 #include "shell/DBControls.h"
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
+#include "shell/DocumentoDeModelo.h"
 #include "shell/Janelas.h"
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/fmDSPreVendasProdutos_TL.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -581,6 +586,52 @@ TEST_P(EntradaDeEntregas, APreOrderPrintsItsTicketsOnlyOnItsDay)
         }
         EXPECT_TRUE(contas_.isEmpty()) << "a pre-order has no bill dialog";
     }
+}
+
+TEST_P(EntradaDeEntregas, APreOrderGivesAQuoteOnlyWhenTheSharedFolderHasItsTemplate)
+{
+    if (!Pronto()) return;
+    QTemporaryDir pastas;
+    ASSERT_TRUE(pastas.isValid());
+    ScopedEnv dados("XDG_DATA_HOME");
+    dados.Set(pastas.filePath(u"dados"_s));
+    const QString compartilhada = pastas.filePath(u"rede"_s) + u'/';
+    ASSERT_TRUE(QDir().mkpath(compartilhada));
+    Funcoes::InfoSessao().PastaDeTrabalho = compartilhada;
+    const auto abriaDocumentos = DocumentoDeModelo::AbreDocumento;
+    QStringList abertos;
+    DocumentoDeModelo::AbreDocumento = [&](const QString &arquivo) {
+        abertos.append(arquivo);
+        return true;
+    };
+    const auto encomenda = [&] {
+        qint32 lancamento = 0;
+        abre(7, 1, lancamento, 0, [&](T_fmDSPreVendasProdutos_TL *f) {
+            digita(f->edCliente, u"/42"_s);
+            digita(f->edContato, u"JOAO <CHEF> & CIA"_s);
+            digita(f->edRequisicaoD, QDate::currentDate().addDays(3).toString(u"ddMMyyyy"_s));
+            digita(f->edRequisicaoH, u"1900"_s);
+            digita(f->edPessoas, u"30"_s);
+            paraAsLinhas();
+            linha(u"5*2"_s);
+            f->buOK->click();
+            EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().last().text.toStdString();
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        return lancamento;
+    };
+    encomenda();
+    EXPECT_TRUE(abertos.isEmpty()) << "no template, no quote";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QT_TESTCASE_SOURCEDIR) + u"/../../src/tabs/modelos/Orçamento de Encomenda.html"_s,
+                            compartilhada + u"Orçamento de Encomenda.html"_s));
+    const qint32 lancamento = encomenda();
+    DocumentoDeModelo::AbreDocumento = abriaDocumentos;
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_TRUE(abertos[0].startsWith(DocumentoDeModelo::Pasta()));
+    EXPECT_TRUE(abertos[0].endsWith(QString::number(lancamento) + u".odt"_s));
+    EXPECT_TRUE(QFileInfo(abertos[0]).isFile());
+    EXPECT_EQ(QFileInfo(abertos[0]).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Lançamentos"), 2) << "the quote changes nothing of the orders";
 }
 
 TEST_P(EntradaDeEntregas, ASaveRefusedAfterTheNewCustomerWasWrittenDoesNotWriteHimTwice)
