@@ -686,7 +686,8 @@ void T_fmDSPreVendasProdutos_TL::clienteSetText(TField *Sender, const QString &T
         if (info.TipoDeCliente > 0) FuncoesInfo::GetInfoTipoDeCliente(info.TipoDeCliente, tipo);
         if (tipo.Preco > 0) NivelDePreco = tipo.Preco;
     }
-    propoeTaxa();
+    // A saved order shows the fee it was saved with, not the customer's latest one.
+    if (!Carregando) propoeTaxa();
     atualizaAnteriores();
 }
 

@@ -539,6 +539,19 @@ TEST_P(EntradaDeEntregas, ACardIsKeptMaskedWithoutItsCodeAndAnEditKeepsAReturned
     EXPECT_EQ(linhaDe("SELECT Cartão_Número FROM Lançamentos").value(0).toString(), u"************1111"_s);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM Pedidos_Produtos WHERE (Produto = 10) AND (QDE = 0)"), 1)
         << "the returned line survives the edit";
+
+    // Viewed only: every box keeps its value and nothing can be confirmed.
+    abre(6, 4, lancamento, pedido, [&](T_fmDSPreVendasProdutos_TL *f) {
+        EXPECT_EQ(cab("Cliente")->AsString(), u"43"_s);
+        for (QWidget *w : {static_cast<QWidget *>(f->edCliente), static_cast<QWidget *>(f->edClienteNome),
+                           static_cast<QWidget *>(f->edCR), static_cast<QWidget *>(f->edCRNumero),
+                           static_cast<QWidget *>(f->edEndereco), static_cast<QWidget *>(f->buUltimoPedido),
+                           static_cast<QWidget *>(f->buOK)})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_EQ(f->buCancelar->text(), u"Fechar"_s);
+        EXPECT_TRUE(f->buCancelar->hasFocus());
+        f->buCancelar->click();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
