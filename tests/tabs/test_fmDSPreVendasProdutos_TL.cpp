@@ -44,7 +44,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int TlPizza = 2, TlRefri = 10, TlTaxaCentro = 90, TlTaxaBairro = 91;
+constexpr int TlPizza = 2, TlRefri = 10, TlTaxaBairro = 91;
 constexpr int TlCozinha = 1, TlBar = 2;
 
 } // namespace
