@@ -84,6 +84,7 @@
 #include "tabs/fmDSPreVendas.h"
 #include "tabs/fmDSPreVendasConfiguracoes.h"
 #include "tabs/fmDSPreVendasProdutos_MS.h"
+#include "tabs/fmDSPreVendasProdutos_TL.h"
 #include "tabs/fmDSPreVendasReabrir.h"
 #include "tabs/fmDSPreVendasStatus.h"
 
@@ -316,6 +317,9 @@ void InstalaGanchos()
     // The order entry of the tabs served in the house, opened by the screen's order commands.
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasProdutos_MS"),
                       [](QWidget *parent) { return new T_fmDSPreVendasProdutos_MS(parent); });
+    // The order entry of deliveries and pre-orders.
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasProdutos_TL"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasProdutos_TL(parent); });
     // The reopening of a billed tab, also offered by the order windows for their tab.
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasReabrir"), [](QWidget *parent) { return new T_fmDSPreVendasReabrir(parent); });
 }

@@ -103,6 +103,10 @@ protected:
     // The typing order: the descendant's header boxes, the line's boxes, the totals, OK and
     // Cancel.
     void OrdenaTabulacao(const QList<QWidget *> &Cabecalho);
+    // The tickets of the order just saved on tab Comanda: all of a new order (Modo 1); of an
+    // edited one, after "Você deseja reimprimir a produção?", a replacement per sector and
+    // printer touched. A printer failing is told once; the order stays saved.
+    void ImprimeProducao(const FuncoesGrava::TInfoLancamento &Comanda);
 
 private:
     void carregaPedido();

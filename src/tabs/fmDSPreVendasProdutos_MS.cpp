@@ -417,39 +417,5 @@ void T_fmDSPreVendasProdutos_MS::Gravar()
     Pedido = pedido.Codigo;
     // Stored: whatever the printers do now, the round is not saved again.
     Confirmed = true;
-    imprimeProducao(comanda);
-}
-
-void T_fmDSPreVendasProdutos_MS::imprimeProducao(const FuncoesGrava::TInfoLancamento &Comanda)
-{
-    QStringList falhas;
-    QString erro;
-    const auto imprime = [&](quint8 modo, qint32 setor, qint32 impressora, const QString &oQue) {
-        try {
-            DialogosDoAtendimento::ImprimaPedido2(modo, Comanda.Codigo, Comanda.Tipo, Comanda.Atendimento, Pedido, setor,
-                                                  impressora);
-        } catch (const EAbort &) {
-            falhas.append(oQue);
-        } catch (const Exception &e) {
-            falhas.append(oQue);
-            if (erro.isEmpty()) erro = e.message();
-        } catch (const std::exception &e) {
-            falhas.append(oQue);
-            if (erro.isEmpty()) erro = QString::fromUtf8(e.what());
-        }
-    };
-    if (Modo == 1) {
-        imprime(1, 0, 0, u"a produção do pedido "_s + FuncoesGerais::MultID(Pedido));
-    } else if (!ProducaoAReimprimir.isEmpty() && Funcoes::Confirma(u"Você deseja reimprimir a produção?"_s, true)) {
-        for (const TProducao &p : std::as_const(ProducaoAReimprimir)) {
-            const QString setor = Funcoes::VarAsString(
-                DataBase::ResultQuery(u"SELECT Descrição FROM Setores WHERE Código = :S"_s, p.Setor));
-            imprime(2, p.Setor, p.Impressora, u"o setor "_s + (setor.isEmpty() ? QString::number(p.Setor) : setor));
-        }
-    }
-    ProducaoAReimprimir.clear();
-    if (falhas.isEmpty()) return;
-    Funcoes::Alerta(u"O pedido "_s + FuncoesGerais::MultID(Pedido) + u" foi gravado, mas não foi impressa "_s
-                    + falhas.join(u", "_s) + u'.' + (erro.isEmpty() ? QString() : u"\r\n\r\n"_s + erro)
-                    + u"\r\n\r\nUse a reimpressão do pedido na tela de vendas."_s);
+    ImprimeProducao(comanda);
 }

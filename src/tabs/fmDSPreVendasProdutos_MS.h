@@ -47,7 +47,6 @@ private:
     void atendimentoValidate(TField *Sender);
     void clienteSetText(TField *Sender, const QString &Text);
     void memorandoSetText(TField *Sender, const QString &Text);
-    void imprimeProducao(const FuncoesGrava::TInfoLancamento &Comanda);
 
     QLabel *lbAtendimento_;
     QLabel *lbVendedor_;
