@@ -163,7 +163,7 @@ T_fmDSL::T_fmDSL(QWidget *parent) : T_fmDL(parent)
         int largura;
     } colunas[] = {{edSequencial, 36}, {edProduto, 80}, {edProdutoDes, 0}, {edQDE, 70},
                    {edUN, 30},         {edPreco, 80},   {edPrecoTotal, 90}};
-    auto *titulos = new QHBoxLayout;
+    auto *titulos = titulos_ = new QHBoxLayout;
     titulos->setContentsMargins(4, 0, 20, 0);
     titulos->setSpacing(3);
     const QString nomes[] = {u"Item:"_s, u"&Produto:"_s, QString(), u"&QDE:"_s, u"&UN:"_s, u"P&reço:"_s, u"Preço Total:"_s};
@@ -287,6 +287,13 @@ T_fmDSL::TLinhasSuspensas::~TLinhasSuspensas()
 
 // =============================================================================================
 // Creating and showing
+
+void T_fmDSL::AcrescentaColuna(QWidget *Caixa, const QString &Titulo)
+{
+    if (auto *linha = qobject_cast<QHBoxLayout *>(cgProdutos->Panel()->layout())) linha->addWidget(Caixa, 1);
+    auto *titulo = dslRotulo(pnCampos, Titulo, Caixa);
+    titulos_->addWidget(titulo, 1);
+}
 
 void T_fmDSL::FormCreate()
 {

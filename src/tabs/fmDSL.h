@@ -15,6 +15,7 @@
 
 #include <QtCore/QSet>
 
+class QHBoxLayout;
 class QLabel;
 class TDataSet;
 class TDataSource;
@@ -77,6 +78,10 @@ public:
                           qint32 Ambiente);
 
 protected:
+    // Adds a box at the end of the line row, sharing the row's free width with the
+    // description, and its title over it in the grid's titles.
+    void AcrescentaColuna(QWidget *Caixa, const QString &Titulo);
+
     // Field tag bits of the shared field preparation: 1 zero is a value, 2 signed.
     static constexpr int ZeroEhValor = 1;
     static constexpr int ComSinal = 2;
@@ -156,6 +161,7 @@ private:
 
     QLabel *lbItens_;
     QLabel *lbTotal_;
+    QHBoxLayout *titulos_ = nullptr;   // the titles over the grid's boxes
     // The line posted by the last key in the grid was followed by a new blank line.
     bool inseriuEmBranco_ = false;
     // The installation's setting that renumbers the lines by product code on confirmation,

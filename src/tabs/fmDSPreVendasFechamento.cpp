@@ -534,7 +534,7 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
 
     // ---- The controls: the customer and charges above the grid, the payment below it.
     edObservacoes = Caixa<TDBEdit>(cgProdutos->Panel(), u"edObservacoes"_s, dsPedidos_Produtos, u"Observações"_s);
-    if (auto *linha = qobject_cast<QHBoxLayout *>(cgProdutos->Panel()->layout())) linha->addWidget(edObservacoes, 1);
+    AcrescentaColuna(edObservacoes, u"&Observações:"_s);
 
     auto *raiz = qobject_cast<QVBoxLayout *>(pnCampos->layout());
     auto *cabecalho = new QGridLayout;
@@ -550,6 +550,7 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
     edVendedor = Caixa<TDBEdit>(pnCampos, u"edVendedor"_s, dsPedidos, u"Vendedor"_s);
     edMemorando = Caixa<TDBEdit>(pnCampos, u"edMemorando"_s, dsPedidos, u"Memorando"_s);
     edClienteNome->setEnabled(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{edCliente, edClienteSenha, edVendedor}) w->setMaximumWidth(120);
     cabecalho->addWidget(rotulo(u"&Cliente:"_s, edCliente), 0, 0);
     cabecalho->addWidget(edCliente, 0, 1);
     cabecalho->addWidget(edClienteNome, 0, 2, 1, 3);
@@ -576,15 +577,22 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
         {&edTotalPago, "edTotalPago", "TotalPago", "Total pago:"},
         {&edTroco, "edTroco", "Troco", "Troco:"},
     };
+    // The charges and the discount on one row, the totals below them, two columns each: the
+    // window fits a 1024-pixel screen.
     int coluna = 0;
     for (const auto &n : numericos) {
         *n.edit = Caixa<TDBNumericEdit>(pnCampos, QString::fromUtf8(n.nome), dsPedidos, QString::fromUtf8(n.campo));
         QLabel *l = rotulo(QString::fromUtf8(n.rotulo), *n.edit);
         if (*n.edit == edTroco) lbTroco = l;
-        valores->addWidget(l, 0, coluna);
-        valores->addWidget(*n.edit, 1, coluna);
+        const bool total = *n.edit == edTotal || *n.edit == edTotalPago || *n.edit == edTroco;
+        const int linha = total ? 2 : 0;
+        const int col = total ? 2 * (coluna - 6) : coluna;
+        valores->addWidget(l, linha, col, 1, total ? 2 : 1);
+        valores->addWidget(*n.edit, linha + 1, col, 1, total ? 2 : 1);
+        (*n.edit)->setMaximumWidth(total ? 240 : 120);
         ++coluna;
     }
+    valores->setColumnStretch(6, 1);
     for (TDBNumericEdit *e : {edTotal, edTotalPago, edTroco}) {
         e->SetReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);
@@ -622,6 +630,10 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
         grade->addWidget(edParcelas[k], k, 2);
         grade->addWidget(edValorPago[k], k, 3);
         grade->addWidget(buValorPago[k], k, 4);
+        edPlanoDePagamento[k]->setMaximumWidth(80);
+        lcPlanoDePagamento[k]->setMaximumWidth(240);
+        edParcelas[k]->setMaximumWidth(60);
+        edValorPago[k]->setMaximumWidth(130);
         connect(buValorPago[k], &QPushButton::clicked, this, [this, n] {
             try {
                 definePagamento(n, true);
@@ -630,6 +642,7 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
             }
         });
     }
+    grade->setColumnStretch(5, 1);
     raiz->addWidget(caixaDePagamento);
 
     QList<QWidget *> ordem{edCliente, edClienteSenha, edVendedor, edMemorando, edProduto, edQDE, edPreco, edObservacoes,
@@ -889,8 +902,16 @@ void T_fmDSPreVendasFechamento::CarregaLancamentos()
 
 void T_fmDSPreVendasFechamento::clienteSetText(TField *Sender, const QString &Text)
 {
-    QVariant resultado;
-    FuncoesBusca::ClienteSetText(edCliente, Sender, Text, true, {}, {}, {}, {}, resultado);
+    const QString texto = Text.trimmed();
+    if (texto == u"0" || texto == u"/0") {
+        // Customer 0 is "no customer" (the tab of a table nobody named): nothing to look up,
+        // also where the register has no row 0.
+        Sender->SetAsString(u"0"_s);
+        campo(u"ClienteNome"_s)->Clear();
+    } else {
+        QVariant resultado;
+        FuncoesBusca::ClienteSetText(edCliente, Sender, Text, true, {}, {}, {}, {}, resultado);
+    }
     NivelDePreco = 0;
     const QString codigo = Sender->AsString();
     if (codigo.isEmpty() || codigo == u"0") return;

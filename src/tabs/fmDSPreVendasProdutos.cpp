@@ -90,18 +90,11 @@ T_fmDSPreVendasProdutos::T_fmDSPreVendasProdutos(QWidget *parent) : T_fmDSL(pare
     edObservacoes->setObjectName(u"edObservacoes"_s);
     edObservacoes->SetDataSource(dsPedidos_Produtos);
     edObservacoes->SetDataField(u"Observações"_s);
-    if (auto *linha = qobject_cast<QHBoxLayout *>(cgProdutos->Panel()->layout())) linha->addWidget(edObservacoes, 1);
-    // The titles over the grid: the item's is hidden with its box, the notes' is added.
+    AcrescentaColuna(edObservacoes, u"&Observações:"_s);
+    // The item's title is hidden with its box.
     for (QLabel *rotulo : pnCampos->findChildren<QLabel *>()) {
         if (rotulo->buddy() == edSequencial) rotulo->hide();
         if (rotulo->buddy() == edPrecoTotal) rotulo->setText(u"Prç Total:"_s);
-        if (rotulo->buddy() == edProdutoDes && pnCampos->layout()) {
-            if (auto *titulos = qobject_cast<QHBoxLayout *>(pnCampos->layout()->itemAt(0)->layout())) {
-                auto *obs = new QLabel(u"&Observações:"_s, pnCampos);
-                obs->setBuddy(edObservacoes);
-                titulos->addWidget(obs, 1);
-            }
-        }
     }
     edSequencial->hide();
     cgProdutos->SetRowCount(3);

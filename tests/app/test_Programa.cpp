@@ -781,6 +781,8 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
                   .arg(cozinha),
               q("INSERT INTO Impressoras (Código, Descrição, Configuração) VALUES (12, 'BAR', '%1;DRIVER=TEXT')").arg(bar),
               q("INSERT INTO Categorias (Código, Descrição) VALUES (91, 'SALÃO')"),
+              q("INSERT INTO PlanosDePagamento (Código, Descrição, Contas, FormaDePagamento, Ativo) "
+                "VALUES (1, 'DINHEIRO', 1, 1, 1)"),
               q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Setor, Impressora) "
                 "VALUES (9001, 'PIZZA MUSSARELA', 'P', 91, 'UN', 'UN', 42, 11, 11)"),
               q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Setor, Impressora) "
@@ -890,6 +892,62 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
     ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
     ASSERT_TRUE(waitUntilGone(aberto, q("Reabrir Atendimento"))) << output(aberto);
     EXPECT_EQ(statusDaMesa7() & 32, 0) << "table 7 was not reopened " << output(aberto);
+
+    // "7+" in the search box closes table 7: its bill is no longer printed, "Não" goes on without
+    // it; the closing takes 60,00 in cash on the first payment row and F12 ends the sale.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("7")}));
+    const std::optional<XWindow> busca7 = waitForTitle(aberto, q("Busca"));
+    ASSERT_TRUE(busca7) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("plus"), q("Return")}));
+    QThread::sleep(2);
+    screenshot("vendas-13-sem-conta-impressa.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(focus(aberto, MainTitle, true)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+n")}));
+    const std::optional<XWindow> fechamento = waitForTitle(aberto, q("Fechamento"));
+    if (!fechamento) screenshot("vendas-14-sem-fechamento.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(fechamento) << "\"7+\" opened no closing " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), fechamento->id}));
+    QThread::sleep(1);
+    screenshot("vendas-14-fechamento.png", fechamento->geometry);
+    // The plan, Enter past the instalments, the value.
+    ASSERT_NO_FATAL_FAILURE(type(q("1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return"), q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("60")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab")}));
+    QThread::sleep(1);
+    screenshot("vendas-15-pagamento.png", fechamento->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    if (!waitUntilGone(aberto, q("Fechamento"))) {
+        screenshot("vendas-15b-fechamento-aberto.png", QRect(0, 0, 1280, 800));
+        FAIL() << "the closing stayed open " << output(aberto);
+    }
+    QThread::sleep(1);
+    screenshot("vendas-16-mesa-7-fechada.png", comSessao->geometry);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1d"));
+        db.setDatabaseName(path(".local/share/GestaoBar/gestaobar.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery venda(db);
+        ASSERT_TRUE(venda.exec(q("SELECT L.DataDeEmissão IS NOT NULL, P.PlanoDePagamento, P.ValorPago FROM Lançamentos L "
+                                 "JOIN Lançamentos_PlanosDePagamento P ON P.Lançamento = L.Código WHERE L.Atendimento = 7")))
+            << venda.lastError().text().toStdString();
+        ASSERT_TRUE(venda.next()) << "table 7 has no payment";
+        EXPECT_EQ(venda.value(0).toInt(), 1) << "table 7 is still open";
+        EXPECT_EQ(venda.value(1).toInt(), 1);
+        EXPECT_DOUBLE_EQ(venda.value(2).toDouble(), 60.0);
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(q("dia1d"));
+    }
+    // The coupon on the emulated printer's paper roll.
+    {
+        QString bobina;
+        for (const QFileInfo &f : QDir(ecf).entryInfoList(QDir::Files)) {
+            QFile arquivo(f.absoluteFilePath());
+            if (arquivo.open(QIODevice::ReadOnly)) bobina += QString::fromLatin1(arquivo.readAll());
+        }
+        EXPECT_TRUE(bobina.contains(q("PIZZA MUSSARELA"))) << "no coupon on the roll: " << QDir(ecf).entryList().join(u' ').toStdString();
+    }
     EXPECT_EQ(terminate(aberto), 0) << output(aberto);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1b"));

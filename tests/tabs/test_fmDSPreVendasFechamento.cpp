@@ -592,6 +592,24 @@ TEST_P(FechamentoTest, CashAboveTheTotalStoresTheTotalAndShowsTheChange)
     EXPECT_TRUE(caixa_->documentos.first().Corpo.contains(u"CARLOS SOUZA"_s)) << caixa_->documentos.first().Corpo.toStdString();
 }
 
+// A table nobody named has customer 0, which the register need not have as a row.
+TEST_P(FechamentoTest, ATabWithoutCustomerClosesWhereTheRegisterHasNoCustomerZero)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("DELETE FROM Clientes WHERE Código = 0"));
+    const qint32 mesa = aba(5, "0");
+    produto(pedido(mesa, 7, 10), 1, 1, 10, "10.00");
+    const bool fechou = fecha(0, emReais("110"), [&](T_fmDSPreVendasFechamento *f) {
+        EXPECT_EQ(f->tbPedidos->FieldByName(u"Cliente"_s)->AsString(), u"0"_s);
+        pagaLinha(1, u"1"_s, u"110"_s);
+        f->buOK->click();
+    });
+    EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(boxes().texts(), QStringList());
+    EXPECT_FALSE(coluna(mesa, "DataDeEmissão").isNull());
+    EXPECT_EQ(pagamentos(mesa), QStringList{u"1:1=110"_s});
+}
+
 TEST_P(FechamentoTest, CashThenCardStoresTheCashLessTheChangeAndAPlanWithoutServiceDropsIt)
 {
     if (IsSkipped()) return;
