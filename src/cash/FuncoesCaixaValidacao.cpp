@@ -145,7 +145,7 @@ void ValidaCredito(QWidget *Controle, const QString &Cliente, qint32 Lancamento,
                                  + SrvIsNull(u8("LV.PreçoTotal"), QStringLiteral("0")) + QStringLiteral(" + ")
                                  + SrvIsNull(u8("LV.ValorDaComissão"), QStringLiteral("0.00"));
         usado += soma(QStringLiteral("SELECT SUM(") + parcelas + QStringLiteral(")\n")
-                          + u8("FROM Lançamentos L LEFT JOIN (") + FuncoesGerais::ViewComissao(true)
+                          + u8("FROM Lançamentos L LEFT JOIN (") + FuncoesGerais::ViewComissao(true, u8("L.DataDeEmissão IS NULL"))
                           + u8(") LV ON L.Código = LV.Lançamento\n")
                           + u8("WHERE (L.Código = :Lancamento) AND (L.Cliente = :Cliente) AND (L.DataDeEmissão IS NULL) "
                                "AND (L.Tipo BETWEEN 16 AND 64) AND (L.Unidade = :Unidade)"),

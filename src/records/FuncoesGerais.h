@@ -142,7 +142,9 @@ Currency SaldoAtual(qint16 ContaCorrente, TDateTime Data);
 // is not closed, asks whether to close it now; declining aborts (EAbort).
 QString ViewEstoque(qint16 Unidade, qint16 Setor, qint32 Produto, TDateTime Data, bool Exclusive, quint8 Totais);
 // The SQL of the sellers' commissions per round (per launch with PorLancamento).
-QString ViewComissao(bool PorLancamento);
+// Condicao (on L, the launch) narrows the launches summed: a caller that joins the view to open
+// tabs only passes "L.DataDeEmissão IS NULL", so the sum reads their lines, not every line sold.
+QString ViewComissao(bool PorLancamento, const QString &Condicao = {});
 // The indirect cost percentage of the Parâmetros row, kept by the sales data module.
 void SetPercentualDeCustoIndireto(double Percentual);
 // The clock that times the cost cache's minute; unset, the computer's clock.

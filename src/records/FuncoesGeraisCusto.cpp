@@ -319,7 +319,7 @@ QString ViewEstoque(qint16 Unidade, qint16 Setor, qint32 Produto, TDateTime Data
     return resultado.join(n);
 }
 
-QString ViewComissao(bool PorLancamento)
+QString ViewComissao(bool PorLancamento, const QString &Condicao)
 {
     using namespace DataBase;
     const QString comissionada = SrvByteInByteSet(64, QStringLiteral("R.Status"), false) + QStringLiteral(" AND ") +
@@ -331,7 +331,8 @@ QString ViewComissao(bool PorLancamento)
         u8("SELECT P.Lançamento, P.Vendedor, P.Comissão, SUM(R.PreçoTotal) AS PreçoTotal, "),
         SrvTruncate(valor, 2) + u8(" AS ValorDaComissão"),
         u8("FROM Lançamentos L JOIN Pedidos P ON L.Código = P.Lançamento JOIN Pedidos_Produtos R ON P.Código = R.Pedido"),
-        QStringLiteral("WHERE (P.Natureza = -1) AND (R.SubItem = 0)"),
+        QStringLiteral("WHERE (P.Natureza = -1) AND (R.SubItem = 0)")
+            + (Condicao.isEmpty() ? QString() : QStringLiteral(" AND (") + Condicao + u')'),
         u8("GROUP BY P.Lançamento, P.Vendedor, P.Comissão, L.Abatimento_Percentual"),
     }.join(u'\n');
     if (!PorLancamento) return sql;

@@ -18,6 +18,7 @@
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/TextPrinter.h"
 #include "printing/Impressoras.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
@@ -77,7 +78,7 @@ QString textoDasLinhas(bool Agrupada)
                        "R.PreçoTotal, LV.ValorDaComissão"),
         QStringLiteral("FROM ((Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN "
                        "Pedidos_Produtos R ON P.Código = R.Pedido) LEFT JOIN (")
-            + FuncoesGerais::ViewComissao(true) + QStringLiteral(") LV ON L.Código = LV.Lançamento"),
+            + FuncoesGerais::ViewComissao(true, u8("L.DataDeEmissão IS NULL")) + QStringLiteral(") LV ON L.Código = LV.Lançamento"),
         QStringLiteral("WHERE ")
             + (Agrupada ? QStringLiteral("(L.ConexãoDaEmissão = :S)")
                         : QStringLiteral("(L.Código = :L) AND (")

@@ -11,6 +11,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "shell/dmVendas.h"
@@ -410,7 +411,7 @@ void T_fmDSPreVendas::FormCreate()
         "R.Observações, LV.ValorDaComissão\n"
         "FROM ((Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON "
         "P.Código = R.Pedido) LEFT JOIN ("_s
-        + FuncoesGerais::ViewComissao(true) + u") LV ON L.Código = LV.Lançamento\n"_s;
+        + FuncoesGerais::ViewComissao(true, u8("L.DataDeEmissão IS NULL")) + u") LV ON L.Código = LV.Lançamento\n"_s;
     const QString fimDasLinhas = u" = :P) AND (L.DataDeEmissão IS NULL) AND (P.Natureza = -1) AND (R.SubItem = 0)\n"
                                  "ORDER BY L.Atendimento, P.Lançamento, R.Pedido, R.Item"_s;
     consultaLinhas_[0] = linhas + u"WHERE (L.Código"_s + fimDasLinhas;

@@ -20,6 +20,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
+#include "core/values/Utf8.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaPedidos.h"
 #include "shell/DBControls.h"
@@ -88,7 +89,7 @@ QString fechTextoDosItens()
         "R.QDE, R.PreçoTotal, LV.ValorDaComissão"_s,
         u"FROM ((Lançamentos L LEFT JOIN Pedidos P ON L.Código = P.Lançamento) LEFT JOIN Pedidos_Produtos R ON "
         "P.Código = R.Pedido) LEFT JOIN ("_s
-            + FuncoesGerais::ViewComissao(true) + u") LV ON L.Código = LV.Lançamento"_s,
+            + FuncoesGerais::ViewComissao(true, u8("L.DataDeEmissão IS NULL")) + u") LV ON L.Código = LV.Lançamento"_s,
         u"WHERE (L.ConexãoDaEmissão = :P) AND (L.DataDeEmissão IS NULL) AND (P.Natureza = -1) AND (R.SubItem = 0)"_s,
         u"ORDER BY P.Lançamento, R.Pedido, R.Item"_s,
     }.join(u'\n');
