@@ -147,12 +147,20 @@ public:
              "BM_ComandasBytesDiretos/engine:3", false, 3, false},
             {"T3 comandas de 20 linhas / bytes diretos", "PostgreSQL", "BM_ComandasDe20Linhas/engine:4",
              "BM_ComandasBytesDiretos/engine:4", false, 3, false},
+            {"E1 cliente pelo telefone em 100.000 / SELECT puro", "SQLite", "BM_EntregaClientePeloTelefone/engine:3",
+             "BM_EntregaClienteSelectPuro/engine:3", false, 2, false},
+            {"E1 cliente pelo telefone em 100.000 / SELECT puro", "PostgreSQL",
+             "BM_EntregaClientePeloTelefone/engine:4", "BM_EntregaClienteSelectPuro/engine:4", false, 2, false},
+            {"E2 vendas anteriores (2.000 de 500.000 linhas) / SELECT puro", "SQLite",
+             "BM_EntregaVendasAnteriores/engine:3", "BM_EntregaVendasAnterioresSelectPuro/engine:3", false, 2, false},
+            {"E2 vendas anteriores (2.000 de 500.000 linhas) / SELECT puro", "PostgreSQL",
+             "BM_EntregaVendasAnteriores/engine:4", "BM_EntregaVendasAnterioresSelectPuro/engine:4", false, 2, false},
             // measured against its yardstick by the benchmark itself: no reference
             {"S3 partida do programa / diálogo puro", "SQLite", "BM_ProgramStartVsBareDialog", "", false, 1.2, false,
              "ratio"},
         };
         std::ostream &out = GetOutputStream();
-        out << '\n' << coluna("Meta", 50) << coluna("Motor", 11) << coluna("Medido", 8, true)
+        out << '\n' << coluna("Meta", 62) << coluna("Motor", 11) << coluna("Medido", 8, true)
             << coluna("Limite", 8, true) << "  Situação\n";
         for (const Meta &m : metas) {
             std::optional<double> a = tempo(m.medido, m.cpu), b = tempo(m.referencia, m.cpu);
@@ -165,10 +173,10 @@ public:
             const std::string limite = numero(m.limite, 1);
             if (a && b && *b > 0) {
                 const double razao = *a / *b;
-                out << coluna(m.nome, 50) << coluna(m.motor, 11) << coluna(numero(razao, 2), 8, true)
+                out << coluna(m.nome, 62) << coluna(m.motor, 11) << coluna(numero(razao, 2), 8, true)
                     << coluna(limite, 8, true) << "  " << (razao <= m.limite ? "ok" : "acima") << '\n';
             } else if (!m.opcional) {
-                out << coluna(m.nome, 50) << coluna(m.motor, 11) << coluna("-", 8, true) << coluna(limite, 8, true)
+                out << coluna(m.nome, 62) << coluna(m.motor, 11) << coluna("-", 8, true) << coluna(limite, 8, true)
                     << "  não medido\n";
             }
         }

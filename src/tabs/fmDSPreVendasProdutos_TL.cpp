@@ -108,6 +108,30 @@ void SubVerificaTelefone(QString &Texto)
     if (!Texto.contains(u'-')) Texto.insert(Texto.size() - 4, u'-');
 }
 
+QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone)
+{
+    return TConnection::Default()
+        ->Select(u"SELECT "_s + tlColunasDoCliente().join(u", "_s) + u" FROM Clientes WHERE "_s
+                     + DataBase::SrvLikeParam(u"Telefones"_s, u"T"_s),
+                 QVariantList{DataBase::SrvLikeText(Telefone + u'*')})
+        .rows;
+}
+
+QList<QList<QVariant>> VendasAnteriores(qint32 Cliente)
+{
+    return TConnection::Default()
+        ->Select(u"SELECT P.Lançamento, L.DataDeEmissão, R.Item, R.Produto, R.Preço, R.Observações, R.QDE, "
+                 "R.PreçoTotal\n"
+                 "FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN "
+                 "Pedidos_Produtos R ON P.Código = R.Pedido\n"
+                 "WHERE (L.Cliente = :C) AND (L.DataDeEmissão IS NOT NULL) AND (P.Natureza = -1) AND "
+                 "(R.SubItem = 0)\n"
+                 "ORDER BY L.DataDeEmissão DESC, P.Lançamento DESC, R.Item\n"
+                 "LIMIT 1000"_s,
+                 QVariantList{Cliente})
+        .rows;
+}
+
 } // namespace fmDSPreVendasProdutos_TL
 
 // =============================================================================================
@@ -644,11 +668,7 @@ void T_fmDSPreVendasProdutos_TL::clienteSetText(TField *Sender, const QString &T
 
     QVariantList valores;
     if (telefone) {
-        TConnection *c = TConnection::Default();
-        const auto linhas = c->Select(u"SELECT "_s + colunas.join(u", "_s) + u" FROM Clientes WHERE "_s
-                                          + DataBase::SrvLikeParam(u"Telefones"_s, u"T"_s),
-                                      QVariantList{DataBase::SrvLikeText(texto + u'*')})
-                                .rows;
+        const auto linhas = fmDSPreVendasProdutos_TL::ClientesPeloTelefone(texto);
         if (linhas.size() == 1) {
             valores = QVariantList(linhas.first().cbegin(), linhas.first().cend());
         } else if (linhas.size() > 1) {
@@ -833,18 +853,7 @@ void T_fmDSPreVendasProdutos_TL::atualizaAnteriores()
     bool numero = false;
     const qint32 codigo = cliente.toInt(&numero);
     if (numero && codigo > 0) {
-        const auto linhas =
-            TConnection::Default()
-                ->Select(u"SELECT P.Lançamento, L.DataDeEmissão, R.Item, R.Produto, R.Preço, R.Observações, R.QDE, "
-                         "R.PreçoTotal\n"
-                         "FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN "
-                         "Pedidos_Produtos R ON P.Código = R.Pedido\n"
-                         "WHERE (L.Cliente = :C) AND (L.DataDeEmissão IS NOT NULL) AND (P.Natureza = -1) AND "
-                         "(R.SubItem = 0)\n"
-                         "ORDER BY L.DataDeEmissão DESC, P.Lançamento DESC, R.Item\n"
-                         "LIMIT 1000"_s,
-                         QVariantList{codigo})
-                .rows;
+        const auto linhas = fmDSPreVendasProdutos_TL::VendasAnteriores(codigo);
         for (const auto &r : linhas) {
             TVendaAnterior v;
             v.Lancamento = Funcoes::VarAsInteger(r.value(0));

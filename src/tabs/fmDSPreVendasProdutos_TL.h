@@ -25,6 +25,15 @@ namespace fmDSPreVendasProdutos_TL {
 // characters.
 void SubVerificaTelefone(QString &Texto);
 
+// The customers whose telephones begin with Telefone (already checked as a telephone), with
+// the columns the form fills, in this order: Código, Nome, Ativo, CEP, Endereço, Número,
+// Complemento, Bairro, Cidade, UF, Referência, Telefones, EMail, Contato, DataDeNascimento.
+QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone);
+
+// The main lines of the customer's emitted sales, newest sale first, at most 1000: launch,
+// emission, item, product, price, observations, quantity and line total.
+QList<QList<QVariant>> VendasAnteriores(qint32 Cliente);
+
 } // namespace fmDSPreVendasProdutos_TL
 
 class T_fmDSPreVendasProdutos_TL : public T_fmDSPreVendasProdutos {

@@ -8,6 +8,7 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "SpoolDeTeste.h"
+#include "StationProcess.h"
 #include "Teclado.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -24,6 +25,7 @@
 #include "shell/DBControls.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "tabs/DialogosDoAtendimento.h"
+#include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasEntrega.h"
 
 #include <QtCore/QFile>
@@ -53,6 +55,34 @@ void esvaziaCachesDaEntrega()
 }
 
 } // namespace
+
+// The other station, with its own connection: dispatches the tab named with delivery man 10
+// through its own dialog, typed, or marks the tab for closing.
+TEST(EntregaEstacao, DespachaOuMarca)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession session;
+    Constantes::InitConstantes();
+    ASSERT_TRUE(Station::WaitForStart());
+    const qint32 lancamento = Station::Var(u"LANCAMENTO"_s).toInt();
+    if (Station::Var(u"ACAO"_s) == u"marca"_s) {
+        EXPECT_TRUE(FuncoesRestaurante::Reserva(lancamento, true, true));
+        return;
+    }
+    bool despachou = false;
+    qint32 codigo = 0;
+    JanelaModal::Com<T_fmDSPreVendasEntrega>([&] { despachou = fmDSPreVendasEntrega::EnviarLancamento(codigo); },
+                                             [&](T_fmDSPreVendasEntrega *w) {
+                                                 JanelaModal::Digita(w, u"edAtendimento"_s, QString::number(lancamento));
+                                                 w->edEntregador->setFocus(Qt::OtherFocusReason);
+                                                 w->edEntregador->selectAll();
+                                                 Teclado::Digita(u"10"_s);
+                                                 Teclado::Pressiona(Qt::Key_F12);
+                                                 if (w->isVisible()) w->reject();
+                                             });
+    EXPECT_TRUE(despachou) << ScriptedMessageBoxes::current().texts().join(u'|').toStdString();
+    EXPECT_EQ(codigo, lancamento);
+}
 
 // Delivery 10001 (fee product 90 at 6.00, customer 42), pre-order 10002 (no fee), table tab
 // 10003; delivery men 9 and 10.
@@ -256,6 +286,41 @@ TEST_P(EntregaDeDelivery, ATabChangedElsewhereMeanwhileIsTheSaveConflict)
         EXPECT_FALSE(enviado(10001));
         EXPECT_NE(transportador(10001), u"9"_s);
         EXPECT_EQ(impresso(), QString());
+    }
+}
+
+// The same with a real second station: its process dispatches the tab through its own dialog
+// (or marks it for closing) after this dialog read the tab and before its F12.
+TEST_P(EntregaDeDelivery, ATabDispatchedOrMarkedByAnotherStationMeanwhileKeepsItsState)
+{
+    conn().Execute(u8("UPDATE Lançamentos SET Status = 32 WHERE Código = 10001"));
+    for (const QString &acao : {u"despacha"_s, u"marca"_s}) {
+        SCOPED_TRACE(acao.toStdString());
+        conn().Execute(u8("UPDATE Lançamentos SET Transportador = NULL, DataDeEnvio = NULL, ConexãoDaEmissão = NULL "
+                          "WHERE Código = 10001"));
+        boxes().clear();
+        QFile::remove(arquivo());
+        EXPECT_FALSE(despacha(0, u"10001"_s, u"9"_s, [&] {
+            StationProcess b(u"EntregaEstacao.DespachaOuMarca"_s, db().connectionString(), 1,
+                             {{u"LANCAMENTO"_s, u"10001"_s}, {u"ACAO"_s, acao}});
+            b.Start();
+            EXPECT_TRUE(b.Finish()) << b.Output().toStdString();
+        }));
+        ASSERT_EQ(boxes().texts().size(), 1) << boxes().texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes().texts().first().contains(u"Lançamento modificado por outra conexão"_s))
+            << boxes().texts().first().toStdString();
+        if (acao == u"despacha"_s) {
+            EXPECT_EQ(transportador(10001), u"10"_s) << "the other station's delivery man stays";
+            EXPECT_TRUE(enviado(10001));
+        } else {
+            EXPECT_EQ(transportador(10001), QString());
+            EXPECT_FALSE(enviado(10001));
+            EXPECT_EQ(Funcoes::VarAsInteger(DataBase::ResultQuery(
+                          u8("SELECT COUNT(*) FROM Lançamentos WHERE Código = 10001 AND ConexãoDaEmissão IS NOT NULL"))),
+                      1);
+        }
+        EXPECT_TRUE(contas.isEmpty());
+        EXPECT_EQ(impresso(), QString()) << "nothing printed here";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "SpoolDeTeste.h"
+#include "StationProcess.h"
 #include "Teclado.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
@@ -39,6 +40,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +49,60 @@ namespace {
 
 constexpr int TlPizza = 2, TlRefri = 10, TlTaxaBairro = 91;
 constexpr int TlCozinha = 1, TlBar = 2;
+// A product made for no production printer: an order of it prints no ticket.
+constexpr int TlEsfiha = 30;
+
+// Types text into a box of the form as the operator does and leaves it with Return.
+void tlDigita(QWidget *caixa, const QString &texto)
+{
+    ASSERT_TRUE(caixa->isEnabled()) << caixa->objectName().toStdString();
+    caixa->setFocus(Qt::TabFocusReason);
+    if (auto *ed = qobject_cast<QLineEdit *>(caixa)) ed->selectAll();
+    Teclado::DigitaTeclas(texto);
+    Teclado::Pressiona(Qt::Key_Return);
+}
 
 } // namespace
+
+// A station taking the first delivery of a new customer: his telephone and name, one line and
+// the cash typed, then OK as soon as every station has its order typed.
+TEST(EntradaDeEntregasEstacao, NovoClienteComPrimeiroPedido)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession session;
+    Constantes::InitConstantes();
+    Funcoes::InfoSessao().NomeDoUsuario = u"MARIA"_s;
+    Funcoes::InfoSessao().CodigoDoUsuario = u"7"_s;
+    Funcoes::InfoSessao().Direitos = 1;
+    Janelas::Registra(u"T_fmDSPreVendasProdutos_TL"_s,
+                      [](QWidget *parent) { return new T_fmDSPreVendasProdutos_TL(parent); });
+    DialogosDoAtendimento::ImprimirConta = [](qint32 &, bool) { return true; };
+    qint32 lancamento = 0, pedido = 0;
+    bool confirmou = false;
+    JanelaModal::Com<T_fmDSPreVendasProdutos_TL>(
+        [&] { confirmou = DialogosDoAtendimento::ProcPedido(6, 1, lancamento, pedido); },
+        [&](T_fmDSPreVendasProdutos_TL *f) {
+            tlDigita(f->edCliente, Station::Var(u"TELEFONE"_s));
+            EXPECT_TRUE(f->tbPedidos->FieldByName(u"Cliente"_s)->AsString().isEmpty()) << "a new customer";
+            tlDigita(f->edClienteNome, Station::Var(u"NOME"_s));
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            if (f->tbProdutos->State() != dsInsert) f->cgProdutos->DoKey(gkInsert);
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            Teclado::DigitaTeclas(u"1*"_s + QString::number(TlEsfiha));
+            Teclado::Pressiona(Qt::Key_Return);
+            Teclado::Pressiona(Qt::Key_Down);
+            tlDigita(f->edDinheiro, u"50"_s);
+            EXPECT_TRUE(Station::WaitForStart());
+            f->buOK->click();
+            EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty())
+                << ScriptedMessageBoxes::current().texts().join(u'|').toStdString();
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+    EXPECT_TRUE(confirmou);
+    EXPECT_GT(lancamento, 0);
+    Janelas::Remove(u"T_fmDSPreVendasProdutos_TL"_s);
+    DialogosDoAtendimento::Restaura();
+}
 
 class EntradaDeEntregas : public SchemaDatabaseTest {
 protected:
@@ -183,14 +238,7 @@ protected:
             });
         return confirmou;
     }
-    void digita(QWidget *caixa, const QString &texto)
-    {
-        ASSERT_TRUE(caixa->isEnabled()) << caixa->objectName().toStdString();
-        caixa->setFocus(Qt::TabFocusReason);
-        if (auto *ed = qobject_cast<QLineEdit *>(caixa)) ed->selectAll();
-        Teclado::DigitaTeclas(texto);
-        Teclado::Pressiona(Qt::Key_Return);
-    }
+    void digita(QWidget *caixa, const QString &texto) { tlDigita(caixa, texto); }
     void paraAsLinhas()
     {
         form_->edProduto->setFocus(Qt::TabFocusReason);
@@ -345,6 +393,50 @@ TEST_P(EntradaDeEntregas, AnUnknownTelephoneOrANewNameInsertsACustomerOnConfirma
     EXPECT_EQ(anaMaria[3].toString(), u"01001000"_s);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM Clientes WHERE Nome = 'ANA'"), 1) << "the first customer stays as she was";
     EXPECT_EQ(contas_.size(), 2) << "each delivery goes to its bill";
+}
+
+// Two stations confirm the first delivery of a new customer each at the same moment: each
+// customer gets a code of his own and his tab, and nothing is lost.
+TEST_P(EntradaDeEntregas, TwoStationsWithNewCustomersAtOnceGetACodeAndATabEach)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda) "
+                      "VALUES (30, 'ESFIHA', 'P', 1, 'UN', 'UN', 5)"));
+    const QList<std::pair<QString, QString>> novos{{u"33335555"_s, u"LUCAS"_s}, {u"44446666"_s, u"MARINA"_s}};
+    StationBarrier barreira;
+    std::vector<std::unique_ptr<StationProcess>> estacoes;
+    for (int i = 0; i < novos.size(); ++i) {
+        estacoes.push_back(std::make_unique<StationProcess>(
+            u"EntradaDeEntregasEstacao.NovoClienteComPrimeiroPedido"_s, db().connectionString(), i + 1,
+            QMap<QString, QString>{{u"TELEFONE"_s, novos[i].first}, {u"NOME"_s, novos[i].second}}, &barreira));
+        estacoes.back()->Start();
+    }
+    if (!barreira.Release(int(estacoes.size()))) {
+        QString saida;
+        for (auto &e : estacoes) saida += e->Abandon();
+        FAIL() << "the stations were not all ready\n" << saida.toStdString();
+    }
+    for (auto &e : estacoes) EXPECT_TRUE(e->Finish()) << e->Output().toStdString();
+
+    const auto clientes =
+        conn().Select(u8("SELECT Código, Nome, Telefones, Ativo FROM Clientes WHERE Código NOT IN (0, 42, 43, 44, 45) "
+                         "ORDER BY Nome"))
+            .rows;
+    ASSERT_EQ(clientes.size(), 2);
+    EXPECT_NE(clientes[0][0].toInt(), clientes[1][0].toInt());
+    for (int i = 0; i < novos.size(); ++i) {
+        SCOPED_TRACE(novos[i].second.toStdString());
+        const QString codigo = QString::number(clientes[i][0].toInt());
+        EXPECT_EQ(clientes[i][1].toString(), novos[i].second);
+        EXPECT_EQ(clientes[i][2].toString(), novos[i].first.left(4) + u'-' + novos[i].first.mid(4));
+        EXPECT_TRUE(Funcoes::VarAsBoolean(clientes[i][3]));
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM Lançamentos WHERE Cliente = :C", {codigo}), 1);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) "
+                        "INNER JOIN Pedidos_Produtos R ON P.Código = R.Pedido WHERE (L.Cliente = :C) AND (R.Produto = 30)",
+                        {codigo}),
+                  1);
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM Lançamentos"), 2);
 }
 
 TEST_P(EntradaDeEntregas, TheAddressComesFromThePostalCodeAndTheCustomersCodeIsRegistered)
