@@ -38,6 +38,8 @@
 #include "shell/Caixa.h"
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
+#include "shell/WaitWindows.h"
+#include "shell/fmAguarde.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/fmDSPreVendasFechamento.h"
@@ -47,6 +49,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -1049,6 +1052,152 @@ TEST_P(FechamentoTest, ACardOnAFiscalCouponIsConfirmedOnlyAfterTheCouponIsPrinte
     const QString estado = Funcoes::ReadSystemConfig(1, Funcoes::SC_CONFIGURACOES, u"CF"_s, QString());
     EXPECT_TRUE(estado.contains(u"Lancamento="_s + QString::number(mesa))) << estado.toStdString();
     EXPECT_TRUE(estado.contains(u"Status=1"_s)) << estado.toStdString();
+}
+
+// A counter sale's seller is chosen among the active waiters and takes the waiter's
+// commission; closing tabs leaves the seller alone.
+TEST_P(FechamentoTest, ACounterSaleTakesItsSellerFromTheWaitersWithTheirCommission)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("UPDATE Fornecedores SET Garçon = 1, Ativo = 1, Comissão = 10 WHERE Código = 7"));
+    conn().Execute(u8("UPDATE Fornecedores SET Garçon = 0, Ativo = 1 WHERE Código = 8"));
+    conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Vendedor, Garçon, Ativo) VALUES (9, 'BETO', 1, 1, 0)"));
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_ATENDIMENTOSX(1), u"0"_s, u"PREÇO=0;INFORMAROATENDENTE=1"_s);
+    Funcoes::ResetConfig();
+    FuncoesInfo::GetInfoTipoAtendimento(-1, tipoLido_);
+    const bool fechou = fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        ASSERT_TRUE(f->lcVendedor->isEnabled());
+        ASSERT_EQ(f->lcVendedor->count(), 1);
+        EXPECT_EQ(f->lcVendedor->itemText(0), u"CARLOS SOUZA"_s);
+        f->lcVendedor->setFocus(Qt::TabFocusReason);
+        // the waiter picked by the first letter of the name
+        Teclado::DigitaTeclas(u"C"_s);
+        EXPECT_EQ(f->tbPedidos->FieldByName(u"Vendedor"_s)->AsInteger(), 7);
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        Teclado::DigitaTeclas(u"2*1"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        Teclado::Pressiona(Qt::Key_Down);
+        pagaLinha(1, u"1"_s, u"20"_s);
+        f->buOK->click();
+        f->buCancelar->click();
+    });
+    EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
+    const auto r = conn().Select(u8("SELECT Vendedor, Comissão FROM Pedidos")).rows;
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(Funcoes::VarAsInteger(r.first().value(0)), 7);
+    EXPECT_DOUBLE_EQ(r.first().value(1).toDouble(), 10);
+
+    const qint32 mesa = aba(5);
+    produto(pedido(mesa), 1, 1, 1, "10.00");
+    fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        EXPECT_FALSE(f->lcVendedor->isEnabled());
+        EXPECT_FALSE(f->edVendedor->isEnabled());
+        f->buCancelar->click();
+    });
+}
+
+// The price box of a typed line: closed where the printer does not let prices be typed, and
+// else read-only and skipped by Tab unless the product asks for its price.
+TEST_P(FechamentoTest, ThePriceOfATypedLineIsTypedOnlyWhereThePrinterAllowsAndTheProductAsks)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Tributação, Status, "
+                      "PreçoDeVenda) VALUES (5, 'VINHO DA CASA', 'P', 1, 'UN', 'UN', 'I', 128, 50)"));
+    const struct {
+        bool editarPreco;
+        const char *produto;
+        bool habilitado, digitavel;
+    } casos[] = {{false, "5", false, false}, {true, "1", true, false}, {true, "5", true, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.editarPreco ? "prices typed, product " : "prices fixed, product ") + c.produto);
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u"EditarPreçoDeVenda"_s, c.editarPreco ? 1 : 0);
+        Funcoes::ResetConfig();
+        fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            Teclado::DigitaTeclas(QString::fromUtf8(c.produto));
+            Teclado::Pressiona(Qt::Key_Return);
+            EXPECT_EQ(f->edPreco->isEnabled(), c.habilitado);
+            if (c.habilitado) {
+                EXPECT_EQ(f->edPreco->isReadOnly(), !c.digitavel);
+                EXPECT_EQ(bool(f->edPreco->focusPolicy() & Qt::TabFocus), c.digitavel);
+            }
+            if (f->tbProdutos->State() == dsInsert) f->tbProdutos->Cancel();
+            f->buCancelar->click();
+        });
+    }
+}
+
+// A customer with an advance balance shows it as a hint on the name; one without hides it.
+TEST_P(FechamentoTest, ACustomerWithAnAdvanceBalanceShowsItAsAHint)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) VALUES ('1.50', "
+                      "'ADIANTAMENTOS', '150', 1, 150)"));
+    const qint32 adiantamento = qint32(DataBase::InsertReturningID(
+        u8("INSERT INTO Lançamentos (Tipo, Unidade, Status, Cliente, Histórico, DataDeEmissão) VALUES (150, 1, 0, "
+           "'40', '1.50', :D)"),
+        QVariantList{TDateTime::encode(2026, 12, 1, 10, 0).toQDateTime()}, u8("Código")));
+    conn().Execute(u8("INSERT INTO Contas (Lançamento, Natureza, SP, FormaDePagamento, ValorDaConta, DataDeVencimento) "
+                      "VALUES (:L, 1, 201, 1, 35, :D)"),
+                   {adiantamento, TDateTime::encode(2026, 12, 1, 10, 0).toQDateTime()});
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_RESTAURANTE, u"InformarOCliente"_s, 1);
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_ATENDIMENTOSX(1), u"0"_s, u"PREÇO=0;INFORMAROCLIENTE=1"_s);
+    Funcoes::ResetConfig();
+    FuncoesInfo::GetInfoTipoAtendimento(-1, tipoLido_);
+    fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        digita(f->edCliente, u"40"_s, Qt::Key_Tab);
+        EXPECT_EQ(f->edClienteNome->toolTip(), u"Saldo atual: "_s + QLocale().toString(35.0, 'f', 2));
+        QApplication::processEvents();
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), f->edClienteNome->toolTip());
+        digita(f->edCliente, u"41"_s, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(f->edClienteNome->toolTip().isEmpty());
+        EXPECT_FALSE(QToolTip::isVisible());
+        f->buCancelar->click();
+    });
+}
+
+// On a fiscal printer the load tells what it does in the wait window, in order; on a text
+// printer it shows none.
+TEST_P(FechamentoTest, TheLoadShowsItsProgressInTheWaitWindowOnlyOnAFiscalPrinter)
+{
+    if (IsSkipped()) return;
+    const qint32 mesa = aba(5);
+    produto(pedido(mesa), 1, 1, 2, "10.00");
+    for (const bool ehFiscal : {true, false}) {
+        SCOPED_TRACE(ehFiscal);
+        if (ehFiscal) fiscal(1);
+        else instalaTexto();
+        QStringList textos;
+        qint64 agora = 0;
+        // every refresh of the window shows (a second apart), and each text is noted as shown
+        WaitWindows::SetClock([&] {
+            if (T_fmAguarde *w = fmAguarde::Window())
+                if (w->isVisible() && (textos.isEmpty() || textos.last() != w->lbMensagem->text()))
+                    textos << w->lbMensagem->text();
+            return agora += 1001;
+        });
+        fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+            EXPECT_TRUE(!fmAguarde::Window() || !fmAguarde::Window()->isVisible());
+            f->buCancelar->click();
+        });
+        WaitWindows::SetClock({});
+        if (!ehFiscal) {
+            EXPECT_TRUE(textos.isEmpty()) << textos.join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(textos.size(), 3) << textos.join(u'|').toStdString();
+        EXPECT_EQ(textos.at(0), u"Consultando os lançamentos..."_s);
+        EXPECT_TRUE(textos.at(1).startsWith(u"Lançando: \nProduto:\tCHOPE\nQDE:\t2\nPreço total:\t"_s))
+            << textos.at(1).toStdString();
+        EXPECT_EQ(textos.at(2), u"Totalizando os adiantamentos..."_s);
+        conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = 70 WHERE Código = :L"), {mesa});
+    }
 }
 
 // Station B: role 1 releases station A's mark on the tab and marks it for itself; role 2
