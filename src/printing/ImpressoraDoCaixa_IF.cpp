@@ -16,6 +16,7 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "shell/Caixa.h"
+#include "shell/ImpressoraDoCaixa.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
@@ -70,6 +71,7 @@ TImpressoraDoCaixa_IF::~TImpressoraDoCaixa_IF() = default;
 
 void TImpressoraDoCaixa_IF::Inicia()
 {
+    const ImpressoraDoCaixa::TEmInicio emInicio(this);
     CupomAtual = 0;
     LancamentoDoCupom = 0;
     EstadoDoCupom = 0;

@@ -5,9 +5,13 @@ namespace ImpressoraDoCaixa {
 namespace {
 std::unique_ptr<TInterfaceDoCaixa> g_impressora;
 std::function<std::unique_ptr<TInterfaceDoCaixa>()> g_procura;
+TInterfaceDoCaixa *g_emInicio = nullptr;
 } // namespace
 
-TInterfaceDoCaixa *Atual() { return g_impressora.get(); }
+TInterfaceDoCaixa *Atual() { return g_emInicio ? g_emInicio : g_impressora.get(); }
+
+TEmInicio::TEmInicio(TInterfaceDoCaixa *impressora) : anterior_(g_emInicio) { g_emInicio = impressora; }
+TEmInicio::~TEmInicio() { g_emInicio = anterior_; }
 
 void ProcureAImpressoraDoCaixa()
 {

@@ -68,4 +68,17 @@ void SetProcura(std::function<std::unique_ptr<TInterfaceDoCaixa>()> procura);
 void Instala(std::unique_ptr<TInterfaceDoCaixa> impressora);
 // Forgets the object (end of the program, tests).
 void Libera();
+// While it lives, Atual() answers the printer whose start-up checks run (before it is
+// installed): what those checks call on the way (the card transactions a stopped sale left
+// behind) finds the printer they belong to.
+class TEmInicio {
+public:
+    explicit TEmInicio(TInterfaceDoCaixa *impressora);
+    ~TEmInicio();
+    TEmInicio(const TEmInicio &) = delete;
+    TEmInicio &operator=(const TEmInicio &) = delete;
+
+private:
+    TInterfaceDoCaixa *anterior_;
+};
 } // namespace ImpressoraDoCaixa

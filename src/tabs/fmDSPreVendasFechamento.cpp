@@ -12,6 +12,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
 #include "core/db/dm.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
@@ -27,8 +28,11 @@
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
 #include "shell/ImpressoraDoCaixa.h"
+#include "shell/dmDefault.h"
+#include "shell/fmAguarde.h"
 #include "tabs/FuncoesRestaurante.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -38,6 +42,7 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -549,6 +554,26 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
     edClienteSenha = Caixa<TDBEdit>(pnCampos, u"edClienteSenha"_s, dsPedidos, u"ClienteSenha"_s);
     edClienteSenha->setEchoMode(QLineEdit::Password);
     edVendedor = Caixa<TDBEdit>(pnCampos, u"edVendedor"_s, dsPedidos, u"Vendedor"_s);
+    lcVendedor = new TDBLookupComboBox(pnCampos);
+    lcVendedor->setObjectName(u"lcVendedor"_s);
+    lcVendedor->SetDataSource(dsPedidos);
+    lcVendedor->SetDataField(u"Vendedor"_s);
+    lcVendedor->setMaxVisibleItems(12);
+    if (auto *dados = qobject_cast<T_dmDefault *>(T_dmVendas::dmVendas())) {
+        lcVendedor->SetListSource(dados->dsGarcons);
+    } else {
+        qeGarcons_ = new TQuery(this);
+        qeGarcons_->setObjectName(u"qeGarcons"_s);
+        qeGarcons_->LockType = ltReadOnly;
+        qeGarcons_->SetSQL(u"SELECT Código, Nome FROM Vendedores WHERE (Ativo = "_s + DataBase::SrvTrue()
+                           + u") AND (Garçon = "_s + DataBase::SrvTrue() + u") ORDER BY "_s
+                           + DataBase::SrvOrderText(u"Nome"_s));
+        auto *garcons = new TDataSource(this);
+        garcons->SetDataSet(qeGarcons_);
+        lcVendedor->SetListSource(garcons);
+    }
+    lcVendedor->SetKeyField(u"Código"_s);
+    lcVendedor->SetListField(u"Nome"_s);
     edMemorando = Caixa<TDBEdit>(pnCampos, u"edMemorando"_s, dsPedidos, u"Memorando"_s);
     edClienteNome->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{edCliente, edClienteSenha, edVendedor}) w->setMaximumWidth(120);
@@ -559,6 +584,7 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
     cabecalho->addWidget(edClienteSenha, 0, 6);
     cabecalho->addWidget(rotulo(u"&Vendedor:"_s, edVendedor), 1, 0);
     cabecalho->addWidget(edVendedor, 1, 1);
+    cabecalho->addWidget(lcVendedor, 2, 1);
     cabecalho->addWidget(rotulo(u"&Palavras chave para busca:"_s, edMemorando), 1, 2);
     cabecalho->addWidget(edMemorando, 1, 3, 1, 4);
     raiz->insertLayout(0, cabecalho);
@@ -646,7 +672,7 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
     grade->setColumnStretch(5, 1);
     raiz->addWidget(caixaDePagamento);
 
-    QList<QWidget *> ordem{edCliente, edClienteSenha, edVendedor, edMemorando, edProduto, edQDE, edPreco, edObservacoes,
+    QList<QWidget *> ordem{edCliente, edClienteSenha, edVendedor, lcVendedor, edMemorando, edProduto, edQDE, edPreco, edObservacoes,
                            edDescontoPercentual, edDesconto};
     for (int k = 0; k < Linhas; ++k) ordem << edPlanoDePagamento[k] << edParcelas[k] << edValorPago[k];
     ordem << buOK << buCancelar;
@@ -655,6 +681,9 @@ T_fmDSPreVendasFechamento::T_fmDSPreVendasFechamento(bool Balcao_, Currency Espe
 
     // ---- Events
     dsPedidos->OnDataChange = [this](TDataSource *, TField *f) { dataChange(f); };
+    dsPedidos_Produtos->OnDataChange = [this](TDataSource *, TField *f) {
+        if (!f || f->FieldName() == u"Status") produtosDataChange();
+    };
     tbPedidos->BeforeCancel = [this](TDataSet *) { cancelaCupom(); };
     tbProdutos->BeforeDelete = [this](TDataSet *) { linhaExcluindo(); };
     tbProdutos->BeforeEdit = [this](TDataSet *) { linhaEditando(); };
@@ -704,6 +733,7 @@ T_fmDSPreVendasFechamento::~T_fmDSPreVendasFechamento()
     } catch (...) {
     }
     dsPedidos->OnDataChange = nullptr;
+    dsPedidos_Produtos->OnDataChange = nullptr;
     tbPedidos->BeforeCancel = nullptr;
     tbProdutos->BeforeDelete = nullptr;
     tbProdutos->BeforeEdit = nullptr;
@@ -769,6 +799,8 @@ void T_fmDSPreVendasFechamento::FormShow()
     // active plans of the user's groups while the cash is open.
     tbPlanos->CreateDataSet();
     tbPlanos->EmptyTable();
+    if (TDataSet *garcons = lcVendedor->ListSource() ? lcVendedor->ListSource()->DataSet() : nullptr)
+        if (!garcons->Active()) DataBase::AbreDataSet(garcons);
     TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
     if (Balcao && caixa && !caixa->EhFiscal()) {
         tbPlanos->Append();
@@ -841,6 +873,9 @@ void T_fmDSPreVendasFechamento::CarregaLancamentos()
     }
     {
         const QScopedValueRollback carregando(Carregando, true);
+        fmAguarde::Aguarde_Ative();
+        const auto fimDaEspera = qScopeGuard([] { fmAguarde::Aguarde_Desative(); });
+        avisoDaCarga(u"Consultando os lançamentos..."_s);
         Carga = fmDSPreVendasFechamento::CarregaLancamentos(Funcoes::InfoSessao().Sessao);
         TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
         const bool ehFiscal = caixa && caixa->EhFiscal();
@@ -857,6 +892,12 @@ void T_fmDSPreVendasFechamento::CarregaLancamentos()
         int numero = 0;
         for (const TItem &g : std::as_const(Carga.Itens)) {
             ++numero;
+            if (ehFiscal) {
+                FuncoesInfo::TInfoProduto produto;
+                FuncoesInfo::GetInfoProduto(g.Produto, produto);
+                avisoDaCarga(u"Lançando: \nProduto:\t"_s + produto.Descricao + u"\nQDE:\t"_s + QLocale().toString(g.QDE)
+                             + u"\nPreço total:\t"_s + QLocale().toCurrencyString(g.Total.toDouble()));
+            }
             if (!(g.QDE > 0)) continue;
             tbProdutos->Append();
             tbProdutos->FieldByName(u"Pedido"_s)->SetAsInteger(1);
@@ -874,6 +915,7 @@ void T_fmDSPreVendasFechamento::CarregaLancamentos()
         campo(u"TaxaDeEntrega"_s)->SetAsCurrency(Carga.TaxaDeEntrega);
         campo(u"Descontos"_s)->SetAsCurrency(Carga.Abatimento);
         if (!Carga.Memorando.isEmpty()) campo(u"Memorando"_s)->SetAsString(Carga.Memorando.left(60));
+        avisoDaCarga(u"Totalizando os adiantamentos..."_s);
         campo(u"Adiantamento"_s)->SetAsCurrency(Carga.Adiantamento);
     }
     AtualizarTotais();
@@ -915,6 +957,7 @@ void T_fmDSPreVendasFechamento::clienteSetText(TField *Sender, const QString &Te
     }
     NivelDePreco = 0;
     const QString codigo = Sender->AsString();
+    mostraSaldo(codigo);
     if (codigo.isEmpty() || codigo == u"0") return;
     FuncoesInfo::TInfoFavorecido cliente;
     FuncoesInfo::GetInfoCliente(codigo, cliente);
@@ -924,6 +967,43 @@ void T_fmDSPreVendasFechamento::clienteSetText(TField *Sender, const QString &Te
         FuncoesInfo::GetInfoTipoDeCliente(cliente.TipoDeCliente, tipo);
         NivelDePreco = tipo.Preco;
     }
+}
+
+void T_fmDSPreVendasFechamento::mostraSaldo(const QString &Cliente)
+{
+    const Currency saldo =
+        Cliente.isEmpty() || Cliente == u"0" ? Currency() : FuncoesCaixa::SaldoDeAntecipacao(Cliente);
+    if (saldo > Currency()) {
+        const QString dica = u"Saldo atual: "_s + QLocale().toString(saldo.toDouble(), 'f', 2);
+        edClienteNome->setToolTip(dica);
+        // Shown once the focus has moved on: a change of focus closes a hint at once.
+        QTimer::singleShot(0, this, [this, dica] {
+            if (edClienteNome->isVisible() && edClienteNome->toolTip() == dica)
+                QToolTip::showText(edClienteNome->mapToGlobal(QPoint(0, edClienteNome->height())), dica, edClienteNome);
+        });
+    } else {
+        edClienteNome->setToolTip(QString());
+        QToolTip::hideText();
+    }
+}
+
+void T_fmDSPreVendasFechamento::produtosDataChange()
+{
+    if (!tbProdutos->Active()) return;
+    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
+    if (!caixa || !caixa->PodeEditarPreco()) {
+        edPreco->setEnabled(false);
+        return;
+    }
+    const bool digitado = tbProdutos->FieldByName(u"Status"_s)->AsInteger() & 0x80;
+    edPreco->SetReadOnly(!digitado);
+    edPreco->setFocusPolicy(digitado ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void T_fmDSPreVendasFechamento::avisoDaCarga(const QString &Texto) const
+{
+    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
+    if (caixa && caixa->EhFiscal()) fmAguarde::Aguarde_Processe(u"lista.avi"_s, QApplication::applicationName(), Texto);
 }
 
 void T_fmDSPreVendasFechamento::clienteSenhaValidate(TField *Sender)
@@ -1071,6 +1151,7 @@ void T_fmDSPreVendasFechamento::habilita()
     if (Balcao) FuncoesInfo::GetInfoTipoAtendimento(0, balcao);
     edCliente->setEnabled(Funcoes::InformaOCliente() && (!Balcao || balcao.InformarOCliente));
     edVendedor->setEnabled(Balcao && balcao.InformarOAtendente && !tot);
+    lcVendedor->setEnabled(edVendedor->isEnabled());
     const bool descontos = Balcao && Funcoes::PermiteDescontos();
     edDescontoPercentual->setEnabled(descontos && !tot);
     edDesconto->setEnabled(descontos && !tot && !campo(u"DescontoPercentual"_s)->IsNull());
@@ -1490,6 +1571,7 @@ void T_fmDSPreVendasFechamento::Gravar()
             g.Pedido.Vendedor = campo(u"Vendedor"_s)->AsInteger();
             FuncoesInfo::TInfoFavorecido v;
             FuncoesInfo::GetInfoFornecedor(g.Pedido.Vendedor, v);
+            g.Pedido.Comissao = v.Comissao;
         } else {
             g.Pedido.Vendedor = Funcoes::InfoSessao().CodigoDoUsuario.toInt();
         }

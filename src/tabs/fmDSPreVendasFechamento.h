@@ -27,6 +27,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class TDBLookupComboBox;
+class TQuery;
 class T_UNPagamento;
 struct TInfoPagamento;
 
@@ -159,6 +160,8 @@ public:
     T_UNPagamento *Pagamento;
 
     TDBEdit *edCliente, *edClienteNome, *edClienteSenha, *edVendedor, *edMemorando, *edObservacoes;
+    // The waiters to choose the seller of a counter sale from.
+    TDBLookupComboBox *lcVendedor;
     TDBNumericEdit *edAdiantamento, *edTaxaDeServico, *edConsumacao, *edTaxaDeEntrega;
     TDBNumericEdit *edDescontoPercentual, *edDesconto, *edTotal, *edTotalPago, *edTroco;
     QLabel *lbTroco;
@@ -200,6 +203,12 @@ private:
     void descontosChange();
     void descontoPercentualChange();
     void clienteSetText(TField *Sender, const QString &Text);
+    // The customer's advance balance as a hint on the name, hidden without a balance.
+    void mostraSaldo(const QString &Cliente);
+    // The price of a line is typed only where the printer allows it and the line asks for it.
+    void produtosDataChange();
+    // A progress text of the load, shown in the wait window on a fiscal printer only.
+    void avisoDaCarga(const QString &Texto) const;
     void clienteSenhaValidate(TField *Sender);
     void planoValidate(int N, TField *Sender);
     void parcelasValidate(int N, TField *Sender);
@@ -216,6 +225,7 @@ private:
     bool totalizado() const;
 
     std::array<TInfoPagamento *, Linhas> infos_{};
+    TQuery *qeGarcons_ = nullptr;   // without the data module: the form's own list
     bool calculando_ = false;
     bool clicandoOK_ = false;
     // After a sale was stored and its receipt failed: what the next OK prints again.

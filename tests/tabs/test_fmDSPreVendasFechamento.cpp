@@ -6,6 +6,7 @@
 #include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
+#include "SimuladorTEF.h"
 #include "SpoolDeTeste.h"
 #include "StationProcess.h"
 #include "Teclado.h"
@@ -23,6 +24,7 @@
 #include "platform/BibliotecaFiscal.h"
 #include "platform/ImpressoraFiscalEmulada.h"
 #include "cash/FuncoesCaixa.h"
+#include "cash/TEFOperacoes.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "printing/ImpressoraDoCaixaTexto.h"
 #include "printing/ImpressoraDoCaixa_IF.h"
@@ -33,8 +35,11 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
+#include "shell/Caixa.h"
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
+#include "shell/WaitWindows.h"
+#include "shell/fmAguarde.h"
 #include "shell/ImpressoraDoCaixa.h"
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/fmDSPreVendasFechamento.h"
@@ -44,6 +49,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -90,6 +96,43 @@ TPagamento linhaDePagamento(qint16 plano, const char *valor, qint16 forma, bool 
     p.Info.TEF = tef;
     p.Info.Contas = true;
     return p;
+}
+
+// The TEF exchange's waits, a tenth as long: the simulated manager answers from its own thread.
+class RelogioDoFechamento : public TEF::TRelogioTEF {
+public:
+    void Espera(int ms) override { TEF::TRelogioTEF::Espera(std::max(1, ms / 10)); }
+};
+
+// The operations the simulated manager was asked, in order ("CRT", "CNF"...).
+QStringList operacoesTEF(const SimuladorTEF &sim)
+{
+    QStringList r;
+    for (const SimuladorTEF::TRequisicao &q : sim.Requisicoes())
+        for (const QString &l : q.Linhas)
+            if (l.startsWith(u"000-000 = "_s)) r << l.mid(10);
+    return r;
+}
+
+// This process as a till with card payments through the simulated manager 1 (its folders
+// named in this computer's local settings); the component then serves a fiscal printer.
+void ligaTEF(const QString &requisicao, const QString &resposta)
+{
+    Funcoes::WriteLocalConfig(u"TEF"_s, u"Gestor1.Requisicao"_s, requisicao);
+    Funcoes::WriteLocalConfig(u"TEF"_s, u"Gestor1.Resposta"_s, resposta);
+    TEF::InstalaRelogioTEF(std::make_shared<RelogioDoFechamento>());
+    Funcoes::ResetConfig();
+    TEF::EsqueceTEFs();
+    Caixa::InstalaTEF([]() -> Caixa::TTEF * { return TEF::TEFComp(); });
+    TEF::LiberaTEF();
+}
+
+void desligaTEF()
+{
+    Caixa::InstalaTEF({});
+    TEF::LiberaTEF();
+    TEF::InstalaRelogioTEF(nullptr);
+    TEF::EsqueceTEFs();
 }
 
 QString falhaDe(const std::function<void()> &f)
@@ -278,6 +321,10 @@ protected:
             ImpressoraDoCaixa::Libera();
             caixa_ = nullptr;
             PassoDoFechamento = {};
+            if (tef_) {
+                desligaTEF();
+                tef_.reset();
+            }
             fmDLSenha::SetSabeDaSenha({});
             FuncoesBusca::FieldForControl = {};
             if (!fiscal_.isEmpty()) {
@@ -325,6 +372,20 @@ protected:
         c->Sessao = 5;
         c->AberturaDaSessao = TDateTime::now();
         ImpressoraDoCaixa::Instala(std::move(c));
+    }
+
+    // Card payments through the simulated TEF manager 1: plan 5 "VISA TEF" of the card form
+    // (administrator 1). With a fiscal printer as this station's cash printer.
+    SimuladorTEF &comTEF()
+    {
+        conn().Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição, Contas, FormaDePagamento, Natureza, "
+                          "Parcelas, Comissionado, TEF) VALUES (5, 'VISA TEF', 1, 3, 1, 1, 1, 1)"));
+        conn().Execute(u8("UPDATE FormasDePagamento SET Administradora = 1 WHERE Código = 3"));
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u"TEF"_s, 1);
+        tef_ = std::make_unique<SimuladorTEF>();
+        tef_->Inicia();
+        ligaTEF(tef_->Requisicao(), tef_->Resposta());
+        return *tef_;
     }
 
     void atendimento(int numero, int tipo)
@@ -416,6 +477,7 @@ protected:
     }
 
     CaixaDoFechamento *caixa_ = nullptr;
+    std::unique_ptr<SimuladorTEF> tef_;
     T_fmDSPreVendasFechamento *form_ = nullptr;
     QString fiscal_;
     QString erro_;
@@ -978,6 +1040,184 @@ TEST_P(FechamentoTest, WithCardsThroughTefARowThatPaysTheRestConfirmsAtOnceAndOt
     EXPECT_EQ(pagamentos(mesa), (QStringList{u"1:1=30"_s, u"2:5=70"_s}));
 }
 
+// On the fiscal printer the card is asked for when its row's value is typed, paid on the
+// coupon, and confirmed with the manager only once the coupon is printed.
+TEST_P(FechamentoTest, ACardOnAFiscalCouponIsConfirmedOnlyAfterTheCouponIsPrinted)
+{
+    if (IsSkipped()) return;
+    fiscal(1);
+    SimuladorTEF &sim = comTEF();
+    const qint32 mesa = aba(5);
+    produto(pedido(mesa), 1, 1, 10, "10.00");
+    QMap<QString, QStringList> vistos;
+    PassoDoFechamento = [&](const QString &passo) { vistos[passo] = operacoesTEF(sim); };
+    const bool fechou = fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        pagaLinha(1, u"5"_s, u"100"_s);
+        // the card row paid the whole: the closing confirmed itself
+        EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 10000));
+    });
+    PassoDoFechamento = {};
+    EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(vistos.value(u"Pagamento 1"_s), QStringList{u"CRT"_s});
+    EXPECT_EQ(vistos.value(u"Commit"_s), QStringList{u"CRT"_s});
+    EXPECT_EQ(vistos.value(u"FechaCupom"_s), (QStringList{u"CRT"_s, u"CNF"_s}));
+    EXPECT_EQ(operacoesTEF(sim), (QStringList{u"CRT"_s, u"CNF"_s}));
+    EXPECT_EQ(pagamentos(mesa), QStringList{u"1:5=100"_s});
+    EXPECT_GT(numero("SELECT COUNT(*) FROM Contas C INNER JOIN Contas_CC CC ON CC.Conta = C.Código "
+                     "WHERE (C.Lançamento = :L) AND (CC.TEF IS NOT NULL)",
+                     {mesa}),
+              0);
+    const QString estado = Funcoes::ReadSystemConfig(1, Funcoes::SC_CONFIGURACOES, u"CF"_s, QString());
+    EXPECT_TRUE(estado.contains(u"Lancamento="_s + QString::number(mesa))) << estado.toStdString();
+    EXPECT_TRUE(estado.contains(u"Status=1"_s)) << estado.toStdString();
+}
+
+// A counter sale's seller is chosen among the active waiters and takes the waiter's
+// commission; closing tabs leaves the seller alone.
+TEST_P(FechamentoTest, ACounterSaleTakesItsSellerFromTheWaitersWithTheirCommission)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("UPDATE Fornecedores SET Garçon = 1, Ativo = 1, Comissão = 10 WHERE Código = 7"));
+    conn().Execute(u8("UPDATE Fornecedores SET Garçon = 0, Ativo = 1 WHERE Código = 8"));
+    conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Vendedor, Garçon, Ativo) VALUES (9, 'BETO', 1, 1, 0)"));
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_ATENDIMENTOSX(1), u"0"_s, u"PREÇO=0;INFORMAROATENDENTE=1"_s);
+    Funcoes::ResetConfig();
+    FuncoesInfo::GetInfoTipoAtendimento(-1, tipoLido_);
+    const bool fechou = fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        ASSERT_TRUE(f->lcVendedor->isEnabled());
+        ASSERT_EQ(f->lcVendedor->count(), 1);
+        EXPECT_EQ(f->lcVendedor->itemText(0), u"CARLOS SOUZA"_s);
+        f->lcVendedor->setFocus(Qt::TabFocusReason);
+        // the waiter picked by the first letter of the name
+        Teclado::DigitaTeclas(u"C"_s);
+        EXPECT_EQ(f->tbPedidos->FieldByName(u"Vendedor"_s)->AsInteger(), 7);
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+        f->edProduto->setFocus(Qt::TabFocusReason);
+        Teclado::DigitaTeclas(u"2*1"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        Teclado::Pressiona(Qt::Key_Down);
+        pagaLinha(1, u"1"_s, u"20"_s);
+        f->buOK->click();
+        f->buCancelar->click();
+    });
+    EXPECT_TRUE(fechou) << erro_.toStdString() << boxes().texts().join(u" | "_s).toStdString();
+    const auto r = conn().Select(u8("SELECT Vendedor, Comissão FROM Pedidos")).rows;
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(Funcoes::VarAsInteger(r.first().value(0)), 7);
+    EXPECT_DOUBLE_EQ(r.first().value(1).toDouble(), 10);
+
+    const qint32 mesa = aba(5);
+    produto(pedido(mesa), 1, 1, 1, "10.00");
+    fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        EXPECT_FALSE(f->lcVendedor->isEnabled());
+        EXPECT_FALSE(f->edVendedor->isEnabled());
+        f->buCancelar->click();
+    });
+}
+
+// The price box of a typed line: closed where the printer does not let prices be typed, and
+// else read-only and skipped by Tab unless the product asks for its price.
+TEST_P(FechamentoTest, ThePriceOfATypedLineIsTypedOnlyWhereThePrinterAllowsAndTheProductAsks)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Tributação, Status, "
+                      "PreçoDeVenda) VALUES (5, 'VINHO DA CASA', 'P', 1, 'UN', 'UN', 'I', 128, 50)"));
+    const struct {
+        bool editarPreco;
+        const char *produto;
+        bool habilitado, digitavel;
+    } casos[] = {{false, "5", false, false}, {true, "1", true, false}, {true, "5", true, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.editarPreco ? "prices typed, product " : "prices fixed, product ") + c.produto);
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u"EditarPreçoDeVenda"_s, c.editarPreco ? 1 : 0);
+        Funcoes::ResetConfig();
+        fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+            f->edProduto->setFocus(Qt::TabFocusReason);
+            Teclado::DigitaTeclas(QString::fromUtf8(c.produto));
+            Teclado::Pressiona(Qt::Key_Return);
+            EXPECT_EQ(f->edPreco->isEnabled(), c.habilitado);
+            if (c.habilitado) {
+                EXPECT_EQ(f->edPreco->isReadOnly(), !c.digitavel);
+                EXPECT_EQ(bool(f->edPreco->focusPolicy() & Qt::TabFocus), c.digitavel);
+            }
+            if (f->tbProdutos->State() == dsInsert) f->tbProdutos->Cancel();
+            f->buCancelar->click();
+        });
+    }
+}
+
+// A customer with an advance balance shows it as a hint on the name; one without hides it.
+TEST_P(FechamentoTest, ACustomerWithAnAdvanceBalanceShowsItAsAHint)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) VALUES ('1.50', "
+                      "'ADIANTAMENTOS', '150', 1, 150)"));
+    const qint32 adiantamento = qint32(DataBase::InsertReturningID(
+        u8("INSERT INTO Lançamentos (Tipo, Unidade, Status, Cliente, Histórico, DataDeEmissão) VALUES (150, 1, 0, "
+           "'40', '1.50', :D)"),
+        QVariantList{TDateTime::encode(2026, 12, 1, 10, 0).toQDateTime()}, u8("Código")));
+    conn().Execute(u8("INSERT INTO Contas (Lançamento, Natureza, SP, FormaDePagamento, ValorDaConta, DataDeVencimento) "
+                      "VALUES (:L, 1, 201, 1, 35, :D)"),
+                   {adiantamento, TDateTime::encode(2026, 12, 1, 10, 0).toQDateTime()});
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_RESTAURANTE, u"InformarOCliente"_s, 1);
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_ATENDIMENTOSX(1), u"0"_s, u"PREÇO=0;INFORMAROCLIENTE=1"_s);
+    Funcoes::ResetConfig();
+    FuncoesInfo::GetInfoTipoAtendimento(-1, tipoLido_);
+    fecha(1, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+        digita(f->edCliente, u"40"_s, Qt::Key_Tab);
+        EXPECT_EQ(f->edClienteNome->toolTip(), u"Saldo atual: "_s + QLocale().toString(35.0, 'f', 2));
+        QApplication::processEvents();
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), f->edClienteNome->toolTip());
+        digita(f->edCliente, u"41"_s, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(f->edClienteNome->toolTip().isEmpty());
+        EXPECT_FALSE(QToolTip::isVisible());
+        f->buCancelar->click();
+    });
+}
+
+// On a fiscal printer the load tells what it does in the wait window, in order; on a text
+// printer it shows none.
+TEST_P(FechamentoTest, TheLoadShowsItsProgressInTheWaitWindowOnlyOnAFiscalPrinter)
+{
+    if (IsSkipped()) return;
+    const qint32 mesa = aba(5);
+    produto(pedido(mesa), 1, 1, 2, "10.00");
+    for (const bool ehFiscal : {true, false}) {
+        SCOPED_TRACE(ehFiscal);
+        if (ehFiscal) fiscal(1);
+        else instalaTexto();
+        QStringList textos;
+        qint64 agora = 0;
+        // every refresh of the window shows (a second apart), and each text is noted as shown
+        WaitWindows::SetClock([&] {
+            if (T_fmAguarde *w = fmAguarde::Window())
+                if (w->isVisible() && (textos.isEmpty() || textos.last() != w->lbMensagem->text()))
+                    textos << w->lbMensagem->text();
+            return agora += 1001;
+        });
+        fecha(0, Currency(), [&](T_fmDSPreVendasFechamento *f) {
+            EXPECT_TRUE(!fmAguarde::Window() || !fmAguarde::Window()->isVisible());
+            f->buCancelar->click();
+        });
+        WaitWindows::SetClock({});
+        if (!ehFiscal) {
+            EXPECT_TRUE(textos.isEmpty()) << textos.join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(textos.size(), 3) << textos.join(u'|').toStdString();
+        EXPECT_EQ(textos.at(0), u"Consultando os lançamentos..."_s);
+        EXPECT_TRUE(textos.at(1).startsWith(u"Lançando: \nProduto:\tCHOPE\nQDE:\t2\nPreço total:\t"_s))
+            << textos.at(1).toStdString();
+        EXPECT_EQ(textos.at(2), u"Totalizando os adiantamentos..."_s);
+        conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = 70 WHERE Código = :L"), {mesa});
+    }
+}
+
 // Station B: role 1 releases station A's mark on the tab and marks it for itself; role 2
 // closes every tab it holds, paid in cash.
 TEST(FechamentoStation, MarcaEFecha)
@@ -1182,6 +1422,167 @@ TEST_P(FechamentoTest, AClosingStoppedAtAnyStepIsUndoneOrWholeAfterTheNextStart)
         }
     }
     EXPECT_TRUE(inteiro) << "the closing never ran to its end";
+}
+
+// A station closing with a card through the closing window on the fiscal printer of model 1
+// (its folder in FISCAL), the simulated TEF manager's folders in REQUISICAO and RESPOSTA and
+// this computer's data folder in DADOS (where the TEF component keeps its copies, as the same
+// computer would at its next start). Role 1 closes the tabs in LANCAMENTOS (one: that tab;
+// several: a group), role 2 a counter sale of two beers. Stopped as a power cut would stop it
+// at step PARADA (statements and device commands counted from 1); with no stop it prints
+// "INTEIRO" at the end.
+TEST(FechamentoStation, FechaComCartao)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Constantes::InitConstantes();
+    qputenv("XDG_DATA_HOME", Station::Var(u"DADOS"_s).toUtf8());
+    Funcoes::InfoSessao().TrocaUsuario(u"8"_s, u"MARIA"_s, 1);
+    Funcoes::InfoSessao().CaixaAlta = false;
+    Funcoes::InfoSessao().SemAcentuacao = false;
+    FuncoesBusca::FieldForControl = [](QObject *control) -> TField * {
+        auto *widget = qobject_cast<QWidget *>(control);
+        return widget ? FuncoesForm::FieldForControl(widget) : nullptr;
+    };
+    const QString pasta = Station::Var(u"FISCAL"_s);
+    Plataforma::TBibliotecaFiscal::DefineLocalizador([pasta](const QString &) { return pasta; });
+    TImpressoraDoCaixa_IFBM::SetEspera([](int) {});
+    ImpressoraDoCaixa_IF::SetRelogio([] { return TDateTime::now(); });
+    ligaTEF(Station::Var(u"REQUISICAO"_s), Station::Var(u"RESPOSTA"_s));
+    {
+        auto c = TImpressoraDoCaixa_IFBM::Cria(1, u"MEM:"_s, 1);
+        c->Sessao = 5;
+        c->AberturaDaSessao = TDateTime::now();
+        ImpressoraDoCaixa::Instala(std::move(c));
+    }
+    const bool balcao = Station::Role() == 2;
+    const int eu = Funcoes::InfoSessao().Sessao;
+    for (const QString &l : Station::Var(u"LANCAMENTOS"_s).split(u',', Qt::SkipEmptyParts))
+        ASSERT_EQ(sessao.conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = :E WHERE (Código = :L) AND "
+                                           "(DataDeEmissão IS NULL)"),
+                                        {eu, l.toInt()}),
+                  1);
+    const int parada = Station::Var(u"PARADA"_s).toInt();
+    int passos = 0;
+    PassoDoFechamento = [&](const QString &) {
+        if (++passos == parada) std::_Exit(9);
+    };
+    bool fechou = false;
+    qint32 pendente = 0;
+    JanelaModal::Com<T_fmDSPreVendasFechamento>(
+        [&] { fechou = DialogosDoAtendimento::Fechamento(balcao ? 1 : 0, pendente, Currency()); },
+        [&](T_fmDSPreVendasFechamento *f) {
+            if (balcao) {
+                f->edProduto->setFocus(Qt::TabFocusReason);
+                if (f->tbProdutos->State() != dsInsert) f->tbProdutos->Insert();
+                f->edProduto->setFocus(Qt::TabFocusReason);
+                Teclado::DigitaTeclas(u"2*1"_s);
+                Teclado::Pressiona(Qt::Key_Return);
+                Teclado::Pressiona(Qt::Key_Down);
+            }
+            const QString total = QString::number(f->tbPedidos->FieldByName(u"Total"_s)->AsCurrency().toDouble());
+            for (const auto &[caixa, texto] : {std::pair{static_cast<QWidget *>(f->edPlanoDePagamento[0]), u"5"_s},
+                                               std::pair{static_cast<QWidget *>(f->edValorPago[0]), total}}) {
+                caixa->setFocus(Qt::TabFocusReason);
+                if (auto *ed = qobject_cast<QLineEdit *>(caixa)) ed->selectAll();
+                Teclado::DigitaTeclas(texto);
+                Teclado::Pressiona(Qt::Key_Tab);
+            }
+            // the card row paid the whole: the closing confirms itself
+            EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 30000));
+        });
+    PassoDoFechamento = {};
+    EXPECT_TRUE(fechou) << ScriptedMessageBoxes::current().texts().join(u" | "_s).toStdString();
+    ImpressoraDoCaixa::Libera();
+    desligaTEF();
+    FuncoesBusca::FieldForControl = {};
+    std::printf("INTEIRO\n");
+    std::fflush(stdout);
+}
+
+TEST_P(FechamentoTest, AClosingPaidByCardStoppedAtAnyStepIsUndoneWithItsCardOrWholeAfterTheNextStart)
+{
+    if (IsSkipped()) return;
+    fiscal(1);
+    ImpressoraDoCaixa::Libera();
+    SimuladorTEF &sim = comTEF();
+    const struct {
+        const char *nome;
+        QList<int> atendimentos;   // the tabs closed; none: a counter sale
+    } casos[] = {{"a tab", {5}}, {"two tabs", {7, 9}}, {"a counter sale", {}}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QList<qint32> abas;
+        QStringList codigos;
+        for (int a : caso.atendimentos) {
+            abas << aba(a, "0", 0);
+            produto(pedido(abas.last()), 1, 1, 2, "10.00");
+            codigos << QString::number(abas.last());
+        }
+        bool inteiro = false;
+        for (int parada = 1; parada <= 40 && !inteiro; ++parada) {
+            SCOPED_TRACE(parada);
+            const qint32 ultimo = numero("SELECT COALESCE(MAX(Código), 0) FROM Lançamentos");
+            const qsizetype pedidos = sim.Requisicoes().size();
+            StationProcess estacao(u"FechamentoStation.FechaComCartao"_s, db().connectionString(), abas.isEmpty() ? 2 : 1,
+                                   {{u"LANCAMENTOS"_s, codigos.join(u',')},
+                                    {u"PARADA"_s, QString::number(parada)},
+                                    {u"FISCAL"_s, fiscal_},
+                                    {u"REQUISICAO"_s, sim.Requisicao()},
+                                    {u"RESPOSTA"_s, sim.Resposta()},
+                                    {u"DADOS"_s, qEnvironmentVariable("XDG_DATA_HOME")}});
+            estacao.Start();
+            const bool terminou = estacao.Finish();
+            if (terminou) {
+                ASSERT_TRUE(estacao.Output().contains(u"INTEIRO"_s)) << qPrintable(estacao.Output());
+            }
+            // The next start of this station's printer, and with it of the TEF component.
+            TEF::LiberaTEF();
+            fiscal(1);
+            ImpressoraDoCaixa::Libera();
+            TEF::LiberaTEF();
+            const QStringList operacoes = operacoesTEF(sim).mid(pedidos);
+
+            QList<qint32> novos;
+            for (const auto &r : conn().Select(u8("SELECT Código FROM Lançamentos WHERE Código > :U ORDER BY Código"),
+                                               {ultimo})
+                                     .rows)
+                novos << Funcoes::VarAsInteger(r.value(0));
+            ASSERT_LE(novos.size(), 1) << "one new launch at most: the group or the sale";
+            const QList<qint32> todos = abas + novos;
+            int linhas = 0, vivas = 0, abertas = 0;
+            for (qint32 l : todos) {
+                linhas += numero("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento WHERE (Lançamento = :L) AND "
+                                 "(SP < 200)",
+                                 {l});
+                vivas += numero("SELECT COUNT(*) FROM Contas WHERE (Lançamento = :L) AND (Natureza <> 0)", {l});
+            }
+            for (qint32 l : abas) abertas += coluna(l, "DataDeEmissão").isNull() ? 1 : 0;
+            const bool novoCancelado = !novos.isEmpty() && (coluna(novos.first(), "Status").toInt() & 1);
+            const bool desfeito = abertas == abas.size() && (novos.isEmpty() || novoCancelado);
+            if (desfeito) {
+                EXPECT_FALSE(terminou);
+                EXPECT_EQ(linhas, 0);
+                EXPECT_EQ(vivas, 0);
+                // a card asked for is never left pending nor charged
+                if (operacoes.contains(u"CRT"_s)) {
+                    EXPECT_TRUE(operacoes.last() == u"NCN" || operacoes.last() == u"CNC")
+                        << operacoes.join(u',').toStdString();
+                }
+                for (qint32 l : abas)
+                    conn().Execute(u8("UPDATE Lançamentos SET ConexãoDaEmissão = NULL WHERE Código = :L"), {l});
+            } else {
+                inteiro = true;
+                EXPECT_EQ(abertas, 0);
+                EXPECT_FALSE(novoCancelado);
+                EXPECT_EQ(linhas, 1);
+                EXPECT_EQ(vivas, 1);
+                EXPECT_EQ(operacoes.mid(operacoes.size() - 2), (QStringList{u"CRT"_s, u"CNF"_s}))
+                    << operacoes.join(u',').toStdString();
+            }
+        }
+        EXPECT_TRUE(inteiro) << "the closing never ran to its end";
+    }
 }
 
 TEST_P(FechamentoTest, ClosingWithNoTabHeldAnyMoreRefusesAndStoresNothing)
