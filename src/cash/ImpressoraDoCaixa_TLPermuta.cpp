@@ -229,39 +229,17 @@ void T_ImpressoraDoCaixa_TLPermuta::tbParametrosNewRecord(TDataSet *d)
 
 void T_ImpressoraDoCaixa_TLPermuta::validaPlano(TField *f)
 {
-    if (mudando_ || f->IsNull() || f->AsInteger() == 0) return;
-    if (!qePlanosDePagamento->Active() ||
-        Funcoes::VarIsNullOrEmpty(qePlanosDePagamento->Lookup(fCodigo, f->AsInteger(), fCodigo)))
-        throw EAbort();
-    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
-    if (caixa && caixa->EhFiscal() && tbParametros->FieldByName(fValorPago)->AsCurrency() > 0)
-        Funcoes::MyException(u8("Desculpe, o cupom fiscal já foi totalizado."));
-    FuncoesInfo::TInfoPlanoDePagamento plano;
-    FuncoesInfo::GetInfoPlanoDePagamento(qint16(f->AsInteger()), plano);
-    tbParametros->FieldByName(fForma)->SetAsInteger(plano.FormaDePagamento);
+    if (mudando_) return;
+    UNPagamento::ValidaPlanoUnico(qePlanosDePagamento, f, tbParametros->FieldByName(fValorPago), tbParametros->FieldByName(fForma));
 }
 
 // The slot's payment lines; the coupon the card payments belong to is the printer's next.
 void T_ImpressoraDoCaixa_TLPermuta::defineSlot(bool Detalhar)
 {
     if (!tbParametros->isEditing()) return;
-    TInfoPagamento &i = *info_;
-    i = TInfoPagamento();
-    i.Form = this;
-    i.Campo = tbParametros->FieldByName(fValorPago);
-    i.SP = 1;
-    i.Total = i.Valor = i.Campo->AsCurrency();
-    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
-    i.Cupom = caixa ? caixa->NumeroDoCupom(true) + 1 : 0;
-    i.Natureza = 1;
-    i.Detalhar = Detalhar;
-    FuncoesInfo::GetInfoPlanoDePagamento(qint16(tbParametros->FieldByName(fPlano)->AsInteger()), i.Plano);
     const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
-    // A value replaced or emptied drops the slot's card: undone before the new one is asked,
-    // since the manager takes a new request as confirming the pending one.
-    if (!Detalhar && !(i.Valor > 0 && Pagamento->ValorDasParcelas({}, i.SP) == i.Valor))
-        Pagamento->DesfazCartoesDoSlot(i.SP);
-    Pagamento->DefinePagamento(i);
+    UNPagamento::DefineSlotUnico(*Pagamento, *info_, this, tbParametros->FieldByName(fValorPago),
+                                 qint16(tbParametros->FieldByName(fPlano)->AsInteger()), Detalhar);
 }
 
 bool T_ImpressoraDoCaixa_TLPermuta::eventFilter(QObject *watched, QEvent *event)

@@ -11,6 +11,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/Utf8.h"
+#include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
 
@@ -590,3 +591,38 @@ void T_UNPagamento::GetContas(TAInfoConta &Contas, qint16 Natureza, Currency Tro
     t.ContaCorrente = caixa;
     Contas << t;
 }
+
+namespace UNPagamento {
+
+void ValidaPlanoUnico(TDataSet *Planos, TField *Plano, TField *Valor, TField *Forma)
+{
+    if (Plano->IsNull() || Plano->AsInteger() == 0) return;
+    const QString codigo = QStringLiteral("Código");
+    if (!Planos->Active() || Funcoes::VarIsNullOrEmpty(Planos->Lookup(codigo, Plano->AsInteger(), codigo))) throw EAbort();
+    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
+    if (caixa && caixa->EhFiscal() && Valor->AsCurrency() > 0)
+        Funcoes::MyException(u8("Desculpe, o cupom fiscal já foi totalizado."));
+    FuncoesInfo::TInfoPlanoDePagamento plano;
+    FuncoesInfo::GetInfoPlanoDePagamento(qint16(Plano->AsInteger()), plano);
+    Forma->SetAsInteger(plano.FormaDePagamento);
+}
+
+void DefineSlotUnico(T_UNPagamento &Pagamento, TInfoPagamento &Info, QWidget *Form, TField *Valor, qint16 Plano,
+                     bool Detalhar)
+{
+    Info = TInfoPagamento();
+    Info.Form = Form;
+    Info.Campo = Valor;
+    Info.SP = 1;
+    Info.Total = Info.Valor = Valor->AsCurrency();
+    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
+    Info.Cupom = caixa ? caixa->NumeroDoCupom(true) + 1 : 0;
+    Info.Natureza = 1;
+    Info.Detalhar = Detalhar;
+    FuncoesInfo::GetInfoPlanoDePagamento(Plano, Info.Plano);
+    if (!Detalhar && !(Info.Valor > 0 && Pagamento.ValorDasParcelas({}, Info.SP) == Info.Valor))
+        Pagamento.DesfazCartoesDoSlot(Info.SP);
+    Pagamento.DefinePagamento(Info);
+}
+
+} // namespace UNPagamento

@@ -134,4 +134,14 @@ extern const QString fSP, fParcela, fParcelas, fTEF, fFormaDePagamento, fDataDeV
     fDVNumeroDoCheque, fAutorizacao;
 // The species of a payment form, as the split reads it.
 quint8 Especie(qint16 FormaDePagamento);
+
+// A dialog that takes one value with one plan (a barter, an advance). The plan typed must be
+// one of the dialog's list (else the typing is dropped silently) and cannot change once the
+// fiscal coupon holds a value; its payment form is written to Forma.
+void ValidaPlanoUnico(TDataSet *Planos, TField *Plano, TField *Valor, TField *Forma);
+// The dialog's one slot (SP 1, nature +1) handed to the split, its cards on the printer's next
+// coupon. A value replaced or emptied drops the slot's card first, since the manager takes a new
+// request as confirming the pending one.
+void DefineSlotUnico(T_UNPagamento &Pagamento, TInfoPagamento &Info, QWidget *Form, TField *Valor, qint16 Plano,
+                     bool Detalhar);
 } // namespace UNPagamento

@@ -52,7 +52,6 @@ const QString adClienteNome = QStringLiteral("Cliente_Nome");
 const QString adPlano = QStringLiteral("PlanoDePagamento1");
 const QString adForma = QStringLiteral("FormaDePagamento1");
 const QString adValorPago = QStringLiteral("ValorPago1");
-const QString adCodigo = QString::fromUtf8("Código");
 
 // Whether customer-credit plans exist, counted once per program run.
 std::optional<bool> &planosDeCredito()
@@ -344,39 +343,17 @@ void T_fmDSPreVendasAdiantamento2::atendimentoSetText(TField *Campo, const QStri
 
 void T_fmDSPreVendasAdiantamento2::validaPlano(TField *f)
 {
-    if (mudando_ || f->IsNull() || f->AsInteger() == 0) return;
-    if (!qePlanosDePagamento->Active()
-        || Funcoes::VarIsNullOrEmpty(qePlanosDePagamento->Lookup(adCodigo, f->AsInteger(), adCodigo)))
-        throw EAbort();
-    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
-    if (caixa && caixa->EhFiscal() && tbParametros->FieldByName(adValorPago)->AsCurrency() > 0)
-        Funcoes::MyException(u8("Desculpe, o cupom fiscal já foi totalizado."));
-    FuncoesInfo::TInfoPlanoDePagamento plano;
-    FuncoesInfo::GetInfoPlanoDePagamento(qint16(f->AsInteger()), plano);
-    tbParametros->FieldByName(adForma)->SetAsInteger(plano.FormaDePagamento);
+    if (mudando_) return;
+    UNPagamento::ValidaPlanoUnico(qePlanosDePagamento, f, tbParametros->FieldByName(adValorPago), tbParametros->FieldByName(adForma));
 }
 
 // The slot's payment lines; the coupon the card payments belong to is the printer's next.
 void T_fmDSPreVendasAdiantamento2::defineSlot(bool Detalhar)
 {
     if (!tbParametros->isEditing()) return;
-    TInfoPagamento &i = *info_;
-    i = TInfoPagamento();
-    i.Form = this;
-    i.Campo = tbParametros->FieldByName(adValorPago);
-    i.SP = 1;
-    i.Total = i.Valor = i.Campo->AsCurrency();
-    TCustomImpressoraDoCaixa *caixa = ImpressoraDoCaixa::Global();
-    i.Cupom = caixa ? caixa->NumeroDoCupom(true) + 1 : 0;
-    i.Natureza = 1;
-    i.Detalhar = Detalhar;
-    FuncoesInfo::GetInfoPlanoDePagamento(qint16(tbParametros->FieldByName(adPlano)->AsInteger()), i.Plano);
     const QScopedValueRollback<bool> m(mudando_, true);   // no reaction to its own change
-    // A value replaced or emptied drops the slot's card: undone before the new one is asked,
-    // since the manager takes a new request as confirming the pending one.
-    if (!Detalhar && !(i.Valor > 0 && Pagamento->ValorDasParcelas({}, i.SP) == i.Valor))
-        Pagamento->DesfazCartoesDoSlot(i.SP);
-    Pagamento->DefinePagamento(i);
+    UNPagamento::DefineSlotUnico(*Pagamento, *info_, this, tbParametros->FieldByName(adValorPago),
+                                 qint16(tbParametros->FieldByName(adPlano)->AsInteger()), Detalhar);
 }
 
 // ---------------------------------------------------------------------------------------------
