@@ -391,8 +391,10 @@ bool T_fmDSL::soltaOFoco()
     QWidget *f = QApplication::focusWidget();
     if (!f || !isAncestorOf(f)) return true;
     f->clearFocus();
+    // Only the control that refused its text takes the focus back. On a desktop the window may
+    // hand the dropped focus straight to another of its controls: that one was released.
     QWidget *agora = QApplication::focusWidget();
-    return !agora || !isAncestorOf(agora);
+    return agora != f && !(agora && f->isAncestorOf(agora));
 }
 
 // =============================================================================================

@@ -154,7 +154,7 @@ protected:
 private:
     void novoPedido();
     void cgProdutosKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
-    // Drops the focus from the active control; false when a control kept it.
+    // Drops the focus from the active control; false when that control kept it.
     bool soltaOFoco();
     // The products of the lines whose composition leaves stock (none when compositions do not).
     QSet<qint32> produtosComComponentes();

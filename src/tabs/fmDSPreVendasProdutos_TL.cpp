@@ -53,6 +53,17 @@ const QStringList &tlColunasDoCliente()
     return colunas;
 }
 
+// " AND Telefones >= '…' AND Telefones < '…'" for a typed number, so the look-up of several
+// customers with it reads only their range of the index; empty for any other text.
+QString tlFaixaDoTelefone(const QString &Telefone)
+{
+    QString de, ate;
+    if (!DataBase::SrvNumberPrefixBounds(Telefone, de, ate)) return {};
+    QString faixa = u" AND Telefones >= "_s + DataBase::SrvQuotedStr(de);
+    if (!ate.isEmpty()) faixa += u" AND Telefones < "_s + DataBase::SrvQuotedStr(ate);
+    return faixa;
+}
+
 const QStringList &tlUFs()
 {
     static const QStringList ufs = u"AC AL AM AP BA CE DF ES FN GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE SP TO"_s
@@ -110,11 +121,20 @@ void SubVerificaTelefone(QString &Texto)
 
 QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone)
 {
-    return TConnection::Default()
-        ->Select(u"SELECT "_s + tlColunasDoCliente().join(u", "_s) + u" FROM Clientes WHERE "_s
-                     + DataBase::SrvLikeParam(u"Telefones"_s, u"T"_s),
-                 QVariantList{DataBase::SrvLikeText(Telefone + u'*')})
-        .rows;
+    QString sql = u"SELECT "_s + tlColunasDoCliente().join(u", "_s) + u" FROM Clientes WHERE "_s
+                  + DataBase::SrvLikeParam(u"Telefones"_s, u"T"_s);
+    QVariantList parametros{DataBase::SrvLikeText(Telefone + u'*')};
+    // A number typed reads only its range of the telephones' index, not every customer.
+    QString de, ate;
+    if (DataBase::SrvNumberPrefixBounds(Telefone, de, ate)) {
+        sql += u" AND Telefones >= :De"_s;
+        parametros << de;
+        if (!ate.isEmpty()) {
+            sql += u" AND Telefones < :Ate"_s;
+            parametros << ate;
+        }
+    }
+    return TConnection::Default()->Select(sql, parametros).rows;
 }
 
 QList<QList<QVariant>> VendasAnteriores(qint32 Cliente)
@@ -676,7 +696,8 @@ void T_fmDSPreVendasProdutos_TL::clienteSetText(TField *Sender, const QString &T
             const QString curinga(DataBase::SrvWildCard(u'*'));
             QVariant escolhido;
             FuncoesBusca::ClienteSetText(edCliente, Sender, u"*"_s, false,
-                                         u"(Telefones LIKE "_s + DataBase::SrvQuotedStr(texto + curinga) + u')',
+                                         u"(Telefones LIKE "_s + DataBase::SrvQuotedStr(texto + curinga)
+                                             + tlFaixaDoTelefone(texto) + u')',
                                          colunas.join(u';'), {}, u"Código"_s, escolhido);
             valores = escolhido.toList();
         } else {

@@ -786,7 +786,13 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
               q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Setor, Impressora) "
                 "VALUES (9001, 'PIZZA MUSSARELA', 'P', 91, 'UN', 'UN', 42, 11, 11)"),
               q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Setor, Impressora) "
-                "VALUES (9002, 'CHOPE', 'P', 91, 'UN', 'UN', 9, 12, 12)")})
+                "VALUES (9002, 'CHOPE', 'P', 91, 'UN', 'UN', 9, 12, 12)"),
+              // Deliveries are taken here too, and José takes them out.
+              q("INSERT INTO Computadores_Configs (Computador, Chave, ValorString) "
+                "VALUES (0, '\\ATENDIMENTOS_01\\6', 'PREÇO=0')"),
+              q("INSERT INTO Fornecedores (Código, Nome, Entregador, Ativo) VALUES (78, 'JOSE', 1, 1)"),
+              q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Ativo) "
+                "VALUES (9090, 'TAXA CENTRO', 'G', 91, 'UN', 'UN', 5, 1)")})
             ASSERT_TRUE(mesas.exec(sql)) << sql.toStdString() << mesas.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(q("dia1"));
@@ -947,6 +953,108 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
             if (arquivo.open(QIODevice::ReadOnly)) bobina += QString::fromLatin1(arquivo.readAll());
         }
         EXPECT_TRUE(bobina.contains(q("PIZZA MUSSARELA"))) << "no coupon on the roll: " << QDir(ecf).entryList().join(u' ').toStdString();
+    }
+
+    // "D" takes a delivery by the customer's telephone: a number nobody has yet, then his name
+    // and address, a pizza, the cash he pays at the door; F12 saves it.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("d")}));
+    const std::optional<XWindow> entrega = waitForTitle(aberto, q("Delivery"));
+    if (!entrega) screenshot("entregas-00-sem-janela.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(entrega) << "D opened no delivery entry " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), entrega->id}));
+    QThread::sleep(1);
+    screenshot("entregas-01-delivery.png", entrega->geometry);
+    ASSERT_NO_FATAL_FAILURE(type(q("33334444")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    QThread::sleep(1);
+    screenshot("entregas-02-telefone.png", QRect(0, 0, 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(type(q("ZECA")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    QThread::sleep(1);
+    screenshot("entregas-03-nome.png", QRect(0, 0, 1280, 800));
+    // F12 from the empty fee box, too early, says that the products are missing (on a desktop
+    // that box hands its focus on, and F12 used to do nothing at all).
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(1);
+    screenshot("entregas-04-sem-produtos.png", QRect(0, 0, 1280, 800));
+    const std::optional<XWindow> semProdutos = waitForWindow(aberto, MainTitle, true);
+    ASSERT_TRUE(semProdutos) << "F12 said nothing " << output(aberto);
+    pressEnter(*semProdutos);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), entrega->id}));
+    // The fee of the customer's district, the address and the cash by their labels' letters;
+    // F12 leads to the lines.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+x")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("9090")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+e")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("RUA DAS FLORES")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+h")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("50")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(1);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), entrega->id}));
+    ASSERT_NO_FATAL_FAILURE(type(q("9001")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return"), q("Return"), q("Down")}));
+    QThread::sleep(1);
+    screenshot("entregas-05-pizza.png", entrega->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(2);
+    screenshot("entregas-06-conta.png", QRect(0, 0, 1280, 800));
+    // A delivery leaves with its bill: the dialog opens by itself and F12 prints it.
+    const std::optional<XWindow> contaDaEntrega = waitForTitle(aberto, q("Imprimir Conta"));
+    ASSERT_TRUE(contaDaEntrega) << "the saved delivery opened no bill dialog " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), contaDaEntrega->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_TRUE(waitUntilGone(aberto, q("Imprimir Conta"))) << output(aberto);
+    QThread::sleep(1);
+    screenshot("entregas-07-conta-impressa.png", QRect(0, 0, 1280, 800));
+    if (!windows(display_, q("Delivery"), true).isEmpty()) {
+        ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), entrega->id}));
+        ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    }
+    ASSERT_TRUE(waitUntilGone(aberto, q("Delivery"))) << output(aberto);
+    QThread::sleep(1);
+    screenshot("entregas-08-tela.png", comSessao->geometry);
+    // "N" dispatches the selected delivery: its number is proposed, José takes it.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("n")}));
+    const std::optional<XWindow> despacho = waitForTitle(aberto, q("Entrega"));
+    if (!despacho) screenshot("entregas-09-sem-despacho.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(despacho) << "N opened no dispatch " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), despacho->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("78")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    QThread::sleep(1);
+    screenshot("entregas-09-despacho.png", QRect(0, 0, 1280, 800));
+    // Enter keeps him in the delivery men's list, which opened; F12 sends the delivery out.
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), despacho->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    if (!waitUntilGone(aberto, q("Entrega"))) {
+        screenshot("entregas-10b-despacho-aberto.png", QRect(0, 0, 1280, 800));
+        FAIL() << "the dispatch stayed open " << output(aberto);
+    }
+    QThread::sleep(1);
+    screenshot("entregas-10-despachada.png", comSessao->geometry);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1e"));
+        db.setDatabaseName(path(".local/share/GestaoBar/gestaobar.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery entregue(db);
+        ASSERT_TRUE(entregue.exec(q("SELECT C.Nome, C.Telefones, C.Endereço, L.Transportador, L.Dinheiro, L.Frete FROM Lançamentos L "
+                                    "JOIN Clientes C ON C.Código = L.Cliente WHERE L.Tipo = 22")))
+            << entregue.lastError().text().toStdString();
+        ASSERT_TRUE(entregue.next()) << "no delivery with its customer";
+        EXPECT_EQ(entregue.value(0).toString(), q("ZECA"));
+        EXPECT_EQ(entregue.value(1).toString(), q("3333-4444"));
+        EXPECT_EQ(entregue.value(2).toString(), q("RUA DAS FLORES"));
+        EXPECT_EQ(entregue.value(3).toInt(), 78) << "the delivery did not leave with José";
+        EXPECT_DOUBLE_EQ(entregue.value(4).toDouble(), 50.0);
+        EXPECT_EQ(entregue.value(5).toInt(), 9090);
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(q("dia1e"));
     }
     EXPECT_EQ(terminate(aberto), 0) << output(aberto);
     {

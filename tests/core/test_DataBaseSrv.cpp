@@ -347,4 +347,45 @@ TEST_P(DataBaseSrvDb, FirstRowsLimitTheResult)
     EXPECT_THROW(SrvFirstRows(QStringLiteral("DELETE FROM Lançamentos"), 1), Exception);
 }
 
+TEST_P(DataBaseSrvDb, NumberPrefixBoundsHoldTheSameRowsAsLike)
+{
+    struct Caso {
+        const char *digitado, *de, *ate;
+    };
+    for (const Caso &c : std::initializer_list<Caso>{
+             {"3333-4444", "3333-4444", "3333-4445"}, {"3333-4449", "3333-4449", "3333-445"},
+             {"3339-9999", "3339-9999", "334"}, {"9999-9", "9999-9", ""}, {"2", "2", "3"},
+             {"3333-", nullptr, nullptr}, {"3333 4444", nullptr, nullptr}, {"*3333", nullptr, nullptr},
+             {"", nullptr, nullptr}}) {
+        QString de, ate;
+        EXPECT_EQ(SrvNumberPrefixBounds(QString::fromUtf8(c.digitado), de, ate), c.de != nullptr) << c.digitado;
+        if (!c.de) continue;
+        EXPECT_EQ(de, QString::fromUtf8(c.de));
+        EXPECT_EQ(ate, QString::fromUtf8(c.ate));
+    }
+
+    // Numbers around the bounds, with what may follow one: the range beside the LIKE drops none
+    // of the rows the LIKE finds, in byte order and in the Portuguese collation.
+    for (const char *nome : {"3333-4449", "3333-4449 / 8888-1111", "3333-44490", "3333-4450", "3333-445", "33334449",
+                             "3333-444", "3333-4448-9", "3333-4449R22", "3334", "3333-9999", "2999", "9999-9999"})
+        InsertQuery(QStringLiteral("Lançamentos"), QStringLiteral("Nome"), QString::fromUtf8(nome));
+    QStringList colacoes{QString()};
+    if (isPostgres()) colacoes << QStringLiteral(" COLLATE ptbr");
+    for (const QString &colacao : colacoes) {
+        for (const char *digitado : {"3333-4449", "3333-444", "3333-9999", "9999-9999", "3"}) {
+            SCOPED_TRACE(std::string(digitado) + colacao.toStdString());
+            QString de, ate;
+            ASSERT_TRUE(SrvNumberPrefixBounds(QString::fromUtf8(digitado), de, ate));
+            const QString nome = QStringLiteral("Nome") + colacao;
+            QString faixa = QStringLiteral("SELECT Nome FROM Lançamentos WHERE %1 >= %2").arg(nome, SrvQuotedStr(de));
+            if (!ate.isEmpty()) faixa += QStringLiteral(" AND %1 < %2").arg(nome, SrvQuotedStr(ate));
+            const QString padrao = SrvQuotedStr(QString::fromUtf8(digitado) + QLatin1Char('%'));
+            const QString like = QStringLiteral("SELECT Nome FROM Lançamentos WHERE Nome LIKE ") + padrao;
+            EXPECT_EQ(DataSetToStr(faixa + QStringLiteral(" AND Nome LIKE ") + padrao + QStringLiteral(" ORDER BY Nome"), {},
+                                   QStringLiteral("|"), QStringLiteral(","), false),
+                      DataSetToStr(like + QStringLiteral(" ORDER BY Nome"), {}, QStringLiteral("|"), QStringLiteral(","), false));
+        }
+    }
+}
+
 INSTANTIATE_ENGINES(DataBaseSrvDb);

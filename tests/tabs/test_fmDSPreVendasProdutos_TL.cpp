@@ -395,6 +395,44 @@ TEST_P(EntradaDeEntregas, AnUnknownTelephoneOrANewNameInsertsACustomerOnConfirma
     EXPECT_EQ(contas_.size(), 2) << "each delivery goes to its bill";
 }
 
+// The operator's own road through the form, with keys alone: Return from box to box down to the
+// lines, F12 without a product names what is missing, then a line, the cash and F12 save it.
+TEST_P(EntradaDeEntregas, TheKeyboardAloneLeadsFromTheTelephoneToTheLinesAndSaves)
+{
+    if (!Pronto()) return;
+    qint32 lancamento = 0;
+    QStringList caminho;
+    const bool confirmou = abre(6, 1, lancamento, 0, [&](T_fmDSPreVendasProdutos_TL *f) {
+        ASSERT_TRUE(f->edCliente->hasFocus());
+        Teclado::DigitaTeclas(u"33334444"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        Teclado::DigitaTeclas(u"ZECA"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        // Return walks the header: every box it stops at, until the product's.
+        for (int i = 0; i < 40 && QApplication::focusWidget() != f->edProduto; ++i) {
+            QWidget *w = QApplication::focusWidget();
+            caminho << (w ? w->objectName() : u"(nada)"_s);
+            if (w == f->edEndereco) Teclado::DigitaTeclas(u"RUA DAS FLORES"_s);
+            if (w == f->edDinheiro) Teclado::DigitaTeclas(u"50"_s);
+            Teclado::Pressiona(Qt::Key_Return);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), f->edProduto) << caminho.join(u' ').toStdString();
+        Teclado::Pressiona(Qt::Key_F12);
+        ASSERT_EQ(boxes().shown().size(), 1) << "F12 said nothing";
+        EXPECT_EQ(boxes().last().text, u"Por favor, informe os produtos/serviços."_s);
+        ASSERT_EQ(QApplication::focusWidget(), f->edProduto);
+        Teclado::DigitaTeclas(u"1*2"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        Teclado::Pressiona(Qt::Key_Down);
+        boxes().clear();
+        Teclado::Pressiona(Qt::Key_F12);
+        EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().last().text.toStdString();
+        if (f->isVisible()) Teclado::Pressiona(Qt::Key_Escape);
+    });
+    ASSERT_TRUE(confirmou);
+    EXPECT_EQ(linhaDe("SELECT Endereço FROM Clientes WHERE Nome = 'ZECA'").value(0).toString(), u"RUA DAS FLORES"_s);
+}
+
 // Two stations confirm the first delivery of a new customer each at the same moment: each
 // customer gets a code of his own and his tab, and nothing is lost.
 TEST_P(EntradaDeEntregas, TwoStationsWithNewCustomersAtOnceGetACodeAndATabEach)

@@ -252,6 +252,14 @@ QString SrvLikeText(const QString &typed);
 // "expression LIKE :param" with the escape character of SrvLikeText, ignoring case as the
 // server collation does (PostgreSQL: ILIKE; SQLite's LIKE ignores case already).
 QString SrvLikeParam(const QString &expression, const QString &param);
+// The bounds of every text that starts with a typed number of digits and "-" (a telephone):
+// "3333-4449" gives from "3333-4449" to before "3333-445". "expression >= :from AND
+// expression < :to" beside the LIKE then reads a range of the column's index instead of every
+// row. The range holds every such text in byte order and in a language's collation too, where
+// "-" may weigh nothing (hence an upper bound of digits alone); it may hold a few more, which
+// the LIKE drops. False for any other text (no bounds); an empty upTo when the number is all
+// nines (no upper bound).
+bool SrvNumberPrefixBounds(const QString &typed, QString &from, QString &upTo);
 // The day of a date-time as text, "dd/mm/yyyy" (Sortable false), or in a form that sorts in
 // calendar order, "yyyy.mm.dd" (Sortable true).
 QString SrvDayText(const QString &expression, bool Sortable);

@@ -230,6 +230,25 @@ QString SrvLikeParam(const QString &expression, const QString &param)
     }
 }
 
+bool SrvNumberPrefixBounds(const QString &typed, QString &from, QString &upTo)
+{
+    if (typed.isEmpty() || !typed.back().isDigit()) return false;
+    for (const QChar c : typed)
+        if (!(c >= u'0' && c <= u'9') && c != u'-') return false;
+    from = typed;
+    upTo = typed;
+    // The last digit that is not a nine goes up by one and whatever follows it goes away.
+    while (!upTo.isEmpty()) {
+        const QChar last = upTo.back();
+        upTo.chop(1);
+        if (last >= u'0' && last <= u'8') {
+            upTo += QChar(last.unicode() + 1);
+            return true;
+        }
+    }
+    return true;
+}
+
 QString SrvDayText(const QString &expression, bool Sortable)
 {
     switch (ProviderID()) {
