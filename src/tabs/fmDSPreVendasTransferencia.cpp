@@ -307,7 +307,8 @@ TResultado Grava(const TTransferencia &T)
 
 } // namespace fmDSPreVendasTransferencia
 
-using namespace fmDSPreVendasTransferencia;
+// The transfer's own names, without opening its namespace to the files built with this one.
+namespace trT = fmDSPreVendasTransferencia;
 
 // =============================================================================================
 // The dialog
@@ -371,9 +372,9 @@ T_fmDSPreVendasTransferencia::T_fmDSPreVendasTransferencia(QWidget *parent)
     lbInformacoesOrigem = informacao("lbInformacoesOrigem");
     cbTransferir = new QComboBox(p);
     cbTransferir->setObjectName(u"cbTransferir"_s);
-    cbTransferir->addItem(u"Atendimento"_s, int(ttAtendimento));
-    cbTransferir->addItem(u"Pedido"_s, int(ttPedido));
-    cbTransferir->addItem(u"Item"_s, int(ttItens));
+    cbTransferir->addItem(u"Atendimento"_s, int(trT::ttAtendimento));
+    cbTransferir->addItem(u"Pedido"_s, int(trT::ttPedido));
+    cbTransferir->addItem(u"Item"_s, int(trT::ttItens));
 
     pcTransferir = new QStackedWidget(p);
     pcTransferir->setObjectName(u"pcTransferir"_s);
@@ -539,7 +540,7 @@ void T_fmDSPreVendasTransferencia::FormShow()
     if (d->FieldByName(trOrigem)->IsNull()) foco = edAtendimentoOrigem;
     else if (d->FieldByName(trDestino)->IsNull()) foco = edAtendimentoDestino;
     else if (edUsuario->isEnabled()) foco = edUsuario;
-    else if (tipo != ttItens || lvProdutos->topLevelItemCount() > 0) foco = buOK;
+    else if (tipo != trT::ttItens || lvProdutos->topLevelItemCount() > 0) foco = buOK;
     else foco = edProduto;
     if (foco) FuncoesForm::MyFocusControl(foco);
 }
@@ -560,7 +561,7 @@ void T_fmDSPreVendasTransferencia::tbParametrosAfterInsert(TDataSet *d)
     };
     if (PresetOrigem > 0) tenta([&] { d->FieldByName(trOrigem)->SetText(QString::number(PresetOrigem)); });
     if (PresetDestino > 0) tenta([&] { d->FieldByName(trDestino)->SetText(QString::number(PresetDestino)); });
-    const int tipo = PresetOrigem > 0 && PresetProduto <= 0 ? (PresetPedido > 0 ? ttPedido : ttAtendimento) : ttItens;
+    const int tipo = PresetOrigem > 0 && PresetProduto <= 0 ? (PresetPedido > 0 ? trT::ttPedido : trT::ttAtendimento) : trT::ttItens;
     d->FieldByName(trTransferir)->SetAsInteger(tipo);
     if (PresetPedido > 0 && PresetProduto <= 0) d->FieldByName(trPedido)->SetAsInteger(PresetPedido);
     if (PresetProduto > 0)
@@ -718,10 +719,10 @@ void T_fmDSPreVendasTransferencia::dsDadosDataChange(TField *Campo)
         mudandoTipo_ = true;
         cbTransferir->setCurrentIndex(cbTransferir->findData(tipo));
         mudandoTipo_ = false;
-        pcTransferir->setCurrentWidget(tipo == ttPedido ? tsPedido : tsItens);
-        if (tipo == ttPedido) lvProdutos->clear();
-        CtrlAccess({edPedido}, tipo == ttPedido, FuncoesForm::caRequired);
-        CtrlAccess({edProduto, buAd, lvProdutos}, tipo == ttItens);
+        pcTransferir->setCurrentWidget(tipo == trT::ttPedido ? tsPedido : tsItens);
+        if (tipo == trT::ttPedido) lvProdutos->clear();
+        CtrlAccess({edPedido}, tipo == trT::ttPedido, FuncoesForm::caRequired);
+        CtrlAccess({edProduto, buAd, lvProdutos}, tipo == trT::ttItens);
     }
     if (tudo) {
         CtrlAccess({edProdutoDescricao, edUN}, false, FuncoesForm::caKeepValues);
@@ -729,7 +730,7 @@ void T_fmDSPreVendasTransferencia::dsDadosDataChange(TField *Campo)
                    FuncoesForm::caKeepValues | FuncoesForm::caRequired);
     }
     if (tudo || nome == trTransferir || nome == trProduto)
-        CtrlAccess({edQDE}, tipo == ttItens && !d->FieldByName(trProduto)->IsNull());
+        CtrlAccess({edQDE}, tipo == trT::ttItens && !d->FieldByName(trProduto)->IsNull());
     if (tudo || nome == trDestino || nome == trVendedor) {
         FuncoesInfo::TInfoTipoAtendimento forma;
         if (const int f = formaDoDestino(); f > 0) FuncoesInfo::GetInfoTipoAtendimento(f, forma);
@@ -863,7 +864,7 @@ void T_fmDSPreVendasTransferencia::tbParametrosBeforePost(TDataSet *d)
 {
     T_dt::tbParametrosBeforePost(d);
     const int tipo = d->FieldByName(trTransferir)->AsInteger();
-    if (tipo < ttAtendimento || tipo > ttItens) FuncoesForm::MyFocusControl(cbTransferir, u"Por favor, informe o que transferir."_s);
+    if (tipo < trT::ttAtendimento || tipo > trT::ttItens) FuncoesForm::MyFocusControl(cbTransferir, u"Por favor, informe o que transferir."_s);
 
     // 1. the waiter's own password, when his kind asks for it
     const qint32 vendedor = d->FieldByName(trVendedor)->AsInteger();
@@ -908,16 +909,16 @@ void T_fmDSPreVendasTransferencia::tbParametrosBeforePost(TDataSet *d)
                                         u"Desculpe, os campos de origem e destino devem possuir valores diferentes."_s);
 
     // 6. the destination customer's credit for what moves
-    TTransferencia t;
+    trT::TTransferencia t;
     t.Tipo = quint8(tipo);
     t.Origem = origem_->Codigo;
     t.Destino = destino_->Codigo;
     t.Atendimento = t.Destino > 0 ? 0 : numeroDestino;
     Currency valor;
     FuncoesGrava::TAInfoPedido_Produto linhas;
-    if (tipo == ttAtendimento) {
+    if (tipo == trT::ttAtendimento) {
         valor = FuncoesCaixa::TotalDoLancamento(t.Origem, 0, false, false);
-    } else if (tipo == ttPedido) {
+    } else if (tipo == trT::ttPedido) {
         t.Pedido = d->FieldByName(trPedido)->AsInteger();
         if (!DataBase::KeyExists(u"Pedidos"_s, u"(Código = "_s + QString::number(t.Pedido) + u") AND (Lançamento = "_s
                                                   + QString::number(t.Origem) + u')'))
@@ -960,8 +961,8 @@ void T_fmDSPreVendasTransferencia::tbParametrosBeforePost(TDataSet *d)
     }
     t.Usuario = usuario;
 
-    if (AntesDeGravar) AntesDeGravar();
-    const TResultado r = Grava(t);
+    if (trT::AntesDeGravar) trT::AntesDeGravar();
+    const trT::TResultado r = trT::Grava(t);
     DestinoTransferido = r.AtendimentoDestino != 0 ? r.AtendimentoDestino : r.Destino;
 
     // The transfer stands whatever happens at the printer: a failure there is told.
@@ -975,7 +976,7 @@ void T_fmDSPreVendasTransferencia::tbParametrosBeforePost(TDataSet *d)
 
 // After the commit: a restaurant-mode fiscal printer moves the table, or its items; any other
 // printer prints the voucher when asked.
-void T_fmDSPreVendasTransferencia::imprime(const TTransferencia &T, const TResultado &R)
+void T_fmDSPreVendasTransferencia::imprime(const trT::TTransferencia &T, const trT::TResultado &R)
 {
     TInterfaceDoCaixa *caixa = ImpressoraDoCaixa::Atual();
     if (!caixa) return;
@@ -983,7 +984,7 @@ void T_fmDSPreVendasTransferencia::imprime(const TTransferencia &T, const TResul
     if (impressora && impressora->EhRestaurante()) {
         if (R.OrigemEsvaziada) {
             impressora->TransfereMesa(T.Origem, R.Destino);
-        } else if (T.Tipo == ttPedido) {
+        } else if (T.Tipo == trT::ttPedido) {
             FuncoesGrava::TAInfoPedido_Produto linhas;
             if (FuncoesGrava::GetPedido_Produto(T.Pedido, 0, 0, linhas))
                 for (const FuncoesGrava::TInfoPedido_Produto &l : linhas)
