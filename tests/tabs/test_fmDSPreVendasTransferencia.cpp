@@ -431,7 +431,8 @@ TEST_P(Transferencia, AnotherStationsChangeBeforeOKLeavesTheTablesUnchanged)
     }
 }
 
-// The restaurant-mode fiscal printer: items move item by item, an emptied table as a table.
+// The restaurant-mode fiscal printer: a round and items move main line by main line, an
+// emptied table as a table.
 TEST_P(Transferencia, TheFiscalPrintersTablesFollowTheTransfer)
 {
     if (!Pronto()) return;
@@ -441,12 +442,26 @@ TEST_P(Transferencia, TheFiscalPrintersTablesFollowTheTransfer)
     const qint32 p5 = pedido(l5);
     linha(p5, 1, Pizza, 1, 40, Cozinha);
     linha(p5, 2, Chope, 2, 8.5, Bar);
+    // a round whose line carries a component that the table also sells on its own
+    const qint32 suco = pedido(l5);
+    linha(suco, 1, Suco, 1, 7, Bar);
+    linha(suco, 1, Chope, 1, 0, Bar, 1);
     linha(pedido(l7), 1, Batata, 1, 9, Cozinha);
-    naMesa(l5, 5, {{Pizza, 1}, {Chope, 2}});
+    naMesa(l5, 5, {{Pizza, 1}, {Chope, 2}, {Suco, 1}});
     naMesa(l7, 7, {{Batata, 1}});
-    ASSERT_EQ(mesaNaImpressora(5), (QMap<qint64, qint64>{{Pizza, 1000}, {Chope, 2000}}));
+    ASSERT_EQ(mesaNaImpressora(5), (QMap<qint64, qint64>{{Pizza, 1000}, {Chope, 2000}, {Suco, 1000}}));
 
-    qint32 destino = 0;
+    qint32 destino = l7;
+    ASSERT_TRUE(transfere(l5, suco, 0, 0, destino, [&](Janela *w) {
+        EXPECT_EQ(w->cbTransferir->currentText(), u"Pedido"_s);
+        autorizaGerente(w);
+        ok();
+        fecha(w);
+    })) << caixas().toStdString();
+    EXPECT_EQ(mesaNaImpressora(5), (QMap<qint64, qint64>{{Pizza, 1000}, {Chope, 2000}})) << "main lines only";
+    EXPECT_EQ(mesaNaImpressora(7), (QMap<qint64, qint64>{{Batata, 1000}, {Suco, 1000}}));
+
+    destino = 0;
     ASSERT_TRUE(transfere(l5, 0, Chope, 1, destino, [&](Janela *w) {
         EXPECT_EQ(w->cbTransferir->currentText(), u"Item"_s);
         EXPECT_EQ(w->Itens(), (QList<std::pair<qint32, double>>{{Chope, 1}})) << caixas().toStdString();
@@ -456,7 +471,7 @@ TEST_P(Transferencia, TheFiscalPrintersTablesFollowTheTransfer)
         fecha(w);
     })) << caixas().toStdString();
     EXPECT_EQ(mesaNaImpressora(5), (QMap<qint64, qint64>{{Pizza, 1000}, {Chope, 1000}}));
-    EXPECT_EQ(mesaNaImpressora(7), (QMap<qint64, qint64>{{Batata, 1000}, {Chope, 1000}}));
+    EXPECT_EQ(mesaNaImpressora(7), (QMap<qint64, qint64>{{Batata, 1000}, {Suco, 1000}, {Chope, 1000}}));
 
     destino = 0;
     ASSERT_TRUE(transfere(l5, 0, 0, 0, destino, [&](Janela *w) {
@@ -467,7 +482,7 @@ TEST_P(Transferencia, TheFiscalPrintersTablesFollowTheTransfer)
         fecha(w);
     })) << caixas().toStdString();
     EXPECT_TRUE(mesaNaImpressora(5).isEmpty());
-    EXPECT_EQ(mesaNaImpressora(7), (QMap<qint64, qint64>{{Batata, 1000}, {Chope, 2000}, {Pizza, 1000}}));
+    EXPECT_EQ(mesaNaImpressora(7), (QMap<qint64, qint64>{{Batata, 1000}, {Suco, 1000}, {Chope, 2000}, {Pizza, 1000}}));
     EXPECT_EQ(caixas(), QString());
 }
 
