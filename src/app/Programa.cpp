@@ -86,8 +86,8 @@
 #include "tabs/fmDSPreVendasProdutos_MS.h"
 #include "tabs/fmDSPreVendasProdutos_TL.h"
 #include "tabs/fmDSPreVendasReabrir.h"
-#include "tabs/fmDSPreVendasTransferencia.h"
 #include "tabs/fmDSPreVendasStatus.h"
+#include "tabs/fmDSPreVendasTransferencia.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLibraryInfo>
