@@ -463,10 +463,7 @@ void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Pro
     }
 }
 
-namespace {
-
-// A new tab: inserted, and alone on its service number.
-void abreComanda(TInfoLancamento &Comanda)
+void AbreComanda(TInfoLancamento &Comanda)
 {
     try {
         // Another station's tab on the number is a conflict told in words, no fault to show.
@@ -484,13 +481,15 @@ void abreComanda(TInfoLancamento &Comanda)
     if (abertas != 1) DataBase::ImpossivelGravar2(QStringLiteral("Lançamento modificado por outra conexão"));
 }
 
+namespace {
+
 void gravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens,
                  const TOpcoesDaRodada &Opcoes)
 {
     DataBase::TTransacao transacao;
     // The guard first: a tab closed meanwhile is refused before anything is written, and its
     // row is held from here to the commit.
-    if (Comanda.Codigo == 0) abreComanda(Comanda);
+    if (Comanda.Codigo == 0) AbreComanda(Comanda);
     else SetLancamento(2, Comanda, true);
 
     Pedido.Lancamento = Comanda.Codigo;

@@ -170,6 +170,13 @@ struct TOpcoesDaRodada {
 void GravaRodada(TInfoLancamento &Comanda, TInfoPedido &Pedido, TAInfoPedido_Produto &Itens,
                  const TOpcoesDaRodada &Opcoes);
 
+// Inserts a new tab (SetLancamento 1) that must be alone on its service number: the open tabs
+// of one number are kept one by a unique index, so another station's open tab on
+// Comanda.Atendimento (or, where the engine does not wait, one it is still committing) fails
+// with "Lançamento modificado por outra conexão". Run it inside the caller's transaction, which
+// the conflict leaves to be rolled back.
+void AbreComanda(TInfoLancamento &Comanda);
+
 // Always 0: launch codes come from the table's identity.
 qint32 NovoLancamento();
 // `Lançamentos` numbers its rows itself (asked once per run).

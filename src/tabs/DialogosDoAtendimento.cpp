@@ -13,6 +13,7 @@
 #include "tabs/fmDSPreVendasPessoas.h"
 #include "tabs/fmDSPreVendasProdutos.h"
 #include "tabs/fmDSPreVendasReabrir.h"
+#include "tabs/fmDSPreVendasTransferencia.h"
 
 namespace DialogosDoAtendimento {
 
@@ -56,7 +57,7 @@ void Restaura()
     ExcluirPedido = fmDSPreVendasExclusao::ExcluirPedido;
     ImprimirConta = fmDSPreVendasImprimirConta::ImprimirConta;
     DesfazerLancamento = fmDSPreVendasDesfazer::DesfazerLancamento;
-    indisponivel(Transferir2, "T_fmDSPreVendasTransferencia");
+    Transferir2 = fmDSPreVendasTransferencia::Transferir2;
     Reabrir = fmDSPreVendasReabrir::Reabrir;
     ExcluirAtendimento = fmDSPreVendasExcluir::ExcluirAtendimento;
     EnviarLancamento = fmDSPreVendasEntrega::EnviarLancamento;

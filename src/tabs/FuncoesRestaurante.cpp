@@ -120,6 +120,14 @@ qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info, bool Criar)
     return novo.Codigo;
 }
 
+void AbreComanda(qint32 Numero, TInfoLancamento &Info)
+{
+    if (Numero < 1 || Numero >= Funcoes::PrimeiroLancamento()) Funcoes::Nunca(QStringLiteral("Atendimento inválido."));
+    TInfoLancamento novo = novaComanda(Numero);
+    FuncoesGrava::AbreComanda(novo);
+    Info = novo;
+}
+
 qint32 ComandaDigitada(QWidget *Controle, TField *Campo, const QString &Texto, TInfoLancamento &Comanda)
 {
     qint32 numero = 0;

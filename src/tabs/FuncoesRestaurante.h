@@ -34,6 +34,12 @@ using FuncoesGrava::TInfoLancamento;
 // written (blank when nothing was found).
 qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info = nullptr, bool Criar = false);
 
+// Opens the tab of a registered, active service number as LancamentoDoAtendimento does, but as
+// one part of the caller's transaction that must not take another station's tab instead:
+// should an open tab of the number exist, or be opened elsewhere at the same moment, it fails
+// with "Lançamento modificado por outra conexão". Info receives the tab written.
+void AbreComanda(qint32 Numero, TInfoLancamento &Info);
+
 // The tab a dialog's tab box names as typed: "*" chooses among the open tabs (cancelled by the
 // operator: EAbort), a number is a service number or a launch code. A tab that does not exist
 // is refused on the field ("... não está disponível, por favor confira a sua existência."),
