@@ -87,6 +87,7 @@
 #include "tabs/fmDSPreVendasProdutos_TL.h"
 #include "tabs/fmDSPreVendasReabrir.h"
 #include "tabs/fmDSPreVendasStatus.h"
+#include "tabs/mapa/MapaDeEntregas.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLibraryInfo>
@@ -322,6 +323,8 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDSPreVendasProdutos_TL(parent); });
     // The reopening of a billed tab, also offered by the order windows for their tab.
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasReabrir"), [](QWidget *parent) { return new T_fmDSPreVendasReabrir(parent); });
+    // The delivery map of the open tabs ("Mapa"), or the notice that this build has none.
+    MapaDeEntregas::Registra();
 }
 
 QTranslator *InstalaTraducao()
