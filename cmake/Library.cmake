@@ -14,6 +14,18 @@ set(GESTAOBAR_TEST_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:Re
 # folder ("core/db/DataBase.h").
 function(gestaobar_library name)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A subfolder with a CMakeLists.txt of its own builds a library of its own (the delivery map,
+  # which alone pulls in the web engine): its sources stay out of this one.
+  file(GLOB_RECURSE _own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_list IN LISTS _own_lists)
+    get_filename_component(_own_folder ${_list} DIRECTORY)
+    foreach(_source IN LISTS _sources)
+      string(FIND "${_source}" "${_own_folder}/" _at)
+      if(_at EQUAL 0)
+        list(REMOVE_ITEM _sources ${_source})
+      endif()
+    endforeach()
+  endforeach()
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})

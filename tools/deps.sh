@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ pkg-config ninja-build ccache libgtest-dev libbenchmark-dev qt6-base-dev
   qt6-base-dev-tools libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
-  qt6-serialport-dev qt6-translations-l10n libsqlite3-dev libpq-dev libcurl4-openssl-dev libssl-dev libxlsxwriter-dev
+  qt6-serialport-dev qt6-webengine-dev qt6-translations-l10n libsqlite3-dev libpq-dev libcurl4-openssl-dev libssl-dev libxlsxwriter-dev
   libzint-dev libcups2-dev postgresql xvfb xauth x11-utils xdotool qt6-qpa-plugins poppler-utils
   fonts-dejavu-core locales)
 missing=()

@@ -88,6 +88,7 @@
 #include "tabs/fmDSPreVendasReabrir.h"
 #include "tabs/fmDSPreVendasStatus.h"
 #include "tabs/fmDSPreVendasTransferencia.h"
+#include "tabs/mapa/MapaDeEntregas.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLibraryInfo>
@@ -326,6 +327,8 @@ void InstalaGanchos()
     // The transfer between tabs, also run by a drop on the open-tabs tree.
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasTransferencia"),
                       [](QWidget *parent) { return new T_fmDSPreVendasTransferencia(parent); });
+    // The delivery map of the open tabs ("Mapa"), or the notice that this build has none.
+    MapaDeEntregas::Registra();
 }
 
 QTranslator *InstalaTraducao()

@@ -17,12 +17,14 @@
 #include "shell/dmDefault.h"
 #include "shell/fmPR.h"
 #include "shell/fmSplash.h"
+#include "tabs/mapa/MapaDeEntregas.h"
 
 #include <QtWidgets/QApplication>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    MapaDeEntregas::PreparaNavegador();
     QApplication app(argc, argv);
     // No organisation name: the user's folders are then plain ".../GestaoBar".
     QApplication::setApplicationName(QStringLiteral("GestaoBar"));

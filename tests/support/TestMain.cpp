@@ -87,6 +87,10 @@ int main(int argc, char **argv)
     usePrivateFolders();
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The delivery map's tests run the browser engine, in CI as root in a container without a
+    // GPU: its sandbox refuses root and its GPU process finds nothing to draw on.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("GestãoBar"));
