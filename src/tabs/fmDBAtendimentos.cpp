@@ -214,7 +214,10 @@ void T_fmDBAtendimentos::dsDadosDataChange(TField *Field)
         return;
     }
     const QString nome = Field->FieldName();
-    if (nome == u8("Unidade")) {
+    if (nome == u8("Produto")) {
+        // The description is calculated from the product: its box follows the code.
+        if (TFieldDataLink *descricao = TFieldDataLink::Of(edProdutos_Descricao)) descricao->Reset();
+    } else if (nome == u8("Unidade")) {
         carregaAmbientes(Field->IsNull() ? 0 : Field->AsInteger());
         // A room belongs to its branch: another branch's room number means another room.
         TField *ambiente = this->Field("Ambiente");

@@ -128,7 +128,7 @@ TEST_P(CadastroDeAtendimentos, NumbersOutsideOneTo9999AreRefused)
 }
 
 // The default room and price level are zeros, stored as zeros (not Null); the check-in box is
-// offered for cards only.
+// offered for cards only; the automatic product shows its description.
 TEST_P(CadastroDeAtendimentos, TheDefaultRoomAndPriceAreStoredAsZero)
 {
     if (!Pronto()) return;
@@ -146,6 +146,16 @@ TEST_P(CadastroDeAtendimentos, TheDefaultRoomAndPriceAreStoredAsZero)
     tecla(Qt::Key_Home);
     EXPECT_EQ(campo("Tipo")->AsInteger(), 1);
     EXPECT_FALSE(atendimentos()->ckCheckIn->isVisibleTo(form)) << "a table is never opened through the check-in";
+    // The automatic product is typed as a product anywhere; its description is shown, never typed.
+    redigita("edProduto", "7");
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(campo("Produto")->AsInteger(), 7);
+    EXPECT_EQ(atendimentos()->edProdutos_Descricao->text(), u8("COUVERT"));
+    EXPECT_FALSE(atendimentos()->edProdutos_Descricao->isEnabled());
+    apaga("edProduto");
+    tecla(Qt::Key_Tab);
+    EXPECT_TRUE(campo("Produto")->IsNull());
+    EXPECT_EQ(atendimentos()->edProdutos_Descricao->text(), u8("(Nenhum)"));
     confirma();
     EXPECT_EQ(boxes().texts(), QStringList{});
     EXPECT_EQ(inteiro("COUNT(*) FROM Atendimentos WHERE Unidade = 1 AND Atendimento = 5 AND Tipo = 1 AND "
