@@ -82,7 +82,10 @@
 #include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
 #include "tabs/fmDSPreVendas.h"
+#include "tabs/fmDBAtendimentos.h"
+#include "tabs/fmDBObservacoes.h"
 #include "tabs/fmDSPreVendasConfiguracoes.h"
+#include "tabs/fmDSPreVendasEnviarMensagem.h"
 #include "tabs/fmDSPreVendasProdutos_MS.h"
 #include "tabs/fmDSPreVendasProdutos_TL.h"
 #include "tabs/fmDSPreVendasReabrir.h"
@@ -329,6 +332,14 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDSPreVendasTransferencia(parent); });
     // The delivery map of the open tabs ("Mapa"), or the notice that this build has none.
     MapaDeEntregas::Registra();
+    // The printed message to a production printer, from the screen's command.
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasEnviarMensagem"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasEnviarMensagem(parent); });
+    // The restaurant's registers of the main window's menus: service numbers and order notes.
+    Janelas::Registra(QStringLiteral("T_fmDBAtendimentos"), [](QWidget *parent) { return new T_fmDBAtendimentos(parent); },
+                      Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_fmDBObservacoes"), [](QWidget *parent) { return new T_fmDBObservacoes(parent); },
+                      Janelas::TModo::Filha);
 }
 
 QTranslator *InstalaTraducao()

@@ -71,6 +71,8 @@
 #include "shell/relatorios/fmPreviewRelatorio.h"
 #include "shell/relatorios/fmRptManager.h"
 #include "tabs/fmDSPreVendas.h"
+#include "tabs/fmDBAtendimentos.h"
+#include "tabs/fmDBObservacoes.h"
 #include "Teclado.h"
 
 #include <QtCore/QCoreApplication>
@@ -1060,6 +1062,50 @@ TEST_P(Ganchos, SalesOpensTheOpenTabsScreen)
     for (QWidget *w : principal->ChildForms()) telas += qobject_cast<T_fmDSPreVendas *>(w) ? 1 : 0;
     EXPECT_EQ(telas, 1);
     EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
+    principal.reset();
+}
+
+// The restaurant's registers of service numbers and order notes show in the main window's
+// menus once registered and open as its child windows; the screen's printed message opens by
+// its class name.
+TEST_P(Ganchos, TheServicePointsAndOrderNotesItemsShowAndOpenTheirRegisters)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    QApplication::processEvents();
+    EXPECT_TRUE(Janelas::Registrada(u8("T_fmDSPreVendasEnviarMensagem")));
+    const struct {
+        const char *item, *classe, *titulo;
+    } casos[] = {{"meAtendimentos", "T_fmDBAtendimentos", "Atendimentos"},
+                 {"meTabObservacoes", "T_fmDBObservacoes", "Observações"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(Janelas::Registrada(QString::fromLatin1(c.classe)));
+        QAction *item = principal->findChild<QAction *>(QString::fromLatin1(c.item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isVisible());
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        QWidget *aberta = nullptr;
+        for (QWidget *w : principal->ChildForms())
+            if (QString::fromLatin1(w->metaObject()->className()) == QString::fromLatin1(c.classe)) aberta = w;
+        ASSERT_NE(aberta, nullptr);
+        EXPECT_TRUE(aberta->windowTitle().startsWith(u8(c.titulo))) << aberta->windowTitle().toStdString();
+    }
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
+    principal->mdiArea->closeAllSubWindows();
+    QApplication::processEvents();
     principal.reset();
 }
 

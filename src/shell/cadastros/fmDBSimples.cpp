@@ -105,6 +105,7 @@ T_fmDBSimples::T_fmDBSimples(QWidget *parent, const QString &tabela, const QStri
     // both go or neither: a refused post keeps the old favourite.
     static_cast<TTabelaSimples *>(tbDados)->NaGravacao = [this](TDataSet *DataSet) {
         if (Favoritos) FuncoesGerais::SetFavoritos(DataSet);
+        GravaJunto(DataSet);
     };
     setWindowTitle(titulo);
     tbDados->SetTableName(tabela);

@@ -111,6 +111,10 @@ protected:
     void tbDadosNewRecord(TDataSet *DataSet) override;
     void tbDadosBeforePost(TDataSet *DataSet) override;
     void tbDadosAfterPost(TDataSet *DataSet) override;
+    // What a register writes together with its row (an audit row, companion rows): called
+    // inside the row's transaction, once the row's own statement has run; raising rolls both
+    // back.
+    virtual void GravaJunto(TDataSet *DataSet) {}
 
 private:
     void addLinha(const QString &rotulo, QWidget *controle);
