@@ -81,7 +81,9 @@
 #include "shell/fmPRVendas.h"
 #include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
+#include "tabs/fmDBCheckIns.h"
 #include "tabs/fmDSPreVendas.h"
+#include "tabs/fmDSPreVendasCheckIn.h"
 #include "tabs/fmDSPreVendasConfiguracoes.h"
 #include "tabs/fmDSPreVendasProdutos_MS.h"
 #include "tabs/fmDSPreVendasProdutos_TL.h"
@@ -322,6 +324,10 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDSPreVendasProdutos_TL(parent); });
     // The reopening of a billed tab, also offered by the order windows for their tab.
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasReabrir"), [](QWidget *parent) { return new T_fmDSPreVendasReabrir(parent); });
+    // The check-in at the door and the register of its types (restaurant tables menu).
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasCheckIn"), [](QWidget *parent) { return new T_fmDSPreVendasCheckIn(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDBCheckIns"), [](QWidget *parent) { return new T_fmDBCheckIns(parent); },
+                      Janelas::TModo::Filha);
 }
 
 QTranslator *InstalaTraducao()

@@ -33,6 +33,10 @@ using FuncoesGrava::TInfoLancamento;
 // it, undone alone when another station won. Info, when given, receives the tab read or
 // written (blank when nothing was found).
 qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info = nullptr, bool Criar = false);
+// The record of a new tab of a registered, active service number as LancamentoDoAtendimento
+// opens it (status, kind, branch, history, no customer), not written yet. An unregistered or
+// inactive number, or a missing sales history, raises.
+TInfoLancamento NovaComanda(qint32 Numero);
 
 // The tab a dialog's tab box names as typed: "*" chooses among the open tabs (cancelled by the
 // operator: EAbort), a number is a service number or a launch code. A tab that does not exist
