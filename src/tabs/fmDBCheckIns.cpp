@@ -11,8 +11,6 @@
 
 #include <QtWidgets/QScrollArea>
 
-using namespace fmDBSimples;
-
 namespace {
 
 // The cached look-up of the check-in types.
@@ -75,7 +73,7 @@ T_fmDBCheckIns::T_fmDBCheckIns(QWidget *parent) : T_fmDBSimples(parent, u8("Chec
         if (!nome.isEmpty()) nome[0] = nome.at(0).toUpper();
         formas.append({Constantes::ATD_TIPOS.at(forma), nome});
     }
-    cbTipo = Lista(u8("&Tipo:"), "cbTipo", "Tipo", ListaFixa(this, formas));
+    cbTipo = Lista(u8("&Tipo:"), "cbTipo", "Tipo", fmDBSimples::ListaFixa(this, formas));
     edIngresso = Ligado(u8("&Ingresso:"), new TDBEdit, "edIngresso", "Ingresso");
     edIngresso_Descricao = Linha(new TDBEdit, "edIngresso_Descricao");
     edIngresso_Descricao->SetDataSource(dsDados);
@@ -86,7 +84,7 @@ T_fmDBCheckIns::T_fmDBCheckIns(QWidget *parent) : T_fmDBSimples(parent, u8("Chec
     edConsumacao = Ligado(u8("Consumação &mínima:"), new TDBNumericEdit, "edConsumacao", "Consumação");
     edCredito = Ligado(u8("&Limite de consumo:"), new TDBNumericEdit, "edCredito", "Crédito");
     cbSexo = Lista(u8("&Sexo:"), "cbSexo", "Sexo",
-                   ListaFixa(this, {{0, u8("Ambos")}, {1, u8("Masculino")}, {2, u8("Feminino")}}));
+                   fmDBSimples::ListaFixa(this, {{0, u8("Ambos")}, {1, u8("Masculino")}, {2, u8("Feminino")}}));
     ckAtivo = Caixa(u8("&Ativo"), "ckAtivo", "Ativo");
 
     // The ticket is typed as any product is: its code, "/" and a code, or words to search.

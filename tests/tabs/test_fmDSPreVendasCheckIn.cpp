@@ -43,7 +43,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using W = T_fmDSPreVendasCheckIn;
+using DialogoDeCheckIn = T_fmDSPreVendasCheckIn;
 
 const QString ciSenhaBoa = u"Segredo#1"_s;
 constexpr int ciIngressoPista = 900;
@@ -168,10 +168,10 @@ protected:
         conn().Execute(u8("INSERT INTO Fornecedores_Regras (Fornecedor, Regra, Status) VALUES (:F, :R, 0)"), {codigo, regra});
     }
     // The dialog opened from the screen's hook, acao typed into it; the tab given back.
-    bool abre(qint32 &lancamento, const std::function<void(W *)> &acao)
+    bool abre(qint32 &lancamento, const std::function<void(DialogoDeCheckIn *)> &acao)
     {
         bool confirmou = false;
-        JanelaModal::Com<W>([&] { confirmou = DialogosDoAtendimento::CheckIn(lancamento); }, acao);
+        JanelaModal::Com<DialogoDeCheckIn>([&] { confirmou = DialogosDoAtendimento::CheckIn(lancamento); }, acao);
         return confirmou;
     }
     int conta(const char *sql, const QVariantList &valores = {})
@@ -205,7 +205,7 @@ TEST_P(CheckInNaPorta, ACardWithATicketAndANewCustomerOpensTheTabWithTheTicketAs
 {
     if (!Pronto()) return;
     qint32 lancamento = 0;
-    const bool confirmou = abre(lancamento, [&](W *w) {
+    const bool confirmou = abre(lancamento, [&](DialogoDeCheckIn *w) {
         EXPECT_EQ(w->windowTitle(), u"Check In"_s);
         EXPECT_TRUE(w->edAtendimento->hasFocus());
         EXPECT_EQ(w->lcCheckIn->count(), 2) << "the active types";
@@ -287,7 +287,7 @@ TEST_P(CheckInNaPorta, TheCardMustBeAnActiveCardNotCheckedInYet)
         {"999", "Desculpe, atendimento 999 não cadastrado."},
     };
     qint32 lancamento = 0;
-    const bool confirmou = abre(lancamento, [&](W *w) {
+    const bool confirmou = abre(lancamento, [&](DialogoDeCheckIn *w) {
         for (const auto &c : casos) {
             SCOPED_TRACE(c.cartao);
             boxes().clear();
@@ -306,7 +306,7 @@ TEST_P(CheckInNaPorta, ACustomerAlreadyOnAnOpenTabIsRefusedAndANewOnePassesBesid
     if (!Pronto()) return;
     const QString antes = tabelas();
     qint32 lancamento = 0;
-    abre(lancamento, [&](W *w) {
+    abre(lancamento, [&](DialogoDeCheckIn *w) {
         // a short number is no telephone
         JanelaModal::Digita(w, u"edCodigo"_s, u"123456"_s);
         EXPECT_EQ(caixas(), u"Perdão, '123456' não é um número de telefone válido."_s);
@@ -357,7 +357,7 @@ TEST_P(CheckInNaPorta, ATypeOutsideTheDoormansGroupsNeedsAnAuthoriserOfItsGroups
 {
     if (!Pronto()) return;
     qint32 lancamento = 0;
-    const bool confirmou = abre(lancamento, [&](W *w) {
+    const bool confirmou = abre(lancamento, [&](DialogoDeCheckIn *w) {
         JanelaModal::Digita(w, u"edAtendimento"_s, u"103"_s);
         JanelaModal::Digita(w, u"edCheckIn"_s, u"2"_s);
         EXPECT_TRUE(w->edUsuario->isEnabled());
@@ -426,8 +426,8 @@ TEST(CheckInNaPortaEstacao, FazOCheckInDoCartao100)
     DialogosDoAtendimento::Restaura();
     qint32 lancamento = 0;
     bool confirmou = false;
-    JanelaModal::Com<W>([&] { confirmou = DialogosDoAtendimento::CheckIn(lancamento); },
-                        [&](W *w) {
+    JanelaModal::Com<DialogoDeCheckIn>([&] { confirmou = DialogosDoAtendimento::CheckIn(lancamento); },
+                        [&](DialogoDeCheckIn *w) {
                             JanelaModal::Digita(w, u"edAtendimento"_s, u"100"_s);
                             JanelaModal::Digita(w, u"edCheckIn"_s, u"1"_s);
                             JanelaModal::Digita(w, u"edCodigo"_s, Station::Var(u"TELEFONE"_s));
@@ -511,7 +511,7 @@ TEST_P(CheckInNaPorta, ATypeChangedAtAnotherStationReachesTheNextCheckIn)
     if (!Pronto()) return;
     // This station reads type 1 first, at 20.00.
     qint32 lancamento = 0;
-    abre(lancamento, [&](W *w) {
+    abre(lancamento, [&](DialogoDeCheckIn *w) {
         JanelaModal::Digita(w, u"edCheckIn"_s, u"1"_s);
         EXPECT_EQ(w->edIngresso_Preco->text(), u"20,00"_s);
         ciFecha(w);
@@ -524,7 +524,7 @@ TEST_P(CheckInNaPorta, ATypeChangedAtAnotherStationReachesTheNextCheckIn)
     ASSERT_EQ(Funcoes::VarAsCurrency(linhaDe("SELECT Ingresso_Preço FROM CheckIns WHERE Código = 1").value(0)),
               Currency::fromDouble(25));
 
-    const bool confirmou = abre(lancamento, [&](W *w) {
+    const bool confirmou = abre(lancamento, [&](DialogoDeCheckIn *w) {
         JanelaModal::Digita(w, u"edAtendimento"_s, u"100"_s);
         JanelaModal::Digita(w, u"edCheckIn"_s, u"1"_s);
         EXPECT_EQ(w->edIngresso_Preco->text(), u"25,00"_s);
