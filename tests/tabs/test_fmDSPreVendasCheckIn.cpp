@@ -14,6 +14,7 @@
 #include "Teclado.h"
 #include "TestHelpers.h"
 #include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Conexao.h"
 #include "core/db/Constantes.h"
@@ -30,12 +31,16 @@
 #include "security/Senhas.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
+#include "shell/ImpressoraDoCaixa.h"
+#include "shell/dmVendas.h"
 #include "tabs/DialogosDoAtendimento.h"
+#include "tabs/fmDSPreVendas.h"
 #include "tabs/fmDBCheckIns.h"
 #include "tabs/fmDSPreVendasCheckIn.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -55,6 +60,12 @@ void ciSessaoDaPortaria()
     Funcoes::InfoSessao().CodigoDoUsuario = u"21"_s;
     Funcoes::InfoSessao().Direitos = 1u | (1u << 2);
 }
+
+// The till of the open-tabs screen: open, with a session.
+struct CaixaDaPortaria : TInterfaceDoCaixa {
+    CaixaDaPortaria() { Sessao = 3; }
+    int Colunas() const override { return 48; }
+};
 
 void ciFecha(QWidget *w)
 {
@@ -409,6 +420,49 @@ TEST_P(CheckInNaPorta, ATypeOutsideTheDoormansGroupsNeedsAnAuthoriserOfItsGroups
     EXPECT_EQ(tab[1].toInt(), 2);
     EXPECT_EQ(tab[2].toString(), u"ANIVERSARIANTE"_s) << "the reason is the tab's memo";
     EXPECT_EQ(conta("SELECT COUNT(*) FROM Pedidos WHERE Lançamento = :L", {lancamento}), 0) << "no ticket, no round";
+}
+
+// "H" on the open-tabs screen is the doorman's way in: the check-in typed there, the screen
+// shows the card's new tab.
+TEST_P(CheckInNaPorta, KeyHOnTheOpenTabsScreenChecksInAndTheScreenMovesToTheNewTab)
+{
+    if (!Pronto()) return;
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_ATENDIMENTOSX(1), u"5"_s, u"PREÇO=0"_s);
+    Funcoes::ResetConfig();
+    FuncoesInfo::TInfoTipoAtendimento tipo;
+    FuncoesInfo::GetInfoTipoAtendimento(-1, tipo);
+    TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
+    ImpressoraDoCaixa::Instala(std::make_unique<CaixaDaPortaria>());
+    T_fmDSPreVendas::Relogio = [] { return qint64(1000); };
+    auto *tela = new T_fmDSPreVendas;
+    tela->show();
+    tela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    tela->tvLancamentos->setFocus();
+    qint32 aberto = 0;
+    JanelaModal::Com<DialogoDeCheckIn>([&] { Teclado::Pressiona(Qt::Key_H, Qt::NoModifier, u"h"_s); },
+                                       [&](DialogoDeCheckIn *w) {
+                                           JanelaModal::Digita(w, u"edAtendimento"_s, u"100"_s);
+                                           JanelaModal::Digita(w, u"edCheckIn"_s, u"1"_s);
+                                           JanelaModal::Digita(w, u"edCodigo"_s, u"/40"_s);
+                                           // the open till's day holds the ticket's date: go on
+                                           boxes().answer(Funcoes::IDYES);
+                                           Teclado::Pressiona(Qt::Key_F12);
+                                           EXPECT_TRUE(boxes().shown().size() <= 1
+                                                       && (boxes().shown().isEmpty()
+                                                           || boxes().last().text.startsWith(u"Os pedidos terão"_s)))
+                                               << caixas().toStdString();
+                                           aberto = w->Lancamento;
+                                           ciFecha(w);
+                                       });
+    ASSERT_GT(aberto, 0);
+    QTreeWidgetItem *no = tela->SubNodeFromLancamento2(tela->tvLancamentos->topLevelItem(0), aberto);
+    ASSERT_NE(no, nullptr) << "the card's tab is on the screen";
+    EXPECT_EQ(tela->tvLancamentos->currentItem(), no);
+    delete tela;
+    T_fmDSPreVendas::Relogio = [] { return qint64(1); };
+    ImpressoraDoCaixa::Libera();
+    TDireitos::UserAccessHook = {};
 }
 
 // ---------------------------------------------------------------------------------------------
