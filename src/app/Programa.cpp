@@ -81,9 +81,11 @@
 #include "shell/fmPRVendas.h"
 #include "shell/fmSobre.h"
 #include "shell/fmSplash.h"
-#include "tabs/fmDSPreVendas.h"
 #include "tabs/fmDBAtendimentos.h"
+#include "tabs/fmDBCheckIns.h"
 #include "tabs/fmDBObservacoes.h"
+#include "tabs/fmDSPreVendas.h"
+#include "tabs/fmDSPreVendasCheckIn.h"
 #include "tabs/fmDSPreVendasConfiguracoes.h"
 #include "tabs/fmDSPreVendasEnviarMensagem.h"
 #include "tabs/fmDSPreVendasProdutos_MS.h"
@@ -339,6 +341,10 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDBAtendimentos"), [](QWidget *parent) { return new T_fmDBAtendimentos(parent); },
                       Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmDBObservacoes"), [](QWidget *parent) { return new T_fmDBObservacoes(parent); },
+                      Janelas::TModo::Filha);
+    // The check-in at the door and the register of its types (restaurant tables menu).
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasCheckIn"), [](QWidget *parent) { return new T_fmDSPreVendasCheckIn(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDBCheckIns"), [](QWidget *parent) { return new T_fmDBCheckIns(parent); },
                       Janelas::TModo::Filha);
 }
 

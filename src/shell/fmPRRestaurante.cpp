@@ -35,7 +35,7 @@ T_fmPRRestaurante::T_fmPRRestaurante(QWidget *parent) : T_fmPRVendas(parent)
 
     Janela(meTabelas, "meTabObservacoes", "Ob&servações", "T_fmDBObservacoes");
     Separador(meTabelas, "meTabSep11");
-    Separador(meTabelas, "meTabCheckIns");
+    Janela(meTabelas, "meTabCheckIns", "Tipos de Check-in", "T_fmDBCheckIns");
 
     Janela(meCadastros, "meAtendimentos", "Atendimentos", "T_fmDBAtendimentos");
     Separador(meCadastros, "Servios1");

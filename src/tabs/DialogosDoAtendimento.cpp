@@ -3,6 +3,7 @@
 #include "shell/Janelas.h"
 #include "tabs/FuncoesRestaurante.h"
 #include "tabs/fmDSPreVendasAdiantamento2.h"
+#include "tabs/fmDSPreVendasCheckIn.h"
 #include "tabs/fmDSPreVendasDesfazer.h"
 #include "tabs/fmDSPreVendasEntrega.h"
 #include "tabs/fmDSPreVendasExcluir.h"
@@ -62,7 +63,7 @@ void Restaura()
     ExcluirAtendimento = fmDSPreVendasExcluir::ExcluirAtendimento;
     EnviarLancamento = fmDSPreVendasEntrega::EnviarLancamento;
     Adiantamento = fmDSPreVendasAdiantamento2::Adiantamento;
-    indisponivel(CheckIn, "T_fmDSPreVendasCheckIn");
+    CheckIn = fmDSPreVendasCheckIn::CheckIn;
     InformeAsPessoas = fmDSPreVendasPessoas::InformeAsPessoas;
     ImprimaPedido2 = FuncoesRestaurante::ImprimaPedido2;
     ImprimaConta = FuncoesRestaurante::ImprimaConta;

@@ -80,6 +80,8 @@ QString observacao(const QString &peca)
 
 } // namespace
 
+TInfoLancamento NovaComanda(qint32 Numero) { return novaComanda(Numero); }
+
 qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info, bool Criar)
 {
     TInfoLancamento lido;

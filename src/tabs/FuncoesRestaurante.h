@@ -33,6 +33,10 @@ using FuncoesGrava::TInfoLancamento;
 // it, undone alone when another station won. Info, when given, receives the tab read or
 // written (blank when nothing was found).
 qint32 LancamentoDoAtendimento(qint32 Numero, TInfoLancamento *Info = nullptr, bool Criar = false);
+// The record of a new tab of a registered, active service number as LancamentoDoAtendimento
+// opens it (status, kind, branch, history, no customer), not written yet. An unregistered or
+// inactive number, or a missing sales history, raises.
+TInfoLancamento NovaComanda(qint32 Numero);
 
 // Opens the tab of a registered, active service number as LancamentoDoAtendimento does, but as
 // one part of the caller's transaction that must not take another station's tab instead:

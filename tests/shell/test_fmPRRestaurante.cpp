@@ -179,6 +179,28 @@ TEST_P(FmPRRestaurante, AddsTheRestaurantItems)
         Janelas::Remove(QString::fromLatin1(c));
 }
 
+// The check-in types register is offered in the tables menu under its own caption, once the
+// program has the register: until then the entry stays out of sight.
+TEST_P(FmPRRestaurante, TheCheckInTypesItemShowsOnceTheRegisterIsRegistered)
+{
+    impressora(true);
+    recreate();
+    QAction *item = main_->findChild<QAction *>(QStringLiteral("meTabCheckIns"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isSeparator());
+    EXPECT_EQ(item->text(), u8("Tipos de Check-in"));
+    EXPECT_EQ(T_fmPR::ItemWindowClass(item), QStringLiteral("T_fmDBCheckIns"));
+    EXPECT_FALSE(item->isVisible()) << "no register yet";
+
+    Janelas::Registra(QStringLiteral("T_fmDBCheckIns"), [](QWidget *p) { return new QDialog(p); });
+    recreate();
+    item = main_->findChild<QAction *>(QStringLiteral("meTabCheckIns"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_TRUE(item->isEnabled());
+    Janelas::Remove(QStringLiteral("T_fmDBCheckIns"));
+}
+
 // With "<script>|60": one question a minute at most while the sibling is not running; No
 // puts the next one two minutes further off; Yes starts it in its folder.
 TEST_P(FmPRRestaurante, AsksAtMostOncePerIntervalAndNoDelaysTwoMinutes)
