@@ -86,6 +86,9 @@
 #include "tabs/fmDSPreVendasProdutos_MS.h"
 #include "tabs/fmDSPreVendasProdutos_TL.h"
 #include "tabs/fmDSPreVendasReabrir.h"
+#include "tabs/fmDSPreVendasRL_AgendaDeProducao.h"
+#include "tabs/fmDSPreVendasRL_ResumoPorAtendimento.h"
+#include "tabs/fmDSPreVendasRL_TaxasDeEntrega.h"
 #include "tabs/fmDSPreVendasStatus.h"
 
 #include <QtCore/QCoreApplication>
@@ -322,6 +325,13 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDSPreVendasProdutos_TL(parent); });
     // The reopening of a billed tab, also offered by the order windows for their tab.
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasReabrir"), [](QWidget *parent) { return new T_fmDSPreVendasReabrir(parent); });
+    // The tab screen's text reports: delivery fees, open tabs summary, production schedule.
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasRL_TaxasDeEntrega"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasRL_TaxasDeEntrega(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasRL_ResumoPorAtendimento"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasRL_ResumoPorAtendimento(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasRL_AgendaDeProducao"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasRL_AgendaDeProducao(parent); });
 }
 
 QTranslator *InstalaTraducao()
