@@ -60,7 +60,8 @@ QString Escolha(const TDBLookupComboBox *Lista)
 
 std::unique_ptr<TTextPrinter> ImpressoraDeMemoria(int Colunas)
 {
-    return std::make_unique<TTextPrinter>(u"MEM:;COLUNAS="_s + QString::number(Colunas));
+    // code page 850 keeps the accented letters on screen
+    return std::make_unique<TTextPrinter>(u"MEM:;COLUNAS="_s + QString::number(Colunas) + u";CODEPAGE=850"_s);
 }
 
 void TituloExpandido(TTextPrinter &Impressora, const QString &Titulo)

@@ -233,7 +233,7 @@ void apResumo(TTextPrinter &p, QList<const TLinhaDaAgenda *> linhas, const QList
             continue;
         // a recipe may name a product that no longer exists: shown as unknown, the list goes on
         const FuncoesInfo::TInfoProduto &info = produtos.Info(l.Insumo);
-        const QString descricao = info.Codigo == 0 ? u"(produto desconhecido)"_s : info.Descricao;
+        const QString descricao = info.Codigo == 0 ? u"(desconhecido)"_s : info.Descricao;
         linha(FuncoesGerais::CodigoDoProduto(l.Insumo) + u' ' + descricao, l.Insumo, soma);
         soma = 0;
     }
