@@ -137,12 +137,6 @@ QList<const TLinhaDaAgenda *> apUmaVez(const QList<TLinhaDaAgenda> &linhas)
     return r;
 }
 
-void apLinhasQuebradas(TTextPrinter &p, const QString &texto, int largura, const QString &primeiro, const QString &resto)
-{
-    const QStringList pedacos = Funcoes::MyWrapText(texto, largura).split(u'\n');
-    for (qsizetype i = 0; i < pedacos.size(); ++i) p.WriteLn((i == 0 ? primeiro : resto) + pedacos.at(i));
-}
-
 void apNegrito(TTextPrinter &p, const QString &texto, bool italico = false)
 {
     p.SetBold(true);
@@ -535,10 +529,11 @@ void T_fmDSPreVendasRL_AgendaDeProducao::FormShow()
     if (!prontos_) {
         prontos_ = true;
         listas_->Abre();
-        // one branch: nothing to choose
-        lcUnidade->setEnabled(FuncoesGerais::NumeroDeUnidades(true) > 1);
+        FuncoesGerais::NumeroDeUnidades(true);
     }
     T_di::FormShow();
+    // one branch: nothing to choose
+    lcUnidade->setEnabled(FuncoesGerais::NumeroDeUnidades() > 1);
     dsDadosDataChange();
 }
 

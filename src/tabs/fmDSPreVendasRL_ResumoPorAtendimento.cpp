@@ -268,14 +268,14 @@ void T_fmDSPreVendasRL_ResumoPorAtendimento::FormShow()
         produto->DisplayWidth = 20;
         FuncoesGerais::LookupValidChars2(produto);
         produto->OnSetText = [this](TField *f, const QString &texto) {
-            FuncoesBusca::ProdutoSetText(f, texto, tbListagem->FieldByName(u"Produto_Descrição"_s), edProduto);
+            FuncoesBusca::ProdutoSetText(f, texto, tbListagem->FieldByName(u"Produto_Descrição"_s),
+                                         edProduto_Descricao);
         };
-        // a list of one row leaves nothing to choose
-        for (const auto &[lc, fonte] : {std::pair{lcUnidade, unidades_}, std::pair{lcSetor, setores_}}) {
-            lc->setEnabled(fonte->DataSet()->RecordCount() > 1);
-        }
     }
     T_fmDI::FormShow();
+    // a list of one row leaves nothing to choose
+    for (const auto &[lc, fonte] : {std::pair{lcUnidade, unidades_}, std::pair{lcSetor, setores_}})
+        lc->setEnabled(fonte->DataSet()->RecordCount() > 1);
     dsDadosDataChange();
 }
 

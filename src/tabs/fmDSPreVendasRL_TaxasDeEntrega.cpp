@@ -218,10 +218,11 @@ void T_fmDSPreVendasRL_TaxasDeEntrega::FormShow()
     if (!prontos_) {
         prontos_ = true;
         listas_->Abre();
-        // one branch: nothing to choose
-        lcUnidade->setEnabled(FuncoesGerais::NumeroDeUnidades(true) > 1);
+        FuncoesGerais::NumeroDeUnidades(true);
     }
     T_fmDI::FormShow();
+    // one branch: nothing to choose
+    lcUnidade->setEnabled(FuncoesGerais::NumeroDeUnidades() > 1);
 }
 
 void T_fmDSPreVendasRL_TaxasDeEntrega::tbParametrosAfterInsert()

@@ -61,13 +61,14 @@ protected:
     // A tab with its own code; Null values stay Null.
     void lancamento(qint32 codigo, int tipo, int status, const QVariant &inclusao, const QVariant &emissao,
                     const QVariant &envio = {}, const QVariant &transportador = {}, const QVariant &frete = {},
-                    int cliente = 0, const QVariant &requisicao = {}, const QString &memorando = {})
+                    int cliente = 0, const QVariant &requisicao = {}, const QString &memorando = {},
+                    int atendimento = 5)
     {
         conn().Execute(u8("INSERT INTO Lançamentos (Código, Tipo, Unidade, Atendimento, Status, Cliente, Histórico, "
                           "DataDaInclusão, DataDeEdição, DataDeEmissão, DataDeEnvio, Transportador, ValorDoFrete, "
                           "DataDeRequisição, Memorando) VALUES (:C, :T, 1, :A, :S, :K, '1.01', :I, :I2, :E, :V, :R, :F, "
                           ":Q, :M)"),
-                       {codigo, tipo, tipo == 17 ? 5 : 0, status, cliente, inclusao, inclusao, nulo(emissao),
+                       {codigo, tipo, tipo == 17 ? atendimento : 0, status, cliente, inclusao, inclusao, nulo(emissao),
                         nulo(envio), nulo(transportador), nulo(frete), nulo(requisicao),
                         memorando.isEmpty() ? QVariant() : QVariant(memorando)});
     }
@@ -88,6 +89,10 @@ protected:
             if (titulo) *titulo = v->windowTitle();
             v->buCancelar->click();
         });
+        // back in the dialog, as the operator is once the viewer closes
+        QWidget *dialogo = botao->window();
+        dialogo->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialogo));
         return texto;
     }
     // The report after its criteria block ("C R I T É R I O S", the criteria, a blank line).
@@ -259,7 +264,7 @@ protected:
         p = rodada(10011, 10);
         linha(p, 1, Batata, 2, 10, Cozinha, 0, 64);
         // neither a cancelled tab nor a closed one
-        lancamento(10012, 17, 65, hoje(0, 30), {});
+        lancamento(10012, 17, 65, hoje(0, 30), {}, {}, {}, {}, 0, {}, {}, 7);
         linha(rodada(10012), 1, Chope, 1, 8.5, Bar);
         lancamento(10013, 17, 64, hoje(0, 40), hoje(1, 0));
         linha(rodada(10013), 1, Chope, 3, 8.5, Bar);
@@ -286,8 +291,8 @@ TEST_P(ResumoPorAtendimento, EachTabWithItsItemsChargesAndTotalsPerKindTheFeeOut
                                        u"MESA"_s,
                                        r40,
                                        u"MS: 005 (10.010) 00:10"_s,
-                                       u"1254 CHOPE                  2      17,00"_s,
                                        u"0060 BATATA                 1       9,00"_s,
+                                       u"1254 CHOPE                  2      17,00"_s,
                                        u"Taxa de Serviço:                    1,70"_s,
                                        u"Total:                             27,70"_s,
                                        r40,
@@ -309,8 +314,8 @@ TEST_P(ResumoPorAtendimento, EachTabWithItsItemsChargesAndTotalsPerKindTheFeeOut
                                        u"MESA"_s,
                                        r48,
                                        u"MS: 005 (10.010) 00:10"_s,
-                                       u"1254 CHOPE                          2      17,00"_s,
                                        u"0060 BATATA                         1       9,00"_s,
+                                       u"1254 CHOPE                          2      17,00"_s,
                                        u"Taxa de Serviço:                            1,70"_s,
                                        u"Total:                                     27,70"_s,
                                        r48,
@@ -390,8 +395,12 @@ protected:
     {
         RelatoriosDoAtendimento::SetUp();
         if (!Pronto()) return;
-        // the pizza's recipe has a third input that is no product any more
+        // the pizza's recipe has a third input that is no product any more, as a database kept
+        // from before the recipes referred to the products may hold
+        const bool pg = conn().Provider() == prPostgreSQL;
+        conn().Execute(pg ? u"SET session_replication_role = replica"_s : u"PRAGMA foreign_keys = OFF"_s);
         conn().Execute(u8("INSERT INTO Produtos_Composições (Produto, Produto2, QDE, Baixar) VALUES (2, 999, 2, 1)"));
+        conn().Execute(pg ? u"SET session_replication_role = DEFAULT"_s : u"PRAGMA foreign_keys = ON"_s);
         // stock: last month closed with 10 doughs and 4 portions of fries
         const QDate mesPassado = QDate::currentDate().addMonths(-1);
         const int periodo = mesPassado.year() * 10000 + mesPassado.month() * 100;
