@@ -64,10 +64,10 @@ void raPreenche(TConnection &c)
               {RaEncomendas});
     // Launches of the month before and of the report's month, a minute apart at most (60,000 in
     // 30 days), their type and delivery man by turns.
-    const int minutosPorMes = 28 * 24 * 60;
     for (int mes : {0, 1}) {
         const QDate dia = raMes().addMonths(mes - 1);
-        const QString minuto = u8("(n * %1 / %2)").arg(minutosPorMes).arg(RaLancamentosPorMes);
+        // two minutes for three launches: 40,000 minutes, under 28 days (and within 32 bits)
+        const QString minuto = u8("(n * 2 / 3)");
         c.Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Atendimento, Status, Cliente, Transportador, "
                      "Frete, ValorDoFrete, DataDaInclusão, DataDeEmissão, DataDeEnvio) SELECT %1 + n, 1, "
                      "CASE n % 3 WHEN 0 THEN 22 WHEN 1 THEN 23 ELSE 17 END, 0, CASE WHEN n % 50 = 0 THEN 1 ELSE 0 END, "
