@@ -91,6 +91,9 @@
 #include "tabs/fmDSPreVendasProdutos_MS.h"
 #include "tabs/fmDSPreVendasProdutos_TL.h"
 #include "tabs/fmDSPreVendasReabrir.h"
+#include "tabs/fmDSPreVendasRL_AgendaDeProducao.h"
+#include "tabs/fmDSPreVendasRL_ResumoPorAtendimento.h"
+#include "tabs/fmDSPreVendasRL_TaxasDeEntrega.h"
 #include "tabs/fmDSPreVendasStatus.h"
 #include "tabs/fmDSPreVendasTransferencia.h"
 #include "tabs/mapa/MapaDeEntregas.h"
@@ -346,6 +349,13 @@ void InstalaGanchos()
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasCheckIn"), [](QWidget *parent) { return new T_fmDSPreVendasCheckIn(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBCheckIns"), [](QWidget *parent) { return new T_fmDBCheckIns(parent); },
                       Janelas::TModo::Filha);
+    // The tab screen's text reports: delivery fees, open tabs summary, production schedule.
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasRL_TaxasDeEntrega"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasRL_TaxasDeEntrega(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasRL_ResumoPorAtendimento"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasRL_ResumoPorAtendimento(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSPreVendasRL_AgendaDeProducao"),
+                      [](QWidget *parent) { return new T_fmDSPreVendasRL_AgendaDeProducao(parent); });
 }
 
 QTranslator *InstalaTraducao()

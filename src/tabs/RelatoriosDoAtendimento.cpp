@@ -1,0 +1,95 @@
+#include "tabs/RelatoriosDoAtendimento.h"
+
+#include "core/db/DataBase.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesTexto.h"
+#include "printing/TextPrinter.h"
+#include "shell/DBControls.h"
+
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QTimeEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace RelatoriosDoAtendimento {
+
+TListas::~TListas()
+{
+    for (TDataSet *d : abertas_) try {
+            DataBase::FechaDataSet(d);
+        } catch (...) {
+            // a list that cannot close leaves nothing to undo
+        }
+}
+
+TDataSource *TListas::Lista(const QString &Nome, TDataSource *DoModulo, const QString &Sql)
+{
+    TDataSource *fonte = DoModulo;
+    if (!fonte) {
+        auto *q = new TQuery(dono_);
+        q->setObjectName(Nome);
+        q->LockType = ltReadOnly;
+        q->SetSQL(Sql);
+        fonte = new TDataSource(dono_);
+        fonte->SetDataSet(q);
+    }
+    fontes_ << fonte;
+    return fonte;
+}
+
+void TListas::Abre()
+{
+    for (TDataSource *f : fontes_)
+        if (TDataSet *d = f->DataSet(); d && !abertas_.contains(d)) {
+            DataBase::AbreDataSet(d);
+            abertas_ << d;
+        }
+}
+
+TDateTime Momento(const QDateEdit *Data, const QTimeEdit *Hora)
+{
+    return TDateTime::fromDate(Data->date()) + (TDateTime::fromTime(Hora->time()) - TDateTime());
+}
+
+QString Escolha(const TDBLookupComboBox *Lista)
+{
+    return Lista->KeyValue().isNull() ? QString() : Lista->currentText();
+}
+
+std::unique_ptr<TTextPrinter> ImpressoraDeMemoria(int Colunas)
+{
+    // code page 850 keeps the accented letters on screen
+    return std::make_unique<TTextPrinter>(u"MEM:;COLUNAS="_s + QString::number(Colunas) + u";CODEPAGE=850"_s);
+}
+
+void TituloExpandido(TTextPrinter &Impressora, const QString &Titulo)
+{
+    Impressora.SetStyle(1);
+    Impressora.SetItalic(true);
+    Impressora.WriteLn(Titulo);
+    Impressora.SetItalic(false);
+    Impressora.SetStyle(0);
+}
+
+void Criterios(TTextPrinter &Impressora, TDateTime Inicio, TDateTime Fim, const QStringList &Outros)
+{
+    TituloExpandido(Impressora, u"C R I T É R I O S"_s);
+    QStringList partes{Funcoes::AmaciaPeriodo(1, true, Inicio, Fim)};
+    for (const QString &p : Outros)
+        if (!p.isEmpty()) partes << p;
+    const QString texto = Funcoes::MyWrapText(partes.join(u';'), Impressora.EffectiveColumns());
+    for (const QString &linha : texto.split(u'\n')) Impressora.WriteLn(linha);
+    Impressora.WriteLn();
+}
+
+QString TextoDaMemoria(const TTextPrinter &Impressora)
+{
+    QString texto = Impressora.GetText();
+    texto.replace(u"\r\n"_s, u"\n"_s);
+    while (texto.endsWith(u'\n')) texto.chop(1);
+    return texto;
+}
+
+} // namespace RelatoriosDoAtendimento
