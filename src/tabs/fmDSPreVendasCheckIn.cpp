@@ -238,7 +238,7 @@ T_fmDSPreVendasCheckIn::T_fmDSPreVendasCheckIn(QWidget *parent)
     edNome = NovoEdit(p, dsDados, u"edNome"_s, ciNome, false);
     ckAtivo = new TDBCheckBox(p);
     ckAtivo->setObjectName(u"ckAtivo"_s);
-    ckAtivo->setText(u"A&tivo"_s);
+    ckAtivo->setText(u"At&ivo"_s);
     ckAtivo->SetDataSource(dsDados);
     ckAtivo->SetDataField(ciAtivo);
     edTelefones = NovoEdit(p, dsDados, u"edTelefones"_s, ciTelefones, false);
@@ -280,7 +280,7 @@ T_fmDSPreVendasCheckIn::T_fmDSPreVendasCheckIn(QWidget *parent)
     grade->addWidget(rotulo(u"Crédito:"_s, edCredito), linha, 4);
     grade->addWidget(edCredito, linha++, 5);
     grade->addWidget(lbCliente, linha++, 0, 1, 5);
-    grade->addWidget(rotulo(u"C&ódigo:"_s, edCodigo), linha, 0);
+    grade->addWidget(rotulo(u"&Código:"_s, edCodigo), linha, 0);
     grade->addWidget(edCodigo, linha, 1);
     grade->addWidget(ckAtivo, linha++, 2);
     grade->addWidget(rotulo(u"&Nome:"_s, edNome), linha, 0);

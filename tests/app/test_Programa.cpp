@@ -792,7 +792,15 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
                 "VALUES (0, '\\ATENDIMENTOS_01\\6', 'PREÇO=0')"),
               q("INSERT INTO Fornecedores (Código, Nome, Entregador, Ativo) VALUES (78, 'JOSE', 1, 1)"),
               q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Ativo) "
-                "VALUES (9090, 'TAXA CENTRO', 'G', 91, 'UN', 'UN', 5, 1)")})
+                "VALUES (9090, 'TAXA CENTRO', 'G', 91, 'UN', 'UN', 5, 1)"),
+              // Cards at the door: card 100 and the men's dance floor check-in with its 20,00 ticket.
+              q("INSERT INTO Computadores_Configs (Computador, Chave, ValorString) "
+                "VALUES (0, '\\ATENDIMENTOS_01\\5', 'PREÇO=0')"),
+              q("INSERT INTO Atendimentos (Unidade, Atendimento, Tipo) VALUES (1, 100, 5)"),
+              q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Setor) "
+                "VALUES (9100, 'INGRESSO PISTA', 'P', 91, 'UN', 'UN', 20, 12)"),
+              q("INSERT INTO CheckIns (Código, Descrição, Ativo, Regras, Tipo, Ingresso, Ingresso_Preço, Consumação, "
+                "Crédito, Sexo, Status) VALUES (1, 'PISTA', 1, 2147483647, 5, 9100, 20, 0, 0, 1, 0)")})
             ASSERT_TRUE(mesas.exec(sql)) << sql.toStdString() << mesas.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(q("dia1"));
@@ -1056,6 +1064,104 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(q("dia1e"));
     }
+
+    // "H" checks a customer in at the door: card 100, the dance floor, a new telephone and name.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("h")}));
+    const std::optional<XWindow> checkIn = waitForTitle(aberto, q("Check In"));
+    if (!checkIn) screenshot("checkin-00-sem-janela.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(checkIn) << "H opened no check-in " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), checkIn->id}));
+    ASSERT_NO_FATAL_FAILURE(type(q("100")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+h")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+c")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("55556666")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+n")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("PEDRO")));
+    QThread::sleep(1);
+    screenshot("checkin-01-cartao-100.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), checkIn->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(2);
+    screenshot("checkin-02-gravado.png", QRect(0, 0, 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(aberto, q("Check In"))) << output(aberto);
+    QThread::sleep(1);
+    screenshot("checkin-03-cartao-aberto.png", comSessao->geometry);
+
+    // A round of two beers on table 5, then "T" moves the whole table 5 into table 7, whose
+    // tab was closed: the transfer opens a new one for it.
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("m")}));
+    const std::optional<XWindow> pedido5 = waitForTitle(aberto, q("Mesa"));
+    ASSERT_TRUE(pedido5) << "M opened no order entry " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), pedido5->id}));
+    ASSERT_NO_FATAL_FAILURE(type(q("5")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("77")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    QThread::sleep(1);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), pedido5->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("2*9002")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return"), q("Down"), q("F12")}));
+    QThread::sleep(2);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(aberto, q("Mesa"))) << output(aberto);
+    ASSERT_TRUE(focus(aberto, MainTitle, false)) << output(aberto);
+    ASSERT_NO_FATAL_FAILURE(keys({q("t")}));
+    const std::optional<XWindow> transferencia = waitForTitle(aberto, q("Transferência"));
+    if (!transferencia) screenshot("transferencia-00-sem-janela.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(transferencia) << "T opened no transfer " << output(aberto);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), transferencia->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+o")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("5")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+t"), q("Home")}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+d")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("7")));
+    QThread::sleep(1);
+    screenshot("transferencia-01-mesa-5-para-7.png", QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), transferencia->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::sleep(2);
+    screenshot("transferencia-02-gravada.png", QRect(0, 0, 1280, 800));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1f"));
+        db.setDatabaseName(path(".local/share/GestaoBar/gestaobar.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery cartao(db);
+        ASSERT_TRUE(cartao.exec(q("SELECT L.CheckIn, C.Nome, C.Telefones, I.Produto, I.PreçoTotal FROM Lançamentos L "
+                                  "JOIN Clientes C ON C.Código = L.Cliente JOIN Pedidos P ON P.Lançamento = L.Código "
+                                  "JOIN Pedidos_Produtos I ON I.Pedido = P.Código "
+                                  "WHERE L.Atendimento = 100 AND L.DataDeEmissão IS NULL")))
+            << cartao.lastError().text().toStdString();
+        ASSERT_TRUE(cartao.next()) << "card 100 has no tab with its customer and ticket";
+        EXPECT_EQ(cartao.value(0).toInt(), 1);
+        EXPECT_EQ(cartao.value(1).toString(), q("PEDRO"));
+        EXPECT_EQ(cartao.value(2).toString(), q("5555-6666"));
+        EXPECT_EQ(cartao.value(3).toInt(), 9100);
+        EXPECT_DOUBLE_EQ(cartao.value(4).toDouble(), 20.0);
+        QSqlQuery mesas(db);
+        ASSERT_TRUE(mesas.exec(q("SELECT L.Atendimento, L.Status & 1, L.DataDeEmissão IS NULL, "
+                                 "(SELECT SUM(I.QDE) FROM Pedidos P JOIN Pedidos_Produtos I ON I.Pedido = P.Código "
+                                 "WHERE P.Lançamento = L.Código AND I.Produto = 9002) FROM Lançamentos L "
+                                 "WHERE L.Atendimento IN (5, 7) AND (L.DataDeEmissão IS NULL OR L.Status & 1 = 1) "
+                                 "ORDER BY L.Atendimento")))
+            << mesas.lastError().text().toStdString();
+        ASSERT_TRUE(mesas.next());
+        EXPECT_EQ(mesas.value(0).toInt(), 5);
+        EXPECT_EQ(mesas.value(1).toInt(), 1) << "table 5's tab was not cancelled";
+        EXPECT_EQ(mesas.value(2).toInt(), 0) << "table 5's tab is still open";
+        ASSERT_TRUE(mesas.next()) << "table 7 has no open tab";
+        EXPECT_EQ(mesas.value(0).toInt(), 7);
+        EXPECT_EQ(mesas.value(1).toInt(), 0);
+        EXPECT_EQ(mesas.value(2).toInt(), 1);
+        EXPECT_DOUBLE_EQ(mesas.value(3).toDouble(), 2.0) << "the two beers did not reach table 7";
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(q("dia1f"));
+    }
     EXPECT_EQ(terminate(aberto), 0) << output(aberto);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(q("QSQLITE"), q("dia1b"));
@@ -1063,8 +1169,8 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
         ASSERT_TRUE(db.open());
         QSqlQuery rodada(db);
         ASSERT_TRUE(rodada.exec(q("SELECT L.Tipo, P.Vendedor, COUNT(*) FROM Lançamentos L JOIN Pedidos P ON P.Lançamento = "
-                                  "L.Código JOIN Pedidos_Produtos I ON I.Pedido = P.Código WHERE L.Atendimento = 7 "
-                                  "GROUP BY L.Tipo, P.Vendedor")));
+                                  "L.Código JOIN Pedidos_Produtos I ON I.Pedido = P.Código WHERE L.Atendimento = 7 AND "
+                                  "L.DataDeEmissão IS NOT NULL GROUP BY L.Tipo, P.Vendedor")));
         ASSERT_TRUE(rodada.next()) << "table 7 has no round";
         EXPECT_EQ(rodada.value(0).toInt(), 17);
         EXPECT_EQ(rodada.value(1).toInt(), 77);
