@@ -7,8 +7,11 @@
 #include "core/values/FuncoesTexto.h"
 #include "printing/TextPrinter.h"
 #include "shell/DBControls.h"
+#include "shell/cadastros/fmDBSimples.h"
 
 #include <QtWidgets/QDateEdit>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QTimeEdit>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +49,44 @@ void TListas::Abre()
             DataBase::AbreDataSet(d);
             abertas_ << d;
         }
+}
+
+TDBLookupComboBox *Caixa(QWidget *Pai, TDataSource *Dados, const QString &Nome, const QString &Campo,
+                         TDataSource *Fonte, const QString &Mostra, const QString &Vazio, int Icone)
+{
+    auto *lc = new TDBLookupComboBox(Pai);
+    lc->setObjectName(Nome);
+    lc->SetDataSource(Dados);
+    lc->SetDataField(Campo);
+    lc->SetListSource(Fonte);
+    lc->SetKeyField(QStringLiteral("Código"));
+    lc->SetListField(Mostra);
+    lc->setPlaceholderText(Vazio);
+    if (Icone >= 0) fmDBSimples::IconesDaLista(lc, Fonte, Icone);
+    return lc;
+}
+
+TPeriodo Periodo(QWidget *Pai, QFormLayout *Formulario, const QString &Ate)
+{
+    TPeriodo p{new QDateEdit(Pai), new QDateEdit(Pai), new QTimeEdit(Pai), new QTimeEdit(Pai)};
+    p.DataInicial->setObjectName(QStringLiteral("dpDataInicial"));
+    p.HoraInicial->setObjectName(QStringLiteral("dpHoraInicial"));
+    p.DataFinal->setObjectName(QStringLiteral("dpDataFinal"));
+    p.HoraFinal->setObjectName(QStringLiteral("dpHoraFinal"));
+    for (QDateEdit *e : {p.DataInicial, p.DataFinal}) {
+        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        e->setCalendarPopup(true);
+    }
+    for (QTimeEdit *e : {p.HoraInicial, p.HoraFinal}) e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    auto *de = new QHBoxLayout;
+    de->addWidget(p.DataInicial);
+    de->addWidget(p.HoraInicial);
+    auto *ate = new QHBoxLayout;
+    ate->addWidget(p.DataFinal);
+    ate->addWidget(p.HoraFinal);
+    Formulario->addRow(QStringLiteral("&Requisição de:"), de);
+    Formulario->addRow(Ate, ate);
+    return p;
 }
 
 TDateTime Momento(const QDateEdit *Data, const QTimeEdit *Hora)

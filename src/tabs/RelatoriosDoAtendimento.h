@@ -11,8 +11,10 @@
 #include <memory>
 
 class QDateEdit;
+class QFormLayout;
 class QObject;
 class QTimeEdit;
+class QWidget;
 class TDataSet;
 class TDataSource;
 class TDBLookupComboBox;
@@ -39,6 +41,17 @@ private:
     QList<TDataSet *> abertas_;
 };
 
+// The period's four boxes ("dpDataInicial", "dpHoraInicial", "dpDataFinal", "dpHoraFinal") on
+// Pai, as the rows "&Requisição de:" and Ate ("até:") of Formulario, each date beside its time.
+struct TPeriodo {
+    QDateEdit *DataInicial, *DataFinal;
+    QTimeEdit *HoraInicial, *HoraFinal;
+};
+TPeriodo Periodo(QWidget *Pai, QFormLayout *Formulario, const QString &Ate);
+// An option box on Pai bound to Campo of Dados, listing Mostra of Fonte by "Código", Vazio
+// shown while nothing is chosen; with the list's icons when Icone is not negative.
+TDBLookupComboBox *Caixa(QWidget *Pai, TDataSource *Dados, const QString &Nome, const QString &Campo,
+                         TDataSource *Fonte, const QString &Mostra, const QString &Vazio, int Icone = -1);
 // The moment typed in a date box and a time box.
 TDateTime Momento(const QDateEdit *Data, const QTimeEdit *Hora);
 

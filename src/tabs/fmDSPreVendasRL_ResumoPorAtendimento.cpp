@@ -198,16 +198,7 @@ T_fmDSPreVendasRL_ResumoPorAtendimento::T_fmDSPreVendasRL_ResumoPorAtendimento(Q
 
     const auto lista = [this](const QString &nome, const QString &campo, TDataSource *fonte, const QString &mostra,
                               const QString &vazio, int icone) {
-        auto *lc = new TDBLookupComboBox(pnCampos);
-        lc->setObjectName(nome);
-        lc->SetDataSource(dsDados);
-        lc->SetDataField(campo);
-        lc->SetListSource(fonte);
-        lc->SetKeyField(u"Código"_s);
-        lc->SetListField(mostra);
-        lc->setPlaceholderText(vazio);
-        fmDBSimples::IconesDaLista(lc, fonte, icone);
-        return lc;
+        return RelatoriosDoAtendimento::Caixa(pnCampos, dsDados, nome, campo, fonte, mostra, vazio, icone);
     };
     lcUnidade = lista(u"lcUnidade"_s, u"Unidade"_s, unidades_, u"Nome"_s, u"(Todas)"_s, dmVendas::icUnidade);
     lcSetor = lista(u"lcSetor"_s, u"Setor"_s, setores_, u"Descrição"_s, u"(Todos)"_s, dmVendas::icSetor);

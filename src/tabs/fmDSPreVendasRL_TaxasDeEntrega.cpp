@@ -155,15 +155,7 @@ T_fmDSPreVendasRL_TaxasDeEntrega::T_fmDSPreVendasRL_TaxasDeEntrega(QWidget *pare
 
     const auto lista = [this](const QString &nome, const QString &campo, TDataSource *fonte, const QString &mostra,
                               const QString &vazio) {
-        auto *lc = new TDBLookupComboBox(pnCampos);
-        lc->setObjectName(nome);
-        lc->SetDataSource(dsDados);
-        lc->SetDataField(campo);
-        lc->SetListSource(fonte);
-        lc->SetKeyField(u"Código"_s);
-        lc->SetListField(mostra);
-        lc->setPlaceholderText(vazio);
-        return lc;
+        return RelatoriosDoAtendimento::Caixa(pnCampos, dsDados, nome, campo, fonte, mostra, vazio);
     };
     lcUnidade = lista(u"lcUnidade"_s, u"Unidade"_s, unidades, u"Nome"_s, u"(Todas)"_s);
     fmDBSimples::IconesDaLista(lcUnidade, unidades, dmVendas::icUnidade);
@@ -172,29 +164,12 @@ T_fmDSPreVendasRL_TaxasDeEntrega::T_fmDSPreVendasRL_TaxasDeEntrega(QWidget *pare
     fmDBSimples::IconesDaLista(lcEntregador, entregadores, dmVendas::icFavorecido);
     lcTaxaDeEntrega = lista(u"lcTaxaDeEntrega"_s, u"TaxaDeEntrega"_s, taxas, u"Descrição"_s, u"(Todas)"_s);
 
-    dpDataInicial = new QDateEdit(pnCampos);
-    dpDataInicial->setObjectName(u"dpDataInicial"_s);
-    dpHoraInicial = new QTimeEdit(pnCampos);
-    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
-    dpDataFinal = new QDateEdit(pnCampos);
-    dpDataFinal->setObjectName(u"dpDataFinal"_s);
-    dpHoraFinal = new QTimeEdit(pnCampos);
-    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
-    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) {
-        e->setDisplayFormat(u"dd/MM/yyyy"_s);
-        e->setCalendarPopup(true);
-    }
-    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
-
     auto *formulario = new QFormLayout;
-    auto *de = new QHBoxLayout;
-    de->addWidget(dpDataInicial);
-    de->addWidget(dpHoraInicial);
-    auto *ate = new QHBoxLayout;
-    ate->addWidget(dpDataFinal);
-    ate->addWidget(dpHoraFinal);
-    formulario->addRow(u"&Requisição de:"_s, de);
-    formulario->addRow(u"&até:"_s, ate);
+    const RelatoriosDoAtendimento::TPeriodo periodo = RelatoriosDoAtendimento::Periodo(pnCampos, formulario, u"&até:"_s);
+    dpDataInicial = periodo.DataInicial;
+    dpHoraInicial = periodo.HoraInicial;
+    dpDataFinal = periodo.DataFinal;
+    dpHoraFinal = periodo.HoraFinal;
     formulario->addRow(u"&Unidade:"_s, lcUnidade);
     formulario->addRow(u"&Entregador:"_s, lcEntregador);
     formulario->addRow(u"&Taxa de entrega:"_s, lcTaxaDeEntrega);
