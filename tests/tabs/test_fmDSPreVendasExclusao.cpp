@@ -410,10 +410,16 @@ TEST_P(ExclusaoDeAtendimento, AStarListsTheOpenTabsNewestFirst)
             lista.stop();
             for (int r = 0; r < l->qeLookup->RecordCount(); ++r)
                 listados << l->qeLookup->RowValue(r, l->qeLookup->FieldByName(u"Código"_s)).toInt();
-            // The second one, the older tab, is taken.
+            // The second one, the older tab, is taken: the keys go to the list itself. Sent to
+            // whatever has the focus, they reach the dialog beneath when an earlier window kept
+            // the activation, and its Enter types "*" again and opens a list nobody answers.
             l->grLookup->setFocus();
-            Teclado::Pressiona(Qt::Key_Down);
-            Teclado::Pressiona(Qt::Key_Return);
+            for (const int tecla : {int(Qt::Key_Down), int(Qt::Key_Return)}) {
+                QKeyEvent aperta(QEvent::KeyPress, tecla, Qt::NoModifier);
+                QApplication::sendEvent(l->grLookup, &aperta);
+                QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier);
+                QApplication::sendEvent(l->grLookup, &solta);
+            }
         });
         lista.start();
         JanelaModal::Digita(f, u"edLancamento"_s, u"*"_s);
