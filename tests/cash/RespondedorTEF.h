@@ -48,10 +48,13 @@ public:
     // Runs at every wait before the answers (tests use it to break the printer at a given moment).
     std::function<void(int ms)> AntesDeAtender;
 
-    TDateTime Agora() override { return TDateTime::now(); }
+    // The waits do not sleep, so the clock moves by what each wait would have lasted: names
+    // made of the time (the archived responses) differ after a wait as they do in the program.
+    TDateTime Agora() override { return TDateTime::fromQDateTime(QDateTime::currentDateTime().addMSecs(adiante_)); }
     void Espera(int ms) override
     {
         ++Esperas;
+        adiante_ += ms;
         if (AntesDeAtender) AntesDeAtender(ms);
         if (T_fmAguarde *w = fmAguarde::Window(); ms == 100 && w && w->lbMensagem->text().contains(u8("destaque")))
             Pausas << w->lbMensagem->text();
@@ -59,6 +62,8 @@ public:
     }
 
 private:
+    qint64 adiante_ = 0;
+
     static QStringList le(const QString &arquivo)
     {
         QFile f(arquivo);
