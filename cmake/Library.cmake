@@ -36,6 +36,10 @@ endfunction()
 # One gtest executable of the calling folder, each test run by CTest in its own process.
 function(gestaobar_tests name)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A folder whose tests are still to come builds nothing.
+  if(NOT _sources MATCHES "\\.cpp")
+    return()
+  endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE testsupport ${ARGN})
   target_compile_options(${name} PRIVATE ${GESTAOBAR_TEST_OPTIONS})

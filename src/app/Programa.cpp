@@ -19,6 +19,7 @@
 #include "cash/EstatisticasDaPosicao.h"
 #include "cash/fmDLSessoes.h"
 #include "core/values/Funcoes.h"
+#include "finance/ServicosFinanceiros.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
 #include "cash/TEFOperacoes.h"
@@ -33,6 +34,7 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "security/FuncoesCripto.h"
+#include "stock/Estoque.h"
 #include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlReplica_Exportar.h"
@@ -356,6 +358,9 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDSPreVendasRL_ResumoPorAtendimento(parent); });
     Janelas::Registra(QStringLiteral("T_fmDSPreVendasRL_AgendaDeProducao"),
                       [](QWidget *parent) { return new T_fmDSPreVendasRL_AgendaDeProducao(parent); });
+    // The stock windows, and the finance services with their windows.
+    Estoque::Instala();
+    ServicosFinanceiros::Instala();
 }
 
 QTranslator *InstalaTraducao()

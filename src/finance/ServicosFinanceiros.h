@@ -1,0 +1,20 @@
+#pragma once
+// The finance services the other subsystems call through Financas::TServicos: the account
+// dialog to insert, edit or view an account and the settlement of accounts.
+
+#include "shell/Financas.h"
+
+namespace ServicosFinanceiros {
+
+class TServicosFinanceiros : public Financas::TServicos {
+public:
+    bool InsereConta(const QStringList &Campos, const QVariantList &Valores, qint32 &Conta) override;
+    bool EditaConta(qint32 Conta) override;
+    bool VisualizaConta(qint32 Conta, const QString &Titulo, const QColor &Cor) override;
+    bool BaixaContas(int Operacao, const QList<qint32> &Contas) override;
+};
+
+// Installs the services and registers the finance windows.
+void Instala();
+
+} // namespace ServicosFinanceiros

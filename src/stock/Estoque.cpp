@@ -1,0 +1,11 @@
+#include "stock/Estoque.h"
+
+#include "shell/Janelas.h"
+
+namespace Estoque {
+
+void Instala()
+{
+}
+
+} // namespace Estoque
