@@ -400,6 +400,30 @@ protected:
 
     // Keeps a picture of the screen in <build>/artifacts and checks that the window's area
     // shows something: a window just mapped may need a moment to paint.
+    // A new owner's first start: the initial password, then the chosen one; main is the main
+    // window once shown. The new password's box is pictured under passwordShot when given.
+    void firstLogin(QProcess &program, std::optional<XWindow> &main, const char *passwordShot = nullptr)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(program, {}));
+        const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
+        ASSERT_TRUE(login) << output(program);
+        ASSERT_NO_FATAL_FAILURE(typeInto(program, LoginTitle, true, {{q("admin"), q("Tab")}, {q("QUILBORNE"), q("Return")}}));
+        const std::optional<XWindow> change = waitForWindow(program, NewPasswordTitle, true);
+        ASSERT_TRUE(change) << output(program);
+        for (int attempt = 1; attempt <= TypingAttempts && !main; ++attempt) {
+            if (attempt > 1) {
+                ASSERT_NO_FATAL_FAILURE(typeInto(program, NewPasswordTitle, true, {{{}, q("shift+Tab")}, {{}, q("ctrl+a")}}));
+            }
+            ASSERT_NO_FATAL_FAILURE(typeInto(program, NewPasswordTitle, true, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
+            if (attempt == 1 && passwordShot) screenshot(passwordShot, change->geometry);
+            ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
+            const std::optional<XWindow> shown = waitForMainOrBox(program);
+            ASSERT_TRUE(shown) << "nothing after the new password " << output(program);
+            if (!shown->dialog) main = shown;
+            else pressEnter(*shown);
+        }
+    }
+
     void screenshot(const char *name, const QRect &area)
     {
         const QString file = QDir(q(GESTAOBAR_ARTIFACTS)).filePath(q(name));
@@ -584,25 +608,8 @@ TEST_F(Programa, FirstRunsBuildTheDatabaseThenWorkUntilSIGTERM)
 TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
 {
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(start(program, {}));
-    const std::optional<XWindow> login = waitForWindow(program, LoginTitle, true);
-    ASSERT_TRUE(login) << output(program);
-    ASSERT_NO_FATAL_FAILURE(typeInto(program, LoginTitle, true, {{q("admin"), q("Tab")}, {q("QUILBORNE"), q("Return")}}));
-    const std::optional<XWindow> change = waitForWindow(program, NewPasswordTitle, true);
-    ASSERT_TRUE(change) << output(program);
     std::optional<XWindow> main;
-    for (int attempt = 1; attempt <= TypingAttempts && !main; ++attempt) {
-        if (attempt > 1) {
-            ASSERT_NO_FATAL_FAILURE(typeInto(program, NewPasswordTitle, true, {{{}, q("shift+Tab")}, {{}, q("ctrl+a")}}));
-        }
-        ASSERT_NO_FATAL_FAILURE(typeInto(program, NewPasswordTitle, true, {{ChosenPassword, q("Tab")}, {ChosenPassword, {}}}));
-        if (attempt == 1) screenshot("dia1-01-nova-senha.png", change->geometry);
-        ASSERT_NO_FATAL_FAILURE(xdotool({q("key"), q("Return")}));
-        const std::optional<XWindow> shown = waitForMainOrBox(program);
-        ASSERT_TRUE(shown) << "nothing after the new password " << output(program);
-        if (!shown->dialog) main = shown;
-        else pressEnter(*shown);
-    }
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main, "dia1-01-nova-senha.png"));
     ASSERT_TRUE(main) << output(program);
     screenshot("dia1-02-janela-principal.png", main->geometry);
 
