@@ -1,4 +1,5 @@
 #include "tabs/fmDSPreVendasCheckIn.h"
+#include "tabs/fmDSPreVendasProdutos_TL.h"
 
 #include "cash/ControlesDoCaixa.h"
 #include "cash/FuncoesCaixa.h"
@@ -407,32 +408,13 @@ void T_fmDSPreVendasCheckIn::clienteSetText(TField *Campo, const QString &Texto)
     const qint32 valor = texto.toInt(&numero);
     if (numero && valor > 1) fmDSPreVendasCheckIn::SubVerificaTelefone(texto);
 
-    QString semHifen = texto;
-    semHifen.remove(u'-');
-    bool telefone = false;
-    const qint32 digitos = semHifen.toInt(&telefone);
-    telefone = telefone && digitos != 0 && texto != u"+" && !texto.startsWith(u'/');
+    const bool telefone = fmDSPreVendasProdutos_TL::EhTelefone(texto);
     const QStringList &colunas = ciColunasDoCliente();
 
     QVariantList valores;
     bool novo = false;
     if (telefone) {
-        const TSqlRows linhas = TConnection::Default()->Select(
-            u"SELECT "_s + colunas.join(u", "_s) + u" FROM Clientes WHERE "_s + DataBase::SrvLikeParam(u"Telefones"_s, u"T"_s),
-            QVariantList{DataBase::SrvLikeText(texto + u'*')});
-        if (linhas.rows.size() == 1) {
-            valores = QVariantList(linhas.rows.first().cbegin(), linhas.rows.first().cend());
-        } else if (linhas.rows.size() > 1) {
-            // The look-up, limited to the customers of that number, for the operator to pick one.
-            const QString curinga(DataBase::SrvWildCard(u'*'));
-            QVariant escolhido;
-            FuncoesBusca::ClienteSetText(edCodigo, Campo, u"*"_s, false,
-                                         u"(Telefones LIKE "_s + DataBase::SrvQuotedStr(texto + curinga) + u')',
-                                         colunas.join(u';'), {}, u"Código"_s, escolhido);
-            valores = escolhido.toList();
-        } else {
-            novo = true;
-        }
+        valores = fmDSPreVendasProdutos_TL::ClientePeloTelefone(edCodigo, Campo, texto, colunas, novo);
     } else {
         QVariant resultado;
         FuncoesBusca::ClienteSetText(edCodigo, Campo, texto, false, {}, colunas.join(u';'), {}, u"Código"_s, resultado);

@@ -119,9 +119,11 @@ void SubVerificaTelefone(QString &Texto)
     if (!Texto.contains(u'-')) Texto.insert(Texto.size() - 4, u'-');
 }
 
-QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone)
+QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone) { return ClientesPeloTelefone(Telefone, tlColunasDoCliente()); }
+
+QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone, const QStringList &Colunas)
 {
-    QString sql = u"SELECT "_s + tlColunasDoCliente().join(u", "_s) + u" FROM Clientes WHERE "_s
+    QString sql = u"SELECT "_s + Colunas.join(u", "_s) + u" FROM Clientes WHERE "_s
                   + DataBase::SrvLikeParam(u"Telefones"_s, u"T"_s);
     QVariantList parametros{DataBase::SrvLikeText(Telefone + u'*')};
     // A number typed reads only its range of the telephones' index, not every customer.
@@ -135,6 +137,35 @@ QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone)
         }
     }
     return TConnection::Default()->Select(sql, parametros).rows;
+}
+
+bool EhTelefone(const QString &Texto)
+{
+    QString semHifen = Texto;
+    semHifen.remove(u'-');
+    bool numero = false;
+    const qint32 digitos = semHifen.toInt(&numero);
+    return numero && digitos != 0 && Texto != u"+" && !Texto.startsWith(u'/');
+}
+
+QVariantList ClientePeloTelefone(QWidget *Controle, TField *Campo, const QString &Telefone,
+                                 const QStringList &Colunas, bool &Nenhum)
+{
+    Nenhum = false;
+    const auto linhas = ClientesPeloTelefone(Telefone, Colunas);
+    if (linhas.size() == 1) return QVariantList(linhas.first().cbegin(), linhas.first().cend());
+    if (linhas.isEmpty()) {
+        Nenhum = true;
+        return {};
+    }
+    // The look-up, limited to those numbers, for the operator to pick one.
+    const QString curinga(DataBase::SrvWildCard(u'*'));
+    QVariant escolhido;
+    FuncoesBusca::ClienteSetText(Controle, Campo, u"*"_s, false,
+                                 u"(Telefones LIKE "_s + DataBase::SrvQuotedStr(Telefone + curinga)
+                                     + tlFaixaDoTelefone(Telefone) + u')',
+                                 Colunas.join(u';'), {}, u"Código"_s, escolhido);
+    return escolhido.toList();
 }
 
 QList<QList<QVariant>> VendasAnteriores(qint32 Cliente)
@@ -679,28 +710,14 @@ void T_fmDSPreVendasProdutos_TL::clienteSetText(TField *Sender, const QString &T
     const qint32 valor = texto.toInt(&numero);
     if (numero && valor > 1) fmDSPreVendasProdutos_TL::SubVerificaTelefone(texto);
 
-    QString semHifen = texto;
-    semHifen.remove(u'-');
-    bool telefone = false;
-    const qint32 digitos = semHifen.toInt(&telefone);
-    telefone = telefone && digitos != 0 && texto != u"+" && !texto.startsWith(u'/');
+    const bool telefone = fmDSPreVendasProdutos_TL::EhTelefone(texto);
     const QStringList &colunas = tlColunasDoCliente();
 
     QVariantList valores;
     if (telefone) {
-        const auto linhas = fmDSPreVendasProdutos_TL::ClientesPeloTelefone(texto);
-        if (linhas.size() == 1) {
-            valores = QVariantList(linhas.first().cbegin(), linhas.first().cend());
-        } else if (linhas.size() > 1) {
-            // The look-up, limited to those numbers, for the operator to pick one.
-            const QString curinga(DataBase::SrvWildCard(u'*'));
-            QVariant escolhido;
-            FuncoesBusca::ClienteSetText(edCliente, Sender, u"*"_s, false,
-                                         u"(Telefones LIKE "_s + DataBase::SrvQuotedStr(texto + curinga)
-                                             + tlFaixaDoTelefone(texto) + u')',
-                                         colunas.join(u';'), {}, u"Código"_s, escolhido);
-            valores = escolhido.toList();
-        } else {
+        bool nenhum = false;
+        valores = fmDSPreVendasProdutos_TL::ClientePeloTelefone(edCliente, Sender, texto, colunas, nenhum);
+        if (nenhum) {
             // Nobody has this number yet: a new customer.
             for (int i = 0; i < colunas.size(); ++i) valores.append(QVariant());
             valores[colunas.indexOf(u"Telefones"_s)] = texto;

@@ -29,6 +29,17 @@ void SubVerificaTelefone(QString &Texto);
 // the columns the form fills, in this order: Código, Nome, Ativo, CEP, Endereço, Número,
 // Complemento, Bairro, Cidade, UF, Referência, Telefones, EMail, Contato, DataDeNascimento.
 QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone);
+QList<QList<QVariant>> ClientesPeloTelefone(const QString &Telefone, const QStringList &Colunas);
+
+// Whether a typed customer text (trimmed, already through SubVerificaTelefone when a number)
+// is a telephone: digits and hyphens, not zero, not "+" nor a "/" code.
+bool EhTelefone(const QString &Texto);
+
+// The customer of a typed telephone, with Colunas in their order: the only one with that
+// number, or the one the operator picks in the look-up limited to those numbers (under
+// Controle, for Campo); empty when he gives up. Nenhum tells that nobody has the number.
+QVariantList ClientePeloTelefone(QWidget *Controle, TField *Campo, const QString &Telefone,
+                                 const QStringList &Colunas, bool &Nenhum);
 
 // The main lines of the customer's emitted sales, newest sale first, at most 1000: launch,
 // emission, item, product, price, observations, quantity and line total.
