@@ -141,8 +141,7 @@ TEST_P(FornecedoresDoProduto, SuppliersAreTypedByCodeAndOneSupplierHasOneLine)
         boxes().clear();
         JanelaModal::Digita(d, u8("edFornecedor"), u8("5"));
         Teclado::Pressiona(Qt::Key_F12);
-        ASSERT_EQ(boxes().shown().size(), 1);
-        EXPECT_TRUE(boxes().last().text.contains(u8("repetid"))) << boxes().last().text.toStdString();
+        EXPECT_EQ(boxes().texts(), QStringList{u8("Os campos 'Produto;Fornecedor' não podem ser repetidos.")});
         ASSERT_TRUE(d->isVisible());
         JanelaModal::Digita(d, u8("edFornecedor"), u8("6"));
         Teclado::Pressiona(Qt::Key_F12);
@@ -191,8 +190,7 @@ TEST_P(FornecedoresDoProduto, EverySaveStampsTheLineAndTheQueryIsHandedBack)
     abre(q, [](TFornecedores &d) { return d.ExecuteInsert(u8("Produto"), 12, true); }, [](TFornecedores *d) {
         digita("6");
         Teclado::Pressiona(Qt::Key_F12);
-        ASSERT_EQ(boxes().shown().size(), 1);
-        EXPECT_TRUE(boxes().last().text.contains(u8("repetid"))) << boxes().last().text.toStdString();
+        EXPECT_EQ(boxes().texts(), QStringList{u8("Os campos 'Produto;Fornecedor' não podem ser repetidos.")});
         fecha(d);
     });
     EXPECT_EQ(Funcoes::VarAsInteger(valor("COUNT(*) FROM Produtos_Fornecedores WHERE Produto = 12")), 2);
