@@ -13,6 +13,7 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
+#include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
@@ -56,6 +57,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
+            FuncoesBusca::LookupDialog = {};
             linhas.reset();
             esquece();
         }
@@ -290,6 +292,27 @@ TEST_P(ComposicaoDoProduto, AnUnknownComponentLeavesTheFieldEmpty)
         fecha(d);
     });
     EXPECT_EQ(inteiro("COUNT(*) FROM Produtos_Composições WHERE Produto = 10"), 0);
+}
+
+// Enter on the "*" the empty field offers lists every product; the one chosen is the component.
+TEST_P(ComposicaoDoProduto, TheStarListsEveryProductInTheLookup)
+{
+    if (IsSkipped()) return;
+    QStringList procuras;
+    FuncoesBusca::LookupDialog = [&procuras](QObject *, const QString &tabela, const QString &, const QString &texto,
+                                             const QString &, const QString &, const QString &, const QString &filtro,
+                                             const QString &) {
+        procuras << tabela + u':' + texto + u':' + filtro;
+        return QVariant(QVariantList{13, u8("AÇÚCAR"), u8("I")});
+    };
+    abre(10, [](TComposicao &d) { return d.ExecuteInsert(u8("Produto"), 10, true); }, [](TComposicao *d) {
+        ASSERT_EQ(d->edProduto2->text(), u8("*"));
+        Teclado::Pressiona(Qt::Key_Return);
+        EXPECT_EQ(d->FormDataSet()->FieldByName(u8("Produto2"))->AsInteger(), 13);
+        EXPECT_EQ(d->lbProduto2Descricao->text(), u8("AÇÚCAR"));
+        fecha(d);
+    });
+    EXPECT_EQ(procuras, QStringList{u8("Produtos:*:")}) << "every product, whatever its kind";
 }
 
 // The register keeps its query: open, with none of the dialog's handlers once it went.
