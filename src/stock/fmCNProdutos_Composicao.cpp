@@ -21,9 +21,6 @@
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 
-using LinhasDoProduto::ComoBooleano;
-using LinhasDoProduto::PoeBooleano;
-
 T_fmCNProdutos_Composicao::T_fmCNProdutos_Composicao(QWidget *parent) : T_ds(parent)
 {
     setObjectName(QStringLiteral("fmCNProdutos_Composicao"));
@@ -126,10 +123,10 @@ T_fmCNProdutos_Composicao::T_fmCNProdutos_Composicao(QWidget *parent) : T_ds(par
     CtrlEnabledRule = [this, base](QWidget *c, TField *f, bool &handled) {
         if (base) base(c, f, handled);
         TDataSet *d = FormDataSet();
-        const bool relacionado = d && ComoBooleano(d->FindField(u8("ProdutoRelacionado")));
+        const bool relacionado = d && LinhasDoProduto::ComoBooleano(d->FindField(u8("ProdutoRelacionado")));
         bool permite;
         if (c == ckProdutoRelacionado) {
-            permite = !(d && ComoBooleano(d->FindField(u8("Baixar"))));
+            permite = !(d && LinhasDoProduto::ComoBooleano(d->FindField(u8("Baixar"))));
         } else if (c == ckTodos) {
             permite = editando() && relacionado;
         } else if (std::any_of(atendimentos_.cbegin(), atendimentos_.cend(), [c](const auto &a) { return a.first == c; })) {
@@ -226,9 +223,9 @@ void T_fmCNProdutos_Composicao::tbNewRecord(TDataSet *DataSet)
     if (produto->IsNull()) produto->SetValue(LinhasDoProduto::ProdutoDaConsulta(DataSet));
     DataSet->FieldByName(u8("DataDeEdição"))->SetValue(QVariant::fromValue(TDateTime::now()));
     DataSet->FieldByName(u8("Status"))->SetAsInteger(0);
-    PoeBooleano(DataSet->FieldByName(u8("Baixar")), true);
+    LinhasDoProduto::PoeBooleano(DataSet->FieldByName(u8("Baixar")), true);
     DataSet->FieldByName(u8("Fator"))->SetAsFloat(1);
-    PoeBooleano(DataSet->FieldByName(u8("PreçoZero")), false);
+    LinhasDoProduto::PoeBooleano(DataSet->FieldByName(u8("PreçoZero")), false);
 }
 
 void T_fmCNProdutos_Composicao::tbBeforePost(TDataSet *DataSet)
@@ -240,19 +237,20 @@ void T_fmCNProdutos_Composicao::tbBeforePost(TDataSet *DataSet)
         Funcoes::MyExcept_Sorry(u8("este produto não pode fazer parte da composição dele mesmo."));
     }
     TField *relacionado = DataSet->FieldByName(u8("ProdutoRelacionado"));
-    if (relacionado->IsNull()) PoeBooleano(relacionado, false);
+    if (relacionado->IsNull()) LinhasDoProduto::PoeBooleano(relacionado, false);
+    const bool eRelacionado = LinhasDoProduto::ComoBooleano(relacionado);
     DataSet->FieldByName(u8("AtendimentosRelacionados"))
-        ->SetAsInteger(AtendimentosRelacionados(ComoBooleano(relacionado), ckTodos->isChecked(), AtendimentosMarcados()));
+        ->SetAsInteger(AtendimentosRelacionados(eRelacionado, ckTodos->isChecked(), AtendimentosMarcados()));
 }
 
 // Off, the component may be a related product (it is by default); on, it is not one.
 void T_fmCNProdutos_Composicao::BaixarChange(TField *Sender)
 {
     TField *relacionado = Sender->DataSet()->FieldByName(u8("ProdutoRelacionado"));
-    if (ComoBooleano(Sender)) {
+    if (LinhasDoProduto::ComoBooleano(Sender)) {
         if (!relacionado->IsNull()) relacionado->Clear();
     } else if (relacionado->IsNull()) {
-        PoeBooleano(relacionado, true);
+        LinhasDoProduto::PoeBooleano(relacionado, true);
     }
 }
 
@@ -298,7 +296,7 @@ void T_fmCNProdutos_Composicao::AplicaRegras()
 void T_fmCNProdutos_Composicao::LimpaRelacionado()
 {
     TDataSet *d = FormDataSet();
-    if (!d || !d->isEditing() || !ComoBooleano(d->FindField(u8("Baixar")))) return;
+    if (!d || !d->isEditing() || !LinhasDoProduto::ComoBooleano(d->FindField(u8("Baixar")))) return;
     if (TField *relacionado = d->FindField(u8("ProdutoRelacionado")); relacionado && !relacionado->IsNull())
         relacionado->Clear();
 }
