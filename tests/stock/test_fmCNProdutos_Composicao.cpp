@@ -121,6 +121,7 @@ protected:
 TEST_P(ComposicaoDoProduto, OneNovoAddsComponentsUntilClosedWithTheNewLineDefaults)
 {
     if (IsSkipped()) return;
+    conn().Execute(u8("UPDATE Produtos SET PreçoDeCompra = 0.5 WHERE Código = 12"));
     const bool confirmado = abre(10, [](TComposicao &d) { return d.ExecuteInsert(u8("Produto"), 10, false); }, [](TComposicao *d) {
         EXPECT_EQ(d->windowTitle(), u8("Ingredientes (incluindo)"));
         EXPECT_FALSE(d->tsProdutoRelacionado->isVisible());
@@ -134,7 +135,8 @@ TEST_P(ComposicaoDoProduto, OneNovoAddsComponentsUntilClosedWithTheNewLineDefaul
         Teclado::Digita(u8("3"));
         Teclado::Pressiona(Qt::Key_Tab);
         EXPECT_EQ(d->lbPeso->text(), u8("1,050 KG"));
-        EXPECT_EQ(d->lbPrecoDeCusto->text(), u8("0,0000"));
+        EXPECT_EQ(d->lbPrecoDeCusto->text(), u8("0,5000"));
+        EXPECT_EQ(d->lbCusto->text(), u8("1,5000"));
         Teclado::Pressiona(Qt::Key_F12);
         EXPECT_EQ(boxes().texts(), QStringList{});
 
