@@ -40,6 +40,24 @@ TQuery *queryOf(TDataSet *dataSet) { return qobject_cast<TQuery *>(dataSet); }
 
 // =============================================================================================
 
+// The engine's handlers on its dataset, of types of their own so that the engine can tell
+// them from handlers somebody else put there.
+struct TRecordEngine::TPostErrorHook {
+    TRecordEngine *engine;
+    void operator()(TDataSet *s, const Exception &e, TDataAction &a) const { engine->postError(s, e, a); }
+};
+struct TRecordEngine::TBeforeDeleteHook {
+    TRecordEngine *engine;
+    void operator()(TDataSet *s) const { engine->beforeDelete(s); }
+};
+
+TRecordEngine::~TRecordEngine()
+{
+    if (!hooked_) return;
+    if (const auto *h = hooked_->OnPostError.target<TPostErrorHook>(); h && h->engine == this) hooked_->OnPostError = nullptr;
+    if (const auto *h = hooked_->BeforeDelete.target<TBeforeDeleteHook>(); h && h->engine == this) hooked_->BeforeDelete = nullptr;
+}
+
 TRecordEngine::TRecordEngine(TOkCancelDialog *form, bool bottomBar) : form_(form), bottomBar_(bottomBar)
 {
     dsDados = new TDataSource(form);
@@ -134,8 +152,9 @@ void TRecordEngine::Show()
         Funcoes::MyException(kNoDataSet);
     }
     if (FormTableName.isEmpty()) {
-        if (!d->OnPostError) d->OnPostError = [this](TDataSet *s, const Exception &e, TDataAction &a) { postError(s, e, a); };
-        if (!d->BeforeDelete) d->BeforeDelete = [this](TDataSet *s) { beforeDelete(s); };
+        if (!d->OnPostError) d->OnPostError = TPostErrorHook{this};
+        if (!d->BeforeDelete) d->BeforeDelete = TBeforeDeleteHook{this};
+        hooked_ = d;
         if (TQuery *q = queryOf(d)) {
             auto *t = qobject_cast<TTable *>(q);
             FormTableName = t ? t->TableName() : q->MainTable();

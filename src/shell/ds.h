@@ -13,6 +13,7 @@
 #include "core/db/DataSet.h"
 #include "shell/dl.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <functional>
 
@@ -40,6 +41,11 @@ QColor ColorOf(int number);
 class TRecordEngine {
 public:
     TRecordEngine(TOkCancelDialog *form, bool bottomBar);
+    // Takes back the handlers it put on a dataset the form does not own (a caller's query):
+    // left there, they would call into a destroyed form at the next post error or delete.
+    ~TRecordEngine();
+    TRecordEngine(const TRecordEngine &) = delete;
+    TRecordEngine &operator=(const TRecordEngine &) = delete;
 
     TDataSource *dsDados;
     quint8 Mode = ds::mdNone;
@@ -74,12 +80,15 @@ public:
 private:
     void loadIndexes();
     void findKeyFields();
+    struct TPostErrorHook;
+    struct TBeforeDeleteHook;
     void postError(TDataSet *dataSet, const Exception &e, TDataAction &action);
     bool keyConflict(const QString &fields);
     void beforeDelete(TDataSet *dataSet);
 
     TOkCancelDialog *form_;
     bool bottomBar_;
+    QPointer<TDataSet> hooked_;   // the dataset that holds this engine's handlers
 };
 
 class T_ds : public T_dl {

@@ -461,3 +461,33 @@ TEST_P(RecordDialog, SideButtonDialogRefusesAForbiddenDeletionAndSearchesByCode)
 }
 
 INSTANTIATE_ENGINES(RecordDialog);
+
+// A dialog on a query its caller keeps (a register's line query) hands back the handlers it
+// put there when it goes, so that the next dialog on that query puts its own; a handler the
+// caller put there first stays the caller's.
+TEST_P(RecordDialog, ACallersQueryKeepsNoHandlerOfADialogThatWent)
+{
+    TQuery linhas;
+    linhas.SetSQL(q("SELECT Código, Nome, Obs FROM Grupos ORDER BY Código"));
+    auto abreEFecha = [&] {
+        auto *outro = new DialogoGrupo;
+        outro->SetFormDataSet(&linhas);
+        runModal(outro, [&] { return outro->ExecuteView(q("Código"), 1); }, [&] {
+            EXPECT_TRUE(bool(linhas.OnPostError));
+            EXPECT_TRUE(bool(linhas.BeforeDelete));
+            outro->buCancelar->click();
+        });
+        delete outro;
+    };
+    abreEFecha();
+    EXPECT_FALSE(bool(linhas.OnPostError));
+    EXPECT_FALSE(bool(linhas.BeforeDelete));
+
+    int doChamador = 0;
+    linhas.OnPostError = [&](TDataSet *, const Exception &, TDataAction &) { ++doChamador; };
+    abreEFecha();
+    ASSERT_TRUE(bool(linhas.OnPostError));
+    TDataAction acao = daFail;
+    linhas.OnPostError(&linhas, Exception(q("x")), acao);
+    EXPECT_EQ(doChamador, 1);
+}
