@@ -68,6 +68,7 @@ protected:
         FuncoesInfo::FinalizaFuncoesInfo();
         FuncoesGrava::FinalizaFuncoesGrava();
         FuncoesGerais::Esvazia();
+        FuncoesGerais::PrecoDeCusto(0);   // the cost prices kept for the minute
     }
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
     static QString foco() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
