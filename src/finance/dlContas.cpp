@@ -704,7 +704,7 @@ void T_dlContas::Mudou(TField *Campo)
                                    QStringLiteral("Cheque_DVConta2")};
         for (int i = 0; i < destinos.size() && i < l.size(); ++i) d->FieldByName(destinos[i])->SetValue(l[i]);
         pcPaginas->setCurrentWidget(tsCheque);
-        FuncoesForm::MyFocusControl(edCheque_Banco->isEnabled() ? static_cast<QWidget *>(edCheque_Banco) : edCheque_Titular);
+        Foca(edCheque_Banco->isEnabled() ? static_cast<QWidget *>(edCheque_Banco) : edCheque_Titular);
     }
 }
 
@@ -782,6 +782,14 @@ void T_dlContas::Regras(TField *Campo)
     }
     if (eh({"Documento"}))
         CtrlAccess({edDocumento_Banco}, !d->FieldByName(QStringLiteral("Documento"))->IsNull(), limpa);
+}
+
+void T_dlContas::Foca(QWidget *Controle)
+{
+    // the page through the tabs, so that the tabs and the page shown agree
+    for (int i = 0; i < pcPaginas->count(); ++i)
+        if (pcPaginas->widget(i)->isAncestorOf(Controle)) pcPaginas->setCurrentIndex(i);
+    FuncoesForm::MyFocusControl(Controle);
 }
 
 bool T_dlContas::PodeBaixar() const
@@ -902,21 +910,21 @@ void T_dlContas::VerificaComum(TDataSet *d)
     FuncoesInfo::TInfoHistorico h;
     FuncoesInfo::GetInfoHistorico(d->FieldByName(u8("Histórico"))->AsString(), h);
     if (!h.Analitico) {
-        FuncoesForm::MyFocusControl(edHistorico);
+        Foca(edHistorico);
         Funcoes::MyExcept_Please(u8("informe um histórico analítico."));
     }
     if (h.Natureza != 1 && h.Natureza != -1) {
-        FuncoesForm::MyFocusControl(edHistorico);
+        Foca(edHistorico);
         Funcoes::MyExcept_Sorry(u8("natureza inválida."));
     }
     if (d->FieldByName(QStringLiteral("Cliente"))->IsNull() && d->FieldByName(QStringLiteral("Fornecedor"))->IsNull()) {
-        FuncoesForm::MyFocusControl(edHistorico);
+        Foca(edHistorico);
         Funcoes::MyExcept_Please(u8("informe o cliente ou o fornecedor desse lançamento."));
     }
     FuncoesInfo::TInfoFormaDePagamento fp;
     FuncoesInfo::GetInfoFormaDePagamento(qint16(d->FieldByName(QStringLiteral("FormaDePagamento"))->AsInteger()), fp);
     if (!fp.Ativo) {
-        FuncoesForm::MyFocusControl(edFormaDePagamento);
+        Foca(edFormaDePagamento);
         Funcoes::MyExcept_Please(u8("informe uma forma de pagamento ativa."));
     }
     const qint16 cc = qint16(d->FieldByName(QStringLiteral("ContaCorrente"))->AsInteger());
@@ -924,7 +932,7 @@ void T_dlContas::VerificaComum(TDataSet *d)
         FuncoesInfo::TInfoContaCorrente info;
         FuncoesInfo::GetInfoContaCorrente(cc, info);
         if (!info.Ativo) {
-            FuncoesForm::MyFocusControl(edContaCorrente);
+            Foca(edContaCorrente);
             Funcoes::MyExcept_Please(u8("informe uma conta corrente ativa."));
         }
     }

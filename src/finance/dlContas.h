@@ -89,6 +89,8 @@ protected:
     // definir", the right to settle for the nature and, while inserting with payment
     // authorisation on, the right to authorise.
     bool PodeBaixar() const;
+    // Shows the page of the control and focuses it.
+    void Foca(QWidget *Controle);
     // Puts the payee of the nature on top.
     void ArrumaFavorecidos();
     // The collecting agent of the row's customer; 0 without one.

@@ -344,12 +344,12 @@ void T_dlContas3::buOKClick()
     if (pagina == tsConta || pagina == tsEncargos) {
         if (especie == 2 || especie == 12) {
             pcPaginas->setCurrentWidget(tsCheque);
-            FuncoesForm::MyFocusControl(edCheque_Banco->isEnabled() ? static_cast<QWidget *>(edCheque_Banco) : edCheque_Titular);
+            Foca(edCheque_Banco->isEnabled() ? static_cast<QWidget *>(edCheque_Banco) : edCheque_Titular);
             return;
         }
         if (especie == 3) {
             pcPaginas->setCurrentWidget(tsCartao);
-            FuncoesForm::MyFocusControl(edCartao_Titular);
+            Foca(edCartao_Titular);
             return;
         }
     }
@@ -377,7 +377,7 @@ void T_dlContas3::tbParametrosBeforePost(TDataSet *d)
     for (adParcelas->First(); !adParcelas->Eof(); adParcelas->Next())
         soma += adParcelas->FieldByName(QStringLiteral("ValorDaConta"))->AsCurrency();
     if (adParcelas->IsEmpty() || soma != total) {
-        FuncoesForm::MyFocusControl(edValorDaConta);
+        Foca(edValorDaConta);
         Funcoes::MyExcept_Sorry(u8("o valor total das parcelas não coincide com o campo \"Valor total\"."));
     }
 

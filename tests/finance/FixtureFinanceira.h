@@ -12,10 +12,14 @@
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataSet.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
+#include "records/FuncoesBusca.h"
+#include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
 #include "shell/dmVendas.h"
@@ -28,8 +32,7 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        FuncoesInfo::FinalizaFuncoesInfo();
-        FuncoesGerais::Esvazia();
+        Esquece();
         sessao_ = Funcoes::InfoSessao();
         Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("10"), u8("MARIA"), 1);
         TDireitos::UserAccessHook = [](const QString &opcao, const QString &) {
@@ -63,11 +66,23 @@ protected:
         if (!IsSkipped()) {
             TDireitos::UserAccessHook = {};
             Funcoes::InfoSessao() = sessao_;
-            FuncoesInfo::FinalizaFuncoesInfo();
-            FuncoesGerais::Esvazia();
+            Esquece();
         }
         SchemaDatabaseTest::TearDown();
     }
+public:
+    // What the records layer keeps between calls: its statements are built for one engine.
+    static void Esquece()
+    {
+        FuncoesGrava::FinalizaFuncoesGrava();
+        FuncoesInfo::FinalizaFuncoesInfo();
+        FuncoesBusca::FinalizaFuncoesBusca();
+        FuncoesFinanceiras::FinalizaFuncoesFinanceiras();
+        FuncoesGerais::Esvazia();
+        Constantes::InitConstantes();
+    }
+
+protected:
     static QStringList &Negados()
     {
         static QStringList negados;

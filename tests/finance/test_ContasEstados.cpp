@@ -2,7 +2,7 @@
 // one; deleted and negotiated told apart by bit 128 alone), the operations' rights, and the
 // writer's rule for the paid amount of an account written without one.
 
-#include "SchemaDatabase.h"
+#include "FixtureFinanceira.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
 #include "finance/ContasEstados.h"
@@ -40,7 +40,7 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        FuncoesInfo::FinalizaFuncoesInfo();
+        FinanceiroDb::Esquece();
         for (const char *sql : {
                  "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza) VALUES ('1.01', 'VENDAS', '101', 1, 1)",
                  "INSERT INTO Clientes (Código, Nome) VALUES (7, 'ANA')",
@@ -57,6 +57,11 @@ protected:
                  "(6, 10001, -1, 128, 10, '2026-03-11 00:00:00.000')",
              })
             conn().Execute(u8(sql));
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) FinanceiroDb::Esquece();
+        SchemaDatabaseTest::TearDown();
     }
     QList<int> codigos(const QString &condicao)
     {

@@ -66,12 +66,12 @@ protected:
     {
         conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Histórico, Fornecedor, Cliente, Memorando, "
                           "DataDeEmissão, Status) VALUES (:L, 1, :H, :F, :C, 'MARÇO', '2030-03-01 00:00:00.000', 256)"),
-                       {10000 + codigo, natureza < 0 ? u8("2.01") : u8("1.01"), natureza < 0 ? QVariant(5) : QVariant(),
+                       {90000 + codigo, natureza < 0 ? u8("2.01") : u8("1.01"), natureza < 0 ? QVariant(5) : QVariant(),
                         natureza > 0 ? QVariant(7) : QVariant()});
         conn().Execute(u8("INSERT INTO Contas (Código, Conexão, Lançamento, Natureza, DataDeVencimento, FormaDePagamento, "
                           "ValorDaConta, ValorPago, DataDePagamento, ContaCorrente) VALUES (:C, :S, :L, :N, "
                           "'2030-03-10 00:00:00.000', 1, 100, :V, :P, :CC)"),
-                       {codigo, Funcoes::InfoSessao().Sessao, 10000 + codigo, natureza, pago ? QVariant(100) : QVariant(),
+                       {codigo, Funcoes::InfoSessao().Sessao, 90000 + codigo, natureza, pago ? QVariant(100) : QVariant(),
                         pago ? QVariant(u8("2030-03-10 00:00:00.000")) : QVariant(), pago ? QVariant(1) : QVariant()});
     }
     TField *campo(T_dlContas *w, const QString &nome) { return w->tbParametros->FieldByName(nome); }

@@ -171,6 +171,7 @@ TEST_P(ParcelasDb, SameCompetenceWritesOneLaunchOtherwiseOneAMonth)
 // A cheque number given for the split numbers the instalments' cheques one after another.
 TEST_P(ParcelasDb, ChequeNumbersFollowEachOther)
 {
+    conn().Execute(u8("INSERT INTO Bancos (Código, Descrição) VALUES (341, 'BANCO TRES')"));
     caixas().answer(Funcoes::IDYES);
     parcela([&](T_dlContas3 *w) {
         preenche(w, "2.01", "300", "3", "2");
@@ -191,6 +192,7 @@ TEST_P(ParcelasDb, ChequeNumbersFollowEachOther)
         ASSERT_EQ(w->pcPaginas->currentWidget(), w->tsVisualizar);
         ok(w);
     });
+    EXPECT_EQ(caixas().texts(), QStringList{u8("Você realmente deseja realizar este parcelamento?")});
     const TSqlRows r = conn().Select(u8("SELECT H.Número, H.DVNúmero, H.Banco FROM Contas_CH H "
                                         "INNER JOIN Contas C ON C.Código = H.Conta ORDER BY C.Parcela"));
     ASSERT_EQ(r.rows.size(), 3);
@@ -239,12 +241,10 @@ TEST_P(ParcelasDb, ASumThatMissesTheTotalIsRefused)
         EXPECT_EQ(linhas(w), QStringLiteral("1/2 50.00 31/01, 2/2 60.00 02/03"));
         ok(w);
         EXPECT_TRUE(w->isVisible());
-        // mended back, the split is saved
-        g->setFocus();
-        g->setCurrentIndex(g->model()->index(1, visivel));
-        Teclado::Pressiona(Qt::Key_F2);
-        Teclado::Digita(QStringLiteral("50"));
-        Teclado::Pressiona(Qt::Key_Return);
+        // the total is where the operator mends it; the next OK splits it again
+        EXPECT_EQ(w->pcPaginas->currentWidget(), w->tsConta);
+        ok(w);
+        EXPECT_EQ(linhas(w), QStringLiteral("1/2 50.00 31/01, 2/2 50.00 02/03"));
         ok(w);
     });
     EXPECT_EQ(caixas().texts(), (QStringList{u8("Você realmente deseja realizar este parcelamento?"), recusa,
