@@ -665,6 +665,14 @@ void T_dlContas::Mudou(TField *Campo)
         } else if (nome != QStringLiteral("Natureza") && Campo->IsNull()) {
             d->FieldByName(nome + QStringLiteral("_Nome"))->Clear();
         }
+        // a payee preset by the opener comes without its name
+        if (nome != QStringLiteral("Natureza") && !Campo->IsNull()
+            && d->FieldByName(nome + QStringLiteral("_Nome"))->IsNull()) {
+            FuncoesInfo::TInfoFavorecido f;
+            if (nome == QStringLiteral("Cliente")) FuncoesInfo::GetInfoCliente(Campo->AsString(), f);
+            else FuncoesInfo::GetInfoFornecedor(Campo->AsString(), f);
+            if (!f.Nome.isEmpty()) d->FieldByName(nome + QStringLiteral("_Nome"))->SetAsString(f.Nome);
+        }
         const qint16 natureza = qint16(d->FieldByName(QStringLiteral("Natureza"))->AsInteger());
         const QString cliente = d->FieldByName(QStringLiteral("Cliente"))->AsString();
         const QString fornecedor = d->FieldByName(QStringLiteral("Fornecedor"))->AsString();

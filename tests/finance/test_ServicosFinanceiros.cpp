@@ -42,6 +42,8 @@ TEST_P(ServicosDb, TheAccountDialogOpensThroughTheServices)
         },
         [&](T_dlContas *w) {
             EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("Natureza"))->AsInteger(), -1);
+            EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("Fornecedor_Nome"))->AsString(),
+                      QStringLiteral("BEBIDAS SA"));
             digitaData(w, "edDataDeEmissao", QStringLiteral("02/03/2030"));
             digitaData(w, "edDataDeVencimento", QStringLiteral("10/03/2030"));
             digita(w, "edValorDaConta", QStringLiteral("40"));
