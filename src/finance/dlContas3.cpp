@@ -214,6 +214,34 @@ void T_dlContas3::FormShow()
     paginaAnterior_ = pcPaginas->currentIndex();
 }
 
+// The dates start at this moment and the bank account at the one set for the nature; the other
+// defaults are the account dialog's.
+void T_dlContas3::ControlEnter(QWidget *Sender)
+{
+    TDataSet *d = tbParametros;
+    auto *ed = qobject_cast<TDBEdit *>(Sender);
+    if (d->isEditing() && ed && ed->Field() && ed->Field()->IsNull()) {
+        if (Sender == edDataDeEmissao || Sender == edDataDeVencimento) {
+            ed->Field()->SetAsDateTime(TDateTime::now());
+            ed->selectAll();
+            return;
+        }
+        if (Sender == edContaCorrente) {
+            const int natureza = d->FieldByName(QStringLiteral("Natureza"))->AsInteger();
+            const int conta = natureza == 0 ? 0
+                                            : Funcoes::ReadSystemConfig(0, natureza < 0 ? QStringLiteral("Despesas")
+                                                                                        : QStringLiteral("Receitas"),
+                                                                        QStringLiteral("ContaCorrente"), 0);
+            if (conta > 0) {
+                ed->Field()->SetAsInteger(conta);
+                ed->selectAll();
+            }
+            return;
+        }
+    }
+    T_dlContas::ControlEnter(Sender);
+}
+
 void T_dlContas3::tbParametrosNewRecord(TDataSet *d)
 {
     T_dlContas::tbParametrosNewRecord(d);

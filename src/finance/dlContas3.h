@@ -46,6 +46,7 @@ public:
 
 protected:
     void FormShow() override;
+    void ControlEnter(QWidget *Sender) override;
     void tbParametrosNewRecord(TDataSet *DataSet) override;
     void tbParametrosBeforePost(TDataSet *DataSet) override;
     void tbParametrosAfterPost(TDataSet *DataSet) override;
