@@ -9,6 +9,8 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "finance/GanchosDeCobranca.h"
 #include "finance/dlContas.h"
+#include "cash/RLCheque.h"
+#include "shell/relatorios/R_.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -345,6 +347,39 @@ TEST_P(ContasDb, AReceivableBilledBySlipOffersItsSlip)
         cancela(w);
     });
     EXPECT_EQ(caixas().texts(), QStringList{u8("Desculpe, ") + GanchosDeCobranca::Indisponivel()});
+}
+
+// A payable paid by cheque carries the cheque's data from the bank account and offers to print
+// the cheque once it is saved.
+TEST_P(ContasDb, AChequePayableOffersItsCheque)
+{
+    conn().Execute(u8("INSERT INTO Bancos (Código, Descrição) VALUES (341, 'BANCO TRES')"));
+    conn().Execute(u8("UPDATE ContasCorrentes SET Banco = 341, Agência = 1234, Conta = 56789, DVConta = '1' WHERE Código = 1"));
+    const auto mostra = RLCheque::Mostra;
+    const auto auditar = R_::AuditarRelatorios;
+    QStringList impressos;
+    RLCheque::Mostra = [&](T_R_ &) { impressos << QStringLiteral("cheque"); };
+    R_::AuditarRelatorios = [] { return false; };
+    caixas().answer(Funcoes::IDYES);
+    insere([&](T_dlContas *w) {
+        preenche(w, "2.01", "", "5", "250", "2");
+        digita(w, "edContaCorrente", QStringLiteral("1"));
+        // the bank account's data go into the cheque, whose page comes forward
+        ASSERT_EQ(w->pcPaginas->currentWidget(), w->tsCheque);
+        EXPECT_EQ(campo(w, QStringLiteral("Cheque_Banco"))->AsInteger(), 341);
+        EXPECT_EQ(campo(w, QStringLiteral("Cheque_Conta2"))->AsInteger(), 56789);
+        digita(w, "edCheque_Serie", QStringLiteral("A"));
+        digita(w, "edCheque_Numero", QStringLiteral("4567"));
+        digita(w, "edCheque_DVNumero", QStringLiteral("8"));
+        digita(w, "edCheque_Titular", QStringLiteral("BAR DO PORTO"));
+        digita(w, "edCheque_Favorecido", QStringLiteral("BEBIDAS SA"));
+        ok(w);
+    });
+    RLCheque::Mostra = mostra;
+    R_::AuditarRelatorios = auditar;
+    EXPECT_EQ(caixas().texts(), QStringList{u8("Você deseja imprimir o cheque agora?")});
+    EXPECT_EQ(impressos.size(), 1);
+    EXPECT_EQ(Funcoes::VarAsInteger(valor(u8("SELECT Número FROM Contas_CH WHERE Conta = :C"), {ultima_})), 4567);
 }
 
 INSTANTIATE_ENGINES(ContasDb);
