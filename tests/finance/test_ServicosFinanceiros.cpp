@@ -2,6 +2,7 @@
 // an account through them, and the dialog classes registered by name.
 
 #include "FixtureFinanceira.h"
+#include "core/db/DataBaseTransacoes.h"
 #include "finance/ServicosFinanceiros.h"
 #include "finance/dlContas.h"
 #include "shell/Financas.h"
@@ -56,15 +57,21 @@ TEST_P(ServicosDb, TheAccountDialogOpensThroughTheServices)
                                             "L.Código = C.Lançamento WHERE C.Código = :C"), {nova})),
               QStringLiteral("5"));
 
-    // read-only, under the caller's caption
+    // read-only, under the caller's caption; its OK confirms (an authorisation is given so)
+    bool vista = false;
     JanelaModal::Com<T_dlContas>(
-        [&] { Financas::Servicos().VisualizaConta(nova, u8("Autorização de pagamento"), QColor(Qt::darkGreen)); },
+        [&] { vista = Financas::Servicos().VisualizaConta(nova, u8("Autorização de pagamento"), QColor(Qt::darkGreen)); },
         [&](T_dlContas *w) {
             EXPECT_TRUE(w->windowTitle().startsWith(u8("Autorização de pagamento"))) << w->windowTitle().toStdString();
             EXPECT_FALSE(w->tbParametros->isEditing());
             EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("ValorDaConta"))->AsFloat(), 40);
-            QTest::mouseClick(w->buCancelar, Qt::LeftButton);
+            digita(w, "edValorDaConta", QStringLiteral("99"));   // refused: nothing is edited here
+            EXPECT_FALSE(w->tbParametros->isEditing());
+            EXPECT_EQ(w->tbParametros->FieldByName(QStringLiteral("ValorDaConta"))->AsFloat(), 40);
+            QTest::mouseClick(w->buOK, Qt::LeftButton);
         });
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(DataBase::TransactionDepth(), 0);
 
     // edited: true when confirmed
     bool editada = false;
