@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace ContasEstados;
+namespace CE = ContasEstados;
 
 TEST(ContasEstados, RightsOfTheOperations)
 {
@@ -20,17 +20,17 @@ TEST(ContasEstados, RightsOfTheOperations)
         int operacao, natureza;
         const char *direito, *nome;
     } casos[] = {
-        {opBaixar, 1, "opParcRBai_001", "Baixar"},
-        {opCancelarBaixa, -1, "opParcDCBa", "Cancelar Baixa"},
-        {opValorDaConta, -1, "opParcDVlc", "Valor da conta"},
-        {opAutorizar, -1, "opParcDAtX", "Autorizar"},
-        {opBaixarParcialmente, 1, "", "Baixar Parcialmente"},   // enabled by the settlement's right
-        {opVisualizar, 1, "", "Visualizar"},
+        {CE::opBaixar, 1, "opParcRBai_001", "Baixar"},
+        {CE::opCancelarBaixa, -1, "opParcDCBa", "Cancelar Baixa"},
+        {CE::opValorDaConta, -1, "opParcDVlc", "Valor da conta"},
+        {CE::opAutorizar, -1, "opParcDAtX", "Autorizar"},
+        {CE::opBaixarParcialmente, 1, "", "Baixar Parcialmente"},   // enabled by the settlement's right
+        {CE::opVisualizar, 1, "", "Visualizar"},
         {15, 1, "", ""},
     };
     for (const auto &c : casos) {
-        EXPECT_EQ(Direito(c.operacao, c.natureza), QString::fromLatin1(c.direito)) << c.operacao;
-        EXPECT_EQ(NomeDaOperacao(c.operacao), u8(c.nome)) << c.operacao;
+        EXPECT_EQ(CE::Direito(c.operacao, c.natureza), QString::fromLatin1(c.direito)) << c.operacao;
+        EXPECT_EQ(CE::NomeDaOperacao(c.operacao), u8(c.nome)) << c.operacao;
     }
 }
 
@@ -80,12 +80,12 @@ TEST_P(ContasEstadosDb, EachAccountIsInExactlyOneState)
         QString condicao;
         QList<int> contas;
     } casos[] = {
-        {"open", EmAberto(), {1}},
-        {"settled", Efetivadas(), {2, 6}},   // bit 128 means nothing while the account is live
-        {"negotiated", Negociadas(), {3}},
-        {"deleted", Excluidas(), {4, 5}},
-        {"live", Vivas(), {1, 2, 6}},
-        {"live or negotiated", Vivas(true), {1, 2, 3, 6}},
+        {"open", CE::EmAberto(), {1}},
+        {"settled", CE::Efetivadas(), {2, 6}},   // bit 128 means nothing while the account is live
+        {"negotiated", CE::Negociadas(), {3}},
+        {"deleted", CE::Excluidas(), {4, 5}},
+        {"live", CE::Vivas(), {1, 2, 6}},
+        {"live or negotiated", CE::Vivas(true), {1, 2, 3, 6}},
     };
     QList<int> todas;
     for (const auto &c : casos) {
