@@ -1,19 +1,34 @@
 #include "finance/ServicosFinanceiros.h"
 
+#include "finance/dlContas.h"
+#include "finance/dlContas3.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
 
 bool TServicosFinanceiros::InsereConta(const QStringList &Campos, const QVariantList &Valores, qint32 &Conta)
 {
-    return Financas::TServicos::InsereConta(Campos, Valores, Conta);
+    T_dlContas dialogo;
+    QVariant valores;
+    if (Valores.size() == 1) valores = Valores.first();
+    else if (!Valores.isEmpty()) valores = Valores;
+    const bool ok = dialogo.ExecuteInsert(Campos.join(u';'), valores, true);
+    if (ok) Conta = dialogo.Conta;
+    return ok;
 }
 
-bool TServicosFinanceiros::EditaConta(qint32 Conta) { return Financas::TServicos::EditaConta(Conta); }
+bool TServicosFinanceiros::EditaConta(qint32 Conta)
+{
+    T_dlContas dialogo;
+    return dialogo.ExecuteEdit(QStringLiteral("Conta"), Conta);
+}
 
 bool TServicosFinanceiros::VisualizaConta(qint32 Conta, const QString &Titulo, const QColor &Cor)
 {
-    return Financas::TServicos::VisualizaConta(Conta, Titulo, Cor);
+    T_dlContas dialogo;
+    // the record dialog's colour number: blue, green and red bytes
+    const int cor = Cor.isValid() ? (Cor.blue() << 16) | (Cor.green() << 8) | Cor.red() : 0;
+    return dialogo.ExecuteView(QStringLiteral("Conta"), Conta, Titulo, cor);
 }
 
 bool TServicosFinanceiros::BaixaContas(int Operacao, const QList<qint32> &Contas)
@@ -24,6 +39,8 @@ bool TServicosFinanceiros::BaixaContas(int Operacao, const QList<qint32> &Contas
 void Instala()
 {
     Financas::InstalaServicos(std::make_unique<TServicosFinanceiros>());
+    dlContas::Registra();
+    dlContas3::Registra();
 }
 
 } // namespace ServicosFinanceiros

@@ -1,0 +1,26 @@
+#pragma once
+// The bank-slip functions finance needs from the collections subsystem, which lives above it:
+// a small set of hooks the program fills at start (src/app). While a hook is empty, calling it
+// says in Portuguese that bank slips are not available in this installation and does nothing.
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <functional>
+
+namespace GanchosDeCobranca {
+
+// The bank's check digit of a value (a number or a text of digits): one character. With
+// Estrito an unknown bank fails; without it the caller's text comes back unchanged.
+inline std::function<QString(const QVariant &Valor, qint16 Banco, bool Estrito, const QString &Padrao)> DVBanco;
+// The slip issue dialog for the accounts given, through the collecting agent.
+inline std::function<void(qint32 Agente, const QList<qint32> &Contas)> ImprimeBoletos3;
+
+// The calls the finance windows make: the hook, or the apology when it is empty.
+QString DVBanco_(const QVariant &Valor, qint16 Banco, bool Estrito, const QString &Padrao = {});
+void ImprimeBoletos3_(qint32 Agente, const QList<qint32> &Contas);
+
+// "Desculpe, a emissão de boletos não está disponível nesta instalação."
+QString Indisponivel();
+
+} // namespace GanchosDeCobranca
