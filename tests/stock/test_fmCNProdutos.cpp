@@ -23,6 +23,7 @@
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
+#include "shell/Janelas.h"
 #include "shell/dmVendas.h"
 #include "shell/fmCNZExclusao.h"
 #include "shell/fmDLLookup.h"
@@ -31,6 +32,7 @@
 #include "stock/fmCNProdutos_Fornecedores.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -762,6 +764,26 @@ TEST_P(CadastroDeProdutos, TheLineButtonsFollowTheTypeAndTheState)
         EXPECT_EQ(e.message(), u"Perdão, a lista de produtos não pode ser editada no momento."_s);
     }
     form->buCancelar->click();
+}
+
+// The product listing and the stock statement are offered once their windows exist.
+TEST_P(CadastroDeProdutos, TheListingAndStatementLinksShowOnceTheirWindowsExist)
+{
+    abre();
+    EXPECT_FALSE(form->acEsteProduto->isVisible());
+    EXPECT_FALSE(form->acVariosProdutos->isVisible());
+    EXPECT_FALSE(form->acExtrato->isVisible());
+    delete form;
+    for (const QString &classe : {u"T_fmDIProdutos"_s, u"T_fmDIExtrato"_s})
+        Janelas::Registra(classe, [](QWidget *parent) { return new QDialog(parent); });
+    const auto remove = qScopeGuard([] {
+        Janelas::Remove(u"T_fmDIProdutos"_s);
+        Janelas::Remove(u"T_fmDIExtrato"_s);
+    });
+    abre();
+    EXPECT_TRUE(form->acEsteProduto->isVisible());
+    EXPECT_TRUE(form->acVariosProdutos->isVisible());
+    EXPECT_TRUE(form->acExtrato->isVisible());
 }
 
 INSTANTIATE_ENGINES(CadastroDeProdutos);
