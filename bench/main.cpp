@@ -163,6 +163,10 @@ public:
              "BM_RelatorioAgendaDeProducaoSelectPuro/engine:3", false, 3, false},
             {"T5 agenda de produção de 300 encomendas / SELECT puro", "PostgreSQL",
              "BM_RelatorioAgendaDeProducao/engine:4", "BM_RelatorioAgendaDeProducaoSelectPuro/engine:4", false, 3, false},
+            {"P1 ativação do cadastro de produtos e sugestão / COUNT puro", "SQLite",
+             "BM_ProdutosAtivacaoESugestao/engine:3", "BM_ProdutosContagemSimples/engine:3", false, 300, true},
+            {"P1 ativação do cadastro de produtos e sugestão / COUNT puro", "PostgreSQL",
+             "BM_ProdutosAtivacaoESugestao/engine:4", "BM_ProdutosContagemSimples/engine:4", false, 300, true},
             // measured against its yardstick by the benchmark itself: no reference
             {"S3 partida do programa / diálogo puro", "SQLite", "BM_ProgramStartVsBareDialog", "", false, 1.2, false,
              "ratio"},

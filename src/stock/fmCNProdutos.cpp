@@ -208,6 +208,7 @@ T_fmCNProdutos::~T_fmCNProdutos()
         d->AfterDelete = {};
         d->OnCalcFields = {};
     }
+    qeDados->OnPostError = {};
 }
 
 qint32 T_fmCNProdutos::CodigoCarregado() const
@@ -1050,6 +1051,13 @@ void T_fmCNProdutos::FormShow()
         qeDados->BeforeDelete = [this, anterior](TDataSet *d) {
             preparaExclusao(d);
             if (anterior) anterior(d);
+        };
+        // A refused row ends the save's transaction before the record dialog looks into why
+        // (a failed statement leaves a PostgreSQL transaction unable to read).
+        auto erro = qeDados->OnPostError;
+        qeDados->OnPostError = [this, erro](TDataSet *d, const Exception &e, TDataAction &acao) {
+            transacao_.reset();
+            if (erro) erro(d, e, acao);
         };
     }
     const bool acoes = Janelas::Registrada(u"T_fmDIProdutos"_s);

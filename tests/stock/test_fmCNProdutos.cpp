@@ -23,6 +23,7 @@
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
+#include "shell/Janelas.h"
 #include "shell/dmVendas.h"
 #include "shell/fmCNZExclusao.h"
 #include "shell/fmDLLookup.h"
@@ -31,6 +32,7 @@
 #include "stock/fmCNProdutos_Fornecedores.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -68,10 +70,10 @@ protected:
                  "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'GERAL')",
                  "INSERT INTO Setores (Código, Descrição) VALUES (1, 'COZINHA')",
                  "INSERT INTO Setores (Código, Descrição) VALUES (2, 'BAR')",
-                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, PercentualDeLucro) "
-                 "VALUES (10, 'CAFÉ', 'P', 1, 'UN', 'UN', 9.99, 25)",
-                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, PercentualDeLucro) "
-                 "VALUES (11, 'BRINDE', 'P', 1, 'UN', 'UN', 0, 25)",
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, PercentualDeLucro, "
+                 "Peso) VALUES (10, 'CAFÉ', 'P', 1, 'UN', 'UN', 9.99, 25, 0.2)",
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, PercentualDeLucro, "
+                 "Peso) VALUES (11, 'BRINDE', 'P', 1, 'UN', 'UN', 0, 25, 0.1)",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Peso) "
                  "VALUES (20, 'LAVAGEM', 'S', 1, 'UN', 'UN', 3, 0.1)",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Comissionado, Status, "
@@ -131,6 +133,24 @@ protected:
         if (texto.isEmpty()) Teclado::Pressiona(Qt::Key_Delete);
         else Teclado::Digita(texto);
         Teclado::Pressiona(Qt::Key_Tab);
+    }
+    // Back to the first page, the window active again as the operator leaves it.
+    void paginaGeral()
+    {
+        form->pcCampos->setCurrentWidget(form->tsCampos);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        foca(u"edDescricao"_s);
+    }
+    // A list item chosen by its first letter, as a new search of the list.
+    void escolhe(const QString &nome, const QString &letra)
+    {
+        QTest::qWait(QApplication::keyboardInputInterval() + 20);
+        foca(nome);
+        // Home goes to the first item; a letter then goes to the next item it begins.
+        Teclado::Pressiona(Qt::Key_Home);
+        auto *lista = static_cast<QComboBox *>(controle(nome));
+        if (!lista->currentText().startsWith(letra)) Teclado::Digita(letra);
     }
     void marca(const QString &nome)
     {
@@ -210,8 +230,7 @@ TEST_P(CadastroDeProdutos, TheTypeTheUnitsAndTheSaleFlagRuleTheFields)
     digita(u"cbUNA"_s, u"CX"_s);
     digita(u"edUNAFator"_s, u"12"_s);
     EXPECT_TRUE(form->cbUNE->isEnabled()) << "another factor lets the stock unit differ";
-    foca(u"cbTipo"_s);
-    Teclado::Digita(u"I"_s);
+    escolhe(u"cbTipo"_s, u"I"_s);
     EXPECT_EQ(campo("Tipo")->AsString(), u"I"_s);
     EXPECT_EQ(campo("UNA")->AsString(), u"UN"_s);
     EXPECT_EQ(campo("UNAFator")->AsFloat(), 1.0);
@@ -219,10 +238,9 @@ TEST_P(CadastroDeProdutos, TheTypeTheUnitsAndTheSaleFlagRuleTheFields)
     EXPECT_FALSE(form->cbUNE->isEnabled());
 
     // Back to P; the factor set back to 1 copies the acquisition unit into the stock unit.
-    foca(u"cbTipo"_s);
-    Teclado::Digita(u"P"_s);
-    digita(u"cbUNA"_s, u"CX"_s);
+    escolhe(u"cbTipo"_s, u"P"_s);
     digita(u"edUNAFator"_s, u"6"_s);
+    digita(u"cbUNA"_s, u"CX"_s);
     EXPECT_EQ(campo("UNE")->AsString(), u"UN"_s);
     digita(u"edUNAFator"_s, u"1"_s);
     EXPECT_EQ(campo("UNE")->AsString(), u"CX"_s);
@@ -233,18 +251,16 @@ TEST_P(CadastroDeProdutos, TheTypeTheUnitsAndTheSaleFlagRuleTheFields)
     form->pcCampos->setCurrentWidget(form->tsVendas);
     digita(u"edValidade"_s, u"5"_s);
     digita(u"edValorCalorico"_s, u"120"_s);
-    form->pcCampos->setCurrentWidget(form->tsCampos);
+    paginaGeral();
     EXPECT_TRUE(campo("Peso")->Required);
-    foca(u"cbTipo"_s);
-    Teclado::Digita(u"S"_s);
+    escolhe(u"cbTipo"_s, u"S"_s);
     for (const char *nome : {"Validade", "ValorCalórico", "Peso"}) EXPECT_TRUE(campo(nome)->IsNull()) << nome;
     EXPECT_FALSE(campo("Peso")->Required);
     EXPECT_FALSE(form->edPeso->isEnabled());
     EXPECT_FALSE(form->edValidade->isEnabled());
 
     // Not for sale: no prices, nothing to tick.
-    foca(u"cbTipo"_s);
-    Teclado::Digita(u"P"_s);
+    escolhe(u"cbTipo"_s, u"P"_s);
     digita(u"edPrecoDeVenda"_s, u"7,5"_s);
     EXPECT_EQ(campo("PreçoDeVenda")->AsCurrency(), Currency::fromDouble(7.5));
     marca(u"chDisponivel"_s);
@@ -289,8 +305,7 @@ TEST_P(CadastroDeProdutos, AnEmptyPriceEditIsOfferedTheIdealPrice)
     EXPECT_TRUE(campo("PreçoDeVenda")->IsNull());
     form->buCancelar->click();
     atalho(form->acNovo);
-    foca(u"cbTipo"_s);
-    Teclado::Digita(u"C"_s);
+    escolhe(u"cbTipo"_s, u"C"_s);
     digita(u"edLucroPercentual"_s, u"25"_s);
     foca(u"edPrecoDeVenda"_s);
     EXPECT_TRUE(campo("PreçoDeVenda")->IsNull());
@@ -330,6 +345,7 @@ TEST_P(CadastroDeProdutos, ANewProductIsOfferedTheCodeAfterTheNewestFreeOne)
         conn().Execute(u"INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, DataDaInclusão) "
                        "VALUES (:C, :D, 'P', 1, 'UN', 'UN', :I)"_s,
                        {codigo, u"P"_s + QString::number(codigo), QString::fromUtf8(data)});
+    conn().Execute(u"UPDATE Produtos SET DataDaInclusão = '2020-01-01 00:00:00' WHERE Código < 500"_s);
     abre();
     atalho(form->acNovo);
     EXPECT_EQ(campo("Código")->AsInteger(), 503);
@@ -352,8 +368,7 @@ TEST_P(CadastroDeProdutos, ANewProductIsOfferedTheCodeAfterTheNewestFreeOne)
     digita(u"edCodigo"_s, u"12"_s);
     EXPECT_EQ(campo("Código")->AsInteger(), 12);
     digita(u"edDescricao"_s, u"CHÁ"_s);
-    foca(u"cbCategoria"_s);
-    Teclado::Digita(u"G"_s);
+    escolhe(u"cbCategoria"_s, u"G"_s);
     digita(u"edPeso"_s, u"0,1"_s);
     digita(u"edPrecoDeVenda"_s, u"4"_s);
     boxes().clear();
@@ -384,8 +399,7 @@ TEST_P(CadastroDeProdutos, ANewProductsDistributionRowsAreWrittenWithItOrNotAtAl
 
     atalho(form->acNovo);
     digita(u"edDescricao"_s, u"CHÁ"_s);
-    foca(u"cbCategoria"_s);
-    Teclado::Digita(u"G"_s);
+    escolhe(u"cbCategoria"_s, u"G"_s);
     digita(u"edPeso"_s, u"0,1"_s);
     digita(u"edPrecoDeVenda"_s, u"4"_s);
     // The bar's room of the second branch is served by the bar.
@@ -398,11 +412,18 @@ TEST_P(CadastroDeProdutos, ANewProductsDistributionRowsAreWrittenWithItOrNotAtAl
     form->grAmbientes->setCurrentIndex(form->grAmbientes->Model()->index(linha, coluna));
     Teclado::Pressiona(Qt::Key_F2);
     Teclado::Digita(u"2"_s);
-    Teclado::Pressiona(Qt::Key_Return);
+    Teclado::Pressiona(Qt::Key_Tab);
     EXPECT_EQ(form->grAmbientes->Model()->data(form->grAmbientes->Model()->index(linha, coluna), Qt::DisplayRole),
               u"BAR"_s);
+    // Back on the first page (a grid keeps its keys), OK.
+    form->pcCampos->setCurrentWidget(form->tsCampos);
+    foca(u"edDescricao"_s);
     ok();
-    ASSERT_EQ(form->qeDados->State(), dsBrowse) << boxes().texts().join(u'|').toStdString();
+    EXPECT_TRUE(boxes().shown().isEmpty()) << boxes().texts().join(u'|').toStdString();
+    ASSERT_EQ(valor(u"SELECT Descrição FROM Produtos WHERE Código = :P"_s, {codigo}).toString(), u"CHA"_s);
+    EXPECT_EQ(form->qeDados->State(), dsInsert) << "the next new product";
+    EXPECT_EQ(form->dsAmbientes->DataSet()->RecordCount(), 4);
+    form->buCancelar->click();
     const auto linhas =
         conn().Select(u"SELECT Unidade, Ambiente, Setor FROM Produtos_Ambientes WHERE Produto = :P ORDER BY Unidade, Ambiente"_s,
                       {codigo})
@@ -463,7 +484,7 @@ TEST_P(GravacaoDeProdutos, PendingSalesAreToldAndNoKeepsEditing)
     abre();
     busca(10);
     atalho(form->acEditar);
-    digita(u"edDescricao"_s, u"CAFÉ EXPRESSO"_s);
+    digita(u"edDescricao"_s, u"EXPRESSO"_s);
     digita(u"edPrecoDeVenda"_s, u"6"_s);
     boxes().answer(Funcoes::IDNO);
     ok();
@@ -475,7 +496,7 @@ TEST_P(GravacaoDeProdutos, PendingSalesAreToldAndNoKeepsEditing)
     boxes().answer(Funcoes::IDYES);
     ok();
     EXPECT_EQ(form->qeDados->State(), dsBrowse);
-    EXPECT_EQ(valor(u"SELECT Descrição FROM Produtos WHERE Código = 10"_s).toString(), u"CAFÉ EXPRESSO"_s);
+    EXPECT_EQ(valor(u"SELECT Descrição FROM Produtos WHERE Código = 10"_s).toString(), u"EXPRESSO"_s);
 }
 
 // A product made commissioned offers to commission its open sales; the option and day boxes
@@ -494,7 +515,7 @@ TEST_P(GravacaoDeProdutos, CommissioningOpenSalesAndTheOptionBitsGoWithTheSave)
     form->pcCampos->setCurrentWidget(form->tsVendas);
     marca(u"chD1"_s);
     marca(u"chD7"_s);
-    form->pcCampos->setCurrentWidget(form->tsCampos);
+    paginaGeral();
     boxes().answer({Funcoes::IDYES, Funcoes::IDYES});
     ok();
     ASSERT_EQ(boxes().texts(),
@@ -558,8 +579,7 @@ TEST_P(GravacaoDeProdutos, ServicesAreCountedInUnitsAndIngredientsAreNotForSale)
 
     busca(30);
     atalho(form->acEditar);
-    foca(u"cbTipo"_s);
-    Teclado::Digita(u"I"_s);
+    escolhe(u"cbTipo"_s, u"I"_s);
     ok();
     EXPECT_EQ(form->qeDados->State(), dsBrowse) << boxes().texts().join(u'|').toStdString();
     EXPECT_EQ(valor(u"SELECT Disponível FROM Produtos WHERE Código = 30"_s).toInt(), 0);
@@ -649,6 +669,9 @@ TEST_P(ExclusaoDeProdutos, AUsedProductMovesItsReferencesOrStays)
     EXPECT_EQ(linhas("Produtos_Ambientes", "Produto", 10), 4);
 
     boxes().clear();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    busca(10);
     EXPECT_TRUE(exclui(u"11"_s));
     EXPECT_EQ(boxes().shown().size(), 1) << boxes().texts().join(u'|').toStdString();
     EXPECT_EQ(linhas("Produtos", "Código", 10), 0);
@@ -682,10 +705,8 @@ TEST_P(CadastroDeProdutos, PlusInAProductFieldMakesOneProductThenAsksItsLines)
                 EXPECT_FALSE(f->pnTopo->isVisible());
                 EXPECT_EQ(f->qeDados->State(), dsInsert);
                 digita(u"edDescricao"_s, u"NOVO "_s + QString::fromUtf8(c.tipo));
-                foca(u"cbCategoria"_s);
-                Teclado::Digita(u"G"_s);
-                foca(u"cbTipo"_s);
-                Teclado::Digita(QString::fromUtf8(c.tipo));
+                escolhe(u"cbCategoria"_s, u"G"_s);
+                escolhe(u"cbTipo"_s, QString::fromUtf8(c.tipo));
                 digita(u"edPeso"_s, u"1"_s);
                 digita(u"edPrecoDeVenda"_s, u"10"_s);
                 QTimer linhas;
@@ -743,6 +764,26 @@ TEST_P(CadastroDeProdutos, TheLineButtonsFollowTheTypeAndTheState)
         EXPECT_EQ(e.message(), u"Perdão, a lista de produtos não pode ser editada no momento."_s);
     }
     form->buCancelar->click();
+}
+
+// The product listing and the stock statement are offered once their windows exist.
+TEST_P(CadastroDeProdutos, TheListingAndStatementLinksShowOnceTheirWindowsExist)
+{
+    abre();
+    EXPECT_FALSE(form->acEsteProduto->isVisible());
+    EXPECT_FALSE(form->acVariosProdutos->isVisible());
+    EXPECT_FALSE(form->acExtrato->isVisible());
+    delete form;
+    for (const QString &classe : {u"T_fmDIProdutos"_s, u"T_fmDIExtrato"_s})
+        Janelas::Registra(classe, [](QWidget *parent) { return new QDialog(parent); });
+    const auto remove = qScopeGuard([] {
+        Janelas::Remove(u"T_fmDIProdutos"_s);
+        Janelas::Remove(u"T_fmDIExtrato"_s);
+    });
+    abre();
+    EXPECT_TRUE(form->acEsteProduto->isVisible());
+    EXPECT_TRUE(form->acVariosProdutos->isVisible());
+    EXPECT_TRUE(form->acExtrato->isVisible());
 }
 
 INSTANTIATE_ENGINES(CadastroDeProdutos);
