@@ -1,5 +1,8 @@
 #include "finance/ServicosFinanceiros.h"
 
+#include "core/values/Funcoes.h"
+#include "finance/ContasEstados.h"
+#include "finance/fmDLEdicaoDeContas_BX.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
@@ -16,9 +19,14 @@ bool TServicosFinanceiros::VisualizaConta(qint32 Conta, const QString &Titulo, c
     return Financas::TServicos::VisualizaConta(Conta, Titulo, Cor);
 }
 
+// Operation 4 settles the accounts together, 5 pays part of one (the dispatcher hands one
+// account at a time).
 bool TServicosFinanceiros::BaixaContas(int Operacao, const QList<qint32> &Contas)
 {
-    return Financas::TServicos::BaixaContas(Operacao, Contas);
+    if (Operacao != ContasEstados::opBaixar && Operacao != ContasEstados::opBaixarParcialmente)
+        Funcoes::Nunca(QStringLiteral("Operação de baixa inválida."));
+    if (Contas.isEmpty()) return false;
+    return fmDLEdicaoDeContas_BX::Baixa(Operacao, Contas);
 }
 
 void Instala()
