@@ -55,13 +55,14 @@ QString listaDeCodigos(const QList<qint32> &Contas)
 }
 
 // The guard of every row this settlement rewrites: still open and as it was listed.
-// The value compared as money on both engines (a bare function result has no numeric affinity
-// in SQLite).
+// Both sides of the value's test as money, on both engines (a function's result has no numeric
+// affinity in SQLite, and PostgreSQL compares a bound amount only with its type named).
 QString guardaDaBaixa()
 {
     return QStringLiteral("(DataDePagamento IS NULL) AND (Natureza <> 0) AND (") +
            DataBase::SrvCast(DataBase::SrvIsNull(QStringLiteral("ValorDaConta"), QStringLiteral("0")), Funcoes::varCurrency) +
-           QStringLiteral(" = :ValorLido) AND (Status = :StatusLido)");
+           QStringLiteral(" = ") + DataBase::SrvCast(QStringLiteral(":ValorLido"), Funcoes::varCurrency) +
+           QStringLiteral(") AND (Status = :StatusLido)");
 }
 
 // The record of an account as the settlement writes it: what it keeps of the row read.

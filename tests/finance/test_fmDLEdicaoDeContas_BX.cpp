@@ -20,6 +20,7 @@
 #include "finance/fmDLEdicaoDeContas_BX.h"
 #include "finance/fmDLEdicaoDeContas_BX_EN.h"
 #include "records/FuncoesGerais.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesGravaContas.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
@@ -42,6 +43,8 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped()) return;
+        // The kept statements and answers belong to the previous test's database and engine.
+        FuncoesGrava::FinalizaFuncoesGrava();
         FuncoesInfo::FinalizaFuncoesInfo();
         FuncoesGerais::Esvazia();
         for (const char *sql : {
@@ -71,6 +74,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
+            FuncoesGrava::FinalizaFuncoesGrava();
             TDireitos::UserAccessHook = {};
             FuncoesInfo::FinalizaFuncoesInfo();
             FuncoesGerais::Esvazia();
@@ -324,6 +328,9 @@ TEST_P(Baixa, WithoutAPaymentDateTheAccountStaysOpenWithoutReceipt)
         digita(w, "edAcrescimos", u8("5,00"));
         digita(w, "edFormaDePagamento", u8("1"));
         digita(w, "edContaCorrente", u8("2"));
+        // Reaching the payment date proposes now; the operator clears it.
+        digita(w, "edDataDePagamento", QString());
+        EXPECT_TRUE(w->tbParametros->FieldByName(u8("DataDePagamento"))->IsNull());
         ok(w);
     });
     ASSERT_TRUE(confirmado) << boxes().texts().join(u8(" | ")).toStdString();
@@ -345,6 +352,9 @@ TEST_P(Baixa, ChargesByPercentageApplyToEveryListedAccount)
                                                           digita(en, "edAcrescimos", u8("2"));
                                                           ok(en);
                                                       });
+        // The list's window has the keys again once the charges' window is gone.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         EXPECT_EQ(w->lvContas->topLevelItem(0)->text(2), u8("2,00"));
         EXPECT_EQ(w->lvContas->topLevelItem(1)->text(2), u8("1,00"));
         EXPECT_EQ(w->tbParametros->FieldByName(u8("Acréscimos"))->AsCurrency(), Currency(3));

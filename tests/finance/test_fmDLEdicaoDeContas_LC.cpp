@@ -13,6 +13,7 @@
 #include "core/values/Utf8.h"
 #include "finance/fmDLEdicaoDeContas_LC.h"
 #include "records/FuncoesGerais.h"
+#include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
 
@@ -29,6 +30,8 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped()) return;
+        // The kept statements and answers belong to the previous test's database and engine.
+        FuncoesGrava::FinalizaFuncoesGrava();
         FuncoesInfo::FinalizaFuncoesInfo();
         FuncoesGerais::Esvazia();
         for (const char *sql : {
@@ -64,6 +67,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
+            FuncoesGrava::FinalizaFuncoesGrava();
             FuncoesInfo::FinalizaFuncoesInfo();
             FuncoesGerais::Esvazia();
         }
