@@ -381,6 +381,9 @@ T_fmDLEdicaoDeContas_BX::T_fmDLEdicaoDeContas_BX(QWidget *parent) : T_dt(parent)
         if (f->AsCurrency() > tbParametros->FieldByName(bxValor)->AsCurrency())
             FuncoesForm::FieldValidateError(f, QStringLiteral("O desconto não pode ser superior ao valor da conta."));
     };
+    tbParametros->FieldByName(bxPagamento)->OnValidate = [this](TField *f) {
+        if (!f->IsNull()) FuncoesBusca::ValidateDataLancamento(edDataDePagamento, f->AsDateTime());
+    };
     tbParametros->FieldByName(bxForma)->OnChange = [this](TField *) {
         regrasDaForma();
         proximoCheque();

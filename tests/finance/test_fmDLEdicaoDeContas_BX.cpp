@@ -18,6 +18,7 @@
 #include "core/values/Utf8.h"
 #include "finance/ServicosFinanceiros.h"
 #include "finance/fmDLEdicaoDeContas_BX.h"
+#include "finance/fmDLEdicaoDeContas_BX_ED.h"
 #include "finance/fmDLEdicaoDeContas_BX_EN.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
@@ -28,6 +29,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <cstdio>
 #include <QtWidgets/QTreeWidget>
@@ -365,6 +367,38 @@ TEST_P(Baixa, ChargesByPercentageApplyToEveryListedAccount)
     ASSERT_TRUE(confirmado) << boxes().texts().join(u8(" | ")).toStdString();
     EXPECT_EQ(moeda(a, "ValorPago"), Currency(102));
     EXPECT_EQ(moeda(b, "ValorPago"), Currency(51));
+}
+
+// F2 on a listed account opens it with its launch; the charges typed there count for this
+// settlement.
+TEST_P(Baixa, TheDetailOfOneAccountChangesItsCharges)
+{
+    ASSERT_TRUE(Pronto());
+    const qint32 a = conta(500, 1, "100"), b = conta(500, 1, "50");
+    const bool confirmado = baixa(4, {a, b}, [&](T_fmDLEdicaoDeContas_BX *w) {
+        w->lvContas->setFocus();
+        w->lvContas->setCurrentItem(w->lvContas->topLevelItem(1));
+        JanelaModal::Com<T_fmDLEdicaoDeContas_BX_ED>([&] { Teclado::Pressiona(Qt::Key_F2); },
+                                                      [](T_fmDLEdicaoDeContas_BX_ED *ed) {
+                                                          EXPECT_EQ(ed->windowTitle(), u8("Editar"));
+                                                          EXPECT_TRUE(ed->lbLancamento->text().contains(u8("JOSÉ DA SILVA")));
+                                                          EXPECT_FALSE(ed->edValorDaConta->isEnabled());
+                                                          digita(ed, "edAcrescimos", u8("7,00"));
+                                                          digita(ed, "edDescontos", u8("2,00"));
+                                                          EXPECT_EQ(ed->edValorTotal->text(), u8("55,00"));
+                                                          ok(ed);
+                                                      });
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_EQ(w->lvContas->topLevelItem(1)->text(4), u8("55,00"));
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("ValorTotal"))->AsCurrency(), Currency(155));
+        preenche(w);
+        ok(w);
+    });
+    ASSERT_TRUE(confirmado) << boxes().texts().join(u8(" | ")).toStdString();
+    EXPECT_EQ(moeda(a, "ValorPago"), Currency(100));
+    EXPECT_EQ(moeda(b, "ValorPago"), Currency(55));
+    EXPECT_EQ(moeda(b, "Acréscimos"), Currency(7));
 }
 
 // A payable paid by cheque from a bank account: bank data and the cheque after the highest one
