@@ -167,6 +167,10 @@ public:
              "BM_ProdutosAtivacaoESugestao/engine:3", "BM_ProdutosContagemSimples/engine:3", false, 300, true},
             {"P1 ativação do cadastro de produtos e sugestão / COUNT puro", "PostgreSQL",
              "BM_ProdutosAtivacaoESugestao/engine:4", "BM_ProdutosContagemSimples/engine:4", false, 300, true},
+            {"F1 abrir a baixa de 500 contas / SELECT puro", "SQLite", "BM_BaixaAbreQuinhentasContas/engine:3",
+             "BM_BaixaSelectPuro/engine:3", false, 3, false},
+            {"F1 abrir a baixa de 500 contas / SELECT puro", "PostgreSQL", "BM_BaixaAbreQuinhentasContas/engine:4",
+             "BM_BaixaSelectPuro/engine:4", false, 3, false},
             // measured against its yardstick by the benchmark itself: no reference
             {"S3 partida do programa / diálogo puro", "SQLite", "BM_ProgramStartVsBareDialog", "", false, 1.2, false,
              "ratio"},

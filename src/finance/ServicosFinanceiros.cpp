@@ -2,6 +2,9 @@
 
 #include "finance/dlContas.h"
 #include "finance/dlContas3.h"
+#include "core/values/Funcoes.h"
+#include "finance/ContasEstados.h"
+#include "finance/fmDLEdicaoDeContas_BX.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
@@ -31,9 +34,14 @@ bool TServicosFinanceiros::VisualizaConta(qint32 Conta, const QString &Titulo, c
     return dialogo.ExecuteView(QStringLiteral("Conta"), Conta, Titulo, cor);
 }
 
+// Operation 4 settles the accounts together, 5 pays part of one (the dispatcher hands one
+// account at a time).
 bool TServicosFinanceiros::BaixaContas(int Operacao, const QList<qint32> &Contas)
 {
-    return Financas::TServicos::BaixaContas(Operacao, Contas);
+    if (Operacao != ContasEstados::opBaixar && Operacao != ContasEstados::opBaixarParcialmente)
+        Funcoes::Nunca(QStringLiteral("Operação de baixa inválida."));
+    if (Contas.isEmpty()) return false;
+    return fmDLEdicaoDeContas_BX::Baixa(Operacao, Contas);
 }
 
 void Instala()

@@ -19,6 +19,7 @@ TConsultaGuardada g_contasCH(QStringLiteral("SELECT * FROM Contas_CH WHERE Conta
 TConsultaGuardada g_contasCC(QStringLiteral("SELECT * FROM Contas_CC WHERE Conta = :C"));
 TComandoGuardado g_insereConta;
 TComandoGuardado g_atualizaConta;
+TComandosGuardados g_atualizaContaGuardada;
 TComandoGuardado g_insereCH;
 TComandoGuardado g_insereCC;
 
@@ -148,6 +149,12 @@ void ApagaConta(qint32 Codigo)
 
 } // namespace
 
+EContaModificada::EContaModificada(qint32 Codigo)
+    : Exception(QStringLiteral("Desculpe, a conta %1 foi modificada por outra conexão.").arg(Funcoes::MultID(Codigo))),
+      Conta(Codigo)
+{
+}
+
 bool SequencedContas() { return Sequenced(QStringLiteral("Contas")); }
 
 qint32 NovaConta() { return SequencedContas() ? 0 : NovoCodigo(QStringLiteral("Contas"), 10001); }
@@ -178,7 +185,7 @@ bool GetContas(qint32 Lancamento, TAInfoConta &Infos)
     return true;
 }
 
-void SetConta(quint8 Procedimento, TInfoConta &Info)
+void SetConta(quint8 Procedimento, TInfoConta &Info, const QString &CondicaoExtra, const QVariantList &ValoresDaCondicao)
 {
     if (Procedimento < 1 || Procedimento > 3) Funcoes::Nunca(QStringLiteral("Procedimento não informado para contas."));
     if (Info.Codigo == 0 && Procedimento != 1) Funcoes::Nunca(QStringLiteral("Conta não informada"));
@@ -229,11 +236,21 @@ void SetConta(quint8 Procedimento, TInfoConta &Info)
         };
         if (numeraSozinha) Info.Codigo = qint32(g_insereConta.ExecutaRetornando(texto, c.Valores(), QStringLiteral("Código")));
         else g_insereConta.Executa(texto, c.Valores());
-    } else {
+    } else if (CondicaoExtra.isEmpty()) {
         c.Parametro(Info.Codigo);
         g_atualizaConta.Executa(
             [&] { return TextoUpdate(QStringLiteral("UPDATE Contas SET "), c, QStringLiteral(" WHERE (Código = :Conta)")); },
             c.Valores());
+    } else {
+        const QString where = QStringLiteral(" WHERE (Código = :Conta) AND (") + CondicaoExtra + u')';
+        // One text per guard and set of columns; still no value enters it.
+        const QString sql = g_atualizaContaGuardada.Texto(c.Nomes() + u'|' + where, [&] {
+            return TextoUpdate(QStringLiteral("UPDATE Contas SET "), c, where);
+        });
+        c.Parametro(Info.Codigo);
+        QVariantList valores = c.Valores();
+        valores += ValoresDaCondicao;
+        if (Executa(sql, valores) != 1) throw EContaModificada(Info.Codigo);
     }
 
     // A detail without its identifying data is neither written nor deleted.

@@ -3,10 +3,12 @@
 // (Contas_CH) or card (Contas_CC) detail of its payment.
 
 #include "core/values/Currency.h"
+#include "core/values/Exception.h"
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariantList>
 
 class TQuery;
 
@@ -79,9 +81,21 @@ TQuery *SubQueryContas_CC(qint32 Conta);
 bool GetConta(qint32 Codigo, TInfoConta &Info);
 bool GetContas(qint32 Lancamento, TAInfoConta &Infos);
 
+// Raised by a guarded update of SetConta that found no row meeting its condition: the account
+// was settled, removed or changed by another connection since it was read.
+class EContaModificada : public Exception {
+public:
+    explicit EContaModificada(qint32 Codigo);
+    qint32 Conta;
+};
+
 // Procedimento: 1 insert, 2 update, 3 delete (the detail rows first). Sets Codigo on insert and
 // ValorPago when the account is paid on the spot or settled. The code claimed, the account and
 // its detail rows go in a nested transaction of the writer's own: all of them or nothing.
-void SetConta(quint8 Procedimento, TInfoConta &Info);
+// CondicaoExtra adds one condition to an update's WHERE (columns of Contas, unqualified; its
+// ":Name" parameters bound from ValoresDaCondicao, in order of first appearance); an update
+// so guarded that touches no row raises EContaModificada before the details are touched.
+void SetConta(quint8 Procedimento, TInfoConta &Info, const QString &CondicaoExtra = {},
+              const QVariantList &ValoresDaCondicao = {});
 
 } // namespace FuncoesGrava

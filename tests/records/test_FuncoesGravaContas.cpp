@@ -357,3 +357,33 @@ TEST_P(FuncoesGravaContasDb, DeleteRemovesTheAccountWithItsDetailsAndRefusalsCom
 }
 
 INSTANTIATE_ENGINES(FuncoesGravaContasDb);
+
+// A guarded update writes only while its condition holds; otherwise it raises naming the account
+// and touches neither the row nor its detail.
+TEST_P(FuncoesGravaContasDb, AGuardedUpdateThatFindsNoRowRaisesAndWritesNothing)
+{
+    TInfoConta c = conta(2);
+    SetConta(1, c);
+    const QString guarda = QStringLiteral("(DataDePagamento IS NULL) AND (Status = :StatusLido)");
+
+    TInfoConta paga = c;
+    paga.DataDePagamento = TDateTime(45020);
+    paga.CH.Titular = QStringLiteral("OUTRO");
+    try {
+        SetConta(2, paga, guarda, {7});
+        ADD_FAILURE() << "a status that is not the stored one was taken";
+    } catch (const EContaModificada &e) {
+        EXPECT_EQ(e.Conta, c.Codigo);
+    }
+    TInfoConta lida;
+    ASSERT_TRUE(GetConta(c.Codigo, lida));
+    EXPECT_EQ(lida.DataDePagamento.value(), 0);
+    EXPECT_EQ(lida.CH.Titular, QStringLiteral("JOÃO DA SILVA"));
+
+    SetConta(2, paga, guarda, {0});
+    ASSERT_TRUE(GetConta(c.Codigo, lida));
+    EXPECT_EQ(lida.DataDePagamento.value(), 45020);
+    EXPECT_EQ(lida.CH.Titular, QStringLiteral("OUTRO"));
+    // Settled now: the same guard refuses a second settlement.
+    EXPECT_THROW(SetConta(2, paga, guarda, {0}), EContaModificada);
+}
