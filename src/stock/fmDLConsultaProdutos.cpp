@@ -10,14 +10,15 @@
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
-#include "records/FuncoesPedidos.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/dmVendas.h"
 
+#include <QtCore/QHash>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -72,7 +73,7 @@ T_fmDLConsultaProdutos::T_fmDLConsultaProdutos(QWidget *parent) : T_fmDT(parent)
     produto->OnValidate = [this](TField *) { produtoLido_ = true; };
     campo(u"Descrição"_s, TFieldType::String, 40, u"Descrição"_s);
     TField *tipo = campo(u"Tipo"_s, TFieldType::String, 1, u"Tipo"_s);
-    tipo->OnGetText = [](TField *f, QString &texto, bool) { texto = cpNomeDoTipo(f->AsString()); };
+    tipo->OnChange = [this](TField *f) { edTipo->setText(cpNomeDoTipo(f->AsString())); };
     TField *preco = campo(u"Preço"_s, TFieldType::Currency, 0, u"Preço de Venda"_s);
     preco->Currency = true;
     campo(u"UNE"_s, TFieldType::String, 5, u"UN"_s);
@@ -91,7 +92,10 @@ T_fmDLConsultaProdutos::T_fmDLConsultaProdutos(QWidget *parent) : T_fmDT(parent)
     };
     edProduto = edit("edProduto", u"Produto"_s, false);
     edDescricao = edit("edDescricao", u"Descrição"_s, true);
-    edTipo = edit("edTipo", u"Tipo"_s, true);
+    edTipo = new QLineEdit(p);
+    edTipo->setObjectName(u"edTipo"_s);
+    edTipo->setEnabled(false);
+    FuncoesForm::SetTag(edTipo, -1);
     edUNE = edit("edUNE", u"UNE"_s, true);
     edPreco = edit("edPreco", u"Preço"_s, true);
     lvEstoque = new QTreeWidget(p);
@@ -179,17 +183,33 @@ void T_fmDLConsultaProdutos::produtoSetText(TField *Sender, const QString &Text)
     tipo->SetAsString(info.Tipo);
     une->SetAsString(info.UNE);
     preco->SetAsCurrency(info.PrecoDeVenda);
-    mostraEstoque(Sender->AsInteger(), info.UNE);
+    mostraEstoque(Sender->AsInteger(), info.Tipo, info.UNE);
 }
 
-void T_fmDLConsultaProdutos::mostraEstoque(qint32 Produto, const QString &UNE)
+// The balances are those of FuncoesPedidos::SaldoDoProduto (this branch, a sector or all of
+// them, now), read in one statement of the same stock view split by sector instead of one
+// statement per line of the list: a kind that keeps no stock has none, and with a single
+// branch every branch counts.
+void T_fmDLConsultaProdutos::mostraEstoque(qint32 Produto, const QString &Tipo, const QString &UNE)
 {
     const qint16 unidade = Funcoes::UnidadeLocal();
     if (!unidadeLida_) {
         nomeDaUnidade_ = Funcoes::VarAsString(DataBase::LookupQuery(u"Unidades"_s, u"Código"_s, int(unidade), u"Nome"_s));
         unidadeLida_ = true;
     }
-    cpItem(lvEstoque, nomeDaUnidade_, FuncoesPedidos::SaldoDoProduto(Produto, unidade, 0), UNE);
+    QHash<int, double> porSetor;
+    double total = 0;
+    if (Tipo.size() == 1 && u"PRFBIT"_s.contains(Tipo)) {
+        const qint16 daVista = FuncoesGerais::NumeroDeUnidades() < 2 ? 0 : unidade;
+        DataBase::TConsultaAvulsa q(FuncoesGerais::ViewEstoque(daVista, 0, Produto, TDateTime::now(), false, 0));
+        const TField *setor = q->FieldByName(u"Setor"_s);
+        const TField *qde = q->FieldByName(u"QDE"_s);
+        for (q->First(); !q->Eof(); q->Next()) {
+            porSetor[setor->AsInteger()] += qde->AsFloat();
+            total += qde->AsFloat();
+        }
+    }
+    cpItem(lvEstoque, nomeDaUnidade_, total, UNE);
     if (!setores_->Active()) return;
     TField *codigo = setores_->FieldByName(u"Código"_s);
     TField *descricao = setores_->FieldByName(u"Descrição"_s);
@@ -197,8 +217,7 @@ void T_fmDLConsultaProdutos::mostraEstoque(qint32 Produto, const QString &UNE)
     for (setores_->First(); !setores_->Eof(); setores_->Next()) {
         const int deles = unidadeDoSetor->IsNull() ? 0 : unidadeDoSetor->AsInteger();
         if (deles != 0 && deles != unidade) continue;
-        const qint16 setor = qint16(codigo->AsInteger());
-        cpItem(lvEstoque, descricao->AsString(), FuncoesPedidos::SaldoDoProduto(Produto, unidade, setor), UNE);
+        cpItem(lvEstoque, descricao->AsString(), porSetor.value(codigo->AsInteger()), UNE);
     }
 }
 

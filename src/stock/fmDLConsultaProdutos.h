@@ -6,6 +6,7 @@
 
 #include "shell/fmDT.h"
 
+class QLineEdit;
 class QTreeWidget;
 class TDBEdit;
 class TDataSet;
@@ -19,7 +20,7 @@ public:
 
     TDBEdit *edProduto;
     TDBEdit *edDescricao;
-    TDBEdit *edTipo;
+    QLineEdit *edTipo;   // the kind's name (the row keeps its letter)
     TDBEdit *edUNE;
     TDBEdit *edPreco;
     // Two columns, the place ("Setor") and its balance ("Estoque"): this branch first, then
@@ -32,7 +33,7 @@ protected:
 
 private:
     void produtoSetText(TField *Sender, const QString &Text);
-    void mostraEstoque(qint32 Produto, const QString &UNE);
+    void mostraEstoque(qint32 Produto, const QString &Tipo, const QString &UNE);
 
     TDataSet *setores_ = nullptr;   // the data module's sector list, or the dialog's own
     bool enterAnterior_ = true;

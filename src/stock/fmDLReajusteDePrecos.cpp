@@ -92,8 +92,6 @@ Currency PrecoFuturo(Currency Base, double Reajuste, TArredondamento Arredondame
 
 } // namespace fmDLReajusteDePrecos
 
-using namespace fmDLReajusteDePrecos;
-
 T_fmDLReajusteDePrecos::T_fmDLReajusteDePrecos(QWidget *parent) : T_fmDT(parent)
 {
     setObjectName(u"fmDLReajusteDePrecos"_s);
@@ -220,7 +218,23 @@ T_fmDLReajusteDePrecos::T_fmDLReajusteDePrecos(QWidget *parent) : T_fmDT(parent)
     fm::Handle(buNenhum, &QPushButton::clicked, this, [this] { marca(false); });
     fm::Handle(lvProdutos, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) { EditaPreco(item); });
 
+    // The condition and the rounding are chosen only while their boxes are ticked, also when
+    // the form enables its fields.
+    CtrlEnabledRule = [this, base = CtrlEnabledRule](QWidget *c, TField *f, bool &decidiu) {
+        if (base) base(c, f, decidiu);
+        if (c == cbPreco || c == cbArredondar) {
+            c->setEnabled((c == cbPreco ? chPreco : chArredondar)->isChecked());
+            decidiu = true;
+        }
+    };
+
     DataBase::OpenDataSets({qeCategorias_, qeFornecedores_});
+    habilita();
+}
+
+void T_fmDLReajusteDePrecos::FormShow()
+{
+    T_fmDT::FormShow();
     habilita();
 }
 
@@ -288,6 +302,7 @@ void T_fmDLReajusteDePrecos::Preenche()
     const bool pelaCondicao = chPreco->isChecked() && cbPreco->currentIndex() >= 0;
     const bool abaixo = cbPreco->currentIndex() == 0;
     const bool doAtual = cbPrecoFuturo->currentIndex() == 0;
+    using namespace fmDLReajusteDePrecos;
     const TArredondamento arredonda =
         !chArredondar->isChecked() ? arNenhum : (cbArredondar->currentIndex() == 1 ? arParaBaixo : arParaCima);
 

@@ -55,6 +55,7 @@ public:
     void EditaPreco(QTreeWidgetItem *Item);
 
 protected:
+    void FormShow() override;
     void tbParametrosNewRecord(TDataSet *DataSet) override;
     void tbParametrosBeforePost(TDataSet *DataSet) override;
 

@@ -134,7 +134,7 @@ TEST_P(ConsultaProdutos, ACodeShowsTheProductAndItsBalanceInThisBranchAndItsSect
             EXPECT_EQ(w->edDescricao->text(), u8(c.descricao));
             EXPECT_EQ(w->edTipo->text(), u8(c.tipo));
             EXPECT_EQ(w->edUNE->text(), u8(c.une));
-            EXPECT_EQ(w->edPreco->text(), u8(c.preco));
+            EXPECT_EQ(w->edPreco->text().replace(QChar(0xA0), u' '), u8(c.preco));
             EXPECT_EQ(cpLinhas(w->lvEstoque), c.estoque);
         }
         EXPECT_TRUE(w->tbParametros->FieldByName(u"Produto"_s)->IsNull()) << "an unknown code empties the field";
@@ -159,7 +159,7 @@ TEST_P(ConsultaProdutos, OkEmptiesTheProductKeepsTheFiguresAndEnterComesBackOnCl
         EXPECT_TRUE(w->tbParametros->FieldByName(u"Produto"_s)->IsNull());
         EXPECT_TRUE(w->edProduto->hasFocus());
         EXPECT_EQ(w->edDescricao->text(), u"CERVEJA LATA"_s);
-        EXPECT_EQ(w->edPreco->text(), u"R$ 6,50"_s);
+        EXPECT_EQ(w->edPreco->text().replace(QChar(0xA0), u' '), u"R$ 6,50"_s);
         EXPECT_EQ(cpLinhas(w->lvEstoque).value(0), u"MATRIZ=12"_s);
         fecha(w);
     });

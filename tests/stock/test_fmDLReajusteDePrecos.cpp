@@ -10,6 +10,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
 #include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
@@ -22,6 +23,7 @@
 #include "stock/fmDLReajusteDePrecos.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
@@ -30,24 +32,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace fmDLReajusteDePrecos;
-
-TEST(ReajusteDePrecos, TheFuturePriceIsRaisedThenRoundedToWholeUnits)
-{
-    const struct {
-        const char *base;
-        double reajuste;
-        TArredondamento arredondamento;
-        const char *futuro;
-    } casos[] = {
-        {"9.99", -10, arParaCima, "9"},   {"9.99", -10, arParaBaixo, "8"}, {"9.99", -10, arNenhum, "8.99"},
-        {"12.01", 0, arParaCima, "13"},   {"12.01", 0, arParaBaixo, "12"}, {"12", 0, arParaCima, "12"},
-        {"12", 0, arParaBaixo, "12"},     {"10", 7.5, arNenhum, "10.75"},  {"0", 50, arParaCima, "0"},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.base) + " " + std::to_string(c.reajuste) + " " + std::to_string(c.arredondamento));
-        EXPECT_EQ(PrecoFuturo(Currency::fromString(u8(c.base)), c.reajuste, c.arredondamento).toString(), u8(c.futuro));
-    }
-}
 
 namespace {
 
@@ -70,6 +54,15 @@ void rpEscolhe(QWidget *w, const QString &nome, const QString &item)
     ASSERT_NE(c, nullptr);
     c->setFocus(Qt::OtherFocusReason);
     Teclado::DigitaTeclas(item);
+}
+// The first (0) or the last (1) item of a two-item combo, with Home or End (a blank typed
+// would drop the list, and the arrows move between the fields).
+void rpItem(QWidget *w, const QString &nome, int indice)
+{
+    QWidget *c = JanelaModal::Controle(w, nome);
+    ASSERT_NE(c, nullptr);
+    c->setFocus(Qt::OtherFocusReason);
+    Teclado::Pressiona(indice == 0 ? Qt::Key_Home : Qt::Key_End);
 }
 void rpMarca(QWidget *w, const QString &nome)
 {
@@ -115,6 +108,8 @@ protected:
                  "PreçoDeVenda) VALUES (6, 'PUDIM', 'P', 2, 'UN', 'UN', 2, 10, 9.99)",
              })
             ASSERT_NO_THROW(conn().Execute(u8(sql))) << sql;
+        Funcoes::CloseConfigIniFile();
+        Funcoes::ResetConfig();
         Estoque::Instala();
     }
     void TearDown() override
@@ -122,6 +117,8 @@ protected:
         if (!IsSkipped()) {
             FuncoesInfo::FinalizaFuncoesInfo();
             FuncoesGerais::FinalizaCusto();
+            Funcoes::CloseConfigIniFile();
+            Funcoes::ResetConfig();
         }
         SchemaDatabaseTest::TearDown();
     }
@@ -157,14 +154,34 @@ protected:
     }
 };
 
+TEST_P(ReajusteDePrecosDb, TheFuturePriceIsRaisedThenRoundedToWholeUnits)
+{
+    if (!Pronto()) return;
+    const struct {
+        const char *base;
+        double reajuste;
+        TArredondamento arredondamento;
+        const char *futuro;
+    } casos[] = {
+        {"9.99", -10, arParaCima, "9"},   {"9.99", -10, arParaBaixo, "8"}, {"9.99", -10, arNenhum, "8.99"},
+        {"12.01", 0, arParaCima, "13"},   {"12.01", 0, arParaBaixo, "12"}, {"12", 0, arParaCima, "12"},
+        {"12", 0, arParaBaixo, "12"},     {"10", 7.5, arNenhum, "10.75"},  {"0", 50, arParaCima, "0"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.base) + " " + std::to_string(c.reajuste) + " " + std::to_string(c.arredondamento));
+        EXPECT_EQ(PrecoFuturo(Currency::fromString(u8(c.base)), c.reajuste, c.arredondamento).toString(), u8(c.futuro));
+    }
+}
+
 TEST_P(ReajusteDePrecosDb, MinusTenPercentOfTheCurrentPriceRoundedUpOrDownChangesTheFirstSalePriceAlone)
 {
     if (!Pronto()) return;
     const struct {
-        const char *arredondar, *lista, *gravado;
+        int arredondar;   // 0 "Para cima", 1 "Para baixo"
+        const char *lista, *gravado;
     } casos[] = {
-        {"P", "[x] PUDIM|2,20|9,99|7,79|9,00", "9"},
-        {"Para b", "[x] PUDIM|2,20|9,99|7,79|8,00", "8"},
+        {0, "[x] PUDIM|2,20|9,99|7,79|9,00", "9"},
+        {1, "[x] PUDIM|2,20|9,99|7,79|8,00", "8"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.arredondar);
@@ -173,12 +190,12 @@ TEST_P(ReajusteDePrecosDb, MinusTenPercentOfTheCurrentPriceRoundedUpOrDownChange
         abre([&](T_fmDLReajusteDePrecos *w) {
             EXPECT_EQ(w->windowTitle(), u"Reajuste de preços"_s);
             rpEscolhe(w, u"lcCategoria"_s, u"DOC"_s);
-            rpEscolhe(w, u"cbPrecoFuturo"_s, u"Preço a"_s);
+            rpItem(w, u"cbPrecoFuturo"_s, 0);
             JanelaModal::Digita(w, u"edReajuste"_s, u"-10"_s);
             EXPECT_EQ(w->edReajuste->text(), u"-10%"_s);
             if (!w->chArredondar->isChecked()) rpMarca(w, u"chArredondar"_s);
             EXPECT_TRUE(w->cbArredondar->isEnabled());
-            rpEscolhe(w, u"cbArredondar"_s, u8(c.arredondar));
+            rpItem(w, u"cbArredondar"_s, c.arredondar);
             rpBotao(w, u"buPreencher"_s);
             EXPECT_EQ(rpLinhas(w->lvProdutos), QStringList{u8(c.lista)});
             Teclado::Pressiona(Qt::Key_F12);
@@ -205,7 +222,7 @@ TEST_P(ReajusteDePrecosDb, BelowTheIdealLeavesOutAProductAtItsIdealAndAProductWi
         EXPECT_FALSE(w->cbPreco->isEnabled());
         EXPECT_FALSE(w->cbArredondar->isEnabled());
         rpEscolhe(w, u"lcCategoria"_s, u"BEB"_s);
-        rpEscolhe(w, u"cbPrecoFuturo"_s, u"Preço i"_s);
+        rpItem(w, u"cbPrecoFuturo"_s, 1);
         rpBotao(w, u"buPreencher"_s);
         EXPECT_EQ(rpLinhas(w->lvProdutos), (QStringList{
                                                u"[x] AGUA|6,00|5,00|-1,00|6,00"_s,
@@ -214,10 +231,10 @@ TEST_P(ReajusteDePrecosDb, BelowTheIdealLeavesOutAProductAtItsIdealAndAProductWi
                                            }));
         rpMarca(w, u"chPreco"_s);
         EXPECT_TRUE(w->cbPreco->isEnabled());
-        rpEscolhe(w, u"cbPreco"_s, u"Ab"_s);
+        rpItem(w, u"cbPreco"_s, 0);
         rpBotao(w, u"buPreencher"_s);
         EXPECT_EQ(rpLinhas(w->lvProdutos), QStringList{u"[x] AGUA|6,00|5,00|-1,00|6,00"_s});
-        rpEscolhe(w, u"cbPreco"_s, u"Ac"_s);
+        rpItem(w, u"cbPreco"_s, 1);
         rpBotao(w, u"buPreencher"_s);
         EXPECT_EQ(rpLinhas(w->lvProdutos), QStringList{u"[ ] CAFÉ|0,00|3,00|3,00|0,00"_s});
         // OK with the unticked row alone writes nothing; ticked by "Todos" it would zero it
@@ -238,7 +255,7 @@ TEST_P(ReajusteDePrecosDb, AProductDeletedAfterTheListWasFilledStopsTheWholeWrit
     const QStringList antes = produtos();
     abre([&](T_fmDLReajusteDePrecos *w) {
         rpEscolhe(w, u"lcCategoria"_s, u"BEB"_s);
-        rpEscolhe(w, u"cbPrecoFuturo"_s, u"Preço a"_s);
+        rpItem(w, u"cbPrecoFuturo"_s, 0);
         JanelaModal::Digita(w, u"edReajuste"_s, u"10"_s);
         rpBotao(w, u"buPreencher"_s);
         ASSERT_EQ(w->lvProdutos->topLevelItemCount(), 3);
@@ -262,23 +279,27 @@ TEST_P(ReajusteDePrecosDb, ARowsPriceIsTypedByDoubleClick)
     if (!Pronto()) return;
     abre([&](T_fmDLReajusteDePrecos *w) {
         rpEscolhe(w, u"lcCategoria"_s, u"BEB"_s);
-        rpEscolhe(w, u"cbPrecoFuturo"_s, u"Preço i"_s);
+        rpItem(w, u"cbPrecoFuturo"_s, 1);
         rpBotao(w, u"buPreencher"_s);
         QTreeWidgetItem *agua = w->lvProdutos->topLevelItem(0);
         ASSERT_NE(agua, nullptr);
-        const QPoint ponto = w->lvProdutos->visualItemRect(agua).center();
         const struct {
             const char *digitado, *futuro, *caixa;
         } casos[] = {
             {"6,49", "6,49", ""},
             {"", "6,49", ""},
-            {"seis", "6,49", "'seis' não é um preço válido. Por favor, digite o novo preço em números, como 12,50."},
+            {"SEIS", "6,49", "'SEIS' não é um preço válido. Por favor, digite o novo preço em números, como 12,50."},
         };
         for (const auto &c : casos) {
             SCOPED_TRACE(c.digitado);
             ScriptedMessageBoxes::current().clear();
+            QApplication::processEvents();
+            const QPoint ponto = w->lvProdutos->visualItemRect(agua).center();
             JanelaModal::Com<T_fmDLMyInputBox>(
-                [&] { QTest::mouseDClick(w->lvProdutos->viewport(), Qt::LeftButton, {}, ponto); },
+                [&] {
+                    QTest::mouseClick(w->lvProdutos->viewport(), Qt::LeftButton, {}, ponto);
+                    QTest::mouseDClick(w->lvProdutos->viewport(), Qt::LeftButton, {}, ponto);
+                },
                 [&](T_fmDLMyInputBox *box) {
                     EXPECT_EQ(box->windowTitle(), u"Reajuste de preços"_s);
                     EXPECT_EQ(box->lbPrompt->text(), u"Novo preço:"_s);
@@ -292,6 +313,10 @@ TEST_P(ReajusteDePrecosDb, ARowsPriceIsTypedByDoubleClick)
             EXPECT_EQ(agua->text(4), u8(c.futuro));
             EXPECT_EQ(ScriptedMessageBoxes::current().texts().join(u'|'), u8(c.caixa));
         }
+        // back on the dialog once the box is gone
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->lvProdutos->setFocus(Qt::OtherFocusReason);
         Teclado::Pressiona(Qt::Key_F12);
         fecha(w);
     });
@@ -306,14 +331,15 @@ TEST_P(ReajusteDePrecosDb, TheChoicesComeBackAtTheNextOpening)
     abre([&](T_fmDLReajusteDePrecos *w) {
         rpEscolhe(w, u"lcCategoria"_s, u"DOC"_s);
         rpMarca(w, u"chPreco"_s);
-        rpEscolhe(w, u"cbPreco"_s, u"Ac"_s);
-        rpEscolhe(w, u"cbPrecoFuturo"_s, u"Preço a"_s);
+        rpItem(w, u"cbPreco"_s, 1);
+        rpItem(w, u"cbPrecoFuturo"_s, 0);
         JanelaModal::Digita(w, u"edReajuste"_s, u"1000"_s);
         EXPECT_EQ(ScriptedMessageBoxes::current().texts().size(), 1) << "out of range";
         JanelaModal::Digita(w, u"edReajuste"_s, u"7,5"_s);
         rpMarca(w, u"chArredondar"_s);
-        rpEscolhe(w, u"cbArredondar"_s, u"Para b"_s);
+        rpItem(w, u"cbArredondar"_s, 1);
         Teclado::Pressiona(Qt::Key_F12);
+        EXPECT_EQ(ScriptedMessageBoxes::current().texts().size(), 1) << ScriptedMessageBoxes::current().texts().join(u'|').toStdString();
         fecha(w);
     });
     abre([&](T_fmDLReajusteDePrecos *w) {
