@@ -325,7 +325,6 @@ void T_fmCNProdutos::criaPaginaGeral()
     par(u"C&ategoria:"_s, cbCategoria, 4);
     chAtivo = ligadoAoCadastro(new TDBCheckBox, "chAtivo", dsDados, u"Ativo"_s);
     chAtivo->setText(u"&Ativo"_s);
-    grade->addWidget(chAtivo, linha, 6);
     ++linha;
 
     const QStringList unidades = {u"UN"_s, u"CX"_s, u"KG"_s, u"GR"_s, u"LT"_s, u"ML"_s, u"PC"_s, u"DZ"_s, u"FD"_s, u"PT"_s};
@@ -358,10 +357,8 @@ void T_fmCNProdutos::criaPaginaGeral()
     par(u"&Peso:"_s, edPeso, 4);
     chFracionado = ligadoAoCadastro(new TDBCheckBox, "chFracionado", dsDados, u"Fracionado"_s);
     chFracionado->setText(u"Fracionável"_s);
-    grade->addWidget(chFracionado, linha, 6);
     chComandaDobrada = ligadoAoCadastro(new TDBCheckBox, "chComandaDobrada", dsDados, u"ComandaDobrada"_s);
     chComandaDobrada->setText(u"&Dobar impressão:"_s);
-    grade->addWidget(chComandaDobrada, linha, 7);
     ++linha;
 
     edPercentualDeCusto = ligadoAoCadastro(new TDBNumericEdit, "edPercentualDeCusto", dsDados, u"PercentualDeCusto"_s);
@@ -411,11 +408,17 @@ void T_fmCNProdutos::criaPaginaGeral()
     chImprimirSeparado->setObjectName(u"chImprimirSeparado"_s);
     cbImprimirAProducao = ligadoAoCadastro(new TDBCheckBox, "cbImprimirAProducao", dsDados, u"ImprimirAProdução"_s);
     cbImprimirAProducao->setText(u"&Imprimir a produção"_s);
-    grade->addWidget(chComissionado, linha, 0, 1, 2);
-    grade->addWidget(chEditarPreco, linha, 2, 1, 2);
-    grade->addWidget(chImprimirSeparado, linha, 4, 1, 2);
-    grade->addWidget(cbImprimirAProducao, linha, 6, 1, 2);
-    ++linha;
+    // The option boxes in two rows of their own, so that the six columns above stay narrow
+    // enough for a work area of 800 points.
+    for (const QList<QWidget *> &caixas : {QList<QWidget *>{chAtivo, chFracionado, chComandaDobrada},
+                                          QList<QWidget *>{chComissionado, chEditarPreco, chImprimirSeparado,
+                                                           cbImprimirAProducao}}) {
+        auto *fila = new QHBoxLayout;
+        for (QWidget *caixa : caixas) fila->addWidget(caixa);
+        fila->addStretch(1);
+        grade->addLayout(fila, linha, 0, 1, 6);
+        ++linha;
+    }
 
     edEstoqueMinimo = ligadoAoCadastro(new TDBNumericEdit, "edEstoqueMinimo", dsDados, u"EstoqueMínimo"_s);
     edEstoqueMaximo = ligadoAoCadastro(new TDBNumericEdit, "edEstoqueMaximo", dsDados, u"EstoqueMáximo"_s);

@@ -1186,6 +1186,99 @@ TEST_F(Programa, ANewOwnerMakesThisComputerATillOnTheEmulatedFiscalPrinter)
     QSqlDatabase::removeDatabase(q("dia1b"));
 }
 
+// The head office's first product, typed into "Produtos e Serviços" (Cadastros) with its
+// category made on the way by F9, queried at the counter with Ctrl+F5 ("Consulta Produtos")
+// and readjusted by 10 % in "Reajuste de Preços" (Ferramentas), all from the keyboard.
+TEST_F(Programa, ANewOwnerRegistersAProductQueriesItAndReadjustsItsPrice)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+
+    // Cadastros: the products' register is the first item this build shows there; it opens
+    // inside the main window. Ctrl+N starts a product with the suggested code.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+c"), q("Return")}));
+    QThread::msleep(1500);
+    ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+n"), q("alt+e")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("CERVEJA LATA")));
+    // No category yet: F9 on the list opens their register for a new one.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+a"), q("F9")}));
+    const std::optional<XWindow> categorias = waitForTitle(program, q("Categorias"));
+    ASSERT_TRUE(categorias) << "F9 opened no register of categories " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), categorias->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+c")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+d")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("BEBIDAS")));
+    screenshot("estoque-01-nova-categoria.png", categorias->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12"), q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Categorias"))) << output(program);
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+p")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("0,35")));
+    screenshot("estoque-02-novo-produto.png", main->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::msleep(1500);
+    qint32 produto = 0;
+    {
+        const auto conn = connect();
+        const TSqlRows row = conn->Select(q("SELECT Código, Categoria, Tipo, Peso FROM Produtos WHERE Descrição = 'CERVEJA LATA'"));
+        ASSERT_EQ(row.rows.size(), 1) << "the product was not saved " << output(program);
+        produto = row.rows[0][0].toInt();
+        EXPECT_EQ(row.rows[0][1].toInt(), 1);
+        EXPECT_DOUBLE_EQ(row.rows[0][3].toDouble(), 0.35);
+        EXPECT_GT(conn->Select(q("SELECT COUNT(*) FROM Produtos_Ambientes WHERE Produto = :P"), {produto}).rows[0][0].toInt(), 0)
+            << "the product's distribution rows go with it";
+        // Its price, as the head office's price list gives it, for the readjustment below.
+        conn->Execute(q("UPDATE Produtos SET PreçoDeVenda = 9.99 WHERE Código = :P"), {produto});
+    }
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+
+    // Ctrl+F5 at the counter: the product by its code, its price and stock.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+F5")}));
+    const std::optional<XWindow> consulta = waitForTitle(program, q("Consulta Produtos"));
+    ASSERT_TRUE(consulta) << "Ctrl+F5 opened no product query " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), consulta->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+p")}));
+    ASSERT_NO_FATAL_FAILURE(type(QString::number(produto)));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab")}));
+    QThread::msleep(500);
+    screenshot("estoque-03-consulta.png", consulta->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Consulta Produtos"))) << output(program);
+
+    // Ferramentas, "Reajuste de Preços": 10 % over the current price, "->" lists it, F12 writes.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Return")}));
+    const std::optional<XWindow> reajuste = waitForTitle(program, q("Reajuste de preços"));
+    ASSERT_TRUE(reajuste) << "no price readjustment " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), reajuste->id}));
+    // "Preço futuro:" (just before the percentage) on the current price, 10 %, then Tab past
+    // "Arredondar" to "->".
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+r"), q("shift+Tab"), q("Home")}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("10")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Tab"), q("space")}));
+    QThread::msleep(800);
+    screenshot("estoque-04-reajuste.png", reajuste->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::msleep(1500);
+    {
+        const auto conn = connect();
+        EXPECT_NEAR(conn->Select(q("SELECT PreçoDeVenda FROM Produtos WHERE Código = :P"), {produto}).rows[0][0].toDouble(),
+                    10.99, 0.001)
+            << output(program);
+    }
+    for (int i = 0; i < 3 && !windows(display_, q("Reajuste de preços"), true).isEmpty(); ++i) {
+        if (tryXdotool({q("windowfocus"), q("--sync"), reajuste->id})) tryXdotool({q("key"), q("Escape")});
+        program.waitForFinished(500);
+    }
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
 {
     ASSERT_TRUE(QDir().mkpath(path(".config/GestaoBar")));
