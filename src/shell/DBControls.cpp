@@ -1105,7 +1105,13 @@ TDBCtrlGrid::TDBCtrlGrid(QWidget *parent)
     setMinimumHeight(panelHeight_);
 }
 
-TDBCtrlGrid::~TDBCtrlGrid() = default;
+TDBCtrlGrid::~TDBCtrlGrid()
+{
+    // QWidget's destructor deletes the panel's editors after this part is gone; the one holding
+    // the focus then hands it away and the application reports the change, which must no longer
+    // reach focusChanged (nor OnEnter) of a grid whose members are already destroyed.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TDBCtrlGrid::SetDataSource(TDataSource *source)
 {
