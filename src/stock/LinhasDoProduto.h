@@ -51,6 +51,18 @@ inline TDataSetNotifyEvent Encadeia(const TDataSetNotifyEvent &antes, TDataSetNo
     };
 }
 
+// A line dialog taking the register's query: opened if it is not (its fields must exist to be
+// hooked), the dialog's new-record and before-post handlers chained after the query's own, and
+// the record dialog's own handlers given back with the rest.
+inline void LigaAConsulta(TGanchos &Ganchos, TDataSet *d, TDataSetNotifyEvent NovoRegistro, TDataSetNotifyEvent AntesDeGravar)
+{
+    if (!d->Active()) d->Open();
+    Ganchos.Troca(d, d->OnNewRecord, Encadeia(d->OnNewRecord, std::move(NovoRegistro)));
+    Ganchos.Troca(d, d->BeforePost, Encadeia(d->BeforePost, std::move(AntesDeGravar)));
+    Ganchos.Troca(d, d->OnPostError, d->OnPostError);
+    Ganchos.Troca(d, d->BeforeDelete, d->BeforeDelete);
+}
+
 // Characters a code field takes when names, bar codes and patterns may be typed into it.
 inline QString QualquerCaractere()
 {

@@ -176,15 +176,8 @@ void T_fmCNProdutos_Composicao::SetFormDataSet(TDataSet *dataSet)
     ganchos_.Restaura();
     T_ds::SetFormDataSet(dataSet);
     if (!dataSet) return;
-    // The fields exist once the query was opened.
-    if (!dataSet->Active()) dataSet->Open();
     TDataSet *d = dataSet;
-    ganchos_.Troca(d, d->OnNewRecord, LinhasDoProduto::Encadeia(d->OnNewRecord, [this](TDataSet *s) { tbNewRecord(s); }));
-    ganchos_.Troca(d, d->BeforePost, LinhasDoProduto::Encadeia(d->BeforePost, [this](TDataSet *s) { tbBeforePost(s); }));
-    // The record dialog puts handlers of its own on the query when it first shows: they go
-    // with it, not stay behind on the register's query.
-    ganchos_.Troca(d, d->OnPostError, d->OnPostError);
-    ganchos_.Troca(d, d->BeforeDelete, d->BeforeDelete);
+    LinhasDoProduto::LigaAConsulta(ganchos_, d, [this](TDataSet *s) { tbNewRecord(s); }, [this](TDataSet *s) { tbBeforePost(s); });
 
     TField *componente = d->FieldByName(u8("Produto2"));
     ganchos_.Troca<TFieldSetTextEvent>(componente, componente->OnSetText, [this](TField *f, const QString &texto) {
