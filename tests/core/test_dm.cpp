@@ -132,6 +132,20 @@ TEST_F(dmFields, ZeroIsEmptyUnlessTheTagSaysZeroIsAValue)
     EXPECT_FALSE(f("Código")->IsNull());
 }
 
+// The databases keep a yes/no column as SMALLINT, so a field a form declares yes/no opens as a
+// number: its "no" is still an answer, never an empty field that a required check refuses.
+TEST_F(dmFields, AYesNoFieldKeptAsANumberKeepsItsNo)
+{
+    t.AddFieldDef(u8("Fracionado"), TFieldType::Smallint);
+    t.AddField(u8("Fracionado"), TFieldType::Boolean, fkData);
+    start();
+    f("Fracionado")->SetAsBoolean(false);
+    EXPECT_FALSE(f("Fracionado")->IsNull());
+    EXPECT_FALSE(f("Fracionado")->AsBoolean());
+    f("Ativo")->SetAsBoolean(false);
+    EXPECT_FALSE(f("Ativo")->IsNull());
+}
+
 TEST_F(dmFields, OtherFieldsStoreTheTrimmedTextAndBlanksAloneEmptyAnyField)
 {
     f("Ativo")->DisplayValues = u8("Sim;Não");

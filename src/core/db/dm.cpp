@@ -216,7 +216,9 @@ void PrepareFields(TDataSet *dataSet)
             if (!f->OnSetText) f->OnSetText = flSetText;
             if (!f->OnValidate) f->OnValidate = flValidate;
         }
-        if (!f->OnChange) f->OnChange = flChange;
+        // A yes/no field's "no" is an answer: the databases keep these columns as SMALLINT, so
+        // once open the field is a number whose 0 the empty-zero rule would clear.
+        if (!f->OnChange && type != TFieldType::Boolean) f->OnChange = flChange;
         if (type == TFieldType::Boolean && !f->OnGetText) f->OnGetText = BooleanGetText;
         if (f->IsNumeric()) {
             if (f->ValidChars.isEmpty()) f->ValidChars = numericChars(f);
