@@ -334,6 +334,10 @@ void T_fm::done(int result)
 {
     if (!isModal()) setAttribute(Qt::WA_DeleteOnClose);
     QDialog::done(result);
+    // A window shown in the main window's work area goes with its frame: hiding the form alone
+    // would leave an empty frame standing there.
+    if (!isModal())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->isVisible()) sub->close();
 }
 
 void T_fm::showEvent(QShowEvent *event)

@@ -373,6 +373,24 @@ QWidget *T_fmPR::OpenChildByClass(const QString &className, const std::function<
                      false, [](QWidget *) {});
 }
 
+namespace {
+
+// The cascade places each child a step below and to the right of the last, and a window comes
+// back where it was closed: one that would reach past the area's edge moves back in, and one
+// larger than the area takes the area's size, so no caption or button is cut off.
+void keepInside(QMdiSubWindow *sub, const QRect &area)
+{
+    if (!sub || sub->isMaximized() || sub->isMinimized() || area.isEmpty()) return;
+    const QRect g = sub->geometry();
+    const int w = std::max(std::min(g.width(), area.width()), sub->minimumWidth());
+    const int h = std::max(std::min(g.height(), area.height()), sub->minimumHeight());
+    const int x = std::max(0, std::min(g.x(), area.width() - w));
+    const int y = std::max(0, std::min(g.y(), area.height() - h));
+    if (QRect(x, y, w, h) != g) sub->setGeometry(x, y, w, h);
+}
+
+} // namespace
+
 QWidget *T_fmPR::openChild(const std::function<QWidget *()> &create, const std::function<bool(QWidget *)> &isOfClass,
                            bool registerForm, const std::function<void(QWidget *)> &setReference)
 {
@@ -432,6 +450,7 @@ QWidget *T_fmPR::openChild(const std::function<QWidget *()> &create, const std::
             const QIcon icon = DataBaseForm::FormMenuIcon(QString::fromLatin1(window->metaObject()->className()));
             if (!icon.isNull()) sub->setWindowIcon(icon);
             window->show();
+            keepInside(sub, mdiArea->viewport()->rect());
         }
         if (!Funcoes::ApplicationTerminating() && Funcoes::ApplicationTag() == 0)
             if (auto *form = qobject_cast<T_fm *>(window.data())) form->AfterFirstShow();

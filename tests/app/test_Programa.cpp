@@ -1233,13 +1233,24 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
     ASSERT_TRUE(preco) << "no box asked for the price " << output(program);
     screenshot("estoque-03-preco-pedido.png", preco->geometry);
     pressEnter(*preco);
+    // The box hands the focus to "Preço 1": the price typed, F12 saves the service.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
-    QThread::msleep(800);
-    // The service as the head office's list has it, for the counter and the readjustment.
+    ASSERT_NO_FATAL_FAILURE(type(q("9,99")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::msleep(1500);
+    screenshot("estoque-03b-produto-gravado.png", main->geometry);
     const qint32 produto = 1;
-    connect()->Execute(q("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNAFator, UNE, Disponível, "
-                         "Fracionado, Ativo, PreçoDeVenda) VALUES (1, 'COUVERT', 'S', 1, 'UN', 1, 'UN', 1, 0, 1, 9.99)"));
+    {
+        const auto conn = connect();
+        const TSqlRows salvo = conn->Select(q("SELECT Descrição, Tipo, Fracionado, CAST(PreçoDeVenda AS TEXT) FROM Produtos "
+                                              "WHERE Código = :P"),
+                                            {produto});
+        ASSERT_EQ(salvo.rows.size(), 1) << "the service was not saved " << output(program);
+        EXPECT_EQ(salvo.rows[0].value(0).toString(), q("COUVERT"));
+        EXPECT_EQ(salvo.rows[0].value(1).toString(), q("S"));
+        EXPECT_EQ(salvo.rows[0].value(2).toInt(), 0);
+        EXPECT_EQ(salvo.rows[0].value(3).toString(), q("9.99"));
+    }
     ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
 
     // Ctrl+F5 at the counter: the product by its code, its price and stock.

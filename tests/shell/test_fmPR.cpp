@@ -235,6 +235,40 @@ TEST_F(FmPR, OpeningAnOpenWindowBringsItForward)
     EXPECT_EQ(subWindows(), 2);
 }
 
+// A child cascaded below the last one, or larger than the area, is placed whole inside it.
+TEST_F(FmPR, ChildrenOpenWholeInsideTheArea)
+{
+    main_->resize(560, 420);
+    QApplication::processEvents();
+    T_fmGrade *grade = nullptr;
+    main_->OpenChildForm(grade);
+    T_fmDBBancos *bancos = nullptr;
+    main_->OpenChildForm(bancos);
+    ASSERT_TRUE(grade && bancos);
+    const QRect area = main_->mdiArea->viewport()->rect();
+    for (QMdiSubWindow *sub : main_->mdiArea->subWindowList()) {
+        if (sub->isMaximized()) continue;
+        const bool fits = sub->minimumWidth() <= area.width() && sub->minimumHeight() <= area.height();
+        if (fits) {
+            EXPECT_TRUE(area.contains(sub->geometry())) << sub->widget()->metaObject()->className();
+        }
+    }
+}
+
+// A register rejected (Cancel or Esc in browse) closes: the frame goes with the form, no empty
+// frame stays in the work area.
+TEST_F(FmPR, AChildClosedByItsCancelTakesItsFrameAlong)
+{
+    T_fmDBBancos *bancos = nullptr;
+    main_->OpenChildForm(bancos);
+    ASSERT_NE(bancos, nullptr);
+    ASSERT_EQ(subWindows(), 1);
+    QPointer<T_fmDBBancos> form = bancos;
+    form->reject();   // what Cancel and Esc do on a dialog-framed register
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subWindows() == 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 2000)) << "the closed form is freed";
+}
+
 TEST_F(FmPR, RegisterFormIsModalOnlyOverAMaximisedNonRegisterWindow)
 {
     struct Case {
