@@ -1,4 +1,5 @@
 #include "shell/fmPR.h"
+#include "shell/MnemonicosDosFilhos.h"
 
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Conexao.h"
@@ -76,6 +77,7 @@ T_fmPR::T_fmPR(QWidget *parent) : QMainWindow(parent)
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea);
+    new TMnemonicosDosFilhos(mdiArea);
 
     buildMenu();
 

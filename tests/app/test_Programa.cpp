@@ -1216,16 +1216,20 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
         << output(program);
 
     // Cadastros: the products' register is the first item this build shows there; it opens
-    // inside the main window. Ctrl+N starts a product with the suggested code. The lists'
-    // letters (Alt+T, Alt+A) are also the main menus', so Tab reaches them from "Descrição":
-    // past "Descrição abrev." to "Tipo", whose list drops down when entered (two rows down,
-    // "Serviço": no weight asked), then "Categoria", its only category.
+    // inside the main window. Ctrl+N starts a product with the suggested code. Alt+T reaches
+    // "Tipo" and Alt+A "Categoria", though "Tabelas" and "Arquivo" have those letters too: the
+    // window's captions come first. Down drops "Tipo" down, two rows more are "Serviço" (no
+    // weight asked); then the only category.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
     ASSERT_NO_FATAL_FAILURE(keys({q("alt+c"), q("Return")}));
     QThread::msleep(1500);
     ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+n"), q("alt+e")}));
     ASSERT_NO_FATAL_FAILURE(type(q("COUVERT")));
-    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Tab"), q("Down"), q("Down"), q("Return"), q("Tab"), q("Down"), q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+t")}));
+    QThread::msleep(400);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Down"), q("Down"), q("Down"), q("Return"), q("alt+a")}));
+    QThread::msleep(400);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Down"), q("Return")}));
     screenshot("estoque-02-novo-produto.png", main->geometry);
     // F12: the price of a product for sale is asked in one box naming the field.
     ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
@@ -1251,7 +1255,9 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
         EXPECT_EQ(salvo.rows[0].value(2).toInt(), 0);
         EXPECT_EQ(salvo.rows[0].value(3).toString(), q("9.99"));
     }
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    // Esc drops the next product the register started, Esc again closes the register.
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
+    QThread::msleep(800);
 
     // Ctrl+F5 at the counter: the product by its code, its price and stock.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);

@@ -22,6 +22,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QStatusTipEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
@@ -267,6 +270,40 @@ TEST_F(FmPR, AChildClosedByItsCancelTakesItsFrameAlong)
     form->reject();   // what Cancel and Esc do on a dialog-framed register
     EXPECT_TRUE(QTest::qWaitFor([&] { return subWindows() == 0; }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 2000)) << "the closed form is freed";
+}
+
+// In a window of the work area, Alt and a caption's letter reach that caption's control even
+// when a main menu has the same letter; other letters still open the menus.
+TEST_F(FmPR, ACaptionLetterOfAChildWinsOverTheMenusLetter)
+{
+    QPointer<QLineEdit> janela, outro;
+    QPointer<QCheckBox> banco;
+    main_->OpenChildByClass(u8("TJanelaDeLetras"), [&]() -> QWidget * {
+        auto *w = new QWidget;
+        auto *layout = new QFormLayout(w);
+        janela = new QLineEdit;
+        auto *rotulo = new QLabel(u8("&Janela:"));
+        rotulo->setBuddy(janela);
+        layout->addRow(rotulo, janela);
+        outro = new QLineEdit;
+        layout->addRow(u8("Outro:"), outro);
+        banco = new QCheckBox(u8("&Banco"));
+        layout->addRow(banco);
+        return w;
+    });
+    ASSERT_TRUE(janela && outro && banco);
+    outro->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outro->hasFocus(); }));
+    QTest::keyClick(outro, Qt::Key_J, Qt::AltModifier);
+    EXPECT_TRUE(janela->hasFocus());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the Janelas menu opened";
+    QTest::keyClick(janela, Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banco->isChecked(); }));
+    EXPECT_TRUE(banco->hasFocus());
+    // "Arquivo" has a letter the window does not use.
+    QTest::keyClick(banco, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    if (QWidget *menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_Escape);
 }
 
 TEST_F(FmPR, RegisterFormIsModalOnlyOverAMaximisedNonRegisterWindow)
