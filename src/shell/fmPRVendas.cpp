@@ -616,7 +616,7 @@ void T_fmPRVendas::FormShow()
 
     if (Funcoes::UsaPedidos()) {
         AddDataForm(QStringLiteral("T_fmCNProdutos"), meCadProdutos);
-        AddDataForm(QStringLiteral("T_fmDBCategorias"), item("meTabCategorias"), ds(&T_dmVendas::dsCategorias));
+        AddDataForm(QStringLiteral("T_fmDBCategorias"), item("meTabCategorias"), ds(&T_dmVendas::dsCategorias), u8("Categorias"));
         AddDataForm(QStringLiteral("T_fmCNFavorecidosVendedores"), meCadVendedores, ds(&T_dmVendas::dsVendedores));
     } else {
         acEstoque->setEnabled(false);

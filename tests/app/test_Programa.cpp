@@ -1229,7 +1229,20 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
     QThread::msleep(400);
     ASSERT_NO_FATAL_FAILURE(keys({q("Down"), q("Down"), q("Down"), q("Return"), q("alt+a")}));
     QThread::msleep(400);
-    ASSERT_NO_FATAL_FAILURE(keys({q("Down"), q("Return")}));
+    // A category not made yet: F9 on the list opens the categories' register for a new one,
+    // which the product takes once saved.
+    ASSERT_NO_FATAL_FAILURE(keys({q("F9")}));
+    const std::optional<XWindow> categorias = waitForTitle(program, q("Categorias"));
+    ASSERT_TRUE(categorias) << "F9 opened no register of categories " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), categorias->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+d")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("PETISCOS")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("shift+Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("2")));
+    screenshot("estoque-02a-categoria-pelo-f9.png", categorias->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12"), q("Escape")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Categorias"))) << output(program);
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
     screenshot("estoque-02-novo-produto.png", main->geometry);
     // F12: the price of a product for sale is asked in one box naming the field.
     ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
@@ -1246,7 +1259,7 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
     const qint32 produto = 1;
     {
         const auto conn = connect();
-        const TSqlRows salvo = conn->Select(q("SELECT Descrição, Tipo, Fracionado, CAST(PreçoDeVenda AS TEXT) FROM Produtos "
+        const TSqlRows salvo = conn->Select(q("SELECT Descrição, Tipo, Fracionado, CAST(PreçoDeVenda AS TEXT), Categoria FROM Produtos "
                                               "WHERE Código = :P"),
                                             {produto});
         ASSERT_EQ(salvo.rows.size(), 1) << "the service was not saved " << output(program);
@@ -1254,6 +1267,7 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
         EXPECT_EQ(salvo.rows[0].value(1).toString(), q("S"));
         EXPECT_EQ(salvo.rows[0].value(2).toInt(), 0);
         EXPECT_EQ(salvo.rows[0].value(3).toString(), q("9.99"));
+        EXPECT_EQ(salvo.rows[0].value(4).toInt(), 2) << "the category made with F9";
     }
     // Esc drops the next product the register started, Esc again closes the register.
     ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
