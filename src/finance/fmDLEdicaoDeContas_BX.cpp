@@ -17,6 +17,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "finance/ContasEstados.h"
+#include "finance/ListasDeContas.h"
 #include "finance/fmDLEdicaoDeContas_BX_ED.h"
 #include "finance/fmDLEdicaoDeContas_BX_EN.h"
 #include "records/FuncoesBusca.h"
@@ -389,6 +390,7 @@ T_fmDLEdicaoDeContas_BX::T_fmDLEdicaoDeContas_BX(QWidget *parent) : T_dt(parent)
         proximoCheque();
     };
     tbParametros->FieldByName(bxContaCorrente)->OnChange = [this](TField *) { proximoCheque(); };
+    tbParametros->FieldByName(bxCMC7)->OnChange = [this](TField *f) { cmc7Mudou(f); };
     tbParametros->FieldByName(bxDocumento)->OnChange = [this](TField *f) {
         CtrlAccess({edDocumento_Banco}, !f->AsString().isEmpty());
     };
@@ -431,9 +433,19 @@ T_fmDLEdicaoDeContas_BX::T_fmDLEdicaoDeContas_BX(QWidget *parent) : T_dt(parent)
     edDocumento = edit(campos, 7, "edDocumento", QStringLiteral("Número do &doc.:"), bxDocumento, false);
     edDocumento_Banco = edit(campos, 8, "edDocumento_Banco", QStringLiteral("&Banco:"), bxDocumentoBanco, true);
     edValorTotal->SetReadOnly(true);
+    // the lists beside the code edits
+    auto listaAoLado = [](TDBEdit *ed, ListasDeContas::TLista qual, int linha, const QString &vazio = {}) {
+        TDBLookupComboBox *lc = ListasDeContas::AoLado(ed, qual, vazio);
+        static_cast<QGridLayout *>(ed->parentWidget()->layout())->addWidget(lc, linha, 2, 1, 2);
+        return lc;
+    };
+    lcFormaDePagamento = listaAoLado(edFormaDePagamento, ListasDeContas::lsFormasDePagamento, 4);
+    lcContaCorrente = listaAoLado(edContaCorrente, ListasDeContas::lsContasCorrentes, 6);
+    lcDocumento_Banco = listaAoLado(edDocumento_Banco, ListasDeContas::lsBancos, 8, QStringLiteral("(Nenhum)"));
     edCheque_CMC7 = edit(cheque, 0, "edCheque_CMC7", QStringLiteral("C&MC7:"), bxCMC7, false);
     edCheque_Titular = edit(cheque, 1, "edCheque_Titular", QStringLiteral("&Titular:"), bxChTitular, false);
     edCheque_Banco = edit(cheque, 2, "edCheque_Banco", QStringLiteral("&Banco:"), bxChBanco, true);
+    lcCheque_Banco = listaAoLado(edCheque_Banco, ListasDeContas::lsBancos, 2);
     edCheque_Agencia = edit(cheque, 3, "edCheque_Agencia", QStringLiteral("A&gência:"), bxChAgencia, true);
     edCheque_Conta2 = edit(cheque, 4, "edCheque_Conta2", QStringLiteral("&Conta:"), bxChConta2, true);
     edCheque_DVConta2 = edit(cheque, 4, "edCheque_DVConta2", QStringLiteral("-"), bxChDVConta2, false, 2);
@@ -616,6 +628,38 @@ void T_fmDLEdicaoDeContas_BX::mostraDescricao()
 }
 
 // The cheque's fields for species 2 and 12, the card's for species 3.
+void T_fmDLEdicaoDeContas_BX::cmc7Mudou(TField *Campo)
+{
+    if (carregando_ || !Funcoes::CMC7Ativado()) return;
+    TDataSet *d = tbParametros;
+    const QString digitada = Campo->AsString();
+    if (digitada.trimmed().isEmpty()) {
+        for (const QString &n : {bxChBanco, bxChAgencia, bxChSerie, bxChConta2, bxChDVConta2, bxChNumero, bxChDVNumero})
+            d->FieldByName(n)->Clear();
+        return;
+    }
+    QString linha = digitada, compensacao, dvCheque, dvConta;
+    quint16 banco = 0, agencia = 0;
+    quint32 cheque = 0, conta = 0;
+    const bool separou = FuncoesBusca::CMC7Campos2 &&
+                         FuncoesBusca::CMC7Campos2(linha, banco, agencia, compensacao, dvCheque, cheque, dvConta, conta);
+    if (separou && linha == digitada) {
+        d->FieldByName(bxChBanco)->SetAsInteger(banco);
+        d->FieldByName(bxChAgencia)->SetAsInteger(agencia);
+        d->FieldByName(bxChSerie)->SetAsString(compensacao);
+        d->FieldByName(bxChConta2)->SetAsLargeInt(conta);
+        d->FieldByName(bxChDVConta2)->SetAsString(dvConta);
+        d->FieldByName(bxChNumero)->SetAsLargeInt(cheque);
+        d->FieldByName(bxChDVNumero)->SetAsString(dvCheque);
+    } else if (linha != digitada) {
+        // the line in its normal form comes through here again and is split then
+        Campo->SetAsString(linha);
+    } else {
+        // a line that cannot be read: the reader reads the cheque again
+        Campo->Clear();
+    }
+}
+
 void T_fmDLEdicaoDeContas_BX::regrasDaForma()
 {
     const quint8 especie = FuncoesFinanceiras::Especie(qint16(tbParametros->FieldByName(bxForma)->AsInteger()));

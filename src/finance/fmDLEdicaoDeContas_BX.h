@@ -23,6 +23,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDBEdit;
+class TDBLookupComboBox;
 
 namespace fmDLEdicaoDeContas_BX {
 
@@ -133,6 +134,8 @@ public:
     TDBEdit *edCheque_CMC7, *edCheque_Data, *edCheque_Banco, *edCheque_Agencia, *edCheque_Conta2, *edCheque_DVConta2;
     TDBEdit *edCheque_Serie, *edCheque_Numero, *edCheque_DVNumero, *edCheque_Titular, *edCheque_Favorecido;
     TDBEdit *edCartao_Titular, *edCartao_Data, *edCartao_Autorizacao;
+    // The lists beside the payment form, the bank account and the two banks' code edits.
+    TDBLookupComboBox *lcFormaDePagamento, *lcContaCorrente, *lcDocumento_Banco, *lcCheque_Banco;
     QLabel *lbDescricao;
     QPushButton *buEncargos;
     QTreeWidget *lvContas;
@@ -154,6 +157,10 @@ protected:
 private:
     bool AcessoFinanceiro2(quint8 Acao) const;
     void carrega();
+    // A CMC-7 line read into the cheque page: split into bank, branch, series, account and
+    // number with their digits; a line in another form is put in its normal form first; a
+    // line that cannot be split is cleared; an empty line clears the parts.
+    void cmc7Mudou(TField *Campo);
     void regrasDaForma();
     void proximoCheque();
     void encargos();
