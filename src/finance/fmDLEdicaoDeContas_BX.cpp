@@ -524,15 +524,21 @@ void T_fmDLEdicaoDeContas_BX::carrega()
     contas_ = fmDLEdicaoDeContas_BX::LeContas(Codigos);
     natureza_ = contas_.isEmpty() ? 0 : contas_.first().Natureza;
     lvContas->clear();
+    // The items are filled before they join the list, which then takes them in one step: an
+    // item in the list tells the view of each of its changes.
+    QList<QTreeWidgetItem *> itens;
+    itens.reserve(contas_.size());
     for (const TConta &c : contas_) {
-        auto *item = new QTreeWidgetItem(lvContas);
+        auto *item = new QTreeWidgetItem;
         item->setText(0, Funcoes::MultID(c.Codigo));
         item->setData(0, Qt::UserRole, c.Codigo);
         item->setCheckState(0, Qt::Checked);
         for (int col = 1; col < 5; ++col) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, c.Descricao());
+        preencheValores(item, c);
+        itens << item;
     }
-    for (int i = 0; i < contas_.size(); ++i) desenha(i);
+    lvContas->addTopLevelItems(itens);
     lvContas->setEnabled(contas_.size() > 1);
 
     TDataSet *d = tbParametros;
@@ -591,12 +597,22 @@ void T_fmDLEdicaoDeContas_BX::desenha(int linha)
     if (!item || linha >= contas_.size()) return;
     const bool antes = carregando_;
     carregando_ = true;
-    const TConta &c = contas_[linha];
-    item->setText(1, valorDaLista(c.Valor));
-    item->setText(2, valorDaLista(c.Acrescimos));
-    item->setText(3, valorDaLista(c.Descontos));
-    item->setText(4, valorDaLista(c.Total()));
+    preencheValores(item, contas_[linha]);
     carregando_ = antes;
+}
+
+void T_fmDLEdicaoDeContas_BX::preencheValores(QTreeWidgetItem *Item, const fmDLEdicaoDeContas_BX::TConta &c)
+{
+    Item->setText(1, valorDaLista(c.Valor));
+    Item->setText(2, valorDaLista(c.Acrescimos));
+    Item->setText(3, valorDaLista(c.Descontos));
+    Item->setText(4, valorDaLista(c.Total()));
+}
+
+void T_fmDLEdicaoDeContas_BX::Redesenha()
+{
+    for (int i = 0; i < contas_.size(); ++i) desenha(i);
+    Recalcula();
 }
 
 void T_fmDLEdicaoDeContas_BX::Recalcula()
@@ -604,7 +620,6 @@ void T_fmDLEdicaoDeContas_BX::Recalcula()
     if (carregando_) return;
     Currency v, a, s;
     for (int i = 0; i < contas_.size(); ++i) {
-        desenha(i);
         if (!contas_[i].Marcada) continue;
         v += contas_[i].Valor;
         a += contas_[i].Acrescimos;
@@ -709,14 +724,16 @@ void T_fmDLEdicaoDeContas_BX::encargos()
     double pa = -1, pd = -1;
     if (!T_fmDLEdicaoDeContas_BX_EN::Pergunta(acr, dsc, pa, pd)) return;
     fmDLEdicaoDeContas_BX::AplicaEncargos(contas_, pa, pd);
-    Recalcula();
+    Redesenha();
 }
 
 void T_fmDLEdicaoDeContas_BX::EditaSelecionada()
 {
     const int i = lvContas->indexOfTopLevelItem(lvContas->currentItem());
     if (i < 0 || i >= contas_.size()) return;
-    if (T_fmDLEdicaoDeContas_BX_ED::Edita(contas_[i])) Recalcula();
+    if (!T_fmDLEdicaoDeContas_BX_ED::Edita(contas_[i])) return;
+    desenha(i);
+    Recalcula();
 }
 
 void T_fmDLEdicaoDeContas_BX::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)

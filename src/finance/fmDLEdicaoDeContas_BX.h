@@ -142,8 +142,10 @@ public:
 
     QList<fmDLEdicaoDeContas_BX::TConta> &Contas() { return contas_; }
     qint16 Natureza() const { return natureza_; }
-    // Redraws the list's amounts and sums the checked accounts into the fields.
+    // Sums the checked accounts into the fields.
     void Recalcula();
+    // Redraws every item's amounts (after the amounts changed), then sums.
+    void Redesenha();
     // Opens the detail dialog on the selected account.
     void EditaSelecionada();
 
@@ -166,6 +168,7 @@ private:
     void encargos();
     void mostraDescricao();
     void desenha(int linha);
+    static void preencheValores(QTreeWidgetItem *Item, const fmDLEdicaoDeContas_BX::TConta &c);
     QString codigosDaLista() const;
 
     QList<fmDLEdicaoDeContas_BX::TConta> contas_;
