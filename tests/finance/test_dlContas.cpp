@@ -429,6 +429,22 @@ TEST_P(ContasDb, TheListsBesideTheCodesShowAndChooseTheRows)
         cancela(w);
     });
     EXPECT_EQ(conta(), 0);
+    // an account shown read-only: a row picked in a list changes nothing
+    contaGravada(71, -1, false);
+    mostra(71, [&](T_dlContas *w) {
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("DINHEIRO"));
+        if (w->lcFormaDePagamento->isEnabled()) {
+            QTest::mouseClick(w->lcFormaDePagamento, Qt::LeftButton);
+            if (w->lcFormaDePagamento->view()->isVisible()) {
+                QTest::keyClick(w->lcFormaDePagamento->view(), Qt::Key_Down);
+                QTest::keyClick(w->lcFormaDePagamento->view(), Qt::Key_Return);
+            }
+        }
+        EXPECT_EQ(campo(w, QStringLiteral("FormaDePagamento"))->AsInteger(), 1);
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("DINHEIRO"));
+        cancela(w);
+    });
+    EXPECT_EQ(Funcoes::VarAsInteger(valor(u8("SELECT FormaDePagamento FROM Contas WHERE Código = 71"))), 1);
 }
 
 INSTANTIATE_ENGINES(ContasDb);
