@@ -19,6 +19,7 @@
 #include "core/values/Utf8.h"
 #include "finance/ContasEstados.h"
 #include "finance/GanchosDeCobranca.h"
+#include "finance/ListasDeContas.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
@@ -30,7 +31,9 @@
 #include "shell/fm.h"
 #include "shell/Janelas.h"
 
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
@@ -273,7 +276,7 @@ void T_dlContas::montaTela()
     // Page "Conta"
     QWidget *p = tsConta;
     edConta = numero(p, "edConta", QStringLiteral("Conta"));
-    edUnidade = numero(p, "edUnidade", QStringLiteral("Unidade"));
+    lcUnidade = ListasDeContas::Sozinha(p, dsDados, QStringLiteral("lcUnidade"), QStringLiteral("Unidade"), ListasDeContas::lsUnidades);
     edHistorico = texto(p, "edHistorico", u8("Histórico"));
     edCentroDeResultado = numero(p, "edCentroDeResultado", QStringLiteral("CentroDeResultado"));
     pnCliente = new QWidget(p);
@@ -308,6 +311,17 @@ void T_dlContas::montaTela()
     edDescontos = numero(p, "edDescontos", QStringLiteral("Descontos"));
     edValorPago = numero(p, "edValorPago", QStringLiteral("ValorPago"));
     edContaCorrente = numero(p, "edContaCorrente", QStringLiteral("ContaCorrente"));
+    using ListasDeContas::AoLado;
+    lcHistorico = AoLado(edHistorico, ListasDeContas::lsHistoricosAnaliticos);
+    lcHistorico->setMaxVisibleItems(16);
+    lcHistorico->view()->setMinimumWidth(700);
+    chEmArvore = new QCheckBox(QStringLiteral("Em árvore"), p);
+    chEmArvore->setObjectName(QStringLiteral("chEmArvore"));
+    chEmArvore->setFocusPolicy(Qt::ClickFocus);
+    connect(chEmArvore, &QCheckBox::toggled, this, [this](bool arvore) { ListasDeContas::TrocaHistoricos(lcHistorico, arvore); });
+    lcCentroDeResultado = AoLado(edCentroDeResultado, ListasDeContas::lsCentrosDeResultado, u8("(Não Informado)"));
+    lcFormaDePagamento = AoLado(edFormaDePagamento, ListasDeContas::lsFormasDePagamento);
+    lcContaCorrente = AoLado(edContaCorrente, ListasDeContas::lsContasCorrentes);
     edConta->SetReadOnly(true);
     edValorPago->SetReadOnly(true);
     edConta->setFocusPolicy(Qt::NoFocus);
@@ -319,12 +333,24 @@ void T_dlContas::montaTela()
         g->addWidget(rotuloDe(w->parentWidget(), rotulo, w), r, col);
         g->addWidget(w, r, col + 1, 1, span);
     };
+    // A code edit with its list beside it (and, for the history, the tree switch).
+    auto par = [&](QGridLayout *g, const QString &rotulo, TDBEdit *ed, QWidget *lc, int col = 0, int span = 1,
+                   QWidget *mais = nullptr) {
+        g->addWidget(rotuloDe(ed->parentWidget(), rotulo, ed), r, col);
+        auto *h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(ed, 1);
+        h->addWidget(lc, 3);
+        if (mais) h->addWidget(mais);
+        g->addLayout(h, r, col + 1, 1, span);
+    };
     linha(gConta, u8("&Conta:"), edConta);
-    linha(gConta, u8("&Unidade:"), edUnidade, 2);
+    gConta->addWidget(rotuloDe(p, u8("&Unidade:"), lcUnidade), r, 2);
+    gConta->addWidget(lcUnidade, r, 3);
     ++r;
-    linha(gConta, u8("&Histórico:"), edHistorico, 0, 3);
+    par(gConta, u8("&Histórico:"), edHistorico, lcHistorico, 0, 3, chEmArvore);
     ++r;
-    linha(gConta, u8("Centro &resultado:"), edCentroDeResultado);
+    par(gConta, u8("Centro &resultado:"), edCentroDeResultado, lcCentroDeResultado, 0, 3);
     ++r;
     lyFavorecidos_ = new QVBoxLayout;
     lyFavorecidos_->setContentsMargins(0, 0, 0, 0);
@@ -341,10 +367,10 @@ void T_dlContas::montaTela()
     linha(gConta, parcelado_ ? u8("&Vencimento inicial:") : u8("&Vencimento:"), edDataDeVencimento, 2);
     ++r;
     linha(gConta, parcelado_ ? u8("V&alor total:") : u8("V&alor:"), edValorDaConta);
-    linha(gConta, u8("&Forma de pgto:"), edFormaDePagamento, 2);
+    par(gConta, u8("&Forma de pgto:"), edFormaDePagamento, lcFormaDePagamento, 2);
     ++r;
     linha(gConta, u8("Pa&gamento:"), edDataDePagamento);
-    linha(gConta, u8("&Conta corrente:"), edContaCorrente, 2);
+    par(gConta, u8("&Conta corrente:"), edContaCorrente, lcContaCorrente, 2);
     ++r;
     linha(gConta, u8("Ac&réscimos:"), edAcrescimos);
     linha(gConta, u8("De&scontos:"), edDescontos, 2);
@@ -364,6 +390,7 @@ void T_dlContas::montaTela()
     edParcelas = numero(p, "edParcelas", QStringLiteral("Parcelas"));
     edDocumento = texto(p, "edDocumento", QStringLiteral("Documento"));
     edDocumento_Banco = numero(p, "edDocumento_Banco", QStringLiteral("Documento_Banco"));
+    lcDocumento_Banco = ListasDeContas::AoLado(edDocumento_Banco, ListasDeContas::lsBancos, QStringLiteral("(Nenhum)"));
     edPercentualDeDesconto = numero(p, "edPercentualDeDesconto", QStringLiteral("PercentualDeDesconto"));
     edDiasParaDesconto = numero(p, "edDiasParaDesconto", QStringLiteral("DiasParaDesconto"));
     edPercentualDeDesconto2 = numero(p, "edPercentualDeDesconto2", QStringLiteral("PercentualDeDesconto2"));
@@ -379,7 +406,7 @@ void T_dlContas::montaTela()
     linha(gEncargos, u8("P&arcelas:"), edParcelas, 2);
     ++r;
     linha(gEncargos, u8("Número do &doc.:"), edDocumento);
-    linha(gEncargos, u8("&Banco:"), edDocumento_Banco, 2);
+    par(gEncargos, u8("&Banco:"), edDocumento_Banco, lcDocumento_Banco, 2);
     ++r;
     linha(gEncargos, u8("&Desconto 1:"), edPercentualDeDesconto);
     linha(gEncargos, u8("A&té:"), edDiasParaDesconto, 2);
@@ -398,6 +425,7 @@ void T_dlContas::montaTela()
     edCheque_CMC7 = texto(p, "edCheque_CMC7", QStringLiteral("Cheque_CMC7"));
     edCheque_Data = data(p, "edCheque_Data", QStringLiteral("Cheque_Data"));
     edCheque_Banco = numero(p, "edCheque_Banco", QStringLiteral("Cheque_Banco"));
+    lcCheque_Banco = ListasDeContas::AoLado(edCheque_Banco, ListasDeContas::lsBancos);
     edCheque_Agencia = numero(p, "edCheque_Agencia", u8("Cheque_Agência"));
     edCheque_Conta2 = numero(p, "edCheque_Conta2", QStringLiteral("Cheque_Conta2"));
     edCheque_DVConta2 = texto(p, "edCheque_DVConta2", QStringLiteral("Cheque_DVConta2"));
@@ -411,7 +439,7 @@ void T_dlContas::montaTela()
     linha(gCheque, u8("CMC&7:"), edCheque_CMC7, 0, 3);
     ++r;
     linha(gCheque, u8("&Vencimento:"), edCheque_Data);
-    linha(gCheque, u8("&Banco:"), edCheque_Banco, 2);
+    par(gCheque, u8("&Banco:"), edCheque_Banco, lcCheque_Banco, 2);
     ++r;
     linha(gCheque, u8("&Agência:"), edCheque_Agencia);
     ++r;
@@ -512,7 +540,16 @@ void T_dlContas::FormCreate()
 void T_dlContas::FormShow()
 {
     T_dt::FormShow();
+    // the history list as the operator left it the last time
+    chEmArvore->setChecked(ReadControlConfig(chEmArvore, false));
+    ListasDeContas::TrocaHistoricos(lcHistorico, chEmArvore->isChecked());
     Regras(nullptr);
+}
+
+void T_dlContas::FormHide()
+{
+    T_dt::FormHide();
+    WriteControlConfig(chEmArvore, chEmArvore->isChecked());
 }
 
 void T_dlContas::Registro_BeforeLocate(const QString &, const QVariant &KeyFieldValues)
@@ -738,7 +775,7 @@ void T_dlContas::Regras(TField *Campo)
     const bool liquidada = !conta_->DataDePagamento.isNull();
 
     if (!Campo) {
-        CtrlAccess({edUnidade}, FuncoesGerais::NumeroDeUnidades() > 1, FuncoesForm::caKeepValues);
+        CtrlAccess({lcUnidade}, FuncoesGerais::NumeroDeUnidades() > 1, FuncoesForm::caKeepValues);
         const bool mostrando = d->State() == dsBrowse;
         buRecibo->setEnabled(mostrando && pago);
         buCheque->setEnabled(mostrando && natureza == -1 && ehCheque(especie));

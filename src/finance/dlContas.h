@@ -14,12 +14,14 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
 class TDBComboBox;
 class TDBEdit;
+class TDBLookupComboBox;
 namespace FuncoesGrava {
 struct TInfoConta;
 struct TInfoLancamento;
@@ -41,7 +43,12 @@ public:
 
     QTabWidget *pcPaginas;
     QWidget *tsConta, *tsEncargos, *tsCheque, *tsCartao;
-    TDBEdit *edConta, *edUnidade, *edHistorico, *edCentroDeResultado;
+    TDBEdit *edConta, *edHistorico, *edCentroDeResultado;
+    // The lists beside the code edits (the branch has its list alone) and the switch of the
+    // history list between the chart as a tree and the flat list with each history's path.
+    TDBLookupComboBox *lcUnidade, *lcHistorico, *lcCentroDeResultado, *lcFormaDePagamento, *lcContaCorrente;
+    TDBLookupComboBox *lcDocumento_Banco, *lcCheque_Banco;
+    QCheckBox *chEmArvore;
     TDBEdit *edCliente, *edCliente_Nome, *edFornecedor, *edFornecedor_Nome;
     TDBEdit *edMemorando, *edNF, *edNFSerie, *edDataDeEmissao, *edDataDeVencimento, *edValorDaConta;
     TDBEdit *edFormaDePagamento, *edDataDePagamento, *edAcrescimos, *edDescontos, *edValorPago, *edContaCorrente;
@@ -67,6 +74,7 @@ protected:
 
     void FormCreate() override;
     void FormShow() override;
+    void FormHide() override;
     void ControlEnter(QWidget *Sender) override;
     void Registro_BeforeLocate(const QString &KeyFieldNames, const QVariant &KeyFieldValues) override;
     void tbParametrosNewRecord(TDataSet *DataSet) override;

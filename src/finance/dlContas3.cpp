@@ -185,9 +185,9 @@ T_dlContas3::T_dlContas3(QWidget *parent) : T_dlContas(parent, true)
     g->addWidget(edNumeroDeParcelas, 0, 1);
     g->addWidget(rotulo(u8("&Dias:"), edDias), 0, 2);
     g->addWidget(edDias, 0, 3);
-    g->addWidget(chMensal, 1, 0, 1, 2);
-    g->addWidget(chMesmaCompetencia, 1, 2, 1, 2);
-    g->addWidget(chLancaPaga, 2, 0, 1, 4);
+    g->addWidget(chMensal, 1, 0, 1, 2, Qt::AlignLeft);
+    g->addWidget(chMesmaCompetencia, 1, 2, 1, 2, Qt::AlignLeft);
+    g->addWidget(chLancaPaga, 2, 0, 1, 4, Qt::AlignLeft);
     if (auto *gConta = qobject_cast<QGridLayout *>(tsConta->layout())) gConta->addWidget(grupo, gConta->rowCount(), 0, 1, 4);
 
     tsVisualizar = new QWidget;

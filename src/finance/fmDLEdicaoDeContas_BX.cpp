@@ -17,6 +17,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "finance/ContasEstados.h"
+#include "finance/ListasDeContas.h"
 #include "finance/fmDLEdicaoDeContas_BX_ED.h"
 #include "finance/fmDLEdicaoDeContas_BX_EN.h"
 #include "records/FuncoesBusca.h"
@@ -389,6 +390,7 @@ T_fmDLEdicaoDeContas_BX::T_fmDLEdicaoDeContas_BX(QWidget *parent) : T_dt(parent)
         proximoCheque();
     };
     tbParametros->FieldByName(bxContaCorrente)->OnChange = [this](TField *) { proximoCheque(); };
+    tbParametros->FieldByName(bxCMC7)->OnChange = [this](TField *f) { cmc7Mudou(f); };
     tbParametros->FieldByName(bxDocumento)->OnChange = [this](TField *f) {
         CtrlAccess({edDocumento_Banco}, !f->AsString().isEmpty());
     };
@@ -431,9 +433,19 @@ T_fmDLEdicaoDeContas_BX::T_fmDLEdicaoDeContas_BX(QWidget *parent) : T_dt(parent)
     edDocumento = edit(campos, 7, "edDocumento", QStringLiteral("Número do &doc.:"), bxDocumento, false);
     edDocumento_Banco = edit(campos, 8, "edDocumento_Banco", QStringLiteral("&Banco:"), bxDocumentoBanco, true);
     edValorTotal->SetReadOnly(true);
+    // the lists beside the code edits
+    auto listaAoLado = [](TDBEdit *ed, ListasDeContas::TLista qual, int linha, const QString &vazio = {}) {
+        TDBLookupComboBox *lc = ListasDeContas::AoLado(ed, qual, vazio);
+        static_cast<QGridLayout *>(ed->parentWidget()->layout())->addWidget(lc, linha, 2, 1, 2);
+        return lc;
+    };
+    lcFormaDePagamento = listaAoLado(edFormaDePagamento, ListasDeContas::lsFormasDePagamento, 4);
+    lcContaCorrente = listaAoLado(edContaCorrente, ListasDeContas::lsContasCorrentes, 6);
+    lcDocumento_Banco = listaAoLado(edDocumento_Banco, ListasDeContas::lsBancos, 8, QStringLiteral("(Nenhum)"));
     edCheque_CMC7 = edit(cheque, 0, "edCheque_CMC7", QStringLiteral("C&MC7:"), bxCMC7, false);
     edCheque_Titular = edit(cheque, 1, "edCheque_Titular", QStringLiteral("&Titular:"), bxChTitular, false);
     edCheque_Banco = edit(cheque, 2, "edCheque_Banco", QStringLiteral("&Banco:"), bxChBanco, true);
+    lcCheque_Banco = listaAoLado(edCheque_Banco, ListasDeContas::lsBancos, 2);
     edCheque_Agencia = edit(cheque, 3, "edCheque_Agencia", QStringLiteral("A&gência:"), bxChAgencia, true);
     edCheque_Conta2 = edit(cheque, 4, "edCheque_Conta2", QStringLiteral("&Conta:"), bxChConta2, true);
     edCheque_DVConta2 = edit(cheque, 4, "edCheque_DVConta2", QStringLiteral("-"), bxChDVConta2, false, 2);
@@ -512,15 +524,21 @@ void T_fmDLEdicaoDeContas_BX::carrega()
     contas_ = fmDLEdicaoDeContas_BX::LeContas(Codigos);
     natureza_ = contas_.isEmpty() ? 0 : contas_.first().Natureza;
     lvContas->clear();
+    // The items are filled before they join the list, which then takes them in one step: an
+    // item in the list tells the view of each of its changes.
+    QList<QTreeWidgetItem *> itens;
+    itens.reserve(contas_.size());
     for (const TConta &c : contas_) {
-        auto *item = new QTreeWidgetItem(lvContas);
+        auto *item = new QTreeWidgetItem;
         item->setText(0, Funcoes::MultID(c.Codigo));
         item->setData(0, Qt::UserRole, c.Codigo);
         item->setCheckState(0, Qt::Checked);
         for (int col = 1; col < 5; ++col) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, c.Descricao());
+        preencheValores(item, c);
+        itens << item;
     }
-    for (int i = 0; i < contas_.size(); ++i) desenha(i);
+    lvContas->addTopLevelItems(itens);
     lvContas->setEnabled(contas_.size() > 1);
 
     TDataSet *d = tbParametros;
@@ -579,12 +597,22 @@ void T_fmDLEdicaoDeContas_BX::desenha(int linha)
     if (!item || linha >= contas_.size()) return;
     const bool antes = carregando_;
     carregando_ = true;
-    const TConta &c = contas_[linha];
-    item->setText(1, valorDaLista(c.Valor));
-    item->setText(2, valorDaLista(c.Acrescimos));
-    item->setText(3, valorDaLista(c.Descontos));
-    item->setText(4, valorDaLista(c.Total()));
+    preencheValores(item, contas_[linha]);
     carregando_ = antes;
+}
+
+void T_fmDLEdicaoDeContas_BX::preencheValores(QTreeWidgetItem *Item, const fmDLEdicaoDeContas_BX::TConta &c)
+{
+    Item->setText(1, valorDaLista(c.Valor));
+    Item->setText(2, valorDaLista(c.Acrescimos));
+    Item->setText(3, valorDaLista(c.Descontos));
+    Item->setText(4, valorDaLista(c.Total()));
+}
+
+void T_fmDLEdicaoDeContas_BX::Redesenha()
+{
+    for (int i = 0; i < contas_.size(); ++i) desenha(i);
+    Recalcula();
 }
 
 void T_fmDLEdicaoDeContas_BX::Recalcula()
@@ -592,7 +620,6 @@ void T_fmDLEdicaoDeContas_BX::Recalcula()
     if (carregando_) return;
     Currency v, a, s;
     for (int i = 0; i < contas_.size(); ++i) {
-        desenha(i);
         if (!contas_[i].Marcada) continue;
         v += contas_[i].Valor;
         a += contas_[i].Acrescimos;
@@ -616,6 +643,38 @@ void T_fmDLEdicaoDeContas_BX::mostraDescricao()
 }
 
 // The cheque's fields for species 2 and 12, the card's for species 3.
+void T_fmDLEdicaoDeContas_BX::cmc7Mudou(TField *Campo)
+{
+    if (carregando_ || !Funcoes::CMC7Ativado()) return;
+    TDataSet *d = tbParametros;
+    const QString digitada = Campo->AsString();
+    if (digitada.trimmed().isEmpty()) {
+        for (const QString &n : {bxChBanco, bxChAgencia, bxChSerie, bxChConta2, bxChDVConta2, bxChNumero, bxChDVNumero})
+            d->FieldByName(n)->Clear();
+        return;
+    }
+    QString linha = digitada, compensacao, dvCheque, dvConta;
+    quint16 banco = 0, agencia = 0;
+    quint32 cheque = 0, conta = 0;
+    const bool separou = FuncoesBusca::CMC7Campos2 &&
+                         FuncoesBusca::CMC7Campos2(linha, banco, agencia, compensacao, dvCheque, cheque, dvConta, conta);
+    if (separou && linha == digitada) {
+        d->FieldByName(bxChBanco)->SetAsInteger(banco);
+        d->FieldByName(bxChAgencia)->SetAsInteger(agencia);
+        d->FieldByName(bxChSerie)->SetAsString(compensacao);
+        d->FieldByName(bxChConta2)->SetAsLargeInt(conta);
+        d->FieldByName(bxChDVConta2)->SetAsString(dvConta);
+        d->FieldByName(bxChNumero)->SetAsLargeInt(cheque);
+        d->FieldByName(bxChDVNumero)->SetAsString(dvCheque);
+    } else if (linha != digitada) {
+        // the line in its normal form comes through here again and is split then
+        Campo->SetAsString(linha);
+    } else {
+        // a line that cannot be read: the reader reads the cheque again
+        Campo->Clear();
+    }
+}
+
 void T_fmDLEdicaoDeContas_BX::regrasDaForma()
 {
     const quint8 especie = FuncoesFinanceiras::Especie(qint16(tbParametros->FieldByName(bxForma)->AsInteger()));
@@ -665,14 +724,16 @@ void T_fmDLEdicaoDeContas_BX::encargos()
     double pa = -1, pd = -1;
     if (!T_fmDLEdicaoDeContas_BX_EN::Pergunta(acr, dsc, pa, pd)) return;
     fmDLEdicaoDeContas_BX::AplicaEncargos(contas_, pa, pd);
-    Recalcula();
+    Redesenha();
 }
 
 void T_fmDLEdicaoDeContas_BX::EditaSelecionada()
 {
     const int i = lvContas->indexOfTopLevelItem(lvContas->currentItem());
     if (i < 0 || i >= contas_.size()) return;
-    if (T_fmDLEdicaoDeContas_BX_ED::Edita(contas_[i])) Recalcula();
+    if (!T_fmDLEdicaoDeContas_BX_ED::Edita(contas_[i])) return;
+    desenha(i);
+    Recalcula();
 }
 
 void T_fmDLEdicaoDeContas_BX::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)

@@ -23,6 +23,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDBEdit;
+class TDBLookupComboBox;
 
 namespace fmDLEdicaoDeContas_BX {
 
@@ -133,14 +134,18 @@ public:
     TDBEdit *edCheque_CMC7, *edCheque_Data, *edCheque_Banco, *edCheque_Agencia, *edCheque_Conta2, *edCheque_DVConta2;
     TDBEdit *edCheque_Serie, *edCheque_Numero, *edCheque_DVNumero, *edCheque_Titular, *edCheque_Favorecido;
     TDBEdit *edCartao_Titular, *edCartao_Data, *edCartao_Autorizacao;
+    // The lists beside the payment form, the bank account and the two banks' code edits.
+    TDBLookupComboBox *lcFormaDePagamento, *lcContaCorrente, *lcDocumento_Banco, *lcCheque_Banco;
     QLabel *lbDescricao;
     QPushButton *buEncargos;
     QTreeWidget *lvContas;
 
     QList<fmDLEdicaoDeContas_BX::TConta> &Contas() { return contas_; }
     qint16 Natureza() const { return natureza_; }
-    // Redraws the list's amounts and sums the checked accounts into the fields.
+    // Sums the checked accounts into the fields.
     void Recalcula();
+    // Redraws every item's amounts (after the amounts changed), then sums.
+    void Redesenha();
     // Opens the detail dialog on the selected account.
     void EditaSelecionada();
 
@@ -154,11 +159,16 @@ protected:
 private:
     bool AcessoFinanceiro2(quint8 Acao) const;
     void carrega();
+    // A CMC-7 line read into the cheque page: split into bank, branch, series, account and
+    // number with their digits; a line in another form is put in its normal form first; a
+    // line that cannot be split is cleared; an empty line clears the parts.
+    void cmc7Mudou(TField *Campo);
     void regrasDaForma();
     void proximoCheque();
     void encargos();
     void mostraDescricao();
     void desenha(int linha);
+    static void preencheValores(QTreeWidgetItem *Item, const fmDLEdicaoDeContas_BX::TConta &c);
     QString codigosDaLista() const;
 
     QList<fmDLEdicaoDeContas_BX::TConta> contas_;

@@ -1,5 +1,7 @@
 #include "finance/fmDLEdicaoDeContas_LC.h"
 
+#include "finance/ListasDeContas.h"
+
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
@@ -7,6 +9,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "finance/ListasDeContas.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesInfo.h"
@@ -339,9 +342,27 @@ T_fmDLEdicaoDeContas_LC::T_fmDLEdicaoDeContas_LC(QWidget *parent) : T_dt(parent)
     linha(mf, 6, QStringLiteral("&NF:"), edNF, edNFSerie);
     linha(mf, 7, QStringLiteral("Nro. do &docmnto:"), edDocumento);
     linha(mf, 8, QStringLiteral("&Banco:"), edDocumento_Banco);
+    // The lists beside the code edits: the mouse picks, the keyboard types the code.
+    using namespace ListasDeContas;
+    const auto lista = [](QGridLayout *g, int l, TDBEdit *e, TLista qual, const QString &vazio) {
+        TDBLookupComboBox *lc = AoLado(e, qual, vazio);
+        g->addWidget(lc, l, 2);
+        return lc;
+    };
+    lcUnidade = lista(f, 0, edUnidade, lsUnidades, QStringLiteral("(Todas)"));
+    lcHistorico = lista(f, 1, edHistorico, lsHistoricos, QStringLiteral("(Todos)"));
+    lcFormaDePagamento = lista(f, 5, edFormaDePagamento, lsFormasDePagamento, QStringLiteral("(Todas)"));
+    lcContaCorrente = lista(mf, 0, edContaCorrente, lsContasCorrentes, QStringLiteral("(Todas)"));
+    lcSituacao = lista(mf, 1, edSituacao, lsSituacoes, QStringLiteral("(Todas)"));
+    lcGrupo = lista(mf, 2, edGrupo, lsGrupos, QStringLiteral("(Todos)"));
+    lcTipoDeCliente = lista(mf, 3, edTipoDeCliente, lsTiposDeCliente, QStringLiteral("(Todos)"));
+    lcAgenteCobrador = lista(mf, 4, edAgenteCobrador, lsAgentesCobradores, QStringLiteral("(Todos)"));
+    lcConvenio = lista(mf, 5, edConvenio, lsConvenios, QStringLiteral("(Todos)"));
+    lcDocumento_Banco = lista(mf, 8, edDocumento_Banco, lsBancos, QStringLiteral("(Nenhum)"));
     QGridLayout *ch = grades.value(QStringLiteral("Cheque"));
     linha(ch, 0, QStringLiteral("&Titular:"), edCHTitular);
     linha(ch, 1, QStringLiteral("&Banco:"), edCHBanco);
+    lcCHBanco = lista(ch, 1, edCHBanco, lsBancos, {});
     linha(ch, 2, QStringLiteral("&Agência:"), edCHAgencia);
     linha(ch, 3, QStringLiteral("&Conta:"), edCHConta);
     linha(ch, 4, QStringLiteral("&Número do cheque:"), edCHNumero);

@@ -17,6 +17,7 @@
 class QGroupBox;
 class TDBCheckBox;
 class TDBEdit;
+class TDBLookupComboBox;
 
 namespace fmDLEdicaoDeContas_LC {
 
@@ -89,6 +90,9 @@ public:
     TDBEdit *edNF, *edNFSerie, *edDocumento, *edDocumento_Banco;
     TDBEdit *edCHTitular, *edCHBanco, *edCHAgencia, *edCHConta, *edCHNumero, *edCHSerie, *edCHFavorecido;
     TDBEdit *edCCTitular, *edCCNumero, *edCCAutorizacao;
+    // The lists beside the code edits.
+    TDBLookupComboBox *lcUnidade, *lcHistorico, *lcFormaDePagamento, *lcContaCorrente, *lcSituacao, *lcGrupo,
+        *lcTipoDeCliente, *lcAgenteCobrador, *lcConvenio, *lcDocumento_Banco, *lcCHBanco;
 
 protected:
     void FormShow() override;

@@ -6,7 +6,15 @@
 // logout ends it, still stamps the session's exit time. Without Xvfb, xwininfo or xdotool the
 // tests are skipped, except under CI (CI=true), where that is a failure.
 
+#include "StationProcess.h"
 #include "Texto.h"
+#include "app/Programa.h"
+#include "cash/FuncoesCaixaValidacao.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "platform/BarramentoLocal.h"
+#include "shell/dmVendas.h"
 #include "core/db/Conexao.h"
 #include "core/values/TDateTime.h"
 #include "shell/T_dm.h"
@@ -33,6 +41,9 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+
+// The program's own start-up pieces, under a name the fixture below does not hide.
+namespace Inicio = Programa;
 
 namespace {
 
@@ -1314,6 +1325,86 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
     for (int i = 0; i < 3 && !windows(display_, q("Reajuste de preços"), true).isEmpty(); ++i) {
         if (tryXdotool({q("windowfocus"), q("--sync"), reajuste->id})) tryXdotool({q("key"), q("Escape")});
         program.waitForFinished(500);
+    }
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
+// Another station of this computer asks the authorisation of a payable's payment: the program
+// shows the account read-only under "Autorização de pagamento"; what is typed there changes
+// nothing, and OK stamps the account, which the asking station was waiting for.
+TEST(ProgramaStation, PedeAutorizacao)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    // the program's database, as its messages name it
+    Funcoes::InfoSessao().CaminhoDoBanco = Station::Var(q("CAMINHO"));
+    // the bus of the program's user, in the program's runtime folder
+    qputenv("XDG_RUNTIME_DIR", Station::Var(q("RUNTIME")).toUtf8());
+    const auto barramento = Inicio::AbreBarramentoLocal();
+    ASSERT_TRUE(barramento->Aberto()) << qPrintable(barramento->Erro());
+    // whoever works here may settle but not authorise: the request goes to the other stations
+    TDireitos::UserAccessHook = [](const QString &opcao, const QString &) { return opcao != q("opParcDAtX"); };
+    // payments of expenses are authorised, on every computer
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, q("AutorizaçãoDePagamento"), 1);
+    Funcoes::ResetConfig();
+    ASSERT_TRUE(Funcoes::AutorizacaoDePagamento());
+    ASSERT_TRUE(Station::WaitForStart());
+    EXPECT_NO_THROW(FuncoesCaixa::SolicitaAutorizacaoDeBaixa(nullptr, -1, {Station::Var(q("CONTA")).toInt()}));
+    TDireitos::UserAccessHook = {};
+}
+
+TEST_F(Programa, AnotherStationAsksThePaymentOfAPayableAndItIsAuthorisedReadOnly)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+
+    // An open payable of 100,00.
+    qint32 conta = 0, lancamento = 0;
+    {
+        const auto conn = connect();
+        conn->Execute(q("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Regras) "
+                        "VALUES ('2.01', 'ALUGUEL', '201', 1, -1, 2147483647)"));
+        // the codes are the database's: a new database numbers its rows in ranges of its own
+        conn->Execute(q("INSERT INTO Lançamentos (Unidade, Histórico, Fornecedor, Memorando, DataDeEmissão, Status) "
+                        "VALUES (1, '2.01', '0', 'ALUGUEL DE MARÇO', '2026-03-01 00:00:00.000', 256)"));
+        lancamento = conn->Select(q("SELECT MAX(Código) FROM Lançamentos")).rows.value(0).value(0).toInt();
+        conn->Execute(q("INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie, Regras) "
+                        "SELECT COALESCE(MAX(Código), 0) + 1, 'DINHEIRO DO COFRE', 1, 'COF', 1, 2147483647 "
+                        "FROM FormasDePagamento"));
+        const int forma = conn->Select(q("SELECT MAX(Código) FROM FormasDePagamento")).rows.value(0).value(0).toInt();
+        conn->Execute(q("INSERT INTO Contas (Lançamento, Natureza, FormaDePagamento, DataDeVencimento, ValorDaConta, "
+                        "ValorPago) VALUES (:L, -1, :F, '2026-03-10 00:00:00.000', 100, 0)"),
+                      {lancamento, forma});
+        conta = conn->Select(q("SELECT MAX(Código) FROM Contas")).rows.value(0).value(0).toInt();
+    }
+    StationProcess estacao(q("ProgramaStation.PedeAutorizacao"), q("Provider=SQLite;Data Source=") + database(), 1,
+                           {{q("CONTA"), QString::number(conta)}, {q("CAMINHO"), database()}, {q("RUNTIME"), home_.path()}});
+    estacao.Start();
+
+    const std::optional<XWindow> autorizacao = waitForTitle(program, q("Autorização de pagamento"));
+    ASSERT_TRUE(autorizacao) << "no authorisation asked " << output(program) << estacao.Abandon().toStdString();
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), autorizacao->id}));
+    // "V&alor:" and "&Memorando:" typed over: the account is only shown
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+a")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("999")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+m")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("XYZ")));
+    screenshot("contas-01-autorizacao-de-pagamento.png", autorizacao->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    EXPECT_TRUE(waitUntilGone(program, q("Autorização de pagamento"))) << output(program);
+    EXPECT_TRUE(estacao.Finish()) << estacao.Output().toStdString();
+    {
+        const auto conn = connect();
+        const TSqlRows r = conn->Select(q("SELECT CAST(ValorDaConta AS TEXT), Autorização_Conexão, DataDePagamento "
+                                          "FROM Contas WHERE Código = :C"), {conta});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0][0].toString(), q("100"));
+        EXPECT_FALSE(r.rows[0][1].isNull()) << "not authorised";
+        EXPECT_TRUE(r.rows[0][2].isNull());
+        EXPECT_EQ(conn->Select(q("SELECT Memorando FROM Lançamentos WHERE Código = :L"), {lancamento}).rows.value(0).value(0).toString(),
+                  q("ALUGUEL DE MARÇO"));
     }
     EXPECT_EQ(terminate(program), 0) << output(program);
 }

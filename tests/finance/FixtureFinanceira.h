@@ -22,6 +22,7 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
+#include "core/db/dm.h"
 #include "shell/dmVendas.h"
 
 #include <QtWidgets/QLineEdit>

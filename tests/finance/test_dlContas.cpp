@@ -13,6 +13,7 @@
 #include "shell/relatorios/R_.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
@@ -380,6 +381,70 @@ TEST_P(ContasDb, AChequePayableOffersItsCheque)
     EXPECT_EQ(caixas().texts(), QStringList{u8("Você deseja imprimir o cheque agora?")});
     EXPECT_EQ(impressos.size(), 1);
     EXPECT_EQ(Funcoes::VarAsInteger(valor(u8("SELECT Número FROM Contas_CH WHERE Conta = :C"), {ultima_})), 4567);
+}
+
+
+// The lists beside the code edits, with the sales data module at hand: a typed code shows its
+// row, the row picked in a list becomes the code, a list follows its edit's state, and the
+// history list's tree switch stays as the user left it.
+TEST_P(ContasDb, TheListsBesideTheCodesShowAndChooseTheRows)
+{
+    T_dmVendas modulo;
+    dm::PrepareDataSets(&modulo);
+    insere([&](T_dlContas *w) {
+        digita(w, "edFormaDePagamento", QStringLiteral("3"));
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("CARTÃO"));
+        EXPECT_FALSE(w->lcFormaDePagamento->itemIcon(w->lcFormaDePagamento->currentIndex()).isNull());
+        // the next row, picked in the list dropped down
+        QTest::mouseClick(w->lcFormaDePagamento, Qt::LeftButton);
+        ASSERT_TRUE(w->lcFormaDePagamento->view()->isVisible());
+        QTest::keyClick(w->lcFormaDePagamento->view(), Qt::Key_Down);
+        QTest::keyClick(w->lcFormaDePagamento->view(), Qt::Key_Return);
+        EXPECT_EQ(campo(w, QStringLiteral("FormaDePagamento"))->AsInteger(), 4);
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("BOLETO"));
+        // the bank of the document is enabled with its list only while there is a document
+        EXPECT_FALSE(w->edDocumento_Banco->isEnabled());
+        EXPECT_FALSE(w->lcDocumento_Banco->isEnabled());
+        digita(w, "edDocumento", QStringLiteral("123"));
+        EXPECT_TRUE(w->edDocumento_Banco->isEnabled());
+        EXPECT_TRUE(w->lcDocumento_Banco->isEnabled());
+        // the analytic histories with their place in the chart, then the whole chart as a tree
+        digita(w, "edHistorico", QStringLiteral("1.01"));
+        EXPECT_TRUE(w->lcHistorico->currentText().startsWith(u8("VENDAS"))) << w->lcHistorico->currentText().toStdString();
+        EXPECT_TRUE(w->lcHistorico->currentText().contains(u8("RECEITAS"))) << w->lcHistorico->currentText().toStdString();
+        EXPECT_EQ(w->lcHistorico->findText(u8("DESPESAS"), Qt::MatchStartsWith), -1);
+        EXPECT_FALSE(w->chEmArvore->isChecked());
+        QTest::mouseClick(w->chEmArvore, Qt::LeftButton);
+        ASSERT_TRUE(w->chEmArvore->isChecked());
+        EXPECT_NE(w->lcHistorico->findText(u8("DESPESAS"), Qt::MatchStartsWith), -1);
+        EXPECT_TRUE(w->lcHistorico->currentText().endsWith(u8("VENDAS"))) << w->lcHistorico->currentText().toStdString();
+        EXPECT_GT(w->lcHistorico->currentText().indexOf(u8("VENDAS")), 0);
+        cancela(w);
+    });
+    insere([&](T_dlContas *w) {
+        EXPECT_TRUE(w->chEmArvore->isChecked());
+        EXPECT_NE(w->lcHistorico->findText(u8("DESPESAS"), Qt::MatchStartsWith), -1);
+        QTest::mouseClick(w->chEmArvore, Qt::LeftButton);
+        EXPECT_EQ(w->lcHistorico->findText(u8("DESPESAS"), Qt::MatchStartsWith), -1);
+        cancela(w);
+    });
+    EXPECT_EQ(conta(), 0);
+    // an account shown read-only: a row picked in a list changes nothing
+    contaGravada(71, -1, false);
+    mostra(71, [&](T_dlContas *w) {
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("DINHEIRO"));
+        if (w->lcFormaDePagamento->isEnabled()) {
+            QTest::mouseClick(w->lcFormaDePagamento, Qt::LeftButton);
+            if (w->lcFormaDePagamento->view()->isVisible()) {
+                QTest::keyClick(w->lcFormaDePagamento->view(), Qt::Key_Down);
+                QTest::keyClick(w->lcFormaDePagamento->view(), Qt::Key_Return);
+            }
+        }
+        EXPECT_EQ(campo(w, QStringLiteral("FormaDePagamento"))->AsInteger(), 1);
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("DINHEIRO"));
+        cancela(w);
+    });
+    EXPECT_EQ(Funcoes::VarAsInteger(valor(u8("SELECT FormaDePagamento FROM Contas WHERE Código = 71"))), 1);
 }
 
 INSTANTIATE_ENGINES(ContasDb);

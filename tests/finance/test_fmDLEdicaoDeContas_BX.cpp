@@ -12,14 +12,17 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
+#include "core/db/dm.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
+#include "collections/BankUtils.h"
 #include "finance/ServicosFinanceiros.h"
 #include "finance/fmDLEdicaoDeContas_BX.h"
 #include "finance/fmDLEdicaoDeContas_BX_ED.h"
 #include "finance/fmDLEdicaoDeContas_BX_EN.h"
+#include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesGravaContas.h"
@@ -513,6 +516,79 @@ TEST(BaixaEstacao, Baixa)
         std::printf("BAIXA RECUSADA\n");
     }
     std::fflush(stdout);
+}
+
+// A cheque read by the CMC-7 reader: the line in any of the reader's forms is put in its
+// normal form and split into bank, branch, clearing series, account and number; a line that
+// cannot be read is cleared, and so are the parts; an empty line clears the parts.
+TEST_P(Baixa, ACMC7LineIsSplitIntoTheChequesParts)
+{
+    ASSERT_TRUE(Pronto());
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("CMC7"), 1);
+    Funcoes::ResetConfig();
+    FuncoesBusca::CMC7Campos2 = BankUtils::CMC7Campos2;
+    struct Caso {
+        const char *lida, *linha, *partes;   // partes: bank/branch/series/account/number
+    };
+    const Caso casos[] = {
+        {"34101234 0180001235 700012345671", "<34101234<0180001235>700012345671:", "341/123/018/123456/123"},
+        {"<34101234<0180001235>700012345671:", "<34101234<0180001235>700012345671:", "341/123/018/123456/123"},
+        {"<3410123A<0180001235>700012345671:", "", "////"},
+        {"", "", "////"},
+    };
+    const qint32 a = conta(500, 1, "100", 2);
+    baixa(4, {a}, [&](T_fmDLEdicaoDeContas_BX *w) {
+        digita(w, "edFormaDePagamento", u8("2"));
+        ASSERT_TRUE(w->edCheque_CMC7->isEnabled());
+        EXPECT_FALSE(w->edCheque_Banco->isEnabled());
+        TDataSet *d = w->tbParametros;
+        const auto partes = [d] {
+            QStringList l;
+            for (const char *c : {"Cheque_Banco", "Cheque_Agência", "Cheque_Série", "Cheque_Conta2", "Cheque_Número"})
+                l << d->FieldByName(u8(c))->AsString();
+            return l.join(u'/');
+        };
+        for (const Caso &c : casos) {
+            // each case starts from a cheque read before
+            digita(w, "edCheque_CMC7", u8("<34101234<0180001235>700012345671:"));
+            ASSERT_EQ(partes(), u8("341/123/018/123456/123"));
+            digita(w, "edCheque_CMC7", u8(c.lida));
+            EXPECT_EQ(d->FieldByName(u8("Cheque_CMC7"))->AsString(), u8(c.linha)) << c.lida;
+            EXPECT_EQ(partes(), u8(c.partes)) << c.lida;
+        }
+        EXPECT_EQ(d->FieldByName(u8("Cheque_DVNúmero"))->AsString(), QString());
+        digita(w, "edCheque_CMC7", u8("34101234 0180001235 700012345671"));
+        EXPECT_EQ(d->FieldByName(u8("Cheque_DVNúmero"))->AsString(), u8("*"));
+        EXPECT_EQ(d->FieldByName(u8("Cheque_DVConta2"))->AsString(), u8("*"));
+        w->reject();
+    });
+    FuncoesBusca::CMC7Campos2 = {};
+}
+
+// The lists beside the codes of the payment form and the bank account show the rows typed.
+TEST_P(Baixa, TheListsBesideTheCodesShowTheRowsTyped)
+{
+    ASSERT_TRUE(Pronto());
+    // the lists show what the user's group may use, and every bank account to whom may use them all
+    const Funcoes::TInfoSessao sessao = Funcoes::InfoSessao();
+    Funcoes::InfoSessao().TrocaUsuario(QStringLiteral("10"), u8("MARIA"), 1);
+    direitos({u8("opParcRBai_001"), u8("opTodasCC")});
+    conn().Execute(u8("UPDATE FormasDePagamento SET Regras = 2147483647"));
+    conn().Execute(u8("UPDATE ContasCorrentes SET Regras = 2147483647"));
+    T_dmVendas modulo;
+    dm::PrepareDataSets(&modulo);
+    const qint32 a = conta(500, 1, "100", 1);
+    baixa(4, {a}, [&](T_fmDLEdicaoDeContas_BX *w) {
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("DINHEIRO"));
+        digita(w, "edFormaDePagamento", u8("3"));
+        EXPECT_EQ(w->lcFormaDePagamento->currentText(), u8("CARTÃO"));
+        digita(w, "edContaCorrente", u8("3"));
+        EXPECT_EQ(w->lcContaCorrente->currentText(), u8("BANCO UM"));
+        EXPECT_FALSE(w->lcDocumento_Banco->isEnabled());
+        EXPECT_EQ(w->lcDocumento_Banco->placeholderText(), u8("(Nenhum)"));
+        w->reject();
+    });
+    Funcoes::InfoSessao() = sessao;
 }
 
 INSTANTIATE_ENGINES(Baixa);
