@@ -112,7 +112,11 @@ T_fmDLCobrancaEnvioBase::T_fmDLCobrancaEnvioBase(QWidget *parent) : T_fmDT(paren
     Campo("InformativoFinanceiro", TFieldType::Boolean);
     Campo("ReceberApósOVencimento", TFieldType::Boolean);
     for (int i = 1; i <= 5; ++i) Campo(u8("Mensagem") + QString::number(i), TFieldType::String, 80);
-    dsDados->OnDataChange = [this](TDataSource *, TField *f) { dsDadosDataChange(f); };
+    // After the framework's own handling of a change (buttons, controls), this dialog's rules.
+    dsDados->OnDataChange = [this, framework = dsDados->OnDataChange](TDataSource *s, TField *f) {
+        if (framework) framework(s, f);
+        dsDadosDataChange(f);
+    };
 }
 
 T_fmDLCobrancaEnvioBase::~T_fmDLCobrancaEnvioBase() { dsDados->OnDataChange = nullptr; }

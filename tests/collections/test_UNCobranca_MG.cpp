@@ -16,6 +16,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
 
 namespace TestesDosBoletos {
 
@@ -194,7 +195,7 @@ TEST_P(Boletos, TheAccountDialogOpensNothingWithoutAgentOrAccounts)
                                                EXPECT_FALSE(w->ckArquivoDaEmpresa->isEnabled());
                                                JanelaModal::Digita(w, u8("edMensagem1"), u8("OBRIGADO"));
                                                EXPECT_TRUE(w->edMensagens[1]->isEnabled());
-                                               Teclado::Pressiona(Qt::Key_F12);
+                                               QTest::mouseClick(w->buOK, Qt::LeftButton);
                                                QApplication::processEvents();
                                            });
     EXPECT_TRUE(caixas().texts().isEmpty()) << caixas().texts().join(u'|').toStdString();
@@ -218,7 +219,7 @@ TEST_P(Boletos, TheFilterDialogRefusesWithoutTheRightAndUsesTheSecondDates)
     };
     const auto preenche = [&](T_fmDLCobrancaEnvio *w) {
         w->lcAgenteCobrador->setFocus();
-        Teclado::Digita(u8("BB"));
+        Teclado::Digita(u8("B"));
         w->lcHistorico->setFocus();
         Teclado::Digita(u8("R"));
         // Both intervals on the due date: the second pair is the one used.
@@ -239,7 +240,8 @@ TEST_P(Boletos, TheFilterDialogRefusesWithoutTheRightAndUsesTheSecondDates)
         w->edData2Ate->home(false);
         Teclado::Digita(u8("31032026"));
         Teclado::Pressiona(Qt::Key_Tab);
-        Teclado::Pressiona(Qt::Key_F12);
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("AgenteCobrador"))->AsInteger(), 1);
+        QTest::mouseClick(w->buOK, Qt::LeftButton);
         QApplication::processEvents();
     };
     // Not allowed to issue slips: refused, nothing issued.
