@@ -5,7 +5,10 @@
 #include "FixtureCobranca.h"
 
 #include "collections/BankUtils.h"
+#include "StationProcess.h"
 #include "core/db/DataBaseTransacoes.h"
+
+#include <iostream>
 
 #include <QtCore/QSet>
 
@@ -256,6 +259,63 @@ TEST_P(Cobranca, AnEmptySelectionSaysSoWithTheFilters)
     caixas().clear();
     EXPECT_TRUE(emite({}, 1, o).isEmpty());
     EXPECT_EQ(caixas().texts().size(), 1);
+}
+
+// A station issuing slips of two accounts each, one run per pair, for agent 1.
+TEST(CobrancaEstacao, EmiteBoletos)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Constantes::InitConstantes();
+    Saidas() = {};
+    Saidas().Boletos = [](const TInfoCobranca &, QList<TInfoBoleto> &, int) {};
+    QList<qint32> contas;
+    for (const QString &c : Station::Var(QStringLiteral("CONTAS")).split(u',')) contas << c.toInt();
+    ASSERT_TRUE(Station::WaitForStart());
+    int emitidos = 0;
+    try {
+        for (int i = 0; i + 1 < contas.size(); i += 2) {
+            TParametrosDeEnvio o;
+            o.AgenteCobrador = 1;
+            emitidos += int(EnvieCobranca({contas[i], contas[i + 1]}, 1, o).size());
+        }
+        std::cout << "RESULTADO=" << emitidos << std::endl;
+    } catch (const Exception &e) {
+        std::cout << "RESULTADO=FALHOU " << qPrintable(e.message()) << std::endl;
+    }
+    Saidas() = {};
+    FuncoesInfo::FinalizaFuncoesInfo();
+}
+
+TEST_P(Cobranca, TwoStationsIssuingAtOnceNeverShareANumber)
+{
+    if (!Pronto()) return;
+    StationBarrier largada;
+    std::vector<std::unique_ptr<StationProcess>> estacoes;
+    for (int e = 1; e <= 2; ++e) {
+        // Each pair of accounts shares a due date of its own: one slip of two accounts a run,
+        // numbered from the agent's sequence.
+        QStringList codigos;
+        for (int par = 0; par < 8; ++par) {
+            TContaNova c;
+            c.vencimento = QDate(2026, 3, 1).addDays(e * 20 + par);
+            for (qint32 k : contas(2, c)) codigos << QString::number(k);
+        }
+        estacoes.push_back(std::make_unique<StationProcess>(QStringLiteral("CobrancaEstacao.EmiteBoletos"),
+                                                            db().connectionString(), e,
+                                                            QMap<QString, QString>{{QStringLiteral("CONTAS"), codigos.join(u',')}},
+                                                            &largada));
+        estacoes.back()->Start();
+    }
+    ASSERT_TRUE(largada.Release(2));
+    for (auto &e : estacoes) {
+        EXPECT_TRUE(e->Finish()) << qPrintable(e->Output());
+        EXPECT_TRUE(e->Output().contains(QStringLiteral("RESULTADO=8"))) << qPrintable(e->Output());
+    }
+    EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Cobranças")), 16);
+    EXPECT_EQ(numero(u8("SELECT COUNT(DISTINCT CódigoDeBaixa) FROM Cobranças")), 16);
+    EXPECT_EQ(numero(u8("SELECT COUNT(DISTINCT CódigoDeBaixa) FROM Contas_BL")), 16);
+    EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Contas_CB")), 32);
 }
 
 INSTANTIATE_ENGINES(Cobranca);
