@@ -152,6 +152,44 @@ TEST_P(Boletos, AReceiptPrintsRecibo_AndAChangedSlipPrintsQuestionMarks)
     EXPECT_EQ(numero(u8("SELECT Status FROM Contas WHERE Código = :C"), {codigos[0]}) & StatusImpresso, 0);
 }
 
+// The financial statement of the one-a-page slip lists the customer's overdue receivables,
+// leaving out the card ones by their species, whatever the card form's code.
+TEST_P(Boletos, TheFinancialStatementLeavesOutCardsBySpecies)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie) VALUES "
+                      "(7, 'CARTÃO', 1, 'CAR', 3), (3, 'CHEQUE', 1, 'CHQ', 2)"));
+    TContaNova cartao;
+    cartao.forma = 7;
+    cartao.valor = 33;
+    cartao.vencimento = QDate(2020, 1, 5);
+    contas(1, cartao);
+    TContaNova cheque;
+    cheque.forma = 3;
+    cheque.valor = 44;
+    cheque.vencimento = QDate(2020, 1, 6);
+    contas(1, cheque);
+    TContaNova vencida;
+    vencida.vencimento = QDate(2020, 1, 7);
+    const QList<qint32> codigos = contas(1, vencida);
+    QString informativo;
+    UNCobranca_MG::Mostra = [&](T_UNCobranca_MG &l) {
+        ASSERT_TRUE(l.Prepare());
+        informativo = l.qrlbInformativo->Caption;
+    };
+    TParametrosDeEnvio o;
+    o.AgenteCobrador = 1;
+    o.InformativoFinanceiro = true;
+    o.Formulario = 1;
+    EnvieCobranca(codigos, 1, o);
+    EXPECT_TRUE(informativo.startsWith(u8("INFORMATIVO FINANCEIRO EM "))) << informativo.toStdString();
+    EXPECT_TRUE(informativo.contains(u8("Caso estes títulos tenham sido pagos, favor desconsiderar.")))
+        << informativo.toStdString();
+    EXPECT_TRUE(informativo.contains(u8("07/01/2020"))) << informativo.toStdString();
+    EXPECT_TRUE(informativo.contains(u8("06/01/2020"))) << informativo.toStdString();
+    EXPECT_FALSE(informativo.contains(u8("05/01/2020"))) << informativo.toStdString();
+}
+
 TEST_P(Boletos, TheConferenceListTotalsItsSlips)
 {
     if (!Pronto()) return;
