@@ -163,8 +163,8 @@ T_UNCobranca_MG::T_UNCobranca_MG(int formulario, const UNCobranca::TInfoCobranca
     if (Formulario != 3) {
         // The payer's receipt.
         caixaDoBanco(d, y, qrimBanco2, qrlbBanco2, qrlbNumeroDoBanco2, qrlbLinha2);
-        d.caixas(y + 8, 8, {{u8("Cedente"), 80}, {u8("Agência/Código do cedente"), 40}, {u8("Nosso número"), 35},
-                            {u8("Vencimento"), 35}});
+        Recibo = d.caixas(y + 8, 8, {{u8("Cedente"), 80}, {u8("Agência/Código do cedente"), 40},
+                                     {u8("Nosso número"), 35}, {u8("Vencimento"), 35}});
         d.rotulo(u8("Recibo do sacado"), 150, y + 16.5, 40);
         y += 20;
         d.linha(0, y, 190, true);
@@ -247,6 +247,7 @@ T_UNCobranca_MG::T_UNCobranca_MG(int formulario, const UNCobranca::TInfoCobranca
     local->Caption = Info.Agente.LocalDePagamento;
     auto *nomeDoCedente = d.valor("qrlbCedente", 0, qrlbAgenciaCedente->Top, 140, 4, 8);
     nomeDoCedente->Caption = cedente;
+    if (!Recibo.isEmpty()) Recibo[0]->Caption = cedente;
 
     // The bank box: a receipt prints "RECIBO" and no bank number; otherwise the bank's logo or,
     // without one, its name.
@@ -321,6 +322,11 @@ void T_UNCobranca_MG::preenche(const TInfoBoleto &b)
     qrlbAgenciaCedente->Caption = agencia;
     qrlbInstrucoes->Caption = instrucoes.join(u'\n');
     qrlbVencimento->Caption = Dia(b.DataDeVencimento);
+    if (!Recibo.isEmpty()) {
+        Recibo[1]->Caption = agencia;
+        Recibo[2]->Caption = nosso;
+        Recibo[3]->Caption = qrlbVencimento->Caption;
+    }
     qrlbValor->Caption = Valor(b.ValorDaConta - b.Abatimento);
     qrlbCodigoDeBaixa->Caption = UNCobranca_MG::CodigoAgrupado(b.CodigoCompleto);
     QStringList numeros;

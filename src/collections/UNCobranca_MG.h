@@ -33,6 +33,9 @@ public:
     TQRLabel *qrlbCarteira, *qrlbAgenciaCedente, *qrlbNossoNumero, *qrlbInstrucoes, *qrlbSacado, *qrlbCodigoDeBaixa,
         *qrlbValor, *qrlbVencimento, *qrlbDocumento, *qrlbCarta, *qrlbInformativo;
     TQRCodigoDeBarras *qrbcCodigo;
+    // The payer's receipt: assignor, branch/assignor code, own number, due date (empty list
+    // in the three-a-page layout, whose stub says the same).
+    QList<TQRLabel *> Recibo;
     // Per slip as printed: whether its rows still matched.
     QList<bool> Verificados;
 

@@ -277,9 +277,8 @@ TEST_P(Boletos, TheFilterDialogRefusesWithoutTheRightAndUsesTheSecondDates)
         w->edData2Ate->setFocus();
         w->edData2Ate->home(false);
         Teclado::Digita(u8("31032026"));
-        Teclado::Pressiona(Qt::Key_Tab);
         EXPECT_EQ(w->tbParametros->FieldByName(u8("AgenteCobrador"))->AsInteger(), 1);
-        QTest::mouseClick(w->buOK, Qt::LeftButton);
+        Teclado::Pressiona(Qt::Key_F12);
         QApplication::processEvents();
     };
     // Not allowed to issue slips: refused, nothing issued.
