@@ -221,8 +221,22 @@ TEST_P(Boletos, TheAccountDialogOpensNothingWithoutAgentOrAccounts)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(impressos.isEmpty());
 
-    // With both: the dialog, typed into, issues the slips of those accounts.
+    // With both: the dialog, typed into, issues the slips of those accounts; a user who may
+    // not issue slips is refused on OK.
     const QList<qint32> codigos = contas(2);
+    DataBaseForm::ClearDataForms();
+    JanelaModal::Com<T_fmDLCobrancaEnvio2>([&] { fmDLCobrancaEnvio2::ImprimeBoletos3(1, codigos); },
+                                           [&](T_fmDLCobrancaEnvio2 *w) {
+                                               QTest::mouseClick(w->buOK, Qt::LeftButton);
+                                               QApplication::processEvents();
+                                               w->reject();
+                                           });
+    ASSERT_EQ(caixas().texts().size(), 1);
+    EXPECT_TRUE(caixas().texts()[0].startsWith(u8("Desculpe, "))) << caixas().texts()[0].toStdString();
+    EXPECT_TRUE(impressos.isEmpty());
+    EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Cobranças")), 0);
+    caixas().clear();
+    DataBaseForm::AddDataForm(u8("T_fmDLCobrancaEnvio"), nullptr);
     JanelaModal::Com<T_fmDLCobrancaEnvio2>([&] { fmDLCobrancaEnvio2::ImprimeBoletos3(1, codigos); },
                                            [&](T_fmDLCobrancaEnvio2 *w) {
                                                EXPECT_FALSE(w->lcAgenteCobrador->isEnabled());
