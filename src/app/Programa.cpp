@@ -1,6 +1,8 @@
 #include "app/Programa.h"
 
 #include "collections/BankUtils.h"
+#include "collections/Cobranca.h"
+#include "collections/fmDLCobrancaEnvio.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/config/FuncoesEmail.h"
@@ -19,6 +21,7 @@
 #include "cash/EstatisticasDaPosicao.h"
 #include "cash/fmDLSessoes.h"
 #include "core/values/Funcoes.h"
+#include "finance/GanchosDeCobranca.h"
 #include "finance/ServicosFinanceiros.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
@@ -172,6 +175,13 @@ void InstalaGanchos()
         if (auto *widget = qobject_cast<QWidget *>(control)) FuncoesForm::MyFocusControl(widget);
     };
     FuncoesBusca::CMC7Campos2 = BankUtils::CMC7Campos2;
+    // The account dialogs of finance reach the bank-slip arithmetic through their hooks.
+    GanchosDeCobranca::DVBanco = [](const QVariant &Valor, qint16 Banco, bool Estrito, const QString &Padrao) {
+        QString dv = Padrao;
+        BankUtils::DVBanco(Valor, Banco, Estrito, dv);
+        return dv;
+    };
+    GanchosDeCobranca::ImprimeBoletos3 = fmDLCobrancaEnvio2::ImprimeBoletos3;
     FuncoesBusca::VerificaSenha = Senhas::VerificaSenha;
     FuncoesBusca::SenhaAtualizada = Senhas::SenhaAtualizada;
     // The account operations of the records layer open the finance subsystem's windows.
@@ -360,6 +370,7 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDSPreVendasRL_AgendaDeProducao(parent); });
     // The stock windows, and the finance services with their windows.
     Estoque::Instala();
+    Cobranca::Instala();
     ServicosFinanceiros::Instala();
 }
 

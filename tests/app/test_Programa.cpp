@@ -1409,6 +1409,97 @@ TEST_F(Programa, AnotherStationAsksThePaymentOfAPayableAndItIsAuthorisedReadOnly
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
+TEST_F(Programa, ANewOwnerRegistersACollectingAgentAndIssuesSlips)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+
+    // Tabelas › Clientes › "Agentes cobradores": Clientes is the sixth item this build shows
+    // there, the agents its first. A receipt agent printing its slips: the kind and the form
+    // of sending are lists reached by Tab from "Descrição" past "Favorito"; each drops its
+    // list when entered, a letter picks the entry and Return takes it.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+t"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Right"),
+                                  q("Return")}));
+    QThread::msleep(1500);
+    ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+a"), q("alt+d")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("CARNÊ DA CASA")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("shift+Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Tab"), q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("R")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return"), q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("G")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    screenshot("cobranca-01-agente.png", main->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::msleep(800);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
+    QThread::msleep(800);
+    ASSERT_EQ(connect()
+                  ->Select(q("SELECT Descrição, TipoDeCobrança, FormaDeEnvio FROM AgentesCobradores WHERE Código = 1"))
+                  .rows.value(0),
+              (QVariantList{q("CARNÊ DA CASA"), 2, 3}))
+        << output(program);
+
+    // A customer bound to it with an open receivable of the slip species.
+    {
+        const auto conn = connect();
+        for (const char *sql :
+             {"INSERT INTO Clientes (Código, Nome, Ativo, AgenteCobrador, Endereço, Número, Bairro, Cidade, UF, CEP) "
+              "VALUES (7, 'ANA', 1, 1, 'RUA A', 10, 'CENTRO', 'RECIFE', 'PE', '50000100')",
+              "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
+              "('8', 'RECEBIMENTOS', '8', 1, 1, 0, 2147483647)",
+              "INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie) VALUES (40, 'BOLETO', 1, 'BOL', 4)"})
+            conn->Execute(q(sql));
+        conn->Execute(q("INSERT INTO Lançamentos (Unidade, Tipo, Status, Cliente, Histórico, DataDeEmissão) VALUES "
+                        "(1, 0, 256, 7, '8', :E)"),
+                      {QVariant::fromValue(TDateTime::today())});
+        conn->Execute(q("INSERT INTO Contas (Lançamento, Natureza, DataDeVencimento, FormaDePagamento, ValorDaConta) "
+                        "SELECT MAX(Código), 1, :V, 40, 150 FROM Lançamentos"),
+                      {QVariant::fromValue(TDateTime::today() + 10)});
+    }
+
+    // Ferramentas › Cobrança › "Enviar" (the menu's last item, its only one here): the agent,
+    // the history, "Visualizar..." and OK preview the slips, then their conference list. The
+    // lookups are reached by their letters: entered by Tab a lookup drops its list.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Up"), q("Right"), q("Return")}));
+    const std::optional<XWindow> envio = waitForTitle(program, q("Cobrança - Envio"));
+    ASSERT_TRUE(envio) << "no slip dialog " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), envio->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+a")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("C")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+h")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("R")));
+    screenshot("cobranca-02-envio.png", envio->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    const std::optional<XWindow> boletos = waitForTitle(program, q("Boletos"));
+    ASSERT_TRUE(boletos) << "no slips previewed " << output(program);
+    QThread::msleep(800);
+    screenshot("cobranca-03-boletos.png", boletos->geometry);
+    // "Fechar" (Alt+F) closes the preview; the conference list follows.
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), boletos->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
+    const std::optional<XWindow> conferencia = waitForTitle(program, q("Envio de cobrança"));
+    ASSERT_TRUE(conferencia) << "no conference list " << output(program);
+    QThread::msleep(800);
+    screenshot("cobranca-04-conferencia.png", conferencia->geometry);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), conferencia->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
+    QThread::msleep(800);
+    EXPECT_EQ(connect()->Select(q("SELECT COUNT(*) FROM Cobranças")).rows.value(0).value(0).toInt(), 1) << output(program);
+    // Previewed, not printed: not marked as printed.
+    EXPECT_EQ(connect()->Select(q("SELECT Status FROM Contas")).rows.value(0).value(0).toInt() & 1024, 0);
+    for (int i = 0; i < 3 && !windows(display_, q("Cobrança - Envio"), true).isEmpty(); ++i) {
+        if (tryXdotool({q("windowfocus"), q("--sync"), envio->id})) tryXdotool({q("key"), q("Escape")});
+        program.waitForFinished(500);
+    }
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
 {
     ASSERT_TRUE(QDir().mkpath(path(".config/GestaoBar")));

@@ -1,0 +1,6 @@
+#pragma once
+// The collections subsystem's windows, registered by class name for the menus.
+
+namespace Cobranca {
+void Instala();
+} // namespace Cobranca
