@@ -1,4 +1,5 @@
 #include "finance/dlContas3.h"
+#include "finance/ListasDeContas.h"
 
 #include "cash/FuncoesCaixaValidacao.h"
 #include "core/config/FuncoesArquivos.h"
@@ -150,6 +151,25 @@ T_dlContas3::T_dlContas3(QWidget *parent) : T_dlContas(parent, true)
         QStringLiteral("dd/mm/yyyy");
     linha(QStringLiteral("Cheque_Favorecido"), TFieldType::String, 40, QStringLiteral("Favorecido"));
     linha(QStringLiteral("Cheque_CMC7"), TFieldType::String, 40, QStringLiteral("CMC7"))->Visible = false;
+    // The grid names each instalment's payment form, bank account and cheque bank, picked from
+    // their lists in the cell; the codes stay behind in hidden columns.
+    const auto consulta = [this](const QString &chave, ListasDeContas::TLista lista, const QString &rotulo) {
+        TDataSource *fonte = ListasDeContas::Fonte(lista);
+        if (!fonte || !fonte->DataSet()) return;   // without the data module the codes show
+        TField *codigo = adParcelas->FieldByName(chave);
+        TField *f = adParcelas->AddField(chave + QStringLiteral("_Nome"), TFieldType::String, fkLookup, 40);
+        f->DisplayLabel = rotulo;
+        f->DisplayWidth = 20;
+        f->KeyFields = chave;
+        f->LookupDataSet = fonte->DataSet();
+        f->LookupKeyFields = u8("Código");
+        f->LookupResultField = u8("Descrição");
+        f->SetIndex(codigo->Index() + 1);
+        codigo->Visible = false;
+    };
+    consulta(QStringLiteral("FormaDePagamento"), ListasDeContas::lsFormasDePagamento, QStringLiteral("Forma"));
+    consulta(QStringLiteral("ContaCorrente"), ListasDeContas::lsContasCorrentes, QStringLiteral("Conta corrente"));
+    consulta(QStringLiteral("Cheque_Banco"), ListasDeContas::lsBancos, QStringLiteral("Banco"));
     adParcelas->CreateDataSet();
 
     // Controls: the instalment group on "Conta", the grid on its own page.

@@ -17,6 +17,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QStyledItemDelegate>
 
 using namespace Funcoes;
@@ -953,7 +954,16 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const TField *field = FieldAt(index.column());
-    if (!ReadOnly && field && field->CanModify()) flags |= Qt::ItemIsEditable;
+    if (ReadOnly || !field) return flags;
+    if (field->FieldKind() == fkLookup) {
+        // A lookup column is edited through its key field, with the lookup's list.
+        const TField *key = field->LookupDataSet && !field->KeyFields.contains(u';')
+                                ? field->DataSet()->FindField(field->KeyFields)
+                                : nullptr;
+        if (key && key->CanModify()) flags |= Qt::ItemIsEditable;
+    } else if (field->CanModify()) {
+        flags |= Qt::ItemIsEditable;
+    }
     return flags;
 }
 
@@ -984,6 +994,79 @@ namespace {
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // A lookup column of one key field: its cell is a list of the lookup's rows, and the row
+    // chosen sets the key field.
+    static TField *lookupDaCelula(const QModelIndex &index)
+    {
+        const auto *model = qobject_cast<const TDataSetModel *>(index.model());
+        TField *f = model ? model->FieldAt(index.column()) : nullptr;
+        if (!f || f->FieldKind() != fkLookup || !f->LookupDataSet) return nullptr;
+        if (f->KeyFields.contains(u';') || f->LookupKeyFields.contains(u';')) return nullptr;
+        return f;
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        TField *f = lookupDaCelula(index);
+        if (!f) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *lista = new QComboBox(parent);
+        lista->setObjectName(QStringLiteral("cbLookup_") + f->FieldName());
+        try {
+            TDataSet *lookup = f->LookupDataSet;
+            if (!lookup->Active()) lookup->Open();
+            TField *chave = lookup->FindField(f->LookupKeyFields);
+            TField *texto = lookup->FindField(f->LookupResultField);
+            if (chave && texto) {
+                lista->addItem(QString(), QVariant());
+                for (int r = 0; r < lookup->RecordCount(); ++r)
+                    lista->addItem(lookup->RowDisplayText(r, texto), lookup->RowValue(r, chave));
+            }
+        } catch (...) {
+            fm::HandleException();
+        }
+        // The row chosen goes to the record at once (Enter in a dialog also reaches its buttons).
+        auto *delegado = const_cast<GridDelegate *>(this);
+        QObject::connect(lista, &QComboBox::currentIndexChanged, delegado, [delegado, lista] {
+            if (!lista->property("carregando").toBool()) emit delegado->commitData(lista);
+        });
+        return lista;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        TField *f = lookupDaCelula(index);
+        auto *lista = qobject_cast<QComboBox *>(editor);
+        if (!f || !lista) return QStyledItemDelegate::setEditorData(editor, index);
+        const TField *chave = f->DataSet()->FindField(f->KeyFields);
+        const QString atual = chave && !chave->IsNull() ? chave->AsString() : QString();
+        int escolhido = 0;
+        for (int i = 1; i < lista->count(); ++i)
+            if (!atual.isEmpty() && Funcoes::VarAsString(lista->itemData(i)) == atual) escolhido = i;
+        lista->setProperty("carregando", true);
+        lista->setCurrentIndex(escolhido);
+        lista->setProperty("carregando", false);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        TField *f = lookupDaCelula(index);
+        auto *lista = qobject_cast<QComboBox *>(editor);
+        auto *dados = qobject_cast<TDataSetModel *>(model);
+        if (!f || !lista || !dados || !dados->DataSource()) return QStyledItemDelegate::setModelData(editor, model, index);
+        TDataSet *ds = f->DataSet();
+        try {
+            if (index.row() != ds->RecNo() - 1) {
+                DBControls::CheckBrowseMode(ds);
+                ds->SetRecNo(index.row() + 1);
+            }
+            if (!dados->DataSource()->Edit()) return;
+            TField *chave = ds->FieldByName(f->KeyFields);
+            const QVariant valor = lista->currentData();
+            if (Funcoes::VarIsNullOrEmpty(valor)) chave->Clear();
+            else chave->SetValue(valor);
+        } catch (...) {
+            fm::HandleException();
+        }
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override

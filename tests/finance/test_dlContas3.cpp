@@ -5,6 +5,8 @@
 #include "FixtureFinanceira.h"
 #include "core/db/DataBase.h"
 #include "finance/dlContas3.h"
+#include "shell/dmVendas.h"
+#include "core/db/dm.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -250,6 +252,43 @@ TEST_P(ParcelasDb, ASumThatMissesTheTotalIsRefused)
     EXPECT_EQ(caixas().texts(), (QStringList{u8("Você realmente deseja realizar este parcelamento?"), recusa,
                                              u8("Você realmente deseja realizar este parcelamento?")}));
     EXPECT_EQ(conta(), 2);
+}
+
+// Each instalment's payment form shows by name in the grid and is picked from its list in the
+// cell, typed by its first letters; the row keeps the form's code.
+TEST_P(ParcelasDb, AnInstalmentsPaymentFormIsPickedByNameInTheGrid)
+{
+    T_dmVendas modulo;
+    dm::PrepareDataSets(&modulo);
+    parcela([&](T_dlContas3 *w) {
+        preenche(w, "2.01", "100", "2", "1");
+        digita(w, "edDias", QStringLiteral("30"));
+        ok(w);
+        ASSERT_EQ(w->pcPaginas->currentWidget(), w->tsVisualizar);
+        TDBGrid *g = w->grParcelas;
+        int coluna = 0;
+        while (coluna < g->model()->columnCount()
+               && g->model()->headerData(coluna, Qt::Horizontal).toString() != QStringLiteral("Forma"))
+            ++coluna;
+        ASSERT_LT(coluna, g->model()->columnCount()) << "no column names the payment form";
+        EXPECT_EQ(g->model()->data(g->model()->index(0, coluna)).toString(), QStringLiteral("DINHEIRO"));
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(1, coluna));
+        Teclado::Pressiona(Qt::Key_F2);
+        auto *lista = qobject_cast<QComboBox *>(QApplication::focusWidget());
+        ASSERT_NE(lista, nullptr) << "the cell offers no list";
+        Teclado::Digita(u8("CART"));
+        EXPECT_EQ(lista->currentText(), u8("CARTÃO"));
+        Teclado::Pressiona(Qt::Key_Return);
+        QApplication::processEvents();   // the view takes the cell's value once the key is done
+        EXPECT_EQ(g->model()->data(g->model()->index(1, coluna)).toString(), u8("CARTÃO"));
+        TMemTable *t = w->adParcelas;
+        t->First();
+        EXPECT_EQ(t->FieldByName(QStringLiteral("FormaDePagamento"))->AsInteger(), 1);
+        t->Next();
+        EXPECT_EQ(t->FieldByName(QStringLiteral("FormaDePagamento"))->AsInteger(), 3);
+        cancela(w);
+    });
 }
 
 INSTANTIATE_ENGINES(ParcelasDb);
