@@ -1,5 +1,6 @@
 #include "stock/MovimentoDeEstoque.h"
 
+#include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Auditoria.h"
 #include "core/db/Conexao.h"
@@ -289,6 +290,16 @@ void GravaCotacao(quint8 Modo, TDocumento &Documento, const QString &EdicaoLida)
     }
     DataBase::AssertTransaction();
     Documento = escrito;
+}
+
+void EncerraCotacao(qint32 Codigo)
+{
+    const QString agora = DataBase::SrvNow();
+    DataBase::SQLExec(u8m("UPDATE Lançamentos SET DataDeEdição = ") + agora + u8m(", ConexãoDaEmissão = :Conexao, "
+                                                                                "DataDeEmissão = ") +
+                          agora + u8m(" WHERE (Código = :Codigo) AND (Tipo = 200) AND (DataDeEmissão IS NULL)"),
+                      QVariantList{Funcoes::InfoSessao().Sessao, Codigo});
+    if (DataBase::MyRowsAffected() != 1) DataBase::ImpossivelGravar2(u8m("Lançamento modificado por outra conexão"));
 }
 
 QString SqlDaBusca(const TBusca &B, QVariantList &Params)

@@ -106,6 +106,10 @@ qint32 CotacaoAberta(qint16 Unidade);
 // comes back with the numbers written.
 void GravaCotacao(quint8 Modo, TDocumento &Documento, const QString &EdicaoLida = {});
 
+// Closes the pending quotation: emitted now by this connection. A quotation closed meanwhile:
+// "Lançamento modificado por outra conexão", nothing changed.
+void EncerraCotacao(qint32 Codigo);
+
 // ---- The documents browser's search
 
 struct TBusca {

@@ -29,9 +29,18 @@
 #include "core/values/Codec.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "stock/MovimentoDeEstoque.h"
+#include "stock/fmDSMovimento.h"
 #include "stock/fmDSMovimento__Funcoes.h"
+#include "shell/dmVendas.h"
+#include "core/db/DataBaseTransacoes.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -694,8 +703,102 @@ TEST_P(ImpressaoDeDocumentos, DeletingAsksTheDeleteRightAndPrintsItsVoucher)
     EXPECT_TRUE(impresso().isEmpty());
 }
 
+class JanelaDeEstoque : public DocumentosDeEstoque {
+protected:
+    void SetUp() override
+    {
+        DocumentosDeEstoque::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        T_fmDSMovimento_E::Relogio = [this] { return agora_; };
+        TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
+    }
+    void TearDown() override
+    {
+        delete janela_;
+        T_fmDSMovimento_E::Relogio = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        TDireitos::UserAccessHook = {};
+        DocumentosDeEstoque::TearDown();
+    }
+    void abre()
+    {
+        janela_ = new T_fmDSMovimento_E;
+        janela_->show();
+        janela_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela_));
+    }
+    // The documents under a folder, as their node texts begin.
+    QStringList pasta(const char *texto)
+    {
+        for (int i = 0; i < janela_->tvLancamentos->topLevelItem(0)->childCount(); ++i) {
+            QTreeWidgetItem *p = janela_->tvLancamentos->topLevelItem(0)->child(i);
+            if (p->text(0) != u8t(texto)) continue;
+            QStringList r;
+            for (int j = 0; j < p->childCount(); ++j) r << p->child(j)->text(0).section(u' ', 0, 0);
+            return r;
+        }
+        return {u"?"_s};
+    }
+    qint64 agora_ = 1000000;
+    QPointer<T_fmDSMovimento_E> janela_;
+};
+
+TEST_P(JanelaDeEstoque, TheWindowListsPendingOrDeliveredDocumentsByKindAndRefreshesOnItsClock)
+{
+    const qint32 pendente = grava(entrada({linha(1, 10, 1, "2.00")}));
+    const qint32 entregue = grava(entrada({linha(1, 10, 1, "2.00")}, true));
+    abre();
+    EXPECT_EQ(janela_->windowTitle(), u"Estoque"_s);
+    EXPECT_EQ(pasta("Entradas"), QStringList{FuncoesGerais::MultID(pendente)});
+    QTest::keyClicks(janela_->tvLancamentos, u"+"_s);
+    EXPECT_TRUE(janela_->buEntregues->isChecked());
+    EXPECT_EQ(pasta("Entradas"), QStringList{FuncoesGerais::MultID(entregue)}) << "emitted in the last days";
+    QTest::keyClicks(janela_->tvLancamentos, u"-"_s);
+    EXPECT_TRUE(janela_->buPendentes->isChecked());
+    EXPECT_EQ(pasta("Entradas"), QStringList{FuncoesGerais::MultID(pendente)});
+
+    // Another station's document shows at the refresh a minute later, never inside a transaction.
+    const qint32 outra = grava(entrada({linha(1, 11, 1, "3.00")}));
+    agora_ += 59000;
+    janela_->Tick();
+    EXPECT_EQ(pasta("Entradas").size(), 1);
+    EXPECT_TRUE(janela_->lbStatus->text().startsWith(u" F5  "_s)) << janela_->lbStatus->text().toStdString();
+    agora_ += 2000;
+    {
+        DataBase::TTransacao t;
+        janela_->Tick();
+        EXPECT_EQ(pasta("Entradas").size(), 1);
+    }
+    janela_->Tick();
+    EXPECT_EQ(pasta("Entradas"), (QStringList{FuncoesGerais::MultID(pendente), FuncoesGerais::MultID(outra)}));
+}
+
+TEST_P(JanelaDeEstoque, F12ClosesAQuotationAfterTheQuestion)
+{
+    TDocumento c;
+    c.Lancamento.Unidade = 1;
+    c.Pedido.Setor = 1;
+    c.Pedido.DataDaRequisicao = TDateTime::now();
+    c.Linhas = {linha(1, 10, 8, "3.00")};
+    GravaCotacao(1, c);
+    abre();
+    QTreeWidgetItem *no = janela_->LocalizaNo(c.Lancamento.Codigo);
+    ASSERT_NE(no, nullptr);
+    janela_->tvLancamentos->setCurrentItem(no);
+    janela_->tvLancamentos->setFocus();
+    ScriptedMessageBoxes::current().answer(Funcoes::IDNO);
+    QTest::keyClick(janela_->tvLancamentos, Qt::Key_F12);
+    EXPECT_EQ(ScriptedMessageBoxes::current().last().text,
+              u8t("Você realmente deseja encerrar a cotação ") + FuncoesGerais::MultID(c.Lancamento.Codigo) + u8t(" ?"));
+    EXPECT_EQ(CotacaoAberta(1), c.Lancamento.Codigo);
+    ScriptedMessageBoxes::current().answer(Funcoes::IDYES);
+    QTest::keyClick(janela_->tvLancamentos, Qt::Key_F12);
+    EXPECT_EQ(CotacaoAberta(1), 0);
+    EXPECT_EQ(inteiro(u8t("SELECT ConexãoDaEmissão FROM Lançamentos")), Funcoes::InfoSessao().Sessao);
+}
+
 } // namespace
 
+INSTANTIATE_ENGINES(JanelaDeEstoque);
 INSTANTIATE_ENGINES(ImpressaoDeDocumentos);
 INSTANTIATE_ENGINES(DocumentosDeEstoque);
 INSTANTIATE_ENGINES(ReaberturaDeDocumentos);
