@@ -15,6 +15,7 @@
 #include "shell/dmVendas.h"
 #include "shell/fmDLMyInputBox.h"
 #include "stock/MovimentoDeEstoque.h"
+#include "stock/fmDSMovimento__Desfazer.h"
 #include "stock/fmDSMovimento__Funcoes.h"
 
 #include <QtCore/QDateTime>
@@ -77,6 +78,7 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
     acExcluir = acao("acExcluir", "Excluir", QKeySequence(Qt::Key_Delete));
     acLancamentoImprimir = acao("acLancamentoImprimir", "Imprimir", QKeySequence(Qt::Key_F11));
     acLancamentoEncerrar = acao("acLancamentoEncerrar", "Encerrar", QKeySequence(Qt::Key_F12));
+    acLancamentoDesfazer = acao("acLancamentoDesfazer", "Desfazer", QKeySequence(Qt::CTRL | Qt::Key_F12));
     buPendentes = new QToolButton(this);
     buPendentes->setObjectName(u"buPendentes"_s);
     buPendentes->setText(u"Pendentes"_s);
@@ -140,6 +142,7 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
     connect(acExcluir, &QAction::triggered, this, &T_fmDSMovimento_E::excluir);
     connect(acLancamentoImprimir, &QAction::triggered, this, &T_fmDSMovimento_E::imprimir);
     connect(acLancamentoEncerrar, &QAction::triggered, this, &T_fmDSMovimento_E::encerrar);
+    connect(acLancamentoDesfazer, &QAction::triggered, this, &T_fmDSMovimento_E::desfazer);
     connect(buPendentes, &QToolButton::clicked, this, [this] { estado(true); });
     connect(buEntregues, &QToolButton::clicked, this, [this] { estado(false); });
     connect(tvLancamentos, &QTreeWidget::currentItemChanged, this,
@@ -345,6 +348,7 @@ void T_fmDSMovimento_E::habilita()
     // Only quotations close from here: the other kinds close in their entry dialogs.
     acLancamentoEncerrar->setEnabled(documento && pendentes && documentos_[codigo].Modulo == 9 &&
                                      TDireitos::UserAccess(u"opEstoqueEnc"_s));
+    acLancamentoDesfazer->setEnabled(documento && !pendentes && TDireitos::UserAccess(u"opEstoqueDEn"_s));
 }
 
 void T_fmDSMovimento_E::estado(bool Pendentes)
@@ -407,6 +411,16 @@ void T_fmDSMovimento_E::encerrar()
     if (!Funcoes::Confirma(u8e("Você realmente deseja encerrar a cotação ") + FuncoesGerais::MultID(l) + u8e(" ?"))) return;
     MovimentoDeEstoque::EncerraCotacao(l);
     if (ImpressoraDoCaixa::Global()) fmDSMovimento__Funcoes::ImprimirLancamento(l, 0);
+}
+
+void T_fmDSMovimento_E::desfazer()
+{
+    qint32 l = CodigoDoNo(tvLancamentos->currentItem());
+    if (l <= 0 || !fmDSMovimento__Desfazer::DesfazerEncerramento(l)) return;
+    // The document is pending again: show it there.
+    buPendentes->setChecked(true);
+    buEntregues->setChecked(false);
+    AtualizaArvore(l);
 }
 
 void T_fmDSMovimento_E::localiza(const QString &Digito)

@@ -44,6 +44,7 @@ public:
     QAction *acAcima = nullptr;
     QAction *acLancamentoImprimir = nullptr;
     QAction *acLancamentoEncerrar = nullptr;
+    QAction *acLancamentoDesfazer = nullptr;
 
     // The document number of a document node; 0 for the root and the folders.
     static qint32 CodigoDoNo(const QTreeWidgetItem *No);
@@ -75,6 +76,7 @@ private:
     void excluir();
     void imprimir();
     void encerrar();
+    void desfazer();
     void localiza(const QString &Digito);
 
     QTreeWidgetItem *raiz_ = nullptr;

@@ -29,7 +29,13 @@
 #include "core/values/Codec.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "stock/MovimentoDeEstoque.h"
+#include "security/Senhas.h"
 #include "stock/fmDSMovimento.h"
+#include "stock/fmDSMovimento__Desfazer.h"
+#include "shell/ImpressoraDoCaixa.h"
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include "stock/fmDSMovimento__Funcoes.h"
 #include "shell/dmVendas.h"
 #include "core/db/DataBaseTransacoes.h"
@@ -794,6 +800,51 @@ TEST_P(JanelaDeEstoque, F12ClosesAQuotationAfterTheQuestion)
     QTest::keyClick(janela_->tvLancamentos, Qt::Key_F12);
     EXPECT_EQ(CotacaoAberta(1), 0);
     EXPECT_EQ(inteiro(u8t("SELECT ConexãoDaEmissão FROM Lançamentos")), Funcoes::InfoSessao().Sessao);
+}
+
+TEST_P(ImpressaoDeDocumentos, TheUndoDialogProposesTheSessionsLatestAndReopensWithAVoucher)
+{
+    for (const char *sql : {
+             "INSERT INTO Regras (Código, Descrição) VALUES (1, 'GERENTES')",
+             "INSERT INTO Regras_Direitos (Regra, Aplicativo, Opção, Status, Direito_0, Direito_1, Direito_2, Direito_3, "
+             "Direito_4, Direito_5, Direito_6) VALUES (1, 1, 'opEstoqueDEn', 0, 1, 0, 0, 0, 0, 0, 0)",
+             "INSERT INTO Sessões (Código, Computador) VALUES (7, 1)",
+         })
+        conn().Execute(QString::fromUtf8(sql));
+    conn().Execute(u8t("INSERT INTO Fornecedores (Código, Nome, Ativo, Usuário, Senha) VALUES (20, 'GERENTE', 1, 1, :S)"),
+                   {Senhas::HashSenha(u"123"_s, 1000)});
+    conn().Execute(u8t("INSERT INTO Fornecedores_Regras (Fornecedor, Regra, Status) VALUES (20, 1, 0)"));
+    conn().Execute(u8t("INSERT INTO Sessões_Conexões (Sessão, Conexão) VALUES (7, :C)"), {Funcoes::InfoSessao().Sessao});
+    caixa_->Sessao = 7;
+    ImpressoraDoCaixa::Instala(std::move(caixa_));
+    const auto libera = qScopeGuard([] { ImpressoraDoCaixa::Libera(); });
+    TDireitos::UserAccessHook = [](const QString &, const QString &) { return false; };
+    const auto direitos = qScopeGuard([] { TDireitos::UserAccessHook = {}; });
+
+    grava(entrada({linha(1, 10, 1, "2.00")}, true));
+    const qint32 ultimo = grava(entrada({linha(1, 10, 2, "2.00")}, true));
+    grava(entrada({linha(1, 10, 3, "2.00")}));   // pending: never proposed
+
+    T_fmDSMovimento__Desfazer dialogo;
+    dialogo.show();
+    dialogo.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    EXPECT_TRUE(dialogo.edUsuario->text().isEmpty()) << "the logged-in user lacks the right";
+    QTest::keyClicks(dialogo.edUsuario, u"GERENTE"_s);
+    QTest::keyClicks(dialogo.edSenha, u"123"_s);
+    dialogo.edLancamento->setFocus();
+    EXPECT_EQ(dialogo.edLancamento->text(), QString::number(ultimo));
+    dialogo.meMotivo->setFocus();
+    EXPECT_FALSE(dialogo.meDescricao->toPlainText().isEmpty());
+    QTest::keyClicks(dialogo.meMotivo, u"CONTAGEM ERRADA"_s);
+    QTest::mouseClick(dialogo.buOK, Qt::LeftButton);
+    EXPECT_TRUE(dialogo.Confirmed) << ScriptedMessageBoxes::current().texts().join(u'|').toStdString();
+    EXPECT_TRUE(valor(u8t("SELECT DataDeEmissão FROM Lançamentos WHERE Código = :C"), {ultimo}).isNull());
+    EXPECT_EQ(inteiro(u8t("SELECT COUNT(*) FROM Auditoria WHERE Procedimento2 = 'Reabertura'")), 1);
+    const QString t = impresso();
+    EXPECT_TRUE(t.contains(u8t("REABERTURA"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(u8t("Motivo: CONTAGEM ERRADA"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(u8t("GERENTE"))) << t.toStdString();
 }
 
 } // namespace
