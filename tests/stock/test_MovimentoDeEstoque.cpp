@@ -10,6 +10,7 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "SpoolDeTeste.h"
+#include "StationProcess.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -41,6 +42,7 @@
 #include "core/db/DataBaseTransacoes.h"
 
 #include <QtCore/QDateTime>
+#include <iostream>
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
@@ -467,6 +469,98 @@ TEST_P(DocumentosDeEstoque, DeletingEscalatesFromTheLastItemToTheDocumentAndIsAu
     EXPECT_EQ(inteiro(u8t("SELECT Natureza FROM Pedidos")), 0);
     EXPECT_EQ(inteiro(u8t("SELECT Natureza FROM Contas")), 0);
     EXPECT_EQ(auditorias(), 2);
+}
+
+// A station process: saves the one pending entry (LANCAMENTO) read before the start with its
+// role's quantity, or starts the branch's quotation (COTACAO); it prints whether it was saved
+// or refused as a conflict, and any other failure fails it.
+TEST(DocumentosDeEstoqueStation, Saves)
+{
+    if (!Station::Active()) GTEST_SKIP() << "only as a station process";
+    StationSession sessao;
+    Constantes::InitConstantes();
+    const qint32 lancamento = Station::Var(u"LANCAMENTO"_s).toInt();
+    TDocumento lido;
+    QString erro;
+    if (lancamento > 0) {
+        ASSERT_TRUE(Carrega(lancamento, lido, erro)) << erro.toStdString();
+    }
+    ASSERT_TRUE(Station::WaitForStart());
+    const QString falha = [&] {
+        try {
+            if (lancamento > 0) {
+                TGravacao g;
+                g.Modo = 2;
+                g.Carregado = lido;
+                g.Documento = lido;
+                g.Documento.Linhas[0].Qde = Station::Role() == 1 ? 5 : 7;
+                Grava(g);
+            } else {
+                TDocumento c;
+                c.Lancamento.Unidade = 1;
+                c.Pedido.Setor = 1;
+                c.Pedido.DataDaRequisicao = TDateTime::now();
+                TInfoPedido_Produto l;
+                l.Item = 1;
+                l.Produto = 10;
+                l.Qde = 8;
+                l.Fator = 1;
+                l.Setor = 1;
+                c.Linhas = {l};
+                GravaCotacao(1, c);
+            }
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    if (falha.isEmpty()) std::cout << "estação " << Station::Role() << ": gravou" << std::endl;
+    else {
+        EXPECT_TRUE(falha.contains(u8t("Lançamento modificado por outra conexão")) ||
+                    falha.contains(u8t("Outra estação acaba de abrir a cotação")))
+            << falha.toStdString();
+        std::cout << "estação " << Station::Role() << ": recusada" << std::endl;
+    }
+    FuncoesGrava::FinalizaFuncoesGrava();
+    FuncoesInfo::FinalizaFuncoesInfo();
+}
+
+TEST_P(DocumentosDeEstoque, TwoStationsSavingAtOnceLeaveOneSaveAndOneConflict)
+{
+    const qint32 pendente = grava(entrada({linha(1, 10, 10, "2.00")}));
+    for (const qint32 lancamento : {pendente, 0}) {
+        SCOPED_TRACE(lancamento);
+        StationBarrier largada;
+        std::vector<std::unique_ptr<StationProcess>> estacoes;
+        for (int e = 1; e <= 2; ++e) {
+            estacoes.push_back(std::make_unique<StationProcess>(u"DocumentosDeEstoqueStation.Saves"_s,
+                                                                db().connectionString(), e,
+                                                                QMap<QString, QString>{{u"LANCAMENTO"_s, QString::number(lancamento)}},
+                                                                &largada));
+            estacoes.back()->Start();
+        }
+        EXPECT_TRUE(largada.Release(2));
+        int gravaram = 0, recusadas = 0, vencedora = 0;
+        for (auto &p : estacoes) {
+            EXPECT_TRUE(p->Finish()) << qPrintable(p->Output());
+            for (const QString &l : p->Output().split(u'\n')) {
+                if (!l.startsWith(u8t("estação"))) continue;
+                if (l.endsWith(u"gravou"_s)) {
+                    ++gravaram;
+                    vencedora = l.section(u' ', 1, 1).chopped(1).toInt();
+                }
+                if (l.endsWith(u"recusada"_s)) ++recusadas;
+            }
+        }
+        EXPECT_EQ(gravaram, 1);
+        EXPECT_EQ(recusadas, 1);
+        if (lancamento > 0) {
+            EXPECT_EQ(quantidades(pendente), vencedora == 1 ? u"1:5"_s : u"1:7"_s);
+        } else {
+            EXPECT_EQ(inteiro(u8t("SELECT COUNT(*) FROM Lançamentos WHERE Tipo = 200")), 1);
+            EXPECT_EQ(inteiro(u8t("SELECT COUNT(*) FROM Pedidos WHERE Status = 1024")), 1);
+        }
+    }
 }
 
 class ReaberturaDeDocumentos : public DocumentosDeEstoque {
