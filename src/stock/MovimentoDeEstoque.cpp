@@ -338,9 +338,13 @@ QString SqlDaBusca(const TBusca &B, QVariantList &Params)
     sql += u8m("(L.Tipo > 64) AND NOT ") + DataBase::SrvByteInByteSet(1, u8m("L.Status"), false) +
            u8m(" AND (L.LançamentoOrigem IS NULL)\n");
     // The first 1000 of the view's own order: the newest documents, never an arbitrary 1000.
-    sql += B.Pendentes ? u8m("ORDER BY L.Código")
-                       : u8m("ORDER BY CASE WHEN L.DataDeEmissão IS NULL THEN 1 ELSE 0 END, L.DataDeEmissão DESC, "
-                             "L.Código DESC");
+    // A period of emission leaves no pending row, and its index then gives the order; without
+    // one the pending rows go last on both engines (they sort Nulls differently).
+    const bool soEmitidos = !B.Pendentes && B.Competencia >= 1 && B.Competencia <= 3;
+    sql += B.Pendentes   ? u8m("ORDER BY L.Código")
+           : soEmitidos ? u8m("ORDER BY L.DataDeEmissão DESC, L.Código DESC")
+                        : u8m("ORDER BY CASE WHEN L.DataDeEmissão IS NULL THEN 1 ELSE 0 END, L.DataDeEmissão DESC, "
+                              "L.Código DESC");
     return DataBase::SrvFirstRows(sql, 1000);
 }
 

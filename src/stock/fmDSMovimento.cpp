@@ -5,6 +5,7 @@
 #include "core/db/Conexao.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
@@ -139,12 +140,22 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
     connect(acAcima, &QAction::triggered, this, [this] {
         if (QTreeWidgetItem *n = tvLancamentos->currentItem(); n && n->parent()) tvLancamentos->setCurrentItem(n->parent());
     });
-    connect(acExcluir, &QAction::triggered, this, &T_fmDSMovimento_E::excluir);
-    connect(acLancamentoImprimir, &QAction::triggered, this, &T_fmDSMovimento_E::imprimir);
-    connect(acLancamentoEncerrar, &QAction::triggered, this, &T_fmDSMovimento_E::encerrar);
-    connect(acLancamentoDesfazer, &QAction::triggered, this, &T_fmDSMovimento_E::desfazer);
-    connect(buPendentes, &QToolButton::clicked, this, [this] { estado(true); });
-    connect(buEntregues, &QToolButton::clicked, this, [this] { estado(false); });
+    // A refusal or a failure of a command is told, and the window goes on.
+    const auto protege = [this](void (T_fmDSMovimento_E::*comando)()) {
+        return [this, comando] {
+            try {
+                (this->*comando)();
+            } catch (...) {
+                fm::HandleException();
+            }
+        };
+    };
+    connect(acExcluir, &QAction::triggered, this, protege(&T_fmDSMovimento_E::excluir));
+    connect(acLancamentoImprimir, &QAction::triggered, this, protege(&T_fmDSMovimento_E::imprimir));
+    connect(acLancamentoEncerrar, &QAction::triggered, this, protege(&T_fmDSMovimento_E::encerrar));
+    connect(acLancamentoDesfazer, &QAction::triggered, this, protege(&T_fmDSMovimento_E::desfazer));
+    connect(buPendentes, &QToolButton::clicked, this, protege(&T_fmDSMovimento_E::pendentes));
+    connect(buEntregues, &QToolButton::clicked, this, protege(&T_fmDSMovimento_E::entregues));
     connect(tvLancamentos, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *atual, QTreeWidgetItem *) { mostraNo(atual); });
 }
@@ -257,15 +268,20 @@ void T_fmDSMovimento_E::AtualizaArvore(qint32 Codigo)
 
 void T_fmDSMovimento_E::Tick()
 {
+    if (Funcoes::ApplicationTerminating() || DataBase::TransactionDepth() > 0) return;
     if (TConnection *c = TConnection::Default(); c && c->InTransaction()) return;
     const bool ativa = isActiveWindow();
     const qint64 limite = ativa ? 60000 : 240000;
     const qint64 passado = Relogio() - ultimaAtualizacao_;
     if (ultimaAtualizacao_ == 0 || passado > limite) {
-        AtualizaArvore();
+        try {
+            AtualizaArvore();
+        } catch (...) {
+            fm::HandleException();
+        }
         return;
     }
-    const qint64 restam = (limite - passado + 999) / 1000;
+    const qint64 restam = limite / 1000 - passado / 1000 - ((passado % 1000) ? 1 : 0);
     lbStatus->setText(restam > 0 ? (ativa ? u" F5  "_s : QString()) + QString::number(restam) : QString());
 }
 
@@ -350,6 +366,9 @@ void T_fmDSMovimento_E::habilita()
                                      TDireitos::UserAccess(u"opEstoqueEnc"_s));
     acLancamentoDesfazer->setEnabled(documento && !pendentes && TDireitos::UserAccess(u"opEstoqueDEn"_s));
 }
+
+void T_fmDSMovimento_E::pendentes() { estado(true); }
+void T_fmDSMovimento_E::entregues() { estado(false); }
 
 void T_fmDSMovimento_E::estado(bool Pendentes)
 {
@@ -452,15 +471,21 @@ void T_fmDSMovimento_E::localiza(const QString &Digito)
 
 void T_fmDSMovimento_E::FormKeyPress(QString &Key, Qt::KeyboardModifiers Shift, bool Keypad)
 {
-    if (Key == u"+"_s || Key == u"-"_s) {
-        estado(Key == u"-"_s);
-        Key.clear();
-        return;
-    }
-    if (Key.size() == 1 && Key.at(0).isDigit()) {
-        const QString digito = Key;
-        Key.clear();
-        localiza(digito);
+    try {
+        if (Key == u"+"_s || Key == u"-"_s) {
+            const bool pendentes = Key == u"-"_s;
+            Key.clear();
+            estado(pendentes);
+            return;
+        }
+        if (Key.size() == 1 && Key.at(0).isDigit()) {
+            const QString digito = Key;
+            Key.clear();
+            localiza(digito);
+            return;
+        }
+    } catch (...) {
+        fm::HandleException();
         return;
     }
     T_fm::FormKeyPress(Key, Shift, Keypad);

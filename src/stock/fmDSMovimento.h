@@ -73,6 +73,8 @@ private:
     void mostraNo(QTreeWidgetItem *No);
     void habilita();
     void estado(bool Pendentes);
+    void pendentes();
+    void entregues();
     void excluir();
     void imprimir();
     void encerrar();
