@@ -43,6 +43,7 @@
 
 #include <QtCore/QDateTime>
 #include <iostream>
+#include <tuple>
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
@@ -764,6 +765,58 @@ TEST_P(ImpressaoDeDocumentos, AVoucherShowsTheLinesAndTheAccountsOrASignatureLin
     EXPECT_EQ(falha([&] { fmDSMovimento__Funcoes::ImprimirLancamento(compra, 0, caixa_.get()); }),
               u8t("Desculpe, lançamento excluído."));
     EXPECT_TRUE(impresso().isEmpty());
+}
+
+TEST_P(ImpressaoDeDocumentos, AQuotationPrintsItsPurchasePlanAndManufacturingItsTwoGroups)
+{
+    conn().Execute(u8t("INSERT INTO Fornecedores (Código, Nome) VALUES (6, 'GRANJA NORTE'), (7, 'ARMAZÉM LESTE')"));
+    TDocumento c;
+    c.Lancamento.Unidade = 1;
+    c.Pedido.Setor = 1;
+    c.Pedido.DataDaRequisicao = TDateTime::now();
+    c.Linhas = {linha(1, 10, 8, "0")};
+    GravaCotacao(1, c);
+    for (const auto &[fornecedor, qde, preco] : {std::tuple{5, 5.0, "3.00"}, {6, 5.0, "2.50"}, {7, 10.0, "2.75"}}) {
+        TDocumento q = c;
+        q.Pedido = FuncoesGrava::TInfoPedido();
+        q.Pedido.Setor = 1;
+        q.Pedido.DataDaRequisicao = TDateTime::now();
+        q.Pedido.Vendedor = fornecedor;
+        q.Linhas = {linha(1, 10, qde, preco)};
+        GravaCotacao(1, q);
+    }
+    ScriptedMessageBoxes::current().answer(Funcoes::IDYES);
+    fmDSMovimento__Funcoes::ImprimirLancamento(c.Lancamento.Codigo, 0, caixa_.get());
+    const QString t = impresso();
+    EXPECT_FALSE(t.contains(u8t("MOINHO SUL"))) << "the 3.00 quote is dropped\n" << t.toStdString();
+    EXPECT_TRUE(t.contains(u8t("GRANJA NORTE"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(u8t("ARMAZÉM LESTE"))) << t.toStdString();
+    EXPECT_LT(t.indexOf(u8t("GRANJA NORTE")), t.indexOf(u8t("ARMAZÉM LESTE"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(u8t("0010 CAFÉ         5      2,50      12,50"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(u8t("0010 CAFÉ         3      2,75       8,25"))) << t.toStdString();
+
+    // Manufacturing: what is made, then what it takes.
+    TDocumento f = entrada({linha(1, 10, 2, "2.00")}, true);
+    f.Lancamento.Tipo = TipoDoModulo(6);
+    f.Pedido.Natureza = 1;
+    const qint32 fabricacao = grava(f);
+    FuncoesGrava::TInfoPedido saida;
+    saida.Lancamento = fabricacao;
+    saida.Natureza = -1;
+    saida.Unidade = 1;
+    saida.Setor = 1;
+    saida.DataDaEntrega = TDateTime::now();
+    FuncoesGrava::SetPedido2(1, saida);
+    TAInfoPedido_Produto usados = {linha(1, 11, 1.5, "3.00")};
+    usados[0].Pedido = saida.Codigo;
+    FuncoesGrava::SetPedidos_Produtos(1, usados, false);
+    ScriptedMessageBoxes::current().answer(Funcoes::IDYES);
+    fmDSMovimento__Funcoes::ImprimirLancamento(fabricacao, 0, caixa_.get());
+    const QString m = impresso();
+    EXPECT_LT(m.indexOf(u8t(">ENTRADAS")), m.indexOf(u8t("CAFÉ"))) << m.toStdString();
+    EXPECT_LT(m.indexOf(u8t("CAFÉ")), m.indexOf(u8t(">SAÍDAS"))) << m.toStdString();
+    EXPECT_LT(m.indexOf(u8t(">SAÍDAS")), m.indexOf(u8t("FARINHA"))) << m.toStdString();
+    EXPECT_GE(m.indexOf(u8t(">ENTRADAS")), 0) << m.toStdString();
 }
 
 TEST_P(ImpressaoDeDocumentos, DeletingAsksTheDeleteRightAndPrintsItsVoucher)
