@@ -7,6 +7,7 @@
 // (FARINHA, sold in fractions).
 
 #include "BytesImpressos.h"
+#include "JanelaModal.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "SpoolDeTeste.h"
@@ -39,6 +40,7 @@
 #include <QtWidgets/QPushButton>
 #include "stock/fmDSMovimento__Funcoes.h"
 #include "shell/dmVendas.h"
+#include "shell/fmDLMyInputBox.h"
 #include "core/db/DataBaseTransacoes.h"
 
 #include <QtCore/QDateTime>
@@ -923,6 +925,23 @@ TEST_P(JanelaDeEstoque, TheWindowListsPendingOrDeliveredDocumentsByKindAndRefres
     }
     janela_->Tick();
     EXPECT_EQ(pasta("Entradas"), (QStringList{FuncoesGerais::MultID(pendente), FuncoesGerais::MultID(outra)}));
+}
+
+TEST_P(JanelaDeEstoque, ADigitOpensTheSearchWhichFindsADeliveredDocument)
+{
+    grava(entrada({linha(1, 10, 1, "2.00")}));
+    const qint32 entregue = grava(entrada({linha(1, 10, 1, "2.00")}, true));
+    abre();
+    const QString numero = QString::number(entregue);
+    JanelaModal::Com<T_fmDLMyInputBox>([&] { QTest::keyClicks(janela_->tvLancamentos, numero.left(1)); },
+                                       [&](T_fmDLMyInputBox *busca) {
+                                           EXPECT_EQ(busca->windowTitle(), u"Busca"_s);
+                                           EXPECT_EQ(busca->edRetorno->text(), numero.left(1));
+                                           QTest::keyClicks(busca->edRetorno, numero.mid(1));
+                                           QTest::keyClick(busca->edRetorno, Qt::Key_Return);
+                                       });
+    EXPECT_TRUE(janela_->buEntregues->isChecked());
+    EXPECT_EQ(T_fmDSMovimento_E::CodigoDoNo(janela_->tvLancamentos->currentItem()), entregue);
 }
 
 TEST_P(JanelaDeEstoque, F12ClosesAQuotationAfterTheQuestion)
