@@ -9,10 +9,12 @@
 #include "core/db/DataSetSQL.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
+#include "records/FuncoesInfo.h"
 #include "shell/dmVendas.h"
 #include "shell/fmDLMyInputBox.h"
 #include "stock/MovimentoDeEstoque.h"
@@ -215,6 +217,8 @@ void T_fmDSMovimento_E::AtualizaArvore(qint32 Codigo)
             d.Nome = fornecedor.isEmpty() ? q->FieldByName(u"Clientes_Nome"_s)->AsString() : fornecedor;
             d.Conferido = !q->FieldByName(u8e("DataDeConferência"))->IsNull();
             d.Emitido = !q->FieldByName(u8e("DataDeEmissão"))->IsNull();
+            d.Encargos = q->FieldByName(u"Encargos"_s)->AsCurrency();
+            d.Abatimento = q->FieldByName(u"Abatimento"_s)->AsCurrency();
             d.Informacoes = FuncoesGerais::MultID(d.Codigo);
             const QString memorando = q->FieldByName(u"Memorando"_s)->AsString();
             if (!memorando.isEmpty()) d.Informacoes += u'\n' + memorando;
@@ -303,10 +307,13 @@ void T_fmDSMovimento_E::mostraNo(QTreeWidgetItem *No)
                 if (c != 3) l->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         };
         const QString pedidos = DataBase::SrvFirstRows(
-            u8e("SELECT P.Código AS Pedido, P.Natureza, R.Item, R.Produto, D.Descrição AS Produtos_Descrição, "
+            u8e("SELECT P.Código AS Pedido, P.Natureza, P.Unidade, P.Setor, P.DataDaRequisição, ") +
+                DataBase::SrvIsNull(u"F.Apelido"_s, u"F.Nome"_s) +
+                u8e(" AS Fornecedor, R.Item, R.Produto, D.Descrição AS Produtos_Descrição, "
                 "D.UNA AS Produtos_UNA, D.UNE AS Produtos_UNE, R.QDE, R.Preço, R.PreçoTotal "
-                "FROM (Pedidos P INNER JOIN Pedidos_Produtos R ON P.Código = R.Pedido) INNER JOIN Produtos D ON "
-                "R.Produto = D.Código WHERE (P.Lançamento = :L) AND ((P.Natureza <> 0) OR ((P.Status") +
+                "FROM ((Pedidos P INNER JOIN Pedidos_Produtos R ON P.Código = R.Pedido) INNER JOIN Produtos D ON "
+                "R.Produto = D.Código) LEFT JOIN Fornecedores F ON P.Vendedor = F.Código "
+                "WHERE (P.Lançamento = :L) AND ((P.Natureza <> 0) OR ((P.Status") +
                 DataBase::SrvBwAnd() + u8e("1) = 0)) AND (R.SubItem = 0) AND (R.Fator > 0) ORDER BY P.Código, R.Item"),
             1000);
         DataBase::TConsultaAvulsa q(pedidos, codigo);
@@ -318,7 +325,21 @@ void T_fmDSMovimento_E::mostraNo(QTreeWidgetItem *No)
             if (p != pedido) {
                 pedido = p;
                 const int natureza = q->FieldByName(u"Natureza"_s)->AsInteger();
-                linha(lnPedido, p, {FuncoesGerais::MultID(p) + (natureza < 0 ? u" sd"_s : natureza > 0 ? u" en"_s : QString())});
+                // The order's number and sign, where it moves stock, when it was asked and by whom.
+                FuncoesInfo::TInfoUnidade unidade;
+                FuncoesInfo::GetInfoUnidade(qint16(q->FieldByName(u"Unidade"_s)->AsInteger()), unidade);
+                FuncoesInfo::TInfoSetor setor;
+                FuncoesInfo::GetInfoSetor(qint16(q->FieldByName(u"Setor"_s)->AsInteger()), setor);
+                QStringList partes{FuncoesGerais::MultID(p) +
+                                   (natureza < 0 ? u" sd"_s : natureza > 0 ? u" en"_s : QString())};
+                const QString onde = QStringList{unidade.Sigla, setor.Sigla}.join(u'.');
+                if (onde != u"."_s) partes << onde;
+                if (!q->FieldByName(u8e("DataDaRequisição"))->IsNull())
+                    partes << Funcoes::DataAbreviadissima(
+                        Funcoes::VarAsDateTime(q->FieldByName(u8e("DataDaRequisição"))->Value()));
+                if (const QString vendedor = q->FieldByName(u"Fornecedor"_s)->AsString(); !vendedor.isEmpty())
+                    partes << vendedor;
+                linha(lnPedido, p, {partes.join(u' ')});
             }
             const QString un = q->FieldByName(d.Modulo == 1 ? u"Produtos_UNA"_s : u"Produtos_UNE"_s)->AsString();
             const Currency preco = q->FieldByName(u8e("Preço"))->AsCurrency();
@@ -331,8 +352,20 @@ void T_fmDSMovimento_E::mostraNo(QTreeWidgetItem *No)
                    Funcoes::FormatFloat(FuncoesGerais::DF_UN(un), q->FieldByName(u"QDE"_s)->AsFloat()), un,
                    Funcoes::MyFormatFloat(false, 2, precoTotal)});
         }
+        // Purchases and sales show their charges and discount between subtotal and total.
+        if ((d.Modulo == 1 || d.Modulo == 2) && (d.Encargos > Currency() || d.Abatimento > Currency())) {
+            linha(lnTotal, 0, {u"Sub-total:"_s, {}, {}, {}, Funcoes::MyFormatFloat(false, 2, total)});
+            if (d.Encargos > Currency()) {
+                linha(lnTotal, 0, {u8e("Acréscimos:"), {}, {}, {}, Funcoes::MyFormatFloat(false, 2, d.Encargos)});
+                total += d.Encargos;
+            }
+            if (d.Abatimento > Currency()) {
+                linha(lnTotal, 0, {u"Descontos:"_s, {}, {}, {}, Funcoes::MyFormatFloat(false, 2, d.Abatimento)});
+                total -= d.Abatimento;
+            }
+        }
         linha(lnTotal, 0, {u"Total:"_s, {}, {}, {}, Funcoes::MyFormatFloat(false, 2, total)});
-        DataBase::TConsultaAvulsa c(u8e("SELECT Código, DataDeVencimento, DataDePagamento, ValorDaConta, Acréscimos, "
+        DataBase::TConsultaAvulsa c(u8e("SELECT Código, FormaDePagamento, DataDeVencimento, DataDePagamento, ValorDaConta, Acréscimos, "
                                         "Descontos, ValorPago FROM Contas WHERE (Lançamento = :L) AND (Natureza <> 0) "
                                         "ORDER BY DataDeVencimento, DataDePagamento"),
                                     codigo);
@@ -343,7 +376,14 @@ void T_fmDSMovimento_E::mostraNo(QTreeWidgetItem *No)
                                               c->FieldByName(u8e("Acréscimos"))->AsCurrency() -
                                               c->FieldByName(u"Descontos"_s)->AsCurrency();
             const qint32 conta = c->FieldByName(u8e("Código"))->AsInteger();
-            linha(lnConta, conta, {Funcoes::MultID(conta), {}, {}, {}, Funcoes::MyFormatFloat(false, 2, valor)});
+            FuncoesInfo::TInfoFormaDePagamento forma;
+            FuncoesInfo::GetInfoFormaDePagamento(qint16(c->FieldByName(u"FormaDePagamento"_s)->AsInteger()), forma);
+            QString texto = Funcoes::MultID(conta) + u' ' + forma.Sigla + u8e(" Vnc: ") +
+                            Funcoes::DataAbreviadissima(Funcoes::VarAsDateTime(c->FieldByName(u"DataDeVencimento"_s)->Value()));
+            if (paga)
+                texto += u8e(" Pgt: ") +
+                         Funcoes::DataAbreviadissima(Funcoes::VarAsDateTime(c->FieldByName(u"DataDePagamento"_s)->Value()));
+            linha(lnConta, conta, {texto, {}, {}, {}, Funcoes::MyFormatFloat(false, 2, valor)});
         }
         if (lvPedidos->topLevelItemCount() > 0)
             lvPedidos->setCurrentItem(lvPedidos->topLevelItem(lvPedidos->topLevelItemCount() - 1));

@@ -5,6 +5,7 @@
 // itself every minute while it is the active window and every four minutes otherwise, never
 // while the connection is inside a transaction.
 
+#include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 #include "shell/fm.h"
 
@@ -69,6 +70,7 @@ private:
         bool Conferido = false;
         bool Emitido = false;
         QString Informacoes;
+        Currency Encargos, Abatimento;
     };
     void mostraNo(QTreeWidgetItem *No);
     void habilita();

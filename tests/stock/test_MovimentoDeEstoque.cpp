@@ -927,6 +927,33 @@ TEST_P(JanelaDeEstoque, TheWindowListsPendingOrDeliveredDocumentsByKindAndRefres
     EXPECT_EQ(pasta("Entradas"), (QStringList{FuncoesGerais::MultID(pendente), FuncoesGerais::MultID(outra)}));
 }
 
+TEST_P(JanelaDeEstoque, ASelectedPurchaseShowsItsOrderLinesChargesAndAccounts)
+{
+    TDocumento d = entrada({linha(1, 10, 5, "2.00"), linha(2, 11, 1.5, "3.00")});
+    d.Lancamento.Tipo = TipoDoModulo(1);
+    d.Lancamento.Encargos = Currency::fromString(u"1.00"_s);
+    d.Lancamento.Abatimento = Currency::fromString(u"0.50"_s);
+    const qint32 compra = grava(d);
+    conn().Execute(u8t("INSERT INTO Contas (Lançamento, Natureza, SP, FormaDePagamento, ValorDaConta, DataDeVencimento) "
+                       "VALUES (:L, -1, 1, 1, 15, '2026-12-20 00:00:00')"),
+                   {compra});
+    abre();
+    janela_->tvLancamentos->setCurrentItem(janela_->LocalizaNo(compra));
+    QStringList linhas;
+    for (int i = 0; i < janela_->lvPedidos->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *l = janela_->lvPedidos->topLevelItem(i);
+        linhas << l->text(0) + u'|' + l->text(4);
+    }
+    ASSERT_EQ(linhas.size(), 8) << linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(linhas[0].endsWith(u" en|"_s) || linhas[0].contains(u" en "_s)) << linhas[0].toStdString();
+    EXPECT_EQ(linhas[1], u8t("0010 CAFÉ|10,00"));
+    EXPECT_EQ(linhas[2], u8t("0011 FARINHA|4,50"));
+    EXPECT_EQ(linhas.mid(3, 4), (QStringList{u"Sub-total:|14,50"_s, u8t("Acréscimos:|1,00"), u"Descontos:|0,50"_s,
+                                             u"Total:|15,00"_s}));
+    EXPECT_TRUE(linhas[7].contains(u" DI Vnc: "_s)) << linhas[7].toStdString();
+    EXPECT_TRUE(linhas[7].endsWith(u"|15,00"_s)) << linhas[7].toStdString();
+}
+
 TEST_P(JanelaDeEstoque, ADigitOpensTheSearchWhichFindsADeliveredDocument)
 {
     grava(entrada({linha(1, 10, 1, "2.00")}));
