@@ -15,6 +15,7 @@
 #include "printing/ImpressoraDoCaixa.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "shell/Janelas.h"
 #include "shell/dmVendas.h"
 #include "shell/fmDLMyInputBox.h"
 #include "stock/MovimentoDeEstoque.h"
@@ -22,6 +23,7 @@
 #include "stock/fmDSMovimento__Funcoes.h"
 
 #include <QtCore/QDateTime>
+#include <memory>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -138,6 +140,33 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
     tmTimer->setObjectName(u"tmTimer"_s);
     tmTimer->setInterval(1000);
     connect(tmTimer, &QTimer::timeout, this, &T_fmDSMovimento_E::Tick);
+    acModificar = acao("acModificar", "Modificar", QKeySequence(Qt::Key_F2));
+    acVisualizar = acao("acVisualizar", "Visualizar", QKeySequence(Qt::CTRL | Qt::Key_V));
+    // The add commands: each by its right, and only once its dialog is in the program.
+    struct TAdicao {
+        char Letra;
+        const char *Texto;
+        int Modulo;
+        const char *Direito;   // none: never from this window
+    };
+    for (const TAdicao &a : {TAdicao{'C', "Compra", 1, "opEstoqueMCm"}, {'E', "Entrada (sem financeiro)", 3, "opEstoqueMEn"},
+                             {'S', "Saída (sem financeiro)", 4, "opEstoqueMSd"}, {'T', "Transferência", 5, "opEstoqueMTr"},
+                             {'B', "Beneficiamento", 7, "opEstoqueMBn"}, {'F', "Fabricação", 6, "opEstoqueMFb"},
+                             {'O', "Cotação", 9, "opEstoqueMCt"}, {'I', "Inventário", 8, nullptr}}) {
+        auto *acaoDeAdicao = new QAction(u8e(a.Texto), this);
+        acaoDeAdicao->setObjectName(u"acAdicionar"_s + QChar::fromLatin1(a.Letra));
+        acaoDeAdicao->setEnabled(a.Direito && TDireitos::UserAccess(QString::fromLatin1(a.Direito)) &&
+                                 Janelas::Registrada(ClasseDoModulo(a.Modulo)));
+        const int modulo = a.Modulo;
+        connect(acaoDeAdicao, &QAction::triggered, this, [this, modulo] {
+            try {
+                AbreLancamento(1, false, false, modulo);
+            } catch (...) {
+                fm::HandleException();
+            }
+        });
+        Adicionar.insert(QChar::fromLatin1(a.Letra), acaoDeAdicao);
+    }
     connect(acRefresh, &QAction::triggered, this, [this] { ultimaAtualizacao_ = 0; });
     connect(acAcima, &QAction::triggered, this, [this] {
         if (QTreeWidgetItem *n = tvLancamentos->currentItem(); n && n->parent()) tvLancamentos->setCurrentItem(n->parent());
@@ -153,6 +182,8 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
         };
     };
     connect(acExcluir, &QAction::triggered, this, protege(&T_fmDSMovimento_E::excluir));
+    connect(acModificar, &QAction::triggered, this, protege(&T_fmDSMovimento_E::modificar));
+    connect(acVisualizar, &QAction::triggered, this, protege(&T_fmDSMovimento_E::visualizar));
     connect(acLancamentoImprimir, &QAction::triggered, this, protege(&T_fmDSMovimento_E::imprimir));
     connect(acLancamentoEncerrar, &QAction::triggered, this, protege(&T_fmDSMovimento_E::encerrar));
     connect(acLancamentoDesfazer, &QAction::triggered, this, protege(&T_fmDSMovimento_E::desfazer));
@@ -291,6 +322,10 @@ void T_fmDSMovimento_E::Tick()
 
 void T_fmDSMovimento_E::mostraNo(QTreeWidgetItem *No)
 {
+    // The same node shown again keeps its selected line.
+    const int linhaAnterior = lvPedidos->currentItem() ? lvPedidos->indexOfTopLevelItem(lvPedidos->currentItem()) : -1;
+    const bool mesmoNo = No && No == noMostrado_;
+    noMostrado_ = No;
     lvPedidos->clear();
     lbInformacoes->clear();
     lbDescricao->setText(No ? No->text(0) : QString());
@@ -385,8 +420,9 @@ void T_fmDSMovimento_E::mostraNo(QTreeWidgetItem *No)
                          Funcoes::DataAbreviadissima(Funcoes::VarAsDateTime(c->FieldByName(u"DataDePagamento"_s)->Value()));
             linha(lnConta, conta, {texto, {}, {}, {}, Funcoes::MyFormatFloat(false, 2, valor)});
         }
-        if (lvPedidos->topLevelItemCount() > 0)
-            lvPedidos->setCurrentItem(lvPedidos->topLevelItem(lvPedidos->topLevelItemCount() - 1));
+        const int n = lvPedidos->topLevelItemCount();
+        if (n > 0)
+            lvPedidos->setCurrentItem(lvPedidos->topLevelItem(mesmoNo && linhaAnterior >= 0 ? qMin(linhaAnterior, n - 1) : n - 1));
     } else if (No) {
         for (int i = 0; i < No->childCount(); ++i) new QTreeWidgetItem(lvPedidos, {No->child(i)->text(0)});
     }
@@ -402,10 +438,52 @@ void T_fmDSMovimento_E::habilita()
     acLancamentoImprimir->setEnabled(documento && TDireitos::UserAccess(u"opEstoqueImp"_s));
     acExcluir->setEnabled(documento && pendentes);
     // Only quotations close from here: the other kinds close in their entry dialogs.
-    acLancamentoEncerrar->setEnabled(documento && pendentes && documentos_[codigo].Modulo == 9 &&
-                                     TDireitos::UserAccess(u"opEstoqueEnc"_s));
+    acLancamentoEncerrar->setEnabled(documento && pendentes && TDireitos::UserAccess(u"opEstoqueEnc"_s));
     acLancamentoDesfazer->setEnabled(documento && !pendentes && TDireitos::UserAccess(u"opEstoqueDEn"_s));
+    const bool comDialogo = documento && Janelas::Registrada(ClasseDoModulo(documentos_[codigo].Modulo));
+    acModificar->setEnabled(comDialogo && pendentes);
+    acVisualizar->setEnabled(comDialogo);
 }
+
+QString T_fmDSMovimento_E::ClasseDoModulo(int Modulo)
+{
+    static const char *const classes[] = {"",
+                                          "T_fmDSMovimento_AD_ES_CM",
+                                          "",
+                                          "T_fmDSMovimento_AD_ES_EN",
+                                          "T_fmDSMovimento_AD_ES_SD",
+                                          "T_fmDSMovimento_AD_TR",
+                                          "T_fmDSMovimento_AD_TN_FB",
+                                          "T_fmDSMovimento_AD_TN_BN",
+                                          "T_fmDSMovimento_AD_IN",
+                                          "T_fmDSMovimento_AD_CT"};
+    return Modulo >= 0 && Modulo < 10 ? QString::fromLatin1(classes[Modulo]) : QString();
+}
+
+void T_fmDSMovimento_E::AbreLancamento(quint8 Modo, bool Conferir, bool Encerrar, int Modulo)
+{
+    qint32 l = 0, p = 0;
+    qint16 i = 0;
+    if (Modo > 1) {
+        Selecao(l, p, i);
+        if (l <= 0) {
+            Funcoes::Alerta(u8e("Por favor, selecione um lançamento."));
+            return;
+        }
+        Modulo = documentos_[l].Modulo;
+    }
+    const QString classe = ClasseDoModulo(Modulo);
+    if (classe.isEmpty() || !Janelas::Registrada(classe)) return;
+    std::unique_ptr<QWidget> janela(Janelas::Cria(classe, this));
+    auto *dialogo = dynamic_cast<TDialogoDeEstoque *>(janela.get());
+    if (!dialogo) return;
+    const qint32 resultado = dialogo->Executa(Modo, Conferir, Encerrar, l, p);
+    janela.reset();
+    if (resultado > 0) AtualizaArvore(resultado);
+}
+
+void T_fmDSMovimento_E::modificar() { AbreLancamento(2, false, false, 0); }
+void T_fmDSMovimento_E::visualizar() { AbreLancamento(4, false, false, 0); }
 
 void T_fmDSMovimento_E::pendentes() { estado(true); }
 void T_fmDSMovimento_E::entregues() { estado(false); }
@@ -466,7 +544,10 @@ void T_fmDSMovimento_E::encerrar()
         Funcoes::Alerta(u"Por favor, selecione um lançamento."_s);
         return;
     }
-    if (documentos_[l].Modulo != 9) return;
+    if (documentos_[l].Modulo != 9) {
+        AbreLancamento(2, false, true, 0);
+        return;
+    }
     if (!Funcoes::Confirma(u8e("Você realmente deseja encerrar a cotação ") + FuncoesGerais::MultID(l) + u8e(" ?"))) return;
     MovimentoDeEstoque::EncerraCotacao(l);
     if (ImpressoraDoCaixa::Global()) fmDSMovimento__Funcoes::ImprimirLancamento(l, 0);
@@ -517,6 +598,13 @@ void T_fmDSMovimento_E::FormKeyPress(QString &Key, Qt::KeyboardModifiers Shift, 
             Key.clear();
             estado(pendentes);
             return;
+        }
+        if (Key.size() == 1) {
+            if (QAction *a = Adicionar.value(Key.at(0).toUpper())) {
+                Key.clear();
+                if (a->isEnabled()) a->trigger();
+                return;
+            }
         }
         if (Key.size() == 1 && Key.at(0).isDigit()) {
             const QString digito = Key;

@@ -21,6 +21,16 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// What the stock window asks of an entry dialog it opens by class name: the dialog shown
+// modally in a mode (1 add, 2 modify, 4 view; modify also to check or to close), on the
+// document and order given for modes above 1. The answer is the document saved or shown when
+// the dialog ended confirmed, else 0.
+class TDialogoDeEstoque {
+public:
+    virtual ~TDialogoDeEstoque() = default;
+    virtual qint32 Executa(quint8 Modo, bool Conferir, bool Encerrar, qint32 Lancamento, qint32 Pedido) = 0;
+};
+
 class T_fmDSMovimento_E : public T_fm {
     Q_OBJECT
 public:
@@ -46,6 +56,16 @@ public:
     QAction *acLancamentoImprimir = nullptr;
     QAction *acLancamentoEncerrar = nullptr;
     QAction *acLancamentoDesfazer = nullptr;
+    QAction *acModificar = nullptr;
+    QAction *acVisualizar = nullptr;
+    // The add commands by their letter (C compra, E entrada, S saída, T transferência,
+    // B beneficiamento, F fabricação, O cotação, I inventário).
+    QHash<QChar, QAction *> Adicionar;
+
+    // The entry dialog class of each module (none for sales and for modules out of the table).
+    static QString ClasseDoModulo(int Modulo);
+    // Opens the entry dialog of a module (mode 1) or of the selected document (modes 2 and 4).
+    void AbreLancamento(quint8 Modo, bool Conferir, bool Encerrar, int Modulo);
 
     // The document number of a document node; 0 for the root and the folders.
     static qint32 CodigoDoNo(const QTreeWidgetItem *No);
@@ -81,9 +101,12 @@ private:
     void imprimir();
     void encerrar();
     void desfazer();
+    void modificar();
+    void visualizar();
     void localiza(const QString &Digito);
 
     QTreeWidgetItem *raiz_ = nullptr;
+    QTreeWidgetItem *noMostrado_ = nullptr;
     std::array<QTreeWidgetItem *, 10> pastas_{};
     QHash<qint32, TDocumento> documentos_;
     qint64 ultimaAtualizacao_ = 0;

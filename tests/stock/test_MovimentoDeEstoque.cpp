@@ -39,6 +39,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include "stock/fmDSMovimento__Funcoes.h"
+#include "shell/Janelas.h"
 #include "shell/dmVendas.h"
 #include "shell/fmDLMyInputBox.h"
 #include "core/db/DataBaseTransacoes.h"
@@ -49,6 +50,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -952,6 +954,52 @@ TEST_P(JanelaDeEstoque, ASelectedPurchaseShowsItsOrderLinesChargesAndAccounts)
                                              u"Total:|15,00"_s}));
     EXPECT_TRUE(linhas[7].contains(u" DI Vnc: "_s)) << linhas[7].toStdString();
     EXPECT_TRUE(linhas[7].endsWith(u"|15,00"_s)) << linhas[7].toStdString();
+}
+
+// An entry dialog as the stock window sees it: what it was asked, and the document it answers.
+class DialogoFalso : public QDialog, public TDialogoDeEstoque {
+public:
+    using QDialog::QDialog;
+    qint32 Executa(quint8 Modo, bool Conferir, bool Encerrar, qint32 Lancamento, qint32 Pedido) override
+    {
+        chamadas << QString(u"%1 %2 %3 %4 %5"_s).arg(Modo).arg(Conferir).arg(Encerrar).arg(Lancamento).arg(Pedido);
+        return resposta;
+    }
+    static inline QStringList chamadas;
+    static inline qint32 resposta = 0;
+};
+
+TEST_P(JanelaDeEstoque, LettersAddByRightAndRegisteredDialogAndF2ModifiesTheSelection)
+{
+    const qint32 pendente = grava(entrada({linha(1, 10, 1, "2.00")}));
+    const qint32 pedido = inteiro(u8t("SELECT Código FROM Pedidos"));
+    for (const QString &classe : {u"T_fmDSMovimento_AD_ES_EN"_s, u"T_fmDSMovimento_AD_TR"_s, u"T_fmDSMovimento_AD_IN"_s})
+        Janelas::Registra(classe, [](QWidget *parent) { return new DialogoFalso(parent); });
+    const auto remove = qScopeGuard([] {
+        for (const QString &classe : {u"T_fmDSMovimento_AD_ES_EN"_s, u"T_fmDSMovimento_AD_TR"_s, u"T_fmDSMovimento_AD_IN"_s})
+            Janelas::Remove(classe);
+        DialogoFalso::chamadas.clear();
+    });
+    TDireitos::UserAccessHook = [](const QString &opcao, const QString &) { return opcao != u"opEstoqueMTr"_s; };
+    abre();
+    EXPECT_TRUE(janela_->Adicionar.value(u'E')->isEnabled());
+    EXPECT_FALSE(janela_->Adicionar.value(u'T')->isEnabled()) << "no right";
+    EXPECT_FALSE(janela_->Adicionar.value(u'C')->isEnabled()) << "no dialog yet";
+    EXPECT_FALSE(janela_->Adicionar.value(u'I')->isEnabled()) << "never from here";
+
+    DialogoFalso::resposta = pendente;
+    QTest::keyClicks(janela_->tvLancamentos, u"tie"_s);
+    EXPECT_EQ(DialogoFalso::chamadas, QStringList{u"1 0 0 0 0"_s});
+
+    DialogoFalso::chamadas.clear();
+    janela_->tvLancamentos->setCurrentItem(janela_->LocalizaNo(pendente));
+    janela_->lvPedidos->setFocus();
+    janela_->lvPedidos->setCurrentItem(janela_->lvPedidos->topLevelItem(1));
+    QTest::keyClick(janela_->lvPedidos, Qt::Key_F2);
+    EXPECT_EQ(DialogoFalso::chamadas, QStringList{QString(u"2 0 0 %1 %2"_s).arg(pendente).arg(pedido)});
+    DialogoFalso::chamadas.clear();
+    QTest::keyClick(janela_->lvPedidos, Qt::Key_F12);
+    EXPECT_EQ(DialogoFalso::chamadas, QStringList{QString(u"2 0 1 %1 %2"_s).arg(pendente).arg(pedido)});
 }
 
 TEST_P(JanelaDeEstoque, ADigitOpensTheSearchWhichFindsADeliveredDocument)
