@@ -1,6 +1,7 @@
 #include "cash/FuncoesCaixa.h"
 
 #include "core/config/FuncoesConfigCache.h"
+#include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSetSQL.h"
@@ -350,8 +351,8 @@ QString ConexoesDaSessao(qint32 Sessao, const QString &Sessoes)
 
 int ModuloDoTipo(qint16 Tipo)
 {
-    static constexpr std::array<qint16, 10> tipos{0, 201, 16, 205, 206, 210, 221, 223, 215, 200};
-    const auto i = std::find(tipos.begin(), tipos.end(), Tipo);
+    const auto &tipos = Constantes::TiposDosModulos;
+    const auto i = std::find(tipos.begin(), tipos.end(), int(Tipo));
     return i == tipos.end() ? 0 : int(i - tipos.begin());
 }
 

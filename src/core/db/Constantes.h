@@ -20,6 +20,10 @@ using Funcoes::TInfoDesc;
 // Document kinds by module index, and the launch type of each.
 extern const std::array<QString, 10> MOV_DESCRICOES;
 extern const std::array<int, 10> MOV_TIPOS;
+// The same tables under the names the stock documents use: the Tipo of each module number
+// (every value fits in one byte) and its singular name.
+inline const std::array<int, 10> &TiposDosModulos = MOV_TIPOS;
+inline const std::array<QString, 10> &NomesDosModulos = MOV_DESCRICOES;
 // The Tipo of Históricos.
 extern const std::array<TInfoDesc, 17> TIPOS_DE_LANCAMENTO;
 
