@@ -19,6 +19,7 @@
 #include "cash/EstatisticasDaPosicao.h"
 #include "cash/fmDLSessoes.h"
 #include "core/values/Funcoes.h"
+#include "customers/Favorecidos.h"
 #include "finance/ServicosFinanceiros.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
@@ -361,6 +362,7 @@ void InstalaGanchos()
     // The stock windows, and the finance services with their windows.
     Estoque::Instala();
     ServicosFinanceiros::Instala();
+    Favorecidos::Instala();
 }
 
 QTranslator *InstalaTraducao()
