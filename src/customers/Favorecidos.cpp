@@ -6,6 +6,7 @@
 #include "customers/fmCNFavorecidosClientes.h"
 #include "customers/fmCNFavorecidosFornecedores.h"
 #include "customers/fmCNFavorecidosVendedores.h"
+#include "customers/fmDLEMail.h"
 #include "finance/GanchosDeCobranca.h"
 #include "shell/Janelas.h"
 
@@ -40,6 +41,7 @@ void Instala()
                       [](QWidget *parent) { return new T_fmCNFavorecidosVendedores(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(u"T_fmCNFavorecidosVendedores2"_s,
                       [](QWidget *parent) { return new T_fmCNFavorecidosVendedores2(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmDLEMail"_s, [](QWidget *parent) { return new T_fmDLEMail(parent); });
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);

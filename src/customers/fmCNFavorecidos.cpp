@@ -1,4 +1,5 @@
 #include "customers/fmCNFavorecidos.h"
+#include "customers/fmDLEMail.h"
 
 #include "cash/FuncoesCaixaValidacao.h"
 #include "core/config/FuncoesArquivos.h"
@@ -622,12 +623,6 @@ void T_fmCNFavorecidos::acEMailExecute()
     TField *email = qeDados->FindField(u"EMail"_s);
     if (!email) return;
     if (email->AsString().trimmed().isEmpty()) Funcoes::MyExcept_Sorry(u"e-mail não informado."_s);
-    QWidget *w = Janelas::Cria(u"T_fmDLEMail"_s, this);
-    if (!w) return;
-    w->setProperty("Natureza", FavorecidoNatureza);
-    w->setProperty("Codigo", qeDados->FieldByName(u"Código"_s)->Value());
-    w->setProperty("Nome", qeDados->FieldByName(u"Nome"_s)->AsString());
-    w->setProperty("EMail", email->AsString());
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
+    fmDLEMail::SendMail(FavorecidoNatureza, qeDados->FieldByName(u"Código"_s)->Value(),
+                        qeDados->FieldByName(u"Nome"_s)->AsString(), email->AsString());
 }

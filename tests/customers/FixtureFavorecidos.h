@@ -20,6 +20,7 @@
 #include "customers/fmCNFavorecidosClientes.h"
 #include "customers/fmCNFavorecidosFornecedores.h"
 #include "customers/fmCNFavorecidosVendedores.h"
+#include "customers/fmDLEMail.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
