@@ -1,5 +1,6 @@
 #include "customers/fmCNFavorecidos.h"
 #include "customers/fmDLEMail.h"
+#include "customers/grOcorrencias.h"
 
 #include "cash/FuncoesCaixaValidacao.h"
 #include "core/config/FuncoesArquivos.h"
@@ -117,6 +118,14 @@ void T_fmCNFavorecidos::criaPaginas()
     tsOcorrencias = new QWidget;
     tsOcorrencias->setObjectName(u"tsOcorrencias"_s);
     pcCampos->addTab(tsOcorrencias, u"Ocorrências"_s);
+    // The occurrences browser lends its panel to the page; its payee column stays hidden.
+    grOcorrencias = new T_grOcorrencias(this);
+    grOcorrencias->hide();
+    grOcorrencias->SetMasterField(FavorecidoCampo);
+    grOcorrencias->qeDados->SetSQL(T_grOcorrencias::SQLDasOcorrencias({}, FavorecidoCampo));
+    grOcorrencias->dsDados->Tag |= 1;   // opened with its page, not with the window
+    auto *lo = new QVBoxLayout(tsOcorrencias);
+    lo->addWidget(grOcorrencias->pnCampos);
 
     // Accounts: four sub-pages over one grid, which moves to the active one.
     tsContas = new QWidget;
@@ -274,7 +283,14 @@ void T_fmCNFavorecidos::pcCamposChange()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restaura = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     QWidget *pagina = pcCampos->currentWidget();
-    if (pagina == tsContas) {
+    if (pagina == tsOcorrencias) {
+        grOcorrencias->MasterValue = CodigoDoFavorecido().isEmpty() ? QVariant(-1) : QVariant(CodigoDoFavorecido().toInt());
+        if (!grOcorrencias->qeDados->Active()) {
+            grOcorrencias->CarregaFiltros();
+            grOcorrencias->Buscar();
+        }
+        else grOcorrencias->Reopen();
+    } else if (pagina == tsContas) {
         pcContasChange();
     } else if (pagina == tsLancamentos) {
         const QString codigo = CodigoDoFavorecido();

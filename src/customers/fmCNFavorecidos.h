@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class TDBGrid;
+class T_grOcorrencias;
 
 class T_fmCNFavorecidos : public T_fmCN {
     Q_OBJECT
@@ -56,6 +57,7 @@ public:
 
     // ---- pages and controls
     QWidget *tsOcorrencias, *tsContas, *tsLancamentos;
+    T_grOcorrencias *grOcorrencias;   // the payee's occurrences, a detail list of the payee column
     QTabWidget *pcContas;
     TDBGrid *grContas, *grLancamentos, *grLContas;
     QLabel *laContasRodape;

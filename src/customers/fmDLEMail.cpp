@@ -167,7 +167,7 @@ T_fmDLEMail::T_fmDLEMail(QWidget *parent) : T_fm(parent)
     meMensagem->setPlainText(guardada.isEmpty() ? kMensagemPadrao : guardada);
 
     fm::Handle(buPara, &QPushButton::clicked, this, [this] {
-        T_fmDLEMail_Favorecidos picker(this, this);
+        T_fmDLEMail_Favorecidos picker(this, nullptr);
         picker.exec();
     });
     fm::Handle(buRemover, &QPushButton::clicked, this, [this] { lvDestinatarios->clear(); });

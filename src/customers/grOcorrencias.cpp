@@ -51,6 +51,7 @@ T_grOcorrencias::T_grOcorrencias(QWidget *parent) : T_gr(parent)
     setWindowTitle(u"Ocorrências"_s);
     SetEditFormClass<T_grOcorrencias_DL>();
     GridKeyFieldNames = u"Código"_s;
+    qeDados->SetSQL(SQLDasOcorrencias({}, QString()));
 
     auto *l = pnFiltro->layout() ? static_cast<QBoxLayout *>(pnFiltro->layout()) : new QHBoxLayout(pnFiltro);
     cbData = new QComboBox;
@@ -90,6 +91,12 @@ T_grOcorrencias::T_grOcorrencias(QWidget *parent) : T_gr(parent)
 
 void T_grOcorrencias::FormShow()
 {
+    CarregaFiltros();
+    T_gr::FormShow();
+}
+
+void T_grOcorrencias::CarregaFiltros()
+{
     cbTipo->clear();
     cbTipo->addItem(u"(Todas)"_s, 0);
     for (const auto &r : TConnection::Default()->Select(u"SELECT Código, Descrição FROM TiposDeOcorrência ORDER BY Descrição"_s).rows)
@@ -112,7 +119,6 @@ void T_grOcorrencias::FormShow()
     filtro.Ate = edAte->date();
     filtro.Funcionario = cbFuncionario->currentData().toInt();
     qeDados->SetSQL(SQLDasOcorrencias(filtro, MasterField()));
-    T_gr::FormShow();
 }
 
 QString T_grOcorrencias::SQLDasOcorrencias(const TFiltro &Filtro, const QString &MasterField)

@@ -40,6 +40,8 @@ public:
     QDateEdit *edDe, *edAte;
     QPushButton *buBuscar;
 
+    // Fills the filter bar's lists and reads back the remembered filters.
+    void CarregaFiltros();
     // Reads the filter bar and reopens the list.
     void Buscar();
 

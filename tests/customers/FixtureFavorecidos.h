@@ -42,6 +42,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <QtCore/QMap>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

@@ -112,3 +112,36 @@ TEST_P(CadastroDeGarcons, TheCommissionIsTheSumOfTheFourShares)
 
 INSTANTIATE_ENGINES(CadastroDeVendedores);
 INSTANTIATE_ENGINES(CadastroDeGarcons);
+
+// "e-mail" has Ctrl+M: no two enabled actions of the window share a shortcut, so none is
+// lost; the seller's occurrences page lists his occurrences only.
+TEST_P(CadastroDeVendedores, NoTwoActionsShareAShortcutAndTheOccurrencesAreHis)
+{
+    conn().Execute(u"INSERT INTO TiposDeOcorrência (Código, Descrição, Status, Tipo) VALUES (1, 'VISITA', 192, 10)"_s);
+    const int sessao = Funcoes::InfoSessao().Sessao;
+    conn().Execute(u"UPDATE Fornecedores SET Usuário = 1 WHERE Código = 10"_s);
+    conn().Execute(u"UPDATE Conexões SET Usuário = 10 WHERE Código = :X"_s, {sessao});
+    for (const int fornecedor : {20, 21})
+        conn().Execute(u"INSERT INTO Ocorrências (DataDaInclusão, Conexão, TipoDeOcorrência, Fornecedor, Unidade, Memorando) "
+                       "VALUES (:D, :X, 1, :F, 1, 'M')"_s,
+                       {QVariant::fromValue(TDateTime::now()), sessao, fornecedor});
+    abre();
+    busca(20);
+    EXPECT_EQ(form->acEMail->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    for (QWidget *pagina : {form->tsCampos, form->tsContas, form->tsOcorrencias}) {
+        form->pcCampos->setCurrentWidget(pagina);
+        QApplication::processEvents();
+        QMap<QString, QString> atalhos;
+        for (QAction *a : form->findChildren<QAction *>()) {
+            if (!a->isEnabled() || a->shortcut().isEmpty()) continue;
+            const QString tecla = a->shortcut().toString();
+            EXPECT_FALSE(atalhos.contains(tecla)) << tecla.toStdString() << " " << a->objectName().toStdString() << " "
+                                                  << atalhos.value(tecla).toStdString();
+            atalhos.insert(tecla, a->objectName());
+        }
+    }
+    form->pcCampos->setCurrentWidget(form->tsOcorrencias);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->grOcorrencias->qeDados->Active());
+    EXPECT_EQ(form->grOcorrencias->qeDados->RecordCount(), 1);
+}
