@@ -7,6 +7,7 @@
 #include "customers/fmCNFavorecidosFornecedores.h"
 #include "customers/fmCNFavorecidosVendedores.h"
 #include "customers/fmDLEMail.h"
+#include "customers/fmAgenda.h"
 #include "customers/grOcorrencias.h"
 #include "finance/GanchosDeCobranca.h"
 #include "shell/Janelas.h"
@@ -44,6 +45,7 @@ void Instala()
                       [](QWidget *parent) { return new T_fmCNFavorecidosVendedores2(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(u"T_fmDLEMail"_s, [](QWidget *parent) { return new T_fmDLEMail(parent); });
     Janelas::Registra(u"T_grOcorrencias"_s, [](QWidget *parent) { return new T_grOcorrencias(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmAgenda"_s, [](QWidget *parent) { return new T_fmAgenda(parent); }, Janelas::TModo::Filha);
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);

@@ -21,6 +21,7 @@
 #include "customers/fmCNFavorecidosFornecedores.h"
 #include "customers/fmCNFavorecidosVendedores.h"
 #include "customers/fmDLEMail.h"
+#include "customers/fmAgenda.h"
 #include "customers/grOcorrencias.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
