@@ -237,8 +237,20 @@ void T_fmCNFavorecidos::criaAcoes()
     if (tbFerramentas->layout()) tbFerramentas->layout()->addWidget(buEMail);
 }
 
+void T_fmCNFavorecidos::acImprimirExecute()
+{
+    QWidget *w = Janelas::Cria(u"T_fmCNFavorecidos_DI"_s, this);
+    if (!w) return;
+    w->setProperty("Natureza", FavorecidoNatureza);
+    w->setProperty("Codigo", CodigoDoFavorecido());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+}
+
 void T_fmCNFavorecidos::FormShow()
 {
+    // The report dialog of a payee is another window's: the button shows when it is there.
+    buImprimir->setVisible(Janelas::Registrada(u"T_fmCNFavorecidos_DI"_s));
     {
         const QSignalBlocker bloqueio(pcContas);
         pcContas->setCurrentIndex(qBound(0, ReadFormConfig(u"pcContas.PageIndex"_s, 0), int(spEfetivadas)));
@@ -251,7 +263,9 @@ void T_fmCNFavorecidos::FormShow()
 void T_fmCNFavorecidos::done(int result)
 {
     const bool editando = qeDados->isEditing();
+    fechando_ = !editando;
     T_fmCN::done(result);
+    if (isVisible()) fechando_ = false;   // refused: a row is still being edited
     if (!editando) WriteFormConfig(u"pcContas.PageIndex"_s, pcContas->currentIndex());
 }
 

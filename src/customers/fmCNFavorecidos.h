@@ -40,6 +40,8 @@ public:
     // The accounts of those launches.
     static QString SQLDasContasDosLancamentos(int Natureza, const QString &Campo, const QString &Codigo);
 
+    // The window is closing: the search box's text starts no search any more.
+    bool Fechando() const { return fechando_; }
     // The payee code in the search box ("" when none).
     QString CodigoDoFavorecido() const;
     // Enables the tool panel's actions by the page, the rows and the user's rights.
@@ -91,6 +93,8 @@ protected:
     void acSubVisualizarExecute();
     void acExcel2Execute();
     void acEMailExecute();
+    // The payee's report dialog, when the program has it.
+    void acImprimirExecute() override;
 
 private:
     void criaPaginas();
@@ -99,4 +103,5 @@ private:
     void calculaContas(TDataSet *DataSet);
     void somaRodape();
     bool carregando_ = false;
+    bool fechando_ = false;
 };

@@ -66,6 +66,7 @@ T_fmCNFavorecidosFornecedores::T_fmCNFavorecidosFornecedores(QWidget *parent) : 
     TField *codigo = SetCodeField(u"Código"_s, TFieldType::Integer);
     codigo->DisplayLabel = u"Fornecedor"_s;
     codigo->OnSetText = [this](TField *f, const QString &texto) {
+        if (Fechando()) return;
         QVariant resultado;
         FuncoesBusca::FornecedorSetText(dbedbCodigo, f, texto, FiltroDaBusca, resultado);
         const QVariantList valores = resultado.toList();
