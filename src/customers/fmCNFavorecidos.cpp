@@ -263,9 +263,7 @@ void T_fmCNFavorecidos::FormShow()
 void T_fmCNFavorecidos::done(int result)
 {
     const bool editando = qeDados->isEditing();
-    fechando_ = !editando;
     T_fmCN::done(result);
-    if (isVisible()) fechando_ = false;   // refused: a row is still being edited
     if (!editando) WriteFormConfig(u"pcContas.PageIndex"_s, pcContas->currentIndex());
 }
 

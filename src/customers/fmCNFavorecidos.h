@@ -40,8 +40,6 @@ public:
     // The accounts of those launches.
     static QString SQLDasContasDosLancamentos(int Natureza, const QString &Campo, const QString &Codigo);
 
-    // The window is closing: the search box's text starts no search any more.
-    bool Fechando() const { return fechando_; }
     // The payee code in the search box ("" when none).
     QString CodigoDoFavorecido() const;
     // Enables the tool panel's actions by the page, the rows and the user's rights.
@@ -103,5 +101,4 @@ private:
     void calculaContas(TDataSet *DataSet);
     void somaRodape();
     bool carregando_ = false;
-    bool fechando_ = false;
 };

@@ -255,7 +255,6 @@ T_fmCNFavorecidosClientes_DL::T_fmCNFavorecidosClientes_DL(QWidget *parent) : T_
     TField *codigo = SetCodeField(u"Código"_s, TFieldType::Integer);
     codigo->DisplayLabel = u"Cliente"_s;
     codigo->OnSetText = [this](TField *f, const QString &texto) {
-        if (Fechando()) return;
         QVariant resultado;
         FuncoesBusca::ClienteSetText(dbedbCodigo, f, texto, false, {}, {}, {}, {}, resultado);
         const QVariantList valores = resultado.toList();

@@ -30,7 +30,6 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -66,7 +65,6 @@ T_fmCNFavorecidosFornecedores::T_fmCNFavorecidosFornecedores(QWidget *parent) : 
     TField *codigo = SetCodeField(u"Código"_s, TFieldType::Integer);
     codigo->DisplayLabel = u"Fornecedor"_s;
     codigo->OnSetText = [this](TField *f, const QString &texto) {
-        if (Fechando()) return;
         QVariant resultado;
         FuncoesBusca::FornecedorSetText(dbedbCodigo, f, texto, FiltroDaBusca, resultado);
         const QVariantList valores = resultado.toList();
@@ -153,14 +151,9 @@ void T_fmCNFavorecidosFornecedores::criaCampos()
 
 void T_fmCNFavorecidosFornecedores::criaPagina()
 {
-    auto *rolagem = new QScrollArea;
-    rolagem->setObjectName(u"sbCampos"_s);
-    rolagem->setWidgetResizable(true);
-    auto *conteudo = new QWidget;
+    // The page holds every control at its size: the window grows to show them whole.
+    auto *conteudo = tsCampos;
     conteudo_ = conteudo;
-    rolagem->setWidget(conteudo);
-    auto *externo = new QGridLayout(tsCampos);
-    externo->addWidget(rolagem, 0, 0);
     auto *g = new QGridLayout(conteudo);
     int linha = 0;
     const auto par = [&](const QString &texto, QWidget *controle, int coluna, int largura = 1) {

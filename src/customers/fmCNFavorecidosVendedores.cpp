@@ -225,9 +225,16 @@ T_fmCNFavorecidosVendedores2::T_fmCNFavorecidosVendedores2(QWidget *parent) : T_
             qeDados->FieldByName(u"Comissão"_s)->SetAsFloat(std::round(soma * 10000) / 10000);
         };
     }
-    for (QWidget *w : {static_cast<QWidget *>(edCEP), static_cast<QWidget *>(edEndereco), static_cast<QWidget *>(edTelefones),
-                       static_cast<QWidget *>(edEMail), static_cast<QWidget *>(edCPF), static_cast<QWidget *>(edRG)})
-        w->setVisible(false);
+    // The address, phone, e-mail, documents and notes are not the restaurant's: hidden with
+    // their captions, their rows take no room.
+    const QList<QWidget *> ocultos = {edCEP,  edEndereco, edNumero,      edComplemento, edBairro,  edCidade, cbUF,
+                                      edReferencia, edTelefones, edFAX, edEMail, edCNPJ, edIE, edRazaoSocial,
+                                      edContato, cbCargo, edCPF, edRG, edDataDeNascimento, cbSexo, meObservacoes};
+    for (QLabel *l : conteudo_->findChildren<QLabel *>()) {
+        const QString t = l->text();
+        if (ocultos.contains(l->buddy()) || t == u"Endereço "_s || t == u"Documentação "_s) l->setVisible(false);
+    }
+    for (QWidget *w : ocultos) w->setVisible(false);
     pnFerramentas->setEnabled(false);
     buMetasNovo->setText(u"&Novo"_s);
     buMetasEditar->setText(u"&Editar"_s);
