@@ -22,6 +22,7 @@
 #include "cash/fmDLSessoes.h"
 #include "core/values/Funcoes.h"
 #include "finance/GanchosDeCobranca.h"
+#include "customers/Favorecidos.h"
 #include "finance/ServicosFinanceiros.h"
 #include "platform/BarramentoLocal.h"
 #include "cash/SessoesDoCaixa.h"
@@ -372,6 +373,7 @@ void InstalaGanchos()
     Estoque::Instala();
     Cobranca::Instala();
     ServicosFinanceiros::Instala();
+    Favorecidos::Instala();
 }
 
 QTranslator *InstalaTraducao()

@@ -16,6 +16,12 @@ inline std::function<QString(const QVariant &Valor, qint16 Banco, bool Estrito, 
 // The slip issue dialog for the accounts given, through the collecting agent.
 inline std::function<void(qint32 Agente, const QList<qint32> &Contas)> ImprimeBoletos3;
 
+// The customer register open in the main window, for the monthly batch of receivables: the
+// code of its customer (Null when it is not open or shows none), and the turn of its pages to
+// the page of that index. Filled by the customer register's library; empty, there is none.
+inline std::function<QVariant()> CodigoDoClienteAberto;
+inline std::function<void(int Pagina)> PaginaDoClienteAberto;
+
 // The calls the finance windows make: the hook, or the apology when it is empty.
 QString DVBanco_(const QVariant &Valor, qint16 Banco, bool Estrito, const QString &Padrao = {});
 void ImprimeBoletos3_(qint32 Agente, const QList<qint32> &Contas);

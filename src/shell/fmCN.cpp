@@ -336,6 +336,10 @@ void T_fmCN::done(int result)
         Funcoes::Erro(kPendente);
         return;
     }
+    // The "*" offered on entry, or a code typed and not confirmed, starts no search while the
+    // window goes: the focus leaving the edit would otherwise open the lookup over a closing
+    // window.
+    dropTypedCode();
     T_ds::done(result);
 }
 

@@ -1034,6 +1034,50 @@ TEST_P(Ganchos, TheMailboxOpensFromTheMenuAsAChildWindow)
     principal.reset();
 }
 
+// The registers of customers, suppliers and sellers, the occurrences and the agenda are
+// registered by class name, so their menu items and buttons enable and open them as child
+// windows; "E-Mail" opens the composition dialog.
+TEST_P(Ganchos, TheCustomerWindowsOpenFromTheirMenuItems)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    const std::pair<const char *, const char *> itens[] = {
+        {"acClientes", "T_fmCNFavorecidosClientes_DL"}, {"acFornecedores", "T_fmCNFavorecidosFornecedores"},
+        {"meCadVendedores", "T_fmCNFavorecidosVendedores"}, {"meCadOcorrencias", "T_grOcorrencias"},
+        {"acAgenda", "T_fmAgenda"}};
+    for (const auto &[nome, classe] : itens) {
+        SCOPED_TRACE(nome);
+        ASSERT_TRUE(Janelas::Registrada(QString::fromLatin1(classe)));
+        auto *item = principal->findChild<QAction *>(QString::fromLatin1(nome));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        bool aberta = false;
+        // The restaurant's edition opens its own sellers' variant.
+        for (QWidget *w : principal->ChildForms()) aberta |= w->inherits(classe);
+        EXPECT_TRUE(aberta);
+        principal->mdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmDLEMail")));
+    auto *email = principal->findChild<QAction *>(QStringLiteral("acEMail"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_TRUE(email->isEnabled());
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
+    principal.reset();
+}
+
 // "Vendas" (F6) shows once the open-tabs screen is registered, and opens it as the one child
 // window; pressed again it brings the same one forward.
 TEST_P(Ganchos, SalesOpensTheOpenTabsScreen)

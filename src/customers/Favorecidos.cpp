@@ -1,0 +1,82 @@
+#include "customers/Favorecidos.h"
+
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseSchema.h"
+#include "core/values/FuncoesVariantes.h"
+#include "customers/fmCNFavorecidosClientes.h"
+#include "customers/fmCNFavorecidosFornecedores.h"
+#include "customers/fmCNFavorecidosVendedores.h"
+#include "customers/fmDLEMail.h"
+#include "customers/fmAgenda.h"
+#include "customers/grOcorrencias.h"
+#include "finance/GanchosDeCobranca.h"
+#include "shell/Janelas.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace Favorecidos {
+
+namespace {
+
+T_fmCNFavorecidosClientes_DL *clienteAberto()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<T_fmCNFavorecidosClientes_DL *>(w); f && f->isVisible()) return f;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *f = qobject_cast<T_fmCNFavorecidosClientes_DL *>(w); f && f->isVisible()) return f;
+    return nullptr;
+}
+
+} // namespace
+
+void Instala()
+{
+    Janelas::Registra(u"T_fmCNFavorecidosClientes_DL"_s, [](QWidget *parent) { return new T_fmCNFavorecidosClientes_DL(parent); },
+                      Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmCNFavorecidosFornecedores"_s,
+                      [](QWidget *parent) { return new T_fmCNFavorecidosFornecedores(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmCNFavorecidosVendedores"_s,
+                      [](QWidget *parent) { return new T_fmCNFavorecidosVendedores(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmCNFavorecidosVendedores2"_s,
+                      [](QWidget *parent) { return new T_fmCNFavorecidosVendedores2(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmDLEMail"_s, [](QWidget *parent) { return new T_fmDLEMail(parent); });
+    Janelas::Registra(u"T_grOcorrencias"_s, [](QWidget *parent) { return new T_grOcorrencias(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmAgenda"_s, [](QWidget *parent) { return new T_fmAgenda(parent); }, Janelas::TModo::Filha);
+    GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
+    GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
+        if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);
+    };
+}
+
+QVariant CodigoDoClienteAberto()
+{
+    auto *f = clienteAberto();
+    if (!f) return Funcoes::VarNull();
+    const QString codigo = f->CodigoDoFavorecido();
+    return codigo.isEmpty() ? Funcoes::VarNull() : QVariant(codigo);
+}
+
+void TransfereReferencias(const QString &Tabela, const QVariant &De, const QVariant &Para, const QStringList &Fixas,
+                          const QStringList &Apagar)
+{
+    QStringList colunas = Fixas;
+    QStringList relacionadas;
+    DataBase::GetRelationships(Tabela, relacionadas);
+    for (const QString &r : std::as_const(relacionadas))
+        if (!colunas.contains(r, Qt::CaseInsensitive)) colunas << r;
+    for (const QString &r : std::as_const(Apagar)) {
+        const QString tabela = r.section(u';', 0, 0), coluna = r.section(u';', 1, 1);
+        if (DataBase::TableExists(tabela)) DataBase::DeleteQuery(tabela, coluna, De);
+    }
+    for (const QString &r : std::as_const(colunas)) {
+        const QString tabela = r.section(u';', 0, 0), coluna = r.section(u';', 1, 1);
+        if (Apagar.contains(r, Qt::CaseInsensitive)) continue;
+        DataBase::UpdateQuery(tabela, coluna, De, coluna, Para);
+    }
+}
+
+} // namespace Favorecidos
