@@ -10,6 +10,7 @@
 #include "finance/fmDLTransferencia.h"
 #include "finance/fmDLFluxoDeCaixa.h"
 #include "finance/fmResumoFinanceiro.h"
+#include "finance/diContas.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
@@ -66,6 +67,7 @@ void Instala()
                       [](QWidget *parent) { return new T_fmDLFluxoDeCaixa(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmResumoFinanceiro"),
                       [](QWidget *parent) { return new T_fmResumoFinanceiro(parent); });
+    Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
                       Janelas::TModo::Filha);
 }

@@ -8,8 +8,10 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/FuncoesDatas.h"
+#include "finance/diContas.h"
 #include "finance/diContas_RL.h"
 #include "finance/fmDLEdicaoDeContas_VW.h"
+#include "shell/relatorios/R_.h"
 #include "shell/relatorios/Relatorio.h"
 
 #include <QtTest/QTest>
@@ -325,6 +327,38 @@ TEST_P(Navegador, ReportPrintsDayGroupsOnlyForDaysOfTwoAccounts)
     EXPECT_TRUE(texto.contains(u8("Total de a receber (cr): 3 contas"))) << texto.toStdString();
     EXPECT_FALSE(texto.contains(u8("Saldo:"))) << "one nature-and-position group only";
     EXPECT_TRUE(texto.contains(u8("150,00"))) << "the day's sum holds only its own two accounts\n" << texto.toStdString();
+}
+
+// The report dialog's conditions with their values bound: a customer's code and a group of
+// histories find exactly their accounts.
+TEST_P(Navegador, TheReportDialogBindsItsFilters)
+{
+    if (IsSkipped()) return;
+    diContas::TParametros p;
+    p.Competencia = 0;
+    p.Cliente = 7;
+    QString criterios;
+    auto c = diContas::Condicoes(p, criterios);
+    for (const QString &l : c.Linhas) EXPECT_FALSE(l.contains(u8("7"))) << l.toStdString();
+    EXPECT_TRUE(criterios.startsWith(u8("Cliente: ANA"))) << criterios.toStdString();
+    const auto contas = [&](const fmDLEdicaoDeContas_VW::TCondicoes &cc) {
+        TQuery q;
+        q.SetSQL(T_diContas_RL::Selecao().join(u'\n') + u'\n' + T_diContas_RL::DeOnde() + u8("\nWHERE\n") +
+                 cc.Linhas.join(u'\n') + u8("\nORDER BY C.Código"));
+        for (int i = 0; i < q.Parameters().Count(); ++i)
+            q.Parameters().Items(i).Value = cc.Valores.value(int(cc.Parametros.indexOf(q.Parameters().Items(i).Name)));
+        q.Open();
+        QList<int> r;
+        for (q.First(); !q.Eof(); q.Next()) r << q.FieldByName(u8("Conta"))->AsInteger();
+        return r;
+    };
+    EXPECT_EQ(contas(c), (QList<int>{10001, 10002, 10003, 10008}));
+    p.Cliente = 0;
+    p.Historico = u8("1");   // the group of receivables: every history below it
+    p.Transferencias = false;
+    c = diContas::Condicoes(p, criterios);
+    EXPECT_EQ(contas(c), (QList<int>{10001, 10002, 10003, 10006, 10008}));
+
 }
 
 INSTANTIATE_ENGINES(Navegador);

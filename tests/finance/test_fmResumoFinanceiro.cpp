@@ -7,7 +7,14 @@
 #include "TestHelpers.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
+#include "finance/fmDLEdicaoDeContas_VW.h"
 #include "finance/fmResumoFinanceiro.h"
+
+#include <QtCore/QFile>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
 
 using fmResumoFinanceiro::TValores;
 
@@ -137,6 +144,64 @@ TEST_P(Resumo, HistoriesMissingLaunchesAndANewAccountOfOne)
     EXPECT_EQ(Funcoes::VarAsDateTime(valores[5]).value(), (agora + 30).value());
     fmResumoFinanceiro::NovaContaDoHistorico(u8("2.01"), agora, campos, valores);
     EXPECT_EQ(Funcoes::VarAsString(valores[3]), u8("5")) << "the supplier of the latest launch";
+}
+
+// The window as the operator meets it: the figures on the first page, a figure's accounts, the
+// e-mail of the stock list carrying the very file just exported, and a double click on a
+// missing history entering an account with its six defaults.
+TEST_P(Resumo, TheWindowShowsListsMailsAndEntersAnAccount)
+{
+    if (IsSkipped()) return;
+    fmResumoFinanceiro::Hoje = [] { return TDateTime::encode(2026, 12, 15, 9, 0); };
+    const auto servidor = fmResumoFinanceiro::Servidor;
+    const auto envia = fmResumoFinanceiro::EnviaEstoqueMinimo;
+    fmResumoFinanceiro::Servidor = [] { return TDateTime::encode(2026, 12, 15, 9, 0); };
+    conn().Execute(u8("UPDATE Históricos SET Qde_Mensal = 3 WHERE Código = '1.01'"));
+    fmDLEdicaoDeContas_LC::TCondicoes mostrada;
+    fmResumoFinanceiro::MostraContas = [&](const fmDLEdicaoDeContas_LC::TCondicoes &c) { mostrada = c; };
+    QString anexo;
+    QByteArray bytes;
+    fmResumoFinanceiro::EnviaEstoqueMinimo = [&](const QString &arquivo) {
+        anexo = arquivo;
+        QFile f(arquivo);
+        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    };
+    QStringList campos;
+    QVariantList valores;
+    FuncoesBusca::JanelasDeContas.InsereConta = [&](const QStringList &c, const QVariantList &v, qint32 &) {
+        campos = c;
+        valores = v;
+        return false;
+    };
+    // last month's stock period is closed: the stock list reads without asking
+    const QDate anterior = QDate::currentDate().addMonths(-1);
+    conn().Execute(u8("INSERT INTO Períodos (Código) VALUES (:C)"), {anterior.year() * 10000 + anterior.month() * 100});
+    {
+        T_fmResumoFinanceiro w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.pcPaginas->currentIndex(), 0);
+        EXPECT_EQ(w.cxCurrencyReceberHOJ->text(), u8("10,00"));
+        EXPECT_EQ(w.cxCurrencyPagATZ->text(), u8("5,00"));
+        QTest::mouseClick(w.sbHojeAReceber, Qt::LeftButton);
+        EXPECT_EQ(contas(mostrada), QList<int>{1});
+        w.buEmailClick();
+        EXPECT_FALSE(anexo.isEmpty());
+        EXPECT_TRUE(bytes.startsWith("PK")) << "the spreadsheet itself, just written";
+        ASSERT_TRUE(w.qeHistoricos->Active());
+        ASSERT_EQ(w.qeHistoricos->RecordCount(), 1);
+        w.gvHistoricosDblClick();
+        EXPECT_EQ(campos, u8("Histórico;ValorDaConta;Cliente;Fornecedor;DataDeEmissão;DataDeVencimento").split(u';'));
+        ASSERT_EQ(valores.size(), 6);
+        EXPECT_EQ(Funcoes::VarAsString(valores[0]), u8("1.01"));
+        EXPECT_EQ(Funcoes::VarAsCurrency(valores[1]).toString(), u8("77"));
+        EXPECT_EQ(Funcoes::VarAsString(valores[2]), u8("7"));
+        EXPECT_EQ(caixas().texts(), QStringList());
+    }
+    fmResumoFinanceiro::Servidor = servidor;
+    fmResumoFinanceiro::MostraContas = fmDLEdicaoDeContas_VW::ViewContas;
+    fmResumoFinanceiro::EnviaEstoqueMinimo = envia;
+    FuncoesBusca::JanelasDeContas = {};
 }
 
 INSTANTIATE_ENGINES(Resumo);
