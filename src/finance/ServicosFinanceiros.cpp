@@ -5,6 +5,12 @@
 #include "core/values/Funcoes.h"
 #include "finance/ContasEstados.h"
 #include "finance/fmDLEdicaoDeContas_BX.h"
+#include "finance/fmDLEdicaoDeContas_VW.h"
+#include "finance/fmDBHistoricos.h"
+#include "finance/fmDLTransferencia.h"
+#include "finance/fmDLFluxoDeCaixa.h"
+#include "finance/fmResumoFinanceiro.h"
+#include "finance/diContas.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
@@ -44,11 +50,26 @@ bool TServicosFinanceiros::BaixaContas(int Operacao, const QList<qint32> &Contas
     return fmDLEdicaoDeContas_BX::Baixa(Operacao, Contas);
 }
 
+// A transfer from the accounts browser: the new transfer's first debit account.
+bool TServicosFinanceiros::Transfere(qint32 &Codigo) { return fmDLTransferencia::TransferirValores(0, &Codigo); }
+
+// The cash register's supply (1) and withdrawal (-1).
+void TServicosFinanceiros::TransferirValores(int Sentido) { fmDLTransferencia::TransferirValores(Sentido); }
+
 void Instala()
 {
     Financas::InstalaServicos(std::make_unique<TServicosFinanceiros>());
     dlContas::Registra();
     dlContas3::Registra();
+    Janelas::Registra(QStringLiteral("T_fmDLEdicaoDeContas_VW"),
+                      [](QWidget *parent) { return new T_fmDLEdicaoDeContas_VW(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_fmDLFluxoDeCaixa"),
+                      [](QWidget *parent) { return new T_fmDLFluxoDeCaixa(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_fmResumoFinanceiro"),
+                      [](QWidget *parent) { return new T_fmResumoFinanceiro(parent); });
+    Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
+                      Janelas::TModo::Filha);
 }
 
 } // namespace ServicosFinanceiros

@@ -1,6 +1,6 @@
 #pragma once
 // The finance services the other subsystems call through Financas::TServicos: the account
-// dialog to insert, edit or view an account and the settlement of accounts.
+// dialog to insert, edit or view an account, the settlement of accounts and the transfers.
 
 #include "shell/Financas.h"
 
@@ -12,6 +12,8 @@ public:
     bool EditaConta(qint32 Conta) override;
     bool VisualizaConta(qint32 Conta, const QString &Titulo, const QColor &Cor) override;
     bool BaixaContas(int Operacao, const QList<qint32> &Contas) override;
+    bool Transfere(qint32 &Codigo) override;
+    void TransferirValores(int Sentido) override;
 };
 
 // Installs the services and registers the finance windows.

@@ -395,7 +395,7 @@ void T_fmPRVendas::buildMenus()
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
     ItemDaAcao(meMovimento, "meCadBalancos", acBalancos);
     Janela(meMovimento, "meEncerrarPeriodo", "Encerrar período", "T_fmDLEncerrarPeriodo");
-    Separador(meMovimento, "meResumoFinanceiro");
+    Janela(meMovimento, "meResumoFinanceiro", "Resumo Financeiro", "T_fmResumoFinanceiro");
     meAgenda = Separador(meMovimento, "meAgenda", acAgenda);
     meArqCobranca = SubMenu(meMovimento, "meArqCobranca", "Cobrança");
     Janela(meArqCobranca, "meArqCobGerarContas", "Gerar Contas", "T_dlGerarContas");

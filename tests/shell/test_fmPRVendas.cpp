@@ -292,6 +292,7 @@ TEST_P(FmPRVendas, MenuItemsCarryTheirNamesCaptionsShortcutsAndTags)
         {"meRelCliEtiquetas", "Etiquetas", "", 0, "T_fmDIClientesEtiquetas"},
         {"meRelPlanOrcamentaria", "Orçamentária", "", 0, "T_fmDLPlanilhaOrcamentaria"},
         {"meRelDemonstrativos", "Demonstrativos", "", 0, "T_fmDBDemonstrativos"},
+        {"meResumoFinanceiro", "Resumo Financeiro", "", 0, "T_fmResumoFinanceiro"},
         {"meRelPosicaoDoCaixa", "Posição do Caixa", "", 0, "T_fmDIPosicaoDoCaixa"},
         {"meComCurvaABC", "Curva ABC", "", 0, "T_fmDICurvaABC_Compras"},
         {"meRelComCMV", "CMV (Custo da mercadoria vendida)", "", 0, "T_fmDICMV"},
@@ -332,7 +333,7 @@ TEST_P(FmPRVendas, MenuItemsCarryTheirNamesCaptionsShortcutsAndTags)
     }
     // Separators of this edition keep their names; "Tabelas" holds the registers.
     for (const char *name : {"meArqSegConexoes", "meArqBackups", "meArqMensagens", "meEnviarEmail", "meTabFeriados",
-                             "meResumoFinanceiro", "meAgenda", "meMovCxaAcionarGaveta", "meCadBaixaBloquete"}) {
+                             "meAgenda", "meMovCxaAcionarGaveta", "meCadBaixaBloquete"}) {
         SCOPED_TRACE(name);
         ASSERT_NE(item(name), nullptr);
         EXPECT_TRUE(item(name)->isSeparator());
