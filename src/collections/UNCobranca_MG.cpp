@@ -2,6 +2,7 @@
 
 #include "cash/CodigoDeBarras.h"
 #include "core/config/DadosDaEmpresa.h"
+#include "shell/fmProgresso.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
@@ -124,6 +125,11 @@ T_UNCobranca_MG::T_UNCobranca_MG(int formulario, const UNCobranca::TInfoCobranca
     qrRelatorio->OnNeedData = [this](TQuickRep *, bool &mais) {
         mais = ++atual_ < Boletos.size();
         if (mais) preenche(Boletos[atual_]);
+        // A long run shows how far it went, in percent of the slips.
+        if (mais && Boletos.size() > 1)
+            fmProgresso::Progresso(int((atual_ + 1) * 100 / Boletos.size()), 100, u8("Imprimindo os boletos..."));
+        else
+            fmProgresso::Progresso();
     };
     altura_ = Formulario == 1 ? 277 : Formulario == 2 ? 138 : 92;
     qrbnDetalhe->Height = altura_;
@@ -136,6 +142,7 @@ T_UNCobranca_MG::T_UNCobranca_MG(int formulario, const UNCobranca::TInfoCobranca
     TDesenho d{banda, tres ? 47.0 : 0.0, tres ? 143.0 / 190.0 : 1.0};
     double y = 0;
     qrlbCarta = nullptr;
+    qrimLogo = nullptr;
     qrlbInformativo = nullptr;
     qrimBanco2 = nullptr;
     qrlbBanco2 = qrlbNumeroDoBanco2 = qrlbLinha2 = nullptr;
@@ -152,7 +159,15 @@ T_UNCobranca_MG::T_UNCobranca_MG(int formulario, const UNCobranca::TInfoCobranca
     if (Formulario == 1) {
         // The letter: the company, the payer's address and where the slip comes from.
         TDesenho c{banda, 0, 1};
-        qrlbCarta = c.valor("qrlbCarta", 0, 0, 190, 85, 8);
+        // The company's logo, when the installation names one, beside its block.
+        const QImage logo = Funcoes::LogoFileName().isEmpty() ? QImage() : QImage(Funcoes::LogoFileName());
+        const double recuo = logo.isNull() ? 0 : 32;
+        if (!logo.isNull()) {
+            qrimLogo = banda->Add<TQRImage>(QStringLiteral("qrimLogo"));
+            qrimLogo->Left = c.x(0), qrimLogo->Top = 0, qrimLogo->Width = 30, qrimLogo->Height = 20;
+            qrimLogo->Picture = logo;
+        }
+        qrlbCarta = c.valor("qrlbCarta", recuo, 0, 190 - recuo, 85, 8);
         qrlbCarta->WordWrap = true;
         qrlbCarta->Font = Relatorio::FixedFont(8);
         qrlbInformativo = c.valor("qrlbInformativo", 0, 60, 190, 30, 7);

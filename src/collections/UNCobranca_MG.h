@@ -29,6 +29,8 @@ public:
 
     // Texts of the slip being printed, by the part of the slip that shows them.
     TQRImage *qrimBanco, *qrimBanco2;
+    // The company's logo in the letter of the one-a-page layout; null without one.
+    TQRImage *qrimLogo = nullptr;
     TQRLabel *qrlbBanco, *qrlbBanco2, *qrlbNumeroDoBanco, *qrlbNumeroDoBanco2, *qrlbLinha, *qrlbLinha2;
     TQRLabel *qrlbCarteira, *qrlbAgenciaCedente, *qrlbNossoNumero, *qrlbInstrucoes, *qrlbSacado, *qrlbCodigoDeBaixa,
         *qrlbValor, *qrlbVencimento, *qrlbDocumento, *qrlbCarta, *qrlbInformativo;

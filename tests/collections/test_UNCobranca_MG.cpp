@@ -15,8 +15,11 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
+
+#include "core/config/FuncoesArquivos.h"
 
 namespace TestesDosBoletos {
 
@@ -188,6 +191,36 @@ TEST_P(Boletos, TheFinancialStatementLeavesOutCardsBySpecies)
     EXPECT_TRUE(informativo.contains(u8("07/01/2020"))) << informativo.toStdString();
     EXPECT_TRUE(informativo.contains(u8("06/01/2020"))) << informativo.toStdString();
     EXPECT_FALSE(informativo.contains(u8("05/01/2020"))) << informativo.toStdString();
+}
+
+// The one-a-page letter shows the company's logo when the installation names its file; the
+// other layouts and an installation without one show none.
+TEST_P(Boletos, TheLetterShowsTheCompanysLogoWhenOneIsSet)
+{
+    if (!Pronto()) return;
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(u8("logo.png"));
+    QImage imagem(40, 20, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    ASSERT_TRUE(imagem.save(arquivo));
+    const QList<qint32> codigos = contas(1, TContaNova{});
+    QList<bool> logos;
+    UNCobranca_MG::Mostra = [&](T_UNCobranca_MG &l) {
+        ASSERT_TRUE(l.Prepare());
+        logos << (l.qrimLogo && l.qrimLogo->Picture.size() == QSize(40, 20));
+    };
+    TParametrosDeEnvio o;
+    o.AgenteCobrador = 1;
+    o.Formulario = 1;
+    EnvieCobranca(codigos, 1, o);
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("Logotipo\\Caminho"), arquivo);
+    Funcoes::LogoFileName(true);
+    EnvieCobranca(codigos, 1, o);
+    o.Formulario = 2;
+    EnvieCobranca(codigos, 1, o);
+    Funcoes::LogoFileName(true);
+    EXPECT_EQ(logos, (QList<bool>{false, true, false}));
 }
 
 TEST_P(Boletos, TheConferenceListTotalsItsSlips)
