@@ -1226,13 +1226,13 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
               q("BEBIDAS"))
         << output(program);
 
-    // Cadastros: the products' register is the first item this build shows there; it opens
-    // inside the main window. Ctrl+N starts a product with the suggested code. Alt+T reaches
+    // Cadastros: the products' register is the third item, after the customers and the
+    // suppliers; it opens inside the main window. Ctrl+N starts a product with the suggested code. Alt+T reaches
     // "Tipo" and Alt+A "Categoria", though "Tabelas" and "Arquivo" have those letters too: the
     // window's captions come first. Down drops "Tipo" down, two rows more are "Serviço" (no
     // weight asked); then the only category.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+c"), q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+c"), q("Down"), q("Down"), q("Return")}));
     QThread::msleep(1500);
     ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+n"), q("alt+e")}));
     ASSERT_NO_FATAL_FAILURE(type(q("COUVERT")));
@@ -1300,7 +1300,8 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
 
     // Ferramentas, "Reajuste de Preços": 10 % over the current price, "->" lists it, F12 writes.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Return")}));
+    // Its fourth item, after "Financeiro", "Estoque" and "Fluxo de Caixa".
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Down"), q("Down"), q("Down"), q("Return")}));
     const std::optional<XWindow> reajuste = waitForTitle(program, q("Reajuste de preços"));
     ASSERT_TRUE(reajuste) << "no price readjustment " << output(program);
     ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), reajuste->id}));

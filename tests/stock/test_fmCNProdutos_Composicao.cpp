@@ -25,6 +25,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -38,8 +39,8 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped()) return;
         esquece();
-        Funcoes::InfoSessao().CaixaAlta = false;
-        Funcoes::InfoSessao().SemAcentuacao = false;
+        caixaAlta_ = std::exchange(Funcoes::InfoSessao().CaixaAlta, false);
+        semAcentuacao_ = std::exchange(Funcoes::InfoSessao().SemAcentuacao, false);
         for (const char *sql : {
                  "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'GERAL')",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Peso) VALUES "
@@ -56,6 +57,9 @@ protected:
     }
     void TearDown() override
     {
+        // The session's text rules as the next test expects them.
+        Funcoes::InfoSessao().CaixaAlta = caixaAlta_;
+        Funcoes::InfoSessao().SemAcentuacao = semAcentuacao_;
         if (!IsSkipped()) {
             FuncoesBusca::LookupDialog = {};
             linhas.reset();
@@ -117,6 +121,7 @@ protected:
     }
 
     std::unique_ptr<TQuery> linhas;
+    bool caixaAlta_ = true, semAcentuacao_ = true;
 };
 
 TEST_P(ComposicaoDoProduto, OneNovoAddsComponentsUntilClosedWithTheNewLineDefaults)

@@ -24,6 +24,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -37,8 +38,8 @@ protected:
         SchemaDatabaseTest::SetUp();
         if (IsSkipped()) return;
         esquece();
-        Funcoes::InfoSessao().CaixaAlta = false;
-        Funcoes::InfoSessao().SemAcentuacao = false;
+        caixaAlta_ = std::exchange(Funcoes::InfoSessao().CaixaAlta, false);
+        semAcentuacao_ = std::exchange(Funcoes::InfoSessao().SemAcentuacao, false);
         for (const char *sql : {
                  "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'GERAL')",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES "
@@ -57,6 +58,9 @@ protected:
     }
     void TearDown() override
     {
+        // The session's text rules as the next test expects them.
+        Funcoes::InfoSessao().CaixaAlta = caixaAlta_;
+        Funcoes::InfoSessao().SemAcentuacao = semAcentuacao_;
         if (!IsSkipped()) {
             FuncoesBusca::LookupDialog = {};
             linhas.reset();
@@ -106,6 +110,7 @@ protected:
 
     std::unique_ptr<TQuery> linhas;
     QStringList procuras;
+    bool caixaAlta_ = true, semAcentuacao_ = true;
 };
 
 TEST_P(FornecedoresDoProduto, SuppliersAreTypedByCodeAndOneSupplierHasOneLine)
