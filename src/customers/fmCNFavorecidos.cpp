@@ -654,3 +654,20 @@ void T_fmCNFavorecidos::acEMailExecute()
     fmDLEMail::SendMail(FavorecidoNatureza, qeDados->FieldByName(u"Código"_s)->Value(),
                         qeDados->FieldByName(u"Nome"_s)->AsString(), email->AsString());
 }
+
+void T_fmCNFavorecidos::EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, std::function<void(TDataSet *)> Depois)
+{
+    static const char *const kEmbrulhado = "exclusaoEmbrulhada";
+    if (property(kEmbrulhado).toBool()) return;
+    setProperty(kEmbrulhado, true);
+    auto anterior = qeDados->BeforeDelete;
+    qeDados->BeforeDelete = [Antes, anterior](TDataSet *d) {
+        Antes(d);
+        if (anterior) anterior(d);
+    };
+    auto depois = qeDados->AfterPost;
+    qeDados->AfterPost = [Depois, depois](TDataSet *d) {
+        if (depois) depois(d);
+        Depois(d);
+    };
+}

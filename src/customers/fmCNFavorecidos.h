@@ -12,6 +12,7 @@
 #include "shell/fmCN.h"
 
 #include <QtCore/QList>
+#include <functional>
 #include <QtGui/QColor>
 
 class QAction;
@@ -78,6 +79,9 @@ protected:
     // The customer register adds its account actions to the enabling.
     virtual void AtualizaAcoesExtras(bool /*PaginaDeContas*/, bool /*ComLinhas*/) {}
     void ReabreContas();
+    // A register's own steps around the record's: Antes runs before the form's BeforeDelete
+    // and Depois after its AfterPost. Installed once, however often the window is shown.
+    void EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, std::function<void(TDataSet *)> Depois);
     // Requeries the accounts grid and goes back to the row number (or to the account Conta
     // when above 0).
     void RecarregaContas(int Linha, qint32 Conta = 0);

@@ -575,20 +575,7 @@ void T_fmCNFavorecidosClientes_DL::FormShow()
     pcCampos->setTabVisible(pcCampos->indexOf(tsLancamentos), contas);
     pcCampos->setTabVisible(pcCampos->indexOf(tsContratos), false);
 
-    static const char *const kEmbrulhado = "exclusaoEmbrulhada";
-    if (!property(kEmbrulhado).toBool()) {
-        setProperty(kEmbrulhado, true);
-        auto anterior = qeDados->BeforeDelete;
-        qeDados->BeforeDelete = [this, anterior](TDataSet *d) {
-            preparaExclusao(d);
-            if (anterior) anterior(d);
-        };
-        auto depois = qeDados->AfterPost;
-        qeDados->AfterPost = [this, depois](TDataSet *d) {
-            if (depois) depois(d);
-            depoisDeGravar(d);
-        };
-    }
+    EmbrulhaGravacao([this](TDataSet *d) { preparaExclusao(d); }, [this](TDataSet *d) { depoisDeGravar(d); });
     aplicaRegras(nullptr);
 }
 

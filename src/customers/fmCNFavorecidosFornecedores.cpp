@@ -325,20 +325,7 @@ void T_fmCNFavorecidosFornecedores::FormShow()
     const QList<QWidget *> visiveis = PaginasVisiveis();
     for (QWidget *p : {tsOcorrencias, tsContas, tsLancamentos})
         pcCampos->setTabVisible(pcCampos->indexOf(p), visiveis.contains(p));
-    static const char *const kEmbrulhado = "exclusaoEmbrulhada";
-    if (!property(kEmbrulhado).toBool()) {
-        setProperty(kEmbrulhado, true);
-        auto anterior = qeDados->BeforeDelete;
-        qeDados->BeforeDelete = [this, anterior](TDataSet *d) {
-            preparaExclusao(d);
-            if (anterior) anterior(d);
-        };
-        auto depois = qeDados->AfterPost;
-        qeDados->AfterPost = [this, depois](TDataSet *d) {
-            if (depois) depois(d);
-            depoisDeGravar(d);
-        };
-    }
+    EmbrulhaGravacao([this](TDataSet *d) { preparaExclusao(d); }, [this](TDataSet *d) { depoisDeGravar(d); });
     aplicaRegras(nullptr);
 }
 
