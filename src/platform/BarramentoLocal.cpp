@@ -312,7 +312,14 @@ void TBarramentoLocal::novasConexoes()
         connect(socket, &QLocalSocket::readyRead, this, [this, guarda] {
             if (guarda) processa(guarda);
         });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A connection whose request a receiver is still handling (a modal box may be open and
+        // its loop running) is deleted only when that handling ends: the socket's own code is
+        // on the stack under the receiver, and a sender that gave up waiting hangs up meanwhile.
+        connect(socket, &QLocalSocket::disconnected, this, [this, guarda] {
+            if (!guarda) return;
+            if (emAtendimento_.contains(guarda.data())) apagarDepois_.insert(guarda.data());
+            else guarda->deleteLater();
+        });
     }
     conexoes_.removeAll(nullptr);
 }
@@ -333,10 +340,9 @@ void TBarramentoLocal::atendePendentes()
 void TBarramentoLocal::processa(QLocalSocket *socket)
 {
     // A socket whose request is being handled further up (its sender waits for that answer).
-    static QSet<QLocalSocket *> emAtendimento;
-    if (emAtendimento.contains(socket)) return;
+    if (emAtendimento_.contains(socket)) return;
     const QPointer<QLocalSocket> guarda(socket);
-    emAtendimento.insert(socket);
+    emAtendimento_.insert(socket);
     for (;;) {
         const QByteArray cabeca = socket->peek(4);
         const qint64 tamanho = tamanhoDoQuadro(cabeca);
@@ -358,7 +364,7 @@ void TBarramentoLocal::processa(QLocalSocket *socket)
         } catch (...) {
             falha = std::current_exception();
         }
-        // A receiver may have run a modal box whose loop closed and deleted the connection.
+        // A receiver may have run a modal box long enough for the sender to hang up.
         if (guarda && guarda->state() == QLocalSocket::ConnectedState) {
             guarda->write(CodificaResposta(resposta));
             guarda->flush();
@@ -374,9 +380,11 @@ void TBarramentoLocal::processa(QLocalSocket *socket)
                 }
             }
         }
-        if (!guarda) break;
+        if (!guarda || guarda->state() != QLocalSocket::ConnectedState) break;
     }
-    emAtendimento.remove(socket);
+    emAtendimento_.remove(socket);
+    // Deleted once the event loop is back above the socket's own signal.
+    if (apagarDepois_.remove(socket) && guarda) guarda->deleteLater();
 }
 
 TBarramentoLocal::TResposta TBarramentoLocal::atende(Funcoes::TStationMessage &message, const QString &className)

@@ -25,6 +25,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -117,6 +118,8 @@ private:
     int tempo_ = TempoDeRespostaPadrao;
     QLocalServer *servidor_ = nullptr;
     QList<QPointer<QLocalSocket>> conexoes_;
+    QSet<QLocalSocket *> emAtendimento_;   // whose request is being handled further up the stack
+    QSet<QLocalSocket *> apagarDepois_;    // hung up while being handled: deleted afterwards
     bool instalado_ = false;
     int profundidade_ = 0;
 };

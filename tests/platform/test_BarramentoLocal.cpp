@@ -17,6 +17,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtCore/QEventLoop>
 #include <QtNetwork/QLocalSocket>
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -75,7 +77,10 @@ bool processaAte(const QString &arquivo, int msecs = 60000)
 //           writes too (and never should);
 //  "mudo"   listens, then never runs its event loop: a frozen copy;
 //  "responde" hearing message 70, sends message 71 to the class "T_fmTeste" of every copy
-//           before it answers, and writes how many receivers that reached.
+//           before it answers, and writes how many receivers that reached;
+//  "modal"  hearing message 80, runs a modal loop, as a dialog would, until the sender hung up,
+//           then writes whether it saw that and how many connections it still holds; any
+//           other message it writes as "ouve" does.
 // Each ends when the test makes the file "fim".
 TEST(BarramentoLocalStation, Copy)
 {
@@ -102,6 +107,34 @@ TEST(BarramentoLocalStation, Copy)
             if (m.Code != 70) return;
             const int n = Funcoes::SendLocalMessage(nullptr, 71, m.iParam, false, ClasseDeTeste);
             MensagensDeTeste::Anota(ouviu, QStringLiteral("respondeu %1").arg(n));
+        });
+    } else if (modo == QLatin1String("modal")) {
+        Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
+            if (m.Code != 80) {
+                MensagensDeTeste::Anota(ouviu, linhaOuvida(QStringLiteral("ouve"), m));
+                return;
+            }
+            const auto conectadas = [&] {
+                int n = 0;
+                for (const QLocalSocket *s : barramento.findChildren<QLocalSocket *>())
+                    if (s->state() == QLocalSocket::ConnectedState) ++n;
+                return n;
+            };
+            QEventLoop modal;
+            QTimer olha;
+            const QDeadlineTimer prazo(30000);
+            QObject::connect(&olha, &QTimer::timeout, [&] {
+                if (conectadas() == 0 || prazo.hasExpired()) modal.quit();
+            });
+            olha.start(10);
+            modal.exec();
+            const bool desligou = conectadas() == 0;
+            // a little more of the same loop: what the hang-up left for later runs here
+            QTimer::singleShot(200, &modal, &QEventLoop::quit);
+            modal.exec();
+            MensagensDeTeste::Anota(ouviu, QStringLiteral("modal %1 %2")
+                                               .arg(desligou ? 1 : 0)
+                                               .arg(barramento.findChildren<QLocalSocket *>().size()));
         });
     } else {
         Funcoes::AddStationMessageReceiver(&janela, ClasseDeTeste, [&](const Funcoes::TStationMessage &m) {
@@ -259,6 +292,23 @@ TEST_F(BarramentoLocal, AWaitingSenderAnswersWhatItIsSent)
     Funcoes::RemoveStationMessageReceiver(id);
     encerra();
     EXPECT_EQ(ouvidas(1), QStringList{QStringLiteral("respondeu 2")}) << "its own receiver and this copy's";
+}
+
+// A copy whose receiver holds a message in a modal box until the sender gave up waiting and hung
+// up keeps that connection until the receiver returns (the connection's own code lies under the
+// box), then goes on hearing.
+TEST_F(BarramentoLocal, ASenderThatGaveUpOnAModalReceiverLeavesTheCopyWhole)
+{
+    barramento_.SetTempoDeResposta(300);
+    ASSERT_NO_FATAL_FAILURE(copias({QStringLiteral("modal")}));
+    EXPECT_EQ(Funcoes::SendLocalMessage(nullptr, 80, 1, false, ClasseDeTeste), 0) << "no answer in time";
+    const QDeadlineTimer prazo(60000);
+    while (ouvidas(1).isEmpty() && !prazo.hasExpired()) QThread::msleep(20);
+    EXPECT_EQ(ouvidas(1), QStringList{QStringLiteral("modal 1 1")}) << "hung up, the connection still held";
+    barramento_.SetTempoDeResposta(20000);
+    EXPECT_EQ(Funcoes::SendLocalMessage(nullptr, 100, 2, false, ClasseDeTeste), 1);
+    encerra();
+    EXPECT_EQ(ouvidas(1), (QStringList{QStringLiteral("modal 1 1"), QStringLiteral("ouve 100 1 2 0 ")}));
 }
 
 // A copy killed without closing leaves its socket: the next message passes it over and
