@@ -15,6 +15,7 @@
 #include "shell/dmVendas.h"
 
 #include <QtCore/QDate>
+#include <algorithm>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QPixmap>
@@ -196,6 +197,7 @@ T_UNCobranca_MG::T_UNCobranca_MG(int formulario, const UNCobranca::TInfoCobranca
         s.rotulo(u8("Autenticação no verso"), 0, 84, 190, 5);
     }
 
+    const double inicioDaFicha = y;
     caixaDoBanco(d, y, qrimBanco, qrlbBanco, qrlbNumeroDoBanco, qrlbLinha);
     const double lh = tres ? 7 : 8;
     y += 8;
@@ -241,6 +243,13 @@ T_UNCobranca_MG::T_UNCobranca_MG(int formulario, const UNCobranca::TInfoCobranca
     qrbcCodigo->AlturaDasBarras = (tres ? 8.0 : 13.0);
     d.rotulo(u8("Autenticação mecânica - ") + Cedula, 120, y + 0.5, 70, 6);
     if (!tres) d.linha(0, y + 15, 190, true);
+    fimDaFicha_ = y + 15.5;   // the cutting line included
+    if (Formulario == 1) {
+        qrshMoldura = banda->Add<TQRShape>(QStringLiteral("qrshMoldura"));
+        qrshMoldura->Frame = true;
+        qrshMoldura->Left = 0, qrshMoldura->Top = inicioDaFicha - 1, qrshMoldura->Width = 190;
+        qrshMoldura->Height = fimDaFicha_ - inicioDaFicha + 0.5;
+    }
 
     // What every slip of the run shares.
     QString texto, agencia;
@@ -299,6 +308,18 @@ void T_UNCobranca_MG::qrRelatorioBeforePrint(bool &PrintReport)
     clienteAnterior_.clear();
     Verificados.clear();
     if (Boletos.isEmpty()) PrintReport = false;
+    if (Formulario == 1) {
+        // On a fine printer (300 dpi or more) the sheet is a pre-printed form: the page starts
+        // near the top edge and ends right after the compensation part, which the form frames
+        // itself. The preview and coarse printers keep the margins and draw the frame.
+        const bool formulario = !Info.Visualizar && Printer() && Printer()->resolution() >= 300;
+        const double pagina = qrRelatorio->PageSize.size(QPageSize::Millimeter).height();
+        qrRelatorio->TopMargin = formulario ? 4 : 10;
+        qrRelatorio->BottomMargin = formulario ? std::max(0.0, pagina - 4 - fimDaFicha_) : 10;
+        altura_ = formulario ? fimDaFicha_ : 277;
+        qrbnDetalhe->Height = altura_;
+        qrshMoldura->Enabled = !formulario;
+    }
 }
 
 void T_UNCobranca_MG::preenche(const TInfoBoleto &b)

@@ -31,6 +31,8 @@ public:
     TQRImage *qrimBanco, *qrimBanco2;
     // The company's logo in the letter of the one-a-page layout; null without one.
     TQRImage *qrimLogo = nullptr;
+    // The frame around the compensation part of the one-a-page layout; null in the others.
+    TQRShape *qrshMoldura = nullptr;
     TQRLabel *qrlbBanco, *qrlbBanco2, *qrlbNumeroDoBanco, *qrlbNumeroDoBanco2, *qrlbLinha, *qrlbLinha2;
     TQRLabel *qrlbCarteira, *qrlbAgenciaCedente, *qrlbNossoNumero, *qrlbInstrucoes, *qrlbSacado, *qrlbCodigoDeBaixa,
         *qrlbValor, *qrlbVencimento, *qrlbDocumento, *qrlbCarta, *qrlbInformativo;
@@ -53,6 +55,7 @@ private:
     int atual_ = -1;
     QString clienteAnterior_;
     double altura_ = 0;
+    double fimDaFicha_ = 0;   // where the compensation part ends on the band
 };
 
 class T_UNCobranca_RL : public T_RL {

@@ -16,8 +16,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
+#include <algorithm>
 
 #include "core/config/FuncoesArquivos.h"
 
@@ -221,6 +223,55 @@ TEST_P(Boletos, TheLetterShowsTheCompanysLogoWhenOneIsSet)
     EnvieCobranca(codigos, 1, o);
     Funcoes::LogoFileName(true);
     EXPECT_EQ(logos, (QList<bool>{false, true, false}));
+}
+
+// On a printer of 300 dpi or more the one-a-page slip goes on its pre-printed form: the page
+// starts 4 mm from the edge, ends right after the compensation part and draws no frame around
+// it. The preview and a coarser printer keep the margins and frame the compensation part.
+TEST_P(Boletos, AFinePrinterPrintsTheOneAPageSlipOnItsForm)
+{
+    if (!Pronto()) return;
+    const QList<qint32> codigos = contas(1, TContaNova{});
+    struct Caso {
+        bool visualizar;
+        int dpi;
+        bool formulario;
+    } const casos[] = {{true, 600, false}, {false, 150, false}, {false, 299, false}, {false, 300, true}, {false, 1200, true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.visualizar << " " << c.dpi);
+        bool visto = false;
+        UNCobranca_MG::Mostra = [&](T_UNCobranca_MG &l) {
+            visto = true;
+            l.Info.Visualizar = c.visualizar;
+            ASSERT_TRUE(l.Printer());
+            l.Printer()->setResolution(c.dpi);
+            ASSERT_TRUE(l.Prepare());
+            ASSERT_EQ(l.qrRelatorio->PageCount(), 1);
+            const TPlacedBand &banda = l.qrRelatorio->Pages().front().Bands.front();
+            EXPECT_DOUBLE_EQ(banda.Rect.top(), c.formulario ? 4.0 : 10.0);
+            // the frame is drawn only where the form has none
+            bool moldura = false;
+            double fim = 0;
+            for (const TPlacedText &t : banda.Texts) {
+                if (t.Control == l.qrshMoldura) moldura = true;
+                else fim = std::max(fim, t.Rect.bottom());
+            }
+            EXPECT_EQ(moldura, !c.formulario);
+            const double pagina = l.qrRelatorio->PageSize.size(QPageSize::Millimeter).height();
+            if (c.formulario) {
+                EXPECT_NEAR(pagina - l.qrRelatorio->BottomMargin, banda.Rect.bottom(), 0.01)
+                    << "the page ends where the band ends";
+                EXPECT_LE(fim, banda.Rect.bottom() + 0.01) << "and the band holds the whole compensation part";
+            } else {
+                EXPECT_DOUBLE_EQ(l.qrRelatorio->BottomMargin, 10.0);
+            }
+        };
+        TParametrosDeEnvio o;
+        o.AgenteCobrador = 1;
+        o.Formulario = 1;
+        EnvieCobranca(codigos, 1, o);
+        EXPECT_TRUE(visto);
+    }
 }
 
 TEST_P(Boletos, TheConferenceListTotalsItsSlips)

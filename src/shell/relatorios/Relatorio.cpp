@@ -88,9 +88,14 @@ QString TQRExpr::Text() const
 
 TQRPrintable::TDrawing TQRShape::Drawing() const
 {
-    return [dotted = Dotted, pen = Pen](QPainter &painter, const QRectF &rect, double dotsPerMm) {
+    return [dotted = Dotted, pen = Pen, frame = Frame](QPainter &painter, const QRectF &rect, double dotsPerMm) {
         QPen line(Qt::black, std::max(1.0, pen * dotsPerMm), dotted ? Qt::DotLine : Qt::SolidLine);
         painter.setPen(line);
+        if (frame) {
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(rect);
+            return;
+        }
         painter.drawLine(QPointF(rect.left(), rect.top()), QPointF(rect.right(), rect.top()));
     };
 }

@@ -108,6 +108,8 @@ public:
     using TQRPrintable::TQRPrintable;
     bool Dotted = false;
     double Pen = 0.26;
+    // The whole box's outline instead of its top line.
+    bool Frame = false;
     QString Text() const override { return {}; }
     TDrawing Drawing() const override;
 };
