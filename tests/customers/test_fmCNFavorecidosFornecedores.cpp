@@ -4,7 +4,14 @@
 
 #include "FixtureFavorecidos.h"
 
+#include "customers/dbFoto.h"
+#include "shell/fmDLImageView.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -157,6 +164,44 @@ TEST_P(CadastroDeFornecedores, TheGeneralRowStaysACancelledCodeReturnsAndATypedC
     novo();
     EXPECT_EQ(campo("Código")->AsInteger(), seguinte);
     form->buCancelar->click();
+}
+
+// The photo's "···" shows the stored picture whole under "Foto"; "Ajustar" unticked stays so
+// the next time the window opens.
+TEST_P(CadastroDeFornecedores, ThePhotoButtonShowsThePictureAndAjustarIsRemembered)
+{
+    QImage imagem(40, 30, QImage::Format_RGB32);
+    imagem.fill(QColor(0, 0, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(imagem.save(&buffer, "PNG"));
+    conn().Execute(u"UPDATE Fornecedores SET Foto = :F WHERE Código = 12"_s, {png});
+    abre();
+    busca(12);
+    EXPECT_EQ(form->imFoto->Imagem().size(), QSize(40, 30));
+    QString titulo;
+    QSize mostrada;
+    JanelaModal::Com<T_fmDLImageView>([&] { QTest::mouseClick(form->buFoto, Qt::LeftButton); },
+                                      [&](T_fmDLImageView *d) {
+                                          titulo = d->windowTitle();
+                                          mostrada = d->imImageView->pixmap().size();
+                                          ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+                                          Teclado::Pressiona(Qt::Key_F12);
+                                      });
+    EXPECT_EQ(titulo, u"Foto"_s);
+    EXPECT_EQ(mostrada, QSize(40, 30));
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(form->chAjustar->isChecked());
+    form->chAjustar->setFocus();
+    Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    EXPECT_FALSE(form->imFoto->Ajustar());
+    delete form;
+    abre();
+    EXPECT_FALSE(form->chAjustar->isChecked());
+    EXPECT_FALSE(form->imFoto->Ajustar());
 }
 
 INSTANTIATE_ENGINES(CadastroDeFornecedores);
