@@ -111,6 +111,19 @@ void BM_PaginaDeContasDoClienteSimples(benchmark::State &state)
     state.SetItemsProcessed(linhas);
 }
 
+// The page's own statement through the connection alone: what the window adds beyond it is
+// the dataset, the grid and the sums.
+void BM_PaginaDeContasDoClienteSQL(benchmark::State &state)
+{
+    AmbienteDeClientes ambiente(state);
+    TConnection &c = ambiente.banco.conexao();
+    const QString sql =
+        T_fmCNFavorecidos::SQLDasContas(1, QStringLiteral("Cliente"), QString::number(kCliente), T_fmCNFavorecidos::spTodas);
+    qint64 linhas = 0;
+    for (auto _ : state) linhas += c.Select(sql).rows.size();
+    state.SetItemsProcessed(linhas);
+}
+
 // "Lançamentos": the newest 100 launches and the accounts of the newest launches (the grid
 // reads 1,000 and shows those of the focused launch).
 void BM_PaginaDeLancamentosDoCliente(benchmark::State &state)
@@ -153,5 +166,6 @@ void BM_PaginaDeLancamentosDoClienteSimples(benchmark::State &state)
 
 BENCHMARK(BM_PaginaDeContasDoCliente)->Apply(bench::motores);
 BENCHMARK(BM_PaginaDeContasDoClienteSimples)->Apply(bench::motores);
+BENCHMARK(BM_PaginaDeContasDoClienteSQL)->Apply(bench::motores);
 BENCHMARK(BM_PaginaDeLancamentosDoCliente)->Apply(bench::motores);
 BENCHMARK(BM_PaginaDeLancamentosDoClienteSimples)->Apply(bench::motores);
