@@ -172,6 +172,8 @@ T_fmDLEMail::T_fmDLEMail(QWidget *parent) : T_fm(parent)
 
     fm::Handle(buPara, &QPushButton::clicked, this, [this] {
         T_fmDLEMail_Favorecidos picker(this, nullptr);
+        // It opens over the list it fills.
+        picker.move(lvDestinatarios->mapToGlobal(QPoint(0, 0)));
         picker.exec();
     });
     fm::Handle(buRemover, &QPushButton::clicked, this, [this] { lvDestinatarios->clear(); });
