@@ -5,6 +5,7 @@
 #include "cash/FuncoesCaixaValidacao.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
@@ -662,12 +663,39 @@ void T_fmCNFavorecidos::EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, 
     setProperty(kEmbrulhado, true);
     auto anterior = qeDados->BeforeDelete;
     qeDados->BeforeDelete = [Antes, anterior](TDataSet *d) {
+        // The general row stands for every payee without a row of his own.
+        if (!d->Fields().isEmpty() && d->Fields().first()->AsString() == u"0")
+            Funcoes::MyException(u"Desculpe, não é permitido a exclusão deste registro."_s);
         Antes(d);
         if (anterior) anterior(d);
     };
     auto depois = qeDados->AfterPost;
-    qeDados->AfterPost = [Depois, depois](TDataSet *d) {
+    qeDados->AfterPost = [this, Depois, depois](TDataSet *d) {
+        codigoReservado_ = {};
         if (depois) depois(d);
         Depois(d);
+        const auto texto = [d](const QString &nome) {
+            const TField *f = d->FindField(nome);
+            return f ? f->AsString() : QString();
+        };
+        if (const QString cep = texto(u"CEP"_s); !cep.isEmpty())
+            FuncoesBusca::CEPCadastrado(cep.toInt(), texto(u"Endereço"_s), texto(u"Bairro"_s), texto(u"Cidade"_s), texto(u"UF"_s));
     };
+}
+
+void T_fmCNFavorecidos::ReservaCodigo(TDataSet *DataSet)
+{
+    codigoReservado_ = {};
+    const QVariant codigo = FuncoesGerais::NovoFavorecido2(FavorecidoNatureza);
+    if (Funcoes::VarIsNullOrEmpty(codigo)) return;
+    DataSet->FieldByName(u"Código"_s)->SetValue(codigo);
+    codigoReservado_ = codigo;
+}
+
+void T_fmCNFavorecidos::DevolveCodigo(TDataSet *DataSet)
+{
+    // The code a new row claimed goes back to the sequence for the next one.
+    if (DataSet->State() == dsInsert && !Funcoes::VarIsNullOrEmpty(codigoReservado_))
+        DataBase::Cancel_ID(FavorecidoTabela, Funcoes::VarAsInteger(codigoReservado_));
+    codigoReservado_ = {};
 }

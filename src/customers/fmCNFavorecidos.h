@@ -81,7 +81,13 @@ protected:
     void ReabreContas();
     // A register's own steps around the record's: Antes runs before the form's BeforeDelete
     // and Depois after its AfterPost. Installed once, however often the window is shown.
+    // Around them every register refuses to delete the general row "0" before anything else,
+    // and registers the typed postal code with its address once the row is saved.
     void EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, std::function<void(TDataSet *)> Depois);
+    // The code a new row claims from the payee table's sequence (written into Código), and its
+    // return when the new row is cancelled; a saved row keeps it.
+    void ReservaCodigo(TDataSet *DataSet);
+    void DevolveCodigo(TDataSet *DataSet);
     // Requeries the accounts grid and goes back to the row number (or to the account Conta
     // when above 0).
     void RecarregaContas(int Linha, qint32 Conta = 0);
@@ -105,4 +111,5 @@ private:
     void calculaContas(TDataSet *DataSet);
     void somaRodape();
     bool carregando_ = false;
+    QVariant codigoReservado_;
 };

@@ -16,6 +16,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "customers/Favorecidos.h"
+#include "customers/dbFoto.h"
 #include "finance/GanchosDeCobranca.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
@@ -272,7 +273,7 @@ T_fmCNFavorecidosClientes_DL::T_fmCNFavorecidosClientes_DL(QWidget *parent) : T_
     criaPaginas();
 
     qeDados->OnNewRecord = [this](TDataSet *d) { novoRegistro(d); };
-    qeDados->AfterInsert = [this](TDataSet *d) { depoisDeInserir(d); };
+    qeDados->AfterInsert = [this](TDataSet *d) { ReservaCodigo(d); };
     qeDados->BeforePost = [this](TDataSet *d) { antesDeGravar(d); };
     qeDados->BeforeCancel = [this](TDataSet *d) { antesDeCancelar(d); };
     qeDados->AfterDelete = [this](TDataSet *) {
@@ -371,6 +372,7 @@ void T_fmCNFavorecidosClientes_DL::criaCampos()
         f->DisplayFormat = u",0.00;(,0.00)"_s;
     }
     campo(u"EMail"_s, TFieldType::String, 40)->DisplayLabel = u"E-mail"_s;
+    campo(u"Foto"_s, TFieldType::Blob);
 }
 
 void T_fmCNFavorecidosClientes_DL::criaPaginas()
@@ -479,6 +481,8 @@ void T_fmCNFavorecidosClientes_DL::criaPaginas()
     gc->addWidget(new QLabel(u"&Site:"_s), 1, 0);
     gc->addWidget(edSite, 1, 1, 1, 3);
     g->setRowStretch(linha, 1);
+    imFoto = ligado(new TDBFoto(u"Bitmaps (*.bmp)"_s), "imFoto", dsDados, u"Foto"_s);
+    g->addWidget(imFoto, 1, 7, 4, 1, Qt::AlignTop);
 
     // ---- "Documentação e crédito"
     tsDocumentacao = new QWidget;
@@ -668,15 +672,6 @@ void T_fmCNFavorecidosClientes_DL::novoRegistro(TDataSet *d)
     d->FieldByName(u"DataDeEdição"_s)->SetValue(agora);
 }
 
-void T_fmCNFavorecidosClientes_DL::depoisDeInserir(TDataSet *d)
-{
-    codigoReservado_ = {};
-    const QVariant codigo = FuncoesGerais::NovoFavorecido2(1);
-    if (!Funcoes::VarIsNullOrEmpty(codigo)) {
-        d->FieldByName(u"Código"_s)->SetValue(codigo);
-        codigoReservado_ = codigo;
-    }
-}
 
 void T_fmCNFavorecidosClientes_DL::antesDeGravar(TDataSet *d)
 {
@@ -705,14 +700,10 @@ void T_fmCNFavorecidosClientes_DL::antesDeGravar(TDataSet *d)
     d->FieldByName(u"DataDeEdição"_s)->SetValue(agora);
 }
 
-void T_fmCNFavorecidosClientes_DL::depoisDeGravar(TDataSet *d)
+void T_fmCNFavorecidosClientes_DL::depoisDeGravar(TDataSet *)
 {
-    codigoReservado_ = {};
     edSenha->clear();
     edConfirmaSenha->clear();
-    if (const QString cep = d->FieldByName(u"CEP"_s)->AsString(); !cep.isEmpty())
-        FuncoesBusca::CEPCadastrado(cep.toInt(), d->FieldByName(u"Endereço"_s)->AsString(), d->FieldByName(u"Bairro"_s)->AsString(),
-                                    d->FieldByName(u"Cidade"_s)->AsString(), d->FieldByName(u"UF"_s)->AsString());
     FuncoesInfo::QueryClientesX(Funcoes::VarNull());
     FuncoesInfo::TInfoFavorecido i;
     FuncoesInfo::GetInfoCliente(u"@"_s, i);
@@ -720,10 +711,7 @@ void T_fmCNFavorecidosClientes_DL::depoisDeGravar(TDataSet *d)
 
 void T_fmCNFavorecidosClientes_DL::antesDeCancelar(TDataSet *d)
 {
-    // The code a new row claimed goes back to the sequence for the next one.
-    if (d->State() == dsInsert && !Funcoes::VarIsNullOrEmpty(codigoReservado_))
-        DataBase::Cancel_ID(u"Clientes"_s, Funcoes::VarAsInteger(codigoReservado_));
-    codigoReservado_ = {};
+    DevolveCodigo(d);
     edSenha->clear();
     edConfirmaSenha->clear();
 }
@@ -740,7 +728,6 @@ void T_fmCNFavorecidosClientes_DL::acExcluirExecute()
 void T_fmCNFavorecidosClientes_DL::preparaExclusao(TDataSet *d)
 {
     const QVariant codigo = d->FieldByName(u"Código"_s)->Value();
-    if (Funcoes::VarAsString(codigo) == u"0") Funcoes::MyException(u"Desculpe, não é permitido a exclusão deste registro."_s);
     QVariant destino = Funcoes::VarNull();
     if (!fmCNZExclusao::ConfirmarExclusao(u"Clientes"_s, u"Código"_s, codigo, QString(), d->FieldByName(u"Nome"_s)->AsString(),
                                           destino))

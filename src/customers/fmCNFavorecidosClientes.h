@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLineEdit;
 class TDBCheckBox;
+class TDBFoto;
 class TDBComboBox;
 class TDBEdit;
 class TDBLookupComboBox;
@@ -71,6 +72,7 @@ public:
     TDBComboBox *cbUF, *cbCargo;
     TDBLookupComboBox *cbUnidade, *cbGrupo, *cbTipoDeCliente, *cbAgenteCobrador, *cbSexo;
     TDBMemo *meObservacoes;
+    TDBFoto *imFoto;
     QLineEdit *edSenha, *edConfirmaSenha;
     TQuery *qeUnidades, *qeGrupos, *qeTiposDeCliente, *qeAgentesCobradores;
 
@@ -86,12 +88,10 @@ private:
     void criaPaginas();
     void aplicaRegras(TField *Field);
     void novoRegistro(TDataSet *DataSet);
-    void depoisDeInserir(TDataSet *DataSet);
     void antesDeGravar(TDataSet *DataSet);
     void depoisDeGravar(TDataSet *DataSet);
     void antesDeCancelar(TDataSet *DataSet);
     void preparaExclusao(TDataSet *DataSet);
 
     std::unique_ptr<DataBase::TTransacao> transacao_;
-    QVariant codigoReservado_;   // the code a new row claimed, given back when it is cancelled
 };

@@ -18,7 +18,9 @@
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "customers/dbFoto.h"
 #include "security/Senhas.h"
+#include "shell/fmDLImageView.h"
 #include "shell/DBControls.h"
 #include "shell/DataBaseForm.h"
 #include "shell/FuncoesForm.h"
@@ -27,7 +29,10 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAction>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabWidget>
@@ -75,14 +80,7 @@ T_fmCNFavorecidosFornecedores::T_fmCNFavorecidosFornecedores(QWidget *parent) : 
     criaPagina();
 
     qeDados->OnNewRecord = [this](TDataSet *d) { novoRegistro(d); };
-    qeDados->AfterInsert = [this](TDataSet *d) {
-        codigoReservado_ = {};
-        const QVariant c = FuncoesGerais::NovoFavorecido2(-1);
-        if (!Funcoes::VarIsNullOrEmpty(c)) {
-            d->FieldByName(u"Código"_s)->SetValue(c);
-            codigoReservado_ = c;
-        }
-    };
+    qeDados->AfterInsert = [this](TDataSet *d) { ReservaCodigo(d); };
     qeDados->AfterEdit = [this](TDataSet *d) {
         usuarioOriginal_ = d->FieldByName(u"Usuário"_s)->AsBoolean();
         ativoOriginal_ = d->FieldByName(u"Ativo"_s)->AsBoolean();
@@ -147,6 +145,7 @@ void T_fmCNFavorecidosFornecedores::criaCampos()
         campo(QString::fromUtf8(n), TFieldType::Smallint)->DisplayFormat = u"#0 'Dias'"_s;
     TField *credito = campo(u"Crédito"_s, TFieldType::Currency);
     credito->Currency = true;
+    campo(u"Foto"_s, TFieldType::Blob);
 }
 
 void T_fmCNFavorecidosFornecedores::criaPagina()
@@ -198,6 +197,32 @@ void T_fmCNFavorecidosFornecedores::criaPagina()
     fmDBSimples::LigaLista(cbUnidade, dsDados, u"Unidade"_s, fonte);
     par(u"&Unidade:"_s, cbUnidade, 2);
     ++linha;
+    // The photo beside the identification: "···" shows it whole, or reads one when empty.
+    imFoto = ligadoF(new TDBFoto(u"Imagens (*.bmp *.png *.jpg *.jpeg *.gif);;Todos os arquivos (*)"_s), "imFoto", dsDados,
+                     u"Foto"_s);
+    buFoto = new QToolButton;
+    buFoto->setObjectName(u"buFoto"_s);
+    buFoto->setText(u"···"_s);
+    chAjustar = new QCheckBox(u"A&justar"_s);
+    chAjustar->setObjectName(u"chAjustar"_s);
+    chAjustar->setChecked(ReadControlConfig(chAjustar, true));
+    imFoto->SetAjustar(chAjustar->isChecked());
+    auto *foto = new QVBoxLayout;
+    foto->addWidget(imFoto);
+    auto *botoesDaFoto = new QHBoxLayout;
+    botoesDaFoto->addWidget(chAjustar);
+    botoesDaFoto->addWidget(buFoto);
+    foto->addLayout(botoesDaFoto);
+    foto->addStretch(1);
+    g->addLayout(foto, 0, 6, 6, 1);
+    fm::Handle(buFoto, &QToolButton::clicked, this, [this] {
+        if (const QImage imagem = imFoto->Imagem(); !imagem.isNull()) fmDLImageView::ImageView(u"Foto"_s, imagem);
+        else imFoto->LerDoArquivo();
+    });
+    fm::Handle(chAjustar, &QCheckBox::toggled, this, [this](bool ajustar) {
+        imFoto->SetAjustar(ajustar);
+        WriteControlConfig(chAjustar, ajustar);
+    });
     chFuncionario = check("chFuncionario", "Funcionário", u"&Funcionário"_s);
     chVendedor = check("chVendedor", "Vendedor", u"&"_s + Funcoes::Nomenclatura2(u"Vendedor"_s));
     chTransportador = check("chTransportador", "Transportador", u"&Transportador"_s);
@@ -494,7 +519,6 @@ void T_fmCNFavorecidosFornecedores::antesDeGravar(TDataSet *d)
 
 void T_fmCNFavorecidosFornecedores::depoisDeGravar(TDataSet *d)
 {
-    codigoReservado_ = {};
     edSenha->clear();
     edConfirmaSenha->clear();
     const QString codigo = d->FieldByName(u"Código"_s)->AsString();
@@ -503,18 +527,13 @@ void T_fmCNFavorecidosFornecedores::depoisDeGravar(TDataSet *d)
     auditoria_.clear();
     usuarioOriginal_ = d->FieldByName(u"Usuário"_s)->AsBoolean();
     ativoOriginal_ = d->FieldByName(u"Ativo"_s)->AsBoolean();
-    if (const QString cep = d->FieldByName(u"CEP"_s)->AsString(); !cep.isEmpty())
-        FuncoesBusca::CEPCadastrado(cep.toInt(), d->FieldByName(u"Endereço"_s)->AsString(), d->FieldByName(u"Bairro"_s)->AsString(),
-                                    d->FieldByName(u"Cidade"_s)->AsString(), d->FieldByName(u"UF"_s)->AsString());
     FuncoesInfo::TInfoFavorecido i;
     FuncoesInfo::GetInfoFornecedor(u"@"_s, i);
 }
 
 void T_fmCNFavorecidosFornecedores::antesDeCancelar(TDataSet *d)
 {
-    if (d->State() == dsInsert && !Funcoes::VarIsNullOrEmpty(codigoReservado_))
-        DataBase::Cancel_ID(u"Fornecedores"_s, Funcoes::VarAsInteger(codigoReservado_));
-    codigoReservado_ = {};
+    DevolveCodigo(d);
     edSenha->clear();
     edConfirmaSenha->clear();
 }
@@ -528,7 +547,6 @@ void T_fmCNFavorecidosFornecedores::acExcluirExecute()
 void T_fmCNFavorecidosFornecedores::preparaExclusao(TDataSet *d)
 {
     const QVariant codigo = d->FieldByName(u"Código"_s)->Value();
-    if (Funcoes::VarAsString(codigo) == u"0") Funcoes::MyException(u"Desculpe, não é permitido a exclusão deste registro."_s);
     const qint32 numero = Funcoes::VarAsInteger(codigo);
     if (d->FieldByName(u"Usuário"_s)->AsBoolean() && !administrador())
         Funcoes::MyExcept_Sorry(u"somente um administrador pode excluir um usuário."_s);

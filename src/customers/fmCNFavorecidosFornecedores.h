@@ -10,8 +10,11 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLineEdit;
+class QToolButton;
 class TDBCheckBox;
+class TDBFoto;
 class TDBComboBox;
 class TDBEdit;
 class TDBLookupComboBox;
@@ -40,6 +43,9 @@ public:
     TDBComboBox *cbUF, *cbCargo;
     TDBLookupComboBox *cbUnidade, *cbSexo, *cbPlanoDePagamento;
     TDBMemo *meObservacoes;
+    TDBFoto *imFoto;
+    QToolButton *buFoto;
+    QCheckBox *chAjustar;
     QLineEdit *edSenha, *edConfirmaSenha;
     TQuery *qeUnidades, *qePlanos;
 
@@ -73,6 +79,5 @@ private:
     bool ativoOriginal_ = false;
 
     std::unique_ptr<DataBase::TTransacao> transacao_;
-    QVariant codigoReservado_;
     QStringList auditoria_;   // what the save changed in the user's access, audited after it
 };

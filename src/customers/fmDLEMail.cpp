@@ -10,10 +10,14 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "customers/fmCNFavorecidosClientes.h"
+#include "records/FuncoesGerais.h"
 #include "shell/FuncoesForm.h"
 #include "shell/fmProgresso.h"
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -168,6 +172,8 @@ T_fmDLEMail::T_fmDLEMail(QWidget *parent) : T_fm(parent)
 
     fm::Handle(buPara, &QPushButton::clicked, this, [this] {
         T_fmDLEMail_Favorecidos picker(this, nullptr);
+        // It opens over the list it fills.
+        picker.move(lvDestinatarios->mapToGlobal(QPoint(0, 0)));
         picker.exec();
     });
     fm::Handle(buRemover, &QPushButton::clicked, this, [this] { lvDestinatarios->clear(); });
@@ -293,6 +299,26 @@ T_fmDLEMail_Favorecidos::T_fmDLEMail_Favorecidos(T_fmDLEMail *Destino, QWidget *
     cbSituacao->addItem(u"Ativos"_s, 1);
     cbSituacao->addItem(u"Inativos"_s, 0);
     f->addRow(u"&Situação:"_s, cbSituacao);
+    // A list of codes read once: its first item, with no code, stands for all.
+    const auto lista = [f](const char *nome, const QString &todos, const QString &sql, const QString &rotulo) {
+        auto *cb = new QComboBox;
+        cb->setObjectName(QString::fromLatin1(nome));
+        cb->addItem(todos, QVariant());
+        if (!sql.isEmpty())
+            for (const auto &r : TConnection::Default()->Select(sql).rows) cb->addItem(r.value(1).toString(), r.value(0));
+        f->addRow(rotulo, cb);
+        return cb;
+    };
+    cbUnidade = lista("cbUnidade", u"(Todas)"_s, u"SELECT Código, Nome FROM Unidades ORDER BY Código"_s, u"&Unidade:"_s);
+    cbGrupo = lista("cbGrupo", u"(Todos)"_s, u"SELECT Código, Descrição FROM Grupos ORDER BY Descrição"_s, u"&Grupo:"_s);
+    cbTipoDeCliente = lista("cbTipoDeCliente", u"(Todos)"_s, u"SELECT Código, Descrição FROM TiposDeCliente ORDER BY Descrição"_s,
+                            u"Tipo de &cliente:"_s);
+    cbAgenteCobrador = lista("cbAgenteCobrador", u"(Todos)"_s,
+                             u"SELECT Código, Descrição FROM AgentesCobradores ORDER BY Descrição"_s, u"Ag. c&obrador:"_s);
+    cbUF = lista("cbUF", u"(T)"_s, QString(), u"U&F:"_s);
+    for (const QString &uf : T_fmCNFavorecidosClientes_DL::UFs()) cbUF->addItem(uf, uf);
+    cbCidade = lista("cbCidade", u"(Todas)"_s, QString(), u"C&idade:"_s);
+    cbBairro = lista("cbBairro", u"(Todos)"_s, QString(), u"&Bairro:"_s);
     chAniversariantes = new QCheckBox(u"&Aniversariantes"_s);
     chAniversariantes->setObjectName(u"chAniversariantes"_s);
     f->addRow(chAniversariantes);
@@ -331,8 +357,15 @@ T_fmDLEMail_Favorecidos::T_fmDLEMail_Favorecidos(T_fmDLEMail *Destino, QWidget *
     cbSituacao->setCurrentIndex(qMax(0, cbSituacao->findData(ReadFormConfig(u"Situacao"_s, 1))));
     chAniversariantes->setChecked(ReadFormConfig(u"Aniversariantes"_s, false));
     for (QSpinBox *s : {edDiaInicial, edMesInicial, edDiaFinal, edMesFinal}) s->setValue(ReadControlConfig(s, 0));
+    const auto lembrado = [](QComboBox *cb, const QVariant &valor) { cb->setCurrentIndex(qMax(0, cb->findData(valor))); };
+    lembrado(cbUnidade, ReadControlConfig(cbUnidade, int(Funcoes::UnidadeLocal())));
+    lembrado(cbGrupo, ReadControlConfig(cbGrupo, QString()));
+    lembrado(cbTipoDeCliente, ReadControlConfig(cbTipoDeCliente, 0));
+    lembrado(cbAgenteCobrador, ReadControlConfig(cbAgenteCobrador, 0));
 
     fm::Handle(chAniversariantes, &QCheckBox::toggled, this, [this] { aplicaRegras(); });
+    for (QComboBox *cb : {cbTabela, cbUF, cbCidade})
+        fm::Handle(cb, &QComboBox::currentIndexChanged, this, [this] { aplicaRegras(); });
     fm::Handle(edMesInicial, &QSpinBox::valueChanged, this, [this](int mes) {
         // The last month follows the first, its last day the month's (February 29).
         if (mes <= 0) return;
@@ -344,6 +377,32 @@ T_fmDLEMail_Favorecidos::T_fmDLEMail_Favorecidos(T_fmDLEMail *Destino, QWidget *
 
 void T_fmDLEMail_Favorecidos::aplicaRegras()
 {
+    if (aplicando_) return;
+    aplicando_ = true;
+    const auto fim = qScopeGuard([this] { aplicando_ = false; });
+    // A filter that becomes disabled loses its value.
+    const auto habilita = [](QComboBox *cb, bool habilitado) {
+        cb->setEnabled(habilitado);
+        if (!habilitado) cb->setCurrentIndex(0);
+    };
+    habilita(cbUnidade, FuncoesGerais::NumeroDeUnidades() != 1);
+    const int tabela = cbTabela->currentData().toInt();
+    for (QComboBox *cb : {cbGrupo, cbTipoDeCliente, cbAgenteCobrador}) habilita(cb, tabela == 1);
+
+    // The city list follows the state, the district list the city, both of the chosen table.
+    const QString uf = cbUF->currentIndex() > 0 ? cbUF->currentText() : QString();
+    if (const QString chave = QString::number(tabela) + u'|' + uf; chave != chaveCidades_) {
+        chaveCidades_ = chave;
+        recarregaLugares(cbCidade, uf.isEmpty() ? QStringList() : Lugares(tabela, uf));
+    }
+    habilita(cbCidade, !uf.isEmpty());
+    const QString cidade = cbCidade->currentIndex() > 0 ? cbCidade->currentText() : QString();
+    if (const QString chave = chaveCidades_ + u'|' + cidade; chave != chaveBairros_) {
+        chaveBairros_ = chave;
+        recarregaLugares(cbBairro, cidade.isEmpty() ? QStringList() : Lugares(tabela, uf, cidade));
+    }
+    habilita(cbBairro, !cidade.isEmpty());
+
     const bool aniversario = chAniversariantes->isChecked();
     for (QSpinBox *s : {edDiaInicial, edMesInicial, edDiaFinal, edMesFinal}) {
         s->setEnabled(aniversario);
@@ -351,14 +410,55 @@ void T_fmDLEMail_Favorecidos::aplicaRegras()
     }
 }
 
+void T_fmDLEMail_Favorecidos::recarregaLugares(QComboBox *Lista, const QStringList &Itens)
+{
+    const QSignalBlocker bloqueio(Lista);
+    const QString atual = Lista->currentIndex() > 0 ? Lista->currentText() : QString();
+    while (Lista->count() > 1) Lista->removeItem(1);
+    for (const QString &item : Itens) Lista->addItem(item, item);
+    Lista->setCurrentIndex(qMax(0, atual.isEmpty() ? 0 : Lista->findData(atual)));
+}
+
+QStringList T_fmDLEMail_Favorecidos::Lugares(int Tabela, const QString &UF, const QString &Cidade)
+{
+    const QString tabela = Tabela == -1 ? u"Fornecedores"_s : u"Clientes"_s;
+    const bool bairros = !Cidade.isEmpty();
+    const QString coluna = bairros ? u"Bairro"_s : u"Cidade"_s;
+    QVariantList valores{UF};
+    QString sql = u"SELECT DISTINCT "_s + coluna + u" FROM "_s + tabela + u" WHERE (UF = :UF)"_s;
+    if (bairros) {
+        sql += u" AND (Cidade = :Cidade)"_s;
+        valores << Cidade;
+    }
+    sql += u" AND ("_s + coluna + u" IS NOT NULL) ORDER BY "_s + coluna;
+    QStringList lugares;
+    for (const auto &r : TConnection::Default()->Select(sql, valores).rows)
+        if (const QString l = r.value(0).toString(); !l.trimmed().isEmpty()) lugares << l;
+    return lugares;
+}
+
 QString T_fmDLEMail_Favorecidos::SQLDaSelecao(const TFiltro &Filtro, QVariantList &Valores)
 {
     Valores.clear();
     QString sql = u"SELECT F.Código, F.Nome, F.EMail FROM "_s + (Filtro.Tabela == -1 ? u"Fornecedores"_s : u"Clientes"_s)
                   + u" F WHERE "_s;
-    if (Filtro.Situacao == 0 || Filtro.Situacao == 1) {
-        sql += u"(F.Ativo = :Ativo) AND "_s;
-        Valores << (Filtro.Situacao == 1);
+    const auto condicao = [&](const QString &coluna, const QVariant &valor) {
+        sql += u"("_s + coluna + u" = :F"_s + QString::number(Valores.size()) + u") AND "_s;
+        Valores << valor;
+    };
+    if (Filtro.Unidade > 0) condicao(u"F.Unidade"_s, Filtro.Unidade);
+    if (Filtro.Situacao == 0 || Filtro.Situacao == 1) condicao(u"F.Ativo"_s, Filtro.Situacao == 1);
+    if (Filtro.Tabela != -1) {
+        if (!Filtro.Grupo.isEmpty()) condicao(u"F.Grupo"_s, Filtro.Grupo);
+        if (Filtro.TipoDeCliente > 0) condicao(u"F.TipoDeCliente"_s, Filtro.TipoDeCliente);
+        if (Filtro.AgenteCobrador > 0) condicao(u"F.AgenteCobrador"_s, Filtro.AgenteCobrador);
+    }
+    if (!Filtro.UF.isEmpty() && Filtro.UF != u"(T)") {
+        condicao(u"F.UF"_s, Filtro.UF);
+        if (!Filtro.Cidade.isEmpty()) {
+            condicao(u"F.Cidade"_s, Filtro.Cidade);
+            if (!Filtro.Bairro.isEmpty()) condicao(u"F.Bairro"_s, Filtro.Bairro);
+        }
     }
     if (Filtro.Aniversariantes && Filtro.MesInicial > 0 && Filtro.MesFinal > 0) {
         const QString dia = u"("_s + DataBase::SrvDatePart(u"month"_s, u"F.DataDeNascimento"_s) + u" * 100 + "_s
@@ -385,6 +485,13 @@ void T_fmDLEMail_Favorecidos::buOKClick()
     TFiltro filtro;
     filtro.Tabela = cbTabela->currentData().toInt();
     filtro.Situacao = cbSituacao->currentData().toInt();
+    filtro.Unidade = cbUnidade->currentData().toInt();
+    filtro.Grupo = cbGrupo->currentData().toString();
+    filtro.TipoDeCliente = cbTipoDeCliente->currentData().toInt();
+    filtro.AgenteCobrador = cbAgenteCobrador->currentData().toInt();
+    filtro.UF = cbUF->currentData().toString();
+    filtro.Cidade = cbCidade->currentData().toString();
+    filtro.Bairro = cbBairro->currentData().toString();
     filtro.Aniversariantes = chAniversariantes->isChecked();
     filtro.DiaInicial = edDiaInicial->value();
     filtro.MesInicial = edMesInicial->value();
@@ -406,6 +513,10 @@ void T_fmDLEMail_Favorecidos::buOKClick()
     }
     WriteFormConfig(u"Tabela"_s, filtro.Tabela, true);
     WriteFormConfig(u"Situacao"_s, filtro.Situacao, false);
+    WriteControlConfig(cbUnidade, filtro.Unidade, true);
+    WriteControlConfig(cbGrupo, filtro.Grupo, true);
+    WriteControlConfig(cbTipoDeCliente, filtro.TipoDeCliente, true);
+    WriteControlConfig(cbAgenteCobrador, filtro.AgenteCobrador, true);
     WriteFormConfig(u"Aniversariantes"_s, filtro.Aniversariantes);
     for (QSpinBox *s : {edDiaInicial, edMesInicial, edDiaFinal, edMesFinal}) WriteControlConfig(s, s->value(), true);
     T_dl::buOKClick();

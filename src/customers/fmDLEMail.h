@@ -63,6 +63,12 @@ public:
     struct TFiltro {
         int Tabela = 1;                 // +1 Clientes, -1 Fornecedores
         int Situacao = 1;               // 1 active, 0 inactive, -1 all
+        int Unidade = 0;                // 0: every branch
+        // Customers only (suppliers have none of them): empty or 0 for all.
+        QString Grupo;
+        int TipoDeCliente = 0, AgenteCobrador = 0;
+        // The place: a state ("(T)" or empty for all), then a city of it, then a district of it.
+        QString UF, Cidade, Bairro;
         bool Aniversariantes = false;
         int DiaInicial = 0, MesInicial = 0, DiaFinal = 0, MesFinal = 0;
         bool Homens = true, Mulheres = true;
@@ -70,8 +76,11 @@ public:
     // The selection's SQL and its bound values. A birthday range whose first day comes after
     // its last wraps over the year's end.
     static QString SQLDaSelecao(const TFiltro &Filtro, QVariantList &Valores);
+    // The distinct cities of the state, or the districts of its city (Cidade given), of the
+    // table's rows, in order.
+    static QStringList Lugares(int Tabela, const QString &UF, const QString &Cidade = QString());
 
-    QComboBox *cbTabela, *cbSituacao;
+    QComboBox *cbTabela, *cbSituacao, *cbUnidade, *cbGrupo, *cbTipoDeCliente, *cbAgenteCobrador, *cbUF, *cbCidade, *cbBairro;
     QCheckBox *chAniversariantes, *chHomens, *chMulheres;
     QSpinBox *edDiaInicial, *edMesInicial, *edDiaFinal, *edMesFinal;
 
@@ -80,5 +89,8 @@ protected:
 
 private:
     void aplicaRegras();
+    void recarregaLugares(QComboBox *Lista, const QStringList &Itens);
     T_fmDLEMail *destino_;
+    QString chaveCidades_, chaveBairros_;   // what the city and district lists were read for
+    bool aplicando_ = false;
 };

@@ -6,6 +6,17 @@
 
 #include "FixtureFavorecidos.h"
 #include "core/values/Exception.h"
+#include "customers/dbFoto.h"
+#include "security/fmDLSenha.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
+
+#include <QtCore/QScopeGuard>
+#include <QtWidgets/QPlainTextEdit>
 
 
 using namespace Qt::StringLiterals;
@@ -160,6 +171,70 @@ TEST_P(CadastroDeClientes, DeletingMovesEveryReferenceToTheChosenCustomer)
         EXPECT_EQ(conta(u"SELECT COUNT(*) FROM "_s + QString::fromUtf8(tabela) + u" WHERE Cliente = 8"_s), 1) << tabela;
 }
 
+// The photo: a click on the empty box reads a bitmap through the file dialog and the save keeps
+// it; copied, cleared and pasted back it is the same picture; a file that is no picture is
+// refused and leaves the row alone.
+TEST_P(CadastroDeClientes, ThePhotoIsReadFromAFileClearedAndPastedBack)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    QImage imagem(30, 20, QImage::Format_RGB32);
+    imagem.fill(QColor(200, 30, 40));
+    const QString arquivo = pasta.filePath(u"foto.bmp"_s);
+    ASSERT_TRUE(imagem.save(arquivo, "BMP"));
+    const auto gravada = [this] { return QImage::fromData(valor(u"SELECT Foto FROM Clientes WHERE Código = 7"_s).toByteArray()); };
+    const auto escolheArquivo = [](const QString &caminho) {
+        return [caminho](QFileDialog *d) {
+            auto *nome = d->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            ASSERT_NE(nome, nullptr);
+            d->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+            nome->setFocus();
+            Teclado::Digita(caminho);
+            auto *botoes = d->findChild<QDialogButtonBox *>(u"buttonBox"_s);
+            ASSERT_NE(botoes, nullptr);
+            QPushButton *abrir = botoes->button(QDialogButtonBox::Open);
+            ASSERT_TRUE(abrir && abrir->isEnabled())
+                << "typed: " << nome->text().toStdString() << " visible: " << nome->isVisible() << " active: "
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                << " focus: "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            QTest::mouseClick(abrir, Qt::LeftButton);
+        };
+    };
+
+    abre();
+    busca(7);
+    JanelaModal::Com<QFileDialog>([&] { QTest::mouseClick(form->imFoto, Qt::LeftButton); }, escolheArquivo(arquivo));
+    EXPECT_EQ(form->qeDados->State(), dsEdit);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ok();
+    ASSERT_EQ(gravada().size(), QSize(30, 20)) << boxes().texts().join(u'|').toStdString();
+    EXPECT_EQ(gravada().pixelColor(5, 5), QColor(200, 30, 40));
+
+    form->imFoto->acCopiar->trigger();
+    form->imFoto->acLimpar->trigger();
+    ok();
+    EXPECT_TRUE(valor(u"SELECT Foto FROM Clientes WHERE Código = 7"_s).isNull());
+    form->imFoto->acColar->trigger();
+    ok();
+    EXPECT_EQ(gravada().size(), QSize(30, 20));
+    EXPECT_EQ(gravada().pixelColor(29, 19), QColor(200, 30, 40));
+
+    const QString texto = pasta.filePath(u"nota.bmp"_s);
+    QFile nota(texto);
+    ASSERT_TRUE(nota.open(QIODevice::WriteOnly));
+    nota.write("isto não é uma imagem");
+    nota.close();
+    boxes().answer(Funcoes::IDOK);
+    JanelaModal::Com<QFileDialog>([&] { form->imFoto->acLerDoArquivo->trigger(); }, escolheArquivo(texto));
+    EXPECT_EQ(boxes().texts(),
+              QStringList{u"Desculpe, o arquivo \"nota.bmp\" não contém uma imagem que possa ser lida."_s});
+    EXPECT_EQ(form->qeDados->State(), dsBrowse);
+    EXPECT_EQ(gravada().size(), QSize(30, 20));
+}
+
 INSTANTIATE_ENGINES(CadastroDeClientes);
 
 // ---------------------------------------------------------------------------------------------
@@ -208,14 +283,16 @@ protected:
         std::sort(l.begin(), l.end());
         return l;
     }
-    // Selects the grid rows of the accounts given with Ctrl+click, as the operator does.
+    // Selects the grid rows of the accounts given with Ctrl+click, as the operator does, in
+    // the order given: the last one is the focused row.
     void seleciona(const QList<int> &contas)
     {
         QList<int> linhas;
-        for (int r = 0; r < form->qeContas->RecordCount(); ++r) {
-            form->qeContas->SetRecNo(r + 1);
-            if (contas.contains(form->qeContas->FieldByName(u"Conta"_s)->AsInteger())) linhas << r;
-        }
+        for (int conta : contas)
+            for (int r = 0; r < form->qeContas->RecordCount(); ++r) {
+                form->qeContas->SetRecNo(r + 1);
+                if (form->qeContas->FieldByName(u"Conta"_s)->AsInteger() == conta) linhas << r;
+            }
         form->grContas->setFocus();
         form->grContas->clearSelection();
         for (int i = 0; i < linhas.size(); ++i) {
@@ -312,6 +389,65 @@ TEST_P(ContasDoCliente, CancellingANegotiationReopensItsAccountsOrRollsBack)
     EXPECT_TRUE(reaberta.rows[0][2].isNull());
     EXPECT_TRUE(reaberta.rows[0][3].isNull());
     EXPECT_EQ(Funcoes::VarAsFloat(reaberta.rows[0][4]), 5.0) << "no automatic discount: the one it had stays";
+}
+
+// "Excluir" on one open and one paid account: after the question the supervisor dialog asks
+// the operator's password and reason; cancelled, nothing changes; confirmed, only the open
+// account goes, with an audit row naming her and her reason.
+TEST_P(ContasDoCliente, DeletingAccountsPassesTheSupervisorDialogAndSkipsThePaidOne)
+{
+    const QString senha = u"Caixa#2026"_s;
+    conn().Execute(u"UPDATE Fornecedores SET Usuário = 1, Senha = :S WHERE Código = 10"_s, {Senhas::HashSenha(senha, 1000)});
+    fmDLSenha::Instala();
+    const auto desinstala = qScopeGuard([] { fmDLSenha::SetSabeDaSenha({}); });
+    paginaDeContas(T_fmCNFavorecidos::spEmAberto);
+    form->pcContas->setCurrentIndex(T_fmCNFavorecidos::spTodas);
+    QApplication::processEvents();
+
+    struct Caso {
+        const char *nome;
+        bool confirma;
+        int naturezaDaAberta;
+    };
+    const Caso casos[] = {{"cancelled", false, 1}, {"confirmed", true, 0}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        seleciona({2, 1});   // the open one focused, as "Excluir" asks
+        ASSERT_EQ(form->grContas->selectionModel()->selectedRows().size(), 2);
+        boxes().clear();
+        boxes().answer(Funcoes::IDYES);
+        QString usuario;
+        JanelaModal::Com<T_fmDLSenha>([&] { atalho(form->acSubExcluir); }, [&](T_fmDLSenha *d) {
+            ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+            usuario = d->edUsuario->text();
+            if (!c.confirma) {
+                QTest::mouseClick(d->buCancelar, Qt::LeftButton);
+                return;
+            }
+            d->edSenha->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), d->edSenha);
+            Teclado::Digita(senha);
+            d->edMotivo->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), d->edMotivo);
+            Teclado::Digita(u"digitada em dobro"_s);
+            Teclado::Pressiona(Qt::Key_F12);
+        });
+        EXPECT_EQ(boxes().texts(), QStringList{u"A exclusão dos registros selecionados irá removê-los definitivamente do "
+                                               "arquivo.\r\n\r\nExcluir registros?"_s});
+        EXPECT_EQ(usuario, u"MARIA"_s) << "she holds the right: only her password is asked";
+        EXPECT_EQ(conta(u"SELECT Natureza FROM Contas WHERE Código = 1"_s), c.naturezaDaAberta);
+        EXPECT_EQ(conta(u"SELECT Natureza FROM Contas WHERE Código = 2"_s), 1) << "a paid account is never deleted";
+        const auto auditoria = conn().Select(u"SELECT Procedimento2, Mensagem FROM Auditoria WHERE Local2 = 'Contas'"_s);
+        ASSERT_EQ(auditoria.rows.size(), c.confirma ? 1 : 0);
+        if (c.confirma) {
+            EXPECT_EQ(auditoria.rows[0][0].toString(), u"Exclusão"_s);
+            EXPECT_TRUE(auditoria.rows[0][1].toString().contains(u"Motivo: digitada em dobro"_s, Qt::CaseInsensitive))
+                << auditoria.rows[0][1].toString().toStdString();
+        }
+    }
+    EXPECT_FALSE(contasListadas().contains(1)) << "the grid was read again";
 }
 
 INSTANTIATE_ENGINES(ContasDoCliente);

@@ -7,6 +7,10 @@
 #include "core/config/FuncoesEmail.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+
+#include <algorithm>
+#include <functional>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTreeWidget>
@@ -149,3 +153,143 @@ TEST_P(EMailAClientes, AnEmptySubjectIsRefused)
 }
 
 INSTANTIATE_ENGINES(EMailAClientes);
+
+// ---------------------------------------------------------------------------------------------
+// The picker's filters: branch, group, type, agent and the place
+
+namespace {
+
+// Two branches; ANA in São Paulo (centre), BETO of the second branch, group, type and agent
+// in Santos, CAIO in Rio, DORA in São Paulo (Mooca); the supplier EDU in Campinas.
+class FiltrosDoEMail : public EMailAClientes {
+protected:
+    void SetUp() override
+    {
+        EMailAClientes::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char *sql : {
+                 "INSERT INTO Unidades (Código, Nome) VALUES (2, 'FILIAL')",
+                 "INSERT INTO Grupos (Código, Descrição, Favorito) VALUES ('G2', 'ESPECIAL', 0)",
+                 "INSERT INTO AgentesCobradores (Código, Descrição, TipoDeCobrança) VALUES (2, 'BANCO', 0)",
+                 "UPDATE Clientes SET UF = 'SP', Cidade = 'SAO PAULO', Bairro = 'CENTRO' WHERE Código = 7",
+                 "UPDATE Clientes SET Unidade = 2, Grupo = 'G2', TipoDeCliente = 2, AgenteCobrador = 2, UF = 'SP', "
+                 "Cidade = 'SANTOS', Bairro = 'GONZAGA' WHERE Código = 8",
+                 "UPDATE Clientes SET UF = 'RJ', Cidade = 'RIO', Bairro = 'CENTRO' WHERE Código = 9",
+                 "UPDATE Clientes SET UF = 'SP', Cidade = 'SAO PAULO', Bairro = 'MOOCA' WHERE Código = 10",
+                 "INSERT INTO Fornecedores (Código, Nome, Ativo, EMail, UF, Cidade, Bairro) VALUES "
+                 "(11, 'EDU', 1, 'edu@x.com', 'SP', 'CAMPINAS', 'CAMBUI')",
+             })
+            conn().Execute(QString::fromUtf8(sql));
+        FuncoesGerais::NumeroDeUnidades(true);
+        intervalo_ = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(60);   // a short pause between two choices
+    }
+    static QStringList itens(QComboBox *cb)
+    {
+        QStringList l;
+        for (int i = 0; i < cb->count(); ++i) l << cb->itemText(i);
+        return l;
+    }
+    // Chooses the item by typing its text, as the operator does, after a pause long enough for
+    // the list to start a new search.
+    static void escolhe(QComboBox *cb, const QString &texto)
+    {
+        ASSERT_TRUE(cb->isEnabled()) << cb->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([cb] { return QApplication::activeWindow() == cb->window(); }));
+        cb->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), cb);
+        QTest::qWait(QApplication::keyboardInputInterval() + 10);
+        Teclado::Digita(texto);
+        ASSERT_EQ(cb->currentText(), texto) << cb->objectName().toStdString();
+    }
+    void TearDown() override
+    {
+        QApplication::setKeyboardInputInterval(intervalo_);
+        EMailAClientes::TearDown();
+    }
+    int intervalo_ = 400;
+};
+
+} // namespace
+
+// Each filter narrows the selection by its bound value; the customer-only filters do nothing
+// for suppliers, a district needs its city, a city its state.
+TEST_P(FiltrosDoEMail, EachFilterNarrowsTheSelection)
+{
+    using F = T_fmDLEMail_Favorecidos::TFiltro;
+    struct Caso {
+        const char *nome;
+        std::function<void(F &)> ajusta;
+        QList<int> codigos;
+    };
+    const Caso casos[] = {
+        {"branch", [](F &f) { f.Unidade = 2; }, {8}},
+        {"group", [](F &f) { f.Grupo = u"G2"_s; }, {8}},
+        {"type", [](F &f) { f.TipoDeCliente = 1; }, {7, 9, 10}},
+        {"agent", [](F &f) { f.AgenteCobrador = 2; }, {8}},
+        {"state", [](F &f) { f.UF = u"SP"_s; }, {7, 8, 10}},
+        {"city", [](F &f) { f.UF = u"SP"_s; f.Cidade = u"SAO PAULO"_s; }, {7, 10}},
+        {"district", [](F &f) { f.UF = u"SP"_s; f.Cidade = u"SAO PAULO"_s; f.Bairro = u"MOOCA"_s; }, {10}},
+        {"district without its city", [](F &f) { f.UF = u"SP"_s; f.Bairro = u"CENTRO"_s; }, {7, 8, 10}},
+        {"city without its state", [](F &f) { f.UF = u"(T)"_s; f.Cidade = u"RIO"_s; }, {7, 8, 9, 10}},
+        {"a city that is SQL", [](F &f) { f.UF = u"SP"_s; f.Cidade = u"X' OR 'a' = 'a"_s; }, {}},
+        {"suppliers ignore the customer filters",
+         [](F &f) { f.Tabela = -1; f.Grupo = u"G2"_s; f.TipoDeCliente = 2; f.AgenteCobrador = 2; f.UF = u"SP"_s; }, {11}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        F filtro;
+        c.ajusta(filtro);
+        QVariantList valores;
+        QList<int> codigos;
+        for (const auto &r : conn().Select(T_fmDLEMail_Favorecidos::SQLDaSelecao(filtro, valores), valores).rows)
+            codigos << r.value(0).toInt();
+        std::sort(codigos.begin(), codigos.end());
+        EXPECT_EQ(codigos, c.codigos);
+    }
+}
+
+// Driven from the keyboard: the state opens its cities, the city its districts, the suppliers
+// close the customer filters and read their own cities; the group chosen comes back the next
+// time, the place does not.
+TEST_P(FiltrosDoEMail, ThePlaceListsFollowEachOtherAndTheGroupIsRemembered)
+{
+    abre();
+    form->lvDestinatarios->clear();
+    JanelaModal::Com<T_fmDLEMail_Favorecidos>([&] { form->buPara->click(); }, [&](T_fmDLEMail_Favorecidos *d) {
+        EXPECT_TRUE(d->cbUnidade->isEnabled()) << "two branches";
+        escolhe(d->cbUnidade, u"(Todas)"_s);
+        EXPECT_FALSE(d->cbCidade->isEnabled());
+        EXPECT_FALSE(d->cbBairro->isEnabled());
+        escolhe(d->cbUF, u"SP"_s);
+        EXPECT_EQ(itens(d->cbCidade), (QStringList{u"(Todas)"_s, u"SANTOS"_s, u"SAO PAULO"_s}));
+        escolhe(d->cbCidade, u"SAO PAULO"_s);
+        EXPECT_EQ(itens(d->cbBairro), (QStringList{u"(Todos)"_s, u"CENTRO"_s, u"MOOCA"_s}));
+        escolhe(d->cbGrupo, u"ESPECIAL"_s);
+
+        escolhe(d->cbTabela, u"Fornecedores"_s);
+        for (QComboBox *cb : {d->cbGrupo, d->cbTipoDeCliente, d->cbAgenteCobrador}) {
+            EXPECT_FALSE(cb->isEnabled()) << cb->objectName().toStdString();
+            EXPECT_EQ(cb->currentIndex(), 0) << cb->objectName().toStdString();
+        }
+        EXPECT_EQ(itens(d->cbCidade), (QStringList{u"(Todas)"_s, u"CAMPINAS"_s}));
+        EXPECT_EQ(d->cbCidade->currentIndex(), 0) << "São Paulo has no supplier";
+        EXPECT_FALSE(d->cbBairro->isEnabled());
+
+        escolhe(d->cbTabela, u"Clientes"_s);
+        escolhe(d->cbGrupo, u"GERAL"_s);
+        escolhe(d->cbCidade, u"SAO PAULO"_s);
+        escolhe(d->cbBairro, u"MOOCA"_s);
+        Teclado::Pressiona(Qt::Key_F12);
+    });
+    EXPECT_EQ(marcados(), QStringList{u"dora@x.com, outro@y.com"_s});
+
+    JanelaModal::Com<T_fmDLEMail_Favorecidos>([&] { form->buPara->click(); }, [&](T_fmDLEMail_Favorecidos *d) {
+        EXPECT_EQ(d->cbGrupo->currentText(), u"GERAL"_s);
+        EXPECT_EQ(d->cbUF->currentIndex(), 0);
+        EXPECT_FALSE(d->cbCidade->isEnabled());
+        d->reject();
+    });
+}
+
+INSTANTIATE_ENGINES(FiltrosDoEMail);
