@@ -86,7 +86,9 @@ void TDemonstrativo::Reinicia() { subgrupo_ = grupo_ = geral_ = Currency(); }
 Currency TDemonstrativo::ValorDoHistorico(const QString &Historico)
 {
     FuncoesInfo::TInfoHistorico info;
-    FuncoesInfo::GetInfoHistorico(Historico, info);
+    if (!Historico.trimmed().isEmpty()) FuncoesInfo::GetInfoHistorico(Historico, info);
+    // without a level the pattern would cover the whole chart
+    if (info.Nivel.isEmpty()) return {};
     QString sql;
     if (slot_ < 1) {
         // built once per run; each history line re-runs it with its own level pattern
@@ -171,7 +173,7 @@ TImpressa TDemonstrativo::Avalia(const TLinha &Linha)
     case tpDescricao: r.Texto = Linha.Descricao; break;
     case tpHistorico: {
         FuncoesInfo::TInfoHistorico info;
-        FuncoesInfo::GetInfoHistorico(Linha.Historico, info);
+        if (!Linha.Historico.trimmed().isEmpty()) FuncoesInfo::GetInfoHistorico(Linha.Historico, info);
         r.Texto = info.Descricao;
         valor = ValorDoHistorico(Linha.Historico);
         break;

@@ -150,6 +150,9 @@ TEST_P(Demonstrativo, TheBasisAndTheBranchChooseTheAccounts)
         {"branch 2", 3, 2, "1", "50"},
         {"branch 1", 3, 1, "1.0103", "0"},
         {"expense", 3, 0, "2", "150"},
+        // a line without a history (or with one no longer in the chart) sums nothing, not all
+        {"no history", 3, 0, "", "0"},
+        {"unknown history", 3, 0, "9.99", "0"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
