@@ -294,6 +294,18 @@ TEST_P(Demonstrativo, TheRegisterEditsItsLinesAndTheDialogPrintsTheStatement)
     EXPECT_TRUE(w.buNivelNovo->isEnabled());
     EXPECT_FALSE(w.buRelatorio->isEnabled());
     EXPECT_FALSE(w.buNivelEditar->isEnabled());
+
+    // a new statement takes the next free code; no line can be added before it is saved
+    w.tbDados->Append();
+    EXPECT_FALSE(w.tbDados->FieldByName(u8("Código"))->IsNull());
+    EXPECT_FALSE(w.buNivelNovo->isEnabled());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    digita(&w, "edDescricao", u8("CUSTOS"));
+    w.tbDados->Post();
+    EXPECT_EQ(valor(u8("SELECT COUNT(*) FROM Demonstrativos WHERE Descrição = 'CUSTOS'")).toInt(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.buNivelNovo->isEnabled());
 }
 
 INSTANTIATE_ENGINES(Demonstrativo);
