@@ -7,6 +7,8 @@
 #include "finance/fmDLEdicaoDeContas_BX.h"
 #include "finance/fmDLEdicaoDeContas_VW.h"
 #include "finance/fmDBHistoricos.h"
+#include "finance/fmDBDemonstrativos.h"
+#include "finance/fmDBPrevisoesOrcamentarias.h"
 #include "finance/fmDLTransferencia.h"
 #include "finance/fmDLFluxoDeCaixa.h"
 #include "finance/fmResumoFinanceiro.h"
@@ -70,6 +72,12 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
                       Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_fmDBDemonstrativos"),
+                      [](QWidget *parent) { return new T_fmDBDemonstrativos(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDBPrevisoesOrcamentarias"),
+                      [](QWidget *parent) { return new T_fmDBPrevisoesOrcamentarias(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_fmDLPlanilhaOrcamentaria"),
+                      [](QWidget *parent) { return new T_fmDLPlanilhaOrcamentaria(parent); });
 }
 
 } // namespace ServicosFinanceiros

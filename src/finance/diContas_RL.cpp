@@ -58,6 +58,54 @@ QString T_diContas_RL::DeOnde()
            "Conexões Ci ON C.Conexão = Ci.Código) LEFT JOIN Conexões Cb ON C.ConexãoDoPagamento = Cb.Código"_s;
 }
 
+T_diContas_RL::~T_diContas_RL()
+{
+    for (int slot : {slotCheque_, slotCartao_})
+        if (slot > 0) DataBase::RecursiveQueryFree(slot);
+}
+
+namespace {
+
+// 0"."000"."000: at least seven digits, a dot before each group of three from the right.
+QString milharesDoCheque(qint64 numero)
+{
+    QString s = QString::number(numero).rightJustified(7, u'0');
+    for (qsizetype i = s.size() - 3; i > 0; i -= 3) s.insert(i, u'.');
+    return s;
+}
+
+} // namespace
+
+QString T_diContas_RL::DetalheDaConta()
+{
+    const qint16 forma = qint16(qeRelatorio->FieldByName(u"FormaDePagamento"_s)->AsInteger());
+    const QVariant conta = qeRelatorio->FieldByName(u"Conta"_s)->Value();
+    if (forma <= 0 || Funcoes::VarIsNullOrEmpty(conta)) return {};
+    const quint8 especie = FuncoesInfo::Especie(forma);
+    if (especie == 2 || especie == 12) {
+        TQuery *q = DataBase::RecursiveQuery(
+            slotCheque_, QVariantList{conta},
+            u"SELECT Titular, Banco, Agência, Conta2, DVConta2, Série, Número, DVNúmero FROM Contas_CH WHERE Conta = :Conta"_s);
+        if (!q || q->IsEmpty()) return {};
+        const auto f = [q](const char *n) { return q->FieldByName(QString::fromUtf8(n)); };
+        return (especie == 12 ? u"*"_s : QString()) + u"CH: "_s + Funcoes::IntToStrZero(3, false, f("Banco")->AsInteger()) +
+               u'/' + Funcoes::IntToStrZero(4, false, f("Agência")->AsInteger()) + u'-' +
+               milharesDoCheque(f("Conta2")->AsInteger()) + u'-' + f("DVConta2")->AsString() + u" n° "_s +
+               milharesDoCheque(f("Número")->AsInteger()) + u'-' + f("DVNúmero")->AsString() + u' ' + f("Série")->AsString();
+    }
+    if (especie == 3) {
+        TQuery *q = DataBase::RecursiveQuery(slotCartao_, QVariantList{conta},
+                                             u"SELECT C.Número, C.Autorização FROM Contas_CC C WHERE C.Conta = :Conta"_s);
+        if (!q || q->IsEmpty()) return {};
+        const QString autorizacao = q->FieldByName(u"Autorização"_s)->AsString().trimmed();
+        if (autorizacao.isEmpty()) return {};
+        bool numero = false;
+        const qint64 n = autorizacao.toLongLong(&numero);
+        return u"Aut: "_s + (numero ? Funcoes::MyFormatInt(double(n)) : autorizacao);
+    }
+    return {};
+}
+
 QString T_diContas_RL::OrdemDoRelatorio(int Ordenar)
 {
     QString chave;
@@ -136,6 +184,20 @@ T_diContas_RL::T_diContas_RL(QObject *parent) : T_RL_G1(parent)
     texto(qrbnDetalhe, u"qrdbFormaDePagamento"_s, 7, [campo] { return campo(u"FormasDePagamento_Sigla"_s)->AsString(); });
     texto(qrbnDetalhe, u"qrdbDataDeEmissao"_s, 8, [data] { return data(u"DataDeEmissão"_s); });
     texto(qrbnDetalhe, u"qrdbContaCorrente"_s, 9, [campo] { return campo(u"ContasCorrentesSigla"_s)->AsString(); });
+
+    // the cheque or card under the row, on a line of its own only when there is one
+    dtMemorando2 = qrbnDetalhe->Add<TQRExpr>(u"dtMemorando2"_s);
+    dtMemorando2->Left = colunas[6].esquerda, dtMemorando2->Width = colunas[6].largura;
+    dtMemorando2->Top = 4;
+    dtMemorando2->Expression = [this] { return detalhe_; };
+    const double altura = qrbnDetalhe->Height;
+    auto sombra = qrbnDetalhe->BeforePrint;
+    qrbnDetalhe->BeforePrint = [this, sombra, altura](TQRBand *b, bool &imprime) {
+        if (sombra) sombra(b, imprime);
+        detalhe_ = DetalheDaConta();
+        dtMemorando2->Enabled = !detalhe_.isEmpty();
+        b->Height = detalhe_.isEmpty() ? altura : altura + 4;
+    };
 
     // the sums of the groups and the balance, added as each row prints
     auto contaLinha = qrbnDetalhe->AfterPrint;

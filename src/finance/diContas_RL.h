@@ -19,6 +19,7 @@ class T_diContas_RL : public T_RL_G1 {
     Q_OBJECT
 public:
     explicit T_diContas_RL(QObject *parent = nullptr);
+    ~T_diContas_RL() override;
 
     // The select list (lines) and the FROM line the query is made of.
     static QStringList Selecao();
@@ -42,6 +43,11 @@ public:
     QString TextoDaConta() const;
     // The caption of the nature-and-position group of the current row ("a pagar (db)").
     QString TituloDaNatureza() const;
+    // The line under the current row: its cheque ("CH: ...", "*CH: ..." for a post-dated one)
+    // or its card's authorisation ("Aut: ..."); empty when the account has neither.
+    QString DetalheDaConta();
+    // The second line of a row, printed only when it has a text.
+    TQRExpr *dtMemorando2;
 
 protected:
     void qrRelatorioBeforePrint(bool &PrintReport) override;
@@ -65,6 +71,8 @@ private:
     void somaNoRodape(TQRBand *Banda, const std::function<TSomas()> &Somas, const QString &Nome);
 
     TSomas natureza_, grupo_, saldo_;
+    int slotCheque_ = 0, slotCartao_ = 0;
+    QString detalhe_;
     QString tituloDoGrupo_, tituloDaNatureza_;
     int gruposDeNatureza_ = 0;
     bool grupoImpresso_ = false;

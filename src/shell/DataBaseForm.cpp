@@ -322,6 +322,13 @@ public:
     TSheetWriter(const TSheetWriter &) = delete;
     TSheetWriter &operator=(const TSheetWriter &) = delete;
 
+    // A line of its own above the titles (a report's criteria, in the first cell).
+    void Above(const QString &text)
+    {
+        check(worksheet_write_string(sheet_, 0, 0, text.toUtf8().constData(), nullptr), fileName_);
+        top_ = 1;
+    }
+
     // The widths and the bold titles of the first row.
     void Header(QList<TColumn> &columns)
     {
@@ -343,7 +350,7 @@ public:
             // room for the filter's button beside the name
             width = std::max(width, double(column.name.size()) + 4);
             check(worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr), fileName_);
-            check(worksheet_write_string(sheet_, 0, lxw_col_t(c), column.name.toUtf8().constData(), header_), fileName_);
+            check(worksheet_write_string(sheet_, lxw_row_t(top_), lxw_col_t(c), column.name.toUtf8().constData(), header_), fileName_);
         }
     }
 
@@ -351,7 +358,7 @@ public:
     void Cell(int row, int c, const TColumn &column, const QVariant &v)
     {
         if (Funcoes::VarIsNullOrEmpty(v)) return;
-        const lxw_row_t r = lxw_row_t(row + 1);
+        const lxw_row_t r = lxw_row_t(row + 1 + top_);
         const lxw_col_t col = lxw_col_t(c);
         lxw_error error = LXW_NO_ERROR;
         switch (column.kind) {
@@ -399,7 +406,7 @@ public:
     // The filter on the titles over the rows written, the file closed and kept owner-only.
     void Finish(int rows)
     {
-        if (columns_ > 0) check(worksheet_autofilter(sheet_, 0, 0, lxw_row_t(rows), lxw_col_t(columns_ - 1)), fileName_);
+        if (columns_ > 0) check(worksheet_autofilter(sheet_, lxw_row_t(top_), 0, lxw_row_t(rows + top_), lxw_col_t(columns_ - 1)), fileName_);
         book_ = nullptr;
         lxw_workbook *closing = std::exchange(file_.book, nullptr);   // closing frees it, whatever it answers
         check(workbook_close(closing), fileName_);
@@ -427,6 +434,7 @@ private:
     lxw_format *header_ = nullptr, *whole_ = nullptr, *real_ = nullptr, *date_ = nullptr, *dateTime_ = nullptr,
                *time_ = nullptr;
     int columns_ = 0;
+    int top_ = 0;   // rows above the titles
     QByteArray utf8_;
     QStringEncoder encoder_{QStringEncoder::Utf8};
 };
@@ -464,7 +472,7 @@ QString ExportBaseName(const QString &Title)
     return name.isEmpty() ? QStringLiteral("Planilha") : name;
 }
 
-void WriteSpreadsheet(TDataSet *DataSet, const QString &FileName, const QString &SheetTitle)
+void WriteSpreadsheet(TDataSet *DataSet, const QString &FileName, const QString &SheetTitle, const QString &Above)
 {
     QList<TColumn> columns;
     QList<TField *> fields;
@@ -481,6 +489,7 @@ void WriteSpreadsheet(TDataSet *DataSet, const QString &FileName, const QString 
         Funcoes::MyExcept_Sorry(QStringLiteral("uma planilha comporta no máximo %1 colunas.").arg(LXW_COL_MAX));
 
     TSheetWriter sheet(FileName, SheetTitle);
+    if (!Above.isEmpty()) sheet.Above(Above);
     sheet.Header(columns);
     for (int row = 0; row < rows; ++row)
         for (int c = 0; c < columns.size(); ++c) sheet.Cell(row, c, columns[c], DataSet->RowValue(row, fields[c]));

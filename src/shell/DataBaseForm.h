@@ -97,8 +97,10 @@ QString ExportBaseName(const QString &Title);
 
 // Writes the rows of a dataset (as it shows them: its filter and order) to a spreadsheet.
 // FileName is replaced when it exists; the file is made owner-only before any row is written.
-// The dataset must be open. Raises, naming the file, when it cannot be written.
-void WriteSpreadsheet(TDataSet *DataSet, const QString &FileName, const QString &SheetTitle = {});
+// The dataset must be open. Raises, naming the file, when it cannot be written. Above, when
+// given, takes the first cell and the titles come on the second row.
+void WriteSpreadsheet(TDataSet *DataSet, const QString &FileName, const QString &SheetTitle = {},
+                      const QString &Above = {});
 
 // Exports the query's rows to a new spreadsheet named after Name (a report's title) in
 // ExportFolder and opens it. A closed plain SELECT (no fields, filter, order or events of its

@@ -32,6 +32,9 @@ TEST_P(ServicosDb, TheAccountDialogOpensThroughTheServices)
 {
     EXPECT_TRUE(Janelas::Registrada(QStringLiteral("T_dlContas")));
     EXPECT_TRUE(Janelas::Registrada(QStringLiteral("T_dlContas3")));
+    // the windows of the statements and the budget, opened by their menu items
+    for (const char *classe : {"T_fmDBDemonstrativos", "T_fmDBPrevisoesOrcamentarias", "T_fmDLPlanilhaOrcamentaria"})
+        EXPECT_TRUE(Janelas::Registrada(QString::fromLatin1(classe))) << classe;
 
     // a new account with the fields the caller presets
     qint32 nova = 0;

@@ -329,6 +329,33 @@ TEST_P(Navegador, ReportPrintsDayGroupsOnlyForDaysOfTwoAccounts)
     EXPECT_TRUE(texto.contains(u8("150,00"))) << "the day's sum holds only its own two accounts\n" << texto.toStdString();
 }
 
+// The line under an account of the detailed report: its cheque (a post-dated one marked "*")
+// or its card's authorisation, and nothing for any other account.
+TEST_P(Navegador, ReportPrintsTheChequeOrCardUnderItsAccount)
+{
+    if (IsSkipped()) return;
+    for (const char *sql : {
+             "INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie) VALUES (12, 'PRÉ-DATADO', 1, 'PRE', 12)",
+             "INSERT INTO Bancos (Código, Descrição) VALUES (1, 'BANCO UM'), (237, 'BANCO DOIS')",
+             "UPDATE Contas SET FormaDePagamento = 3 WHERE Código = 10001",
+             "UPDATE Contas SET FormaDePagamento = 12 WHERE Código = 10008",
+             "INSERT INTO Contas_CC (Conta, Titular, Autorização, Número) VALUES (10001, 'ANA', '123456', '4111')",
+             "INSERT INTO Contas_CH (Conta, Titular, Banco, Agência, Conta2, DVConta2, Série, Número, DVNúmero) VALUES "
+             "(10002, 'ANA', 237, 123, 12345, '6', 'A', 789, '0'), "
+             "(10008, 'ANA', 1, 4567, 1234567, 'X', 'B', 1234, '1')",
+         })
+        conn().Execute(u8(sql));
+    T_diContas_RL r;
+    r.SetDeOnde(T_diContas_RL::DeOnde() + u8("\nWHERE (C.Código IN (10001, 10002, 10003, 10008))"), {});
+    ASSERT_TRUE(r.Prepare());
+    const QString texto = r.qrRelatorio->AsText();
+    for (const char *esperado : {"Aut: 123.456", "CH: 237/0123-0.012.345-6 n° 0.000.789-0 A",
+                                 "*CH: 001/4567-1.234.567-X n° 0.001.234-1 B"})
+        EXPECT_TRUE(texto.contains(u8(esperado))) << esperado << "\n" << texto.toStdString();
+    EXPECT_EQ(texto.count(u8("CH: ")), 2);
+    EXPECT_EQ(texto.count(u8("Aut: ")), 1);
+}
+
 // The report dialog's conditions with their values bound: a customer's code and a group of
 // histories find exactly their accounts.
 TEST_P(Navegador, TheReportDialogBindsItsFilters)

@@ -8,9 +8,17 @@
 #include "core/db/DataBase.h"
 #include "finance/ServicosFinanceiros.h"
 #include "finance/fmDLTransferencia.h"
+#include "platform/BibliotecaFiscal.h"
+#include "platform/ImpressoraFiscalEmulada.h"
 #include "printing/ImpressoraDoCaixa.h"
+#include "printing/ImpressoraDoCaixa_IF.h"
+#include "printing/ImpressoraDoCaixa_IFBM.h"
+#include "printing/Impressoras.h"
 #include "records/InfoRecebimento.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 
@@ -194,6 +202,68 @@ TEST_P(Transferencia, ACashWithdrawalTypedIntoTheDialogPrintsItsVoucherAndTheFis
     EXPECT_EQ(Funcoes::VarAsInteger(valor(u8("SELECT COUNT(*) FROM Contas WHERE Natureza = -1 AND ContaCorrente = 1 "
                                               "AND ConexãoDoPagamento IS NOT NULL"))),
               2);
+}
+
+// The same withdrawal on the emulated fiscal printer: the voucher as a management report, then
+// one withdrawal per line with a value, after the transfer was written.
+TEST_P(Transferencia, ACashWithdrawalReachesTheEmulatedFiscalPrinterOncePerLine)
+{
+    if (IsSkipped()) return;
+    historicoDeTransferencia();
+    conn().Execute(u8("INSERT INTO Conexões (Código) VALUES (95)"));
+    Funcoes::InfoSessao().Sessao = 95;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pasta = dir.path();
+    {
+        QFile ini(pasta + u8("/BEMAFI32.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(Plataforma::CodecDasBibliotecas().encode(u8("[Sistema]\r\nPath=") + pasta + u8("\r\n")));
+        ini.close();
+        ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    Plataforma::TBibliotecaFiscal::DefineLocalizador([pasta](const QString &) { return pasta; });
+    TImpressoraDoCaixa_IFBM::SetEspera([](int) {});
+    ImpressoraDoCaixa_IF::SetRelogio([] { return TDateTime::now(); });
+    Impressoras::EsvaziaCache();
+    auto emulada = Plataforma::TImpressoraFiscalEmulada::Da(pasta);
+    auto programacao = emulada->Programacao();
+    programacao.FormasDePagamento[0] = u8("Dinheiro");
+    programacao.FormasDePagamento[1] = u8("Cheque");
+    emulada->Programa(programacao);
+    ImpressoraDoCaixa::Instala(TImpressoraDoCaixa_IFBM::Cria(1, u8("MEM:"), 1));
+    const auto limpa = qScopeGuard([pasta] {
+        ImpressoraDoCaixa::Libera();
+        Plataforma::TImpressoraFiscalEmulada::Esquece(pasta);
+        Plataforma::TBibliotecaFiscal::DefineLocalizador({});
+        TImpressoraDoCaixa_IFBM::SetEspera({});
+        ImpressoraDoCaixa_IF::SetRelogio({});
+        Impressoras::EsvaziaCache();
+    });
+
+    caixas().answer(Funcoes::IDYES);
+    ServicosFinanceiros::TServicosFinanceiros servicos;
+    JanelaModal::Com<T_fmDLTransferencia>([&] { servicos.TransferirValores(-1); }, [&](T_fmDLTransferencia *w) {
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("ContaCorrenteOrigem"))->AsInteger(), 1);
+        w->lcContaCorrenteDestino->setFocus();
+        Teclado::Digita(u8("B"));
+        Teclado::Pressiona(Qt::Key_Tab);
+        w->edData->setFocus();
+        digita(w, "edValor1", u8("50,25"));
+        w->lcFormaDePagamento[1]->setFocus();
+        Teclado::Digita(u8("C"));   // CHEQUE
+        Teclado::Pressiona(Qt::Key_Tab);
+        digita(w, "edValor2", u8("10"));
+        w->buOK->click();
+    });
+    EXPECT_EQ(conta(), 4) << caixas().texts().join(u'|').toStdString();
+    const QString bobina = Plataforma::TImpressoraFiscalEmulada::Da(pasta)->Bobina();
+    EXPECT_EQ(bobina.count(u8("SANGRIA 50,25")), 1) << bobina.toStdString();
+    EXPECT_EQ(bobina.count(u8("SANGRIA 10,00")), 1) << bobina.toStdString();
+    // the voucher comes first, as a management report
+    const qsizetype relatorio = bobina.indexOf(u8("RELATORIO GERENCIAL"));
+    ASSERT_GE(relatorio, 0) << bobina.toStdString();
+    EXPECT_LT(relatorio, bobina.indexOf(u8("SANGRIA 50,25")));
 }
 
 INSTANTIATE_ENGINES(Transferencia);
