@@ -15,7 +15,7 @@ constexpr int kLancamentos = 50000;
 constexpr int kContasPorLancamento = 10;
 constexpr int kCliente = 7;
 
-void insereContas(TConnection &c)
+void insereContasDosFavorecidos(TConnection &c)
 {
     const bool pg = c.Provider() == prPostgreSQL;
     const auto serie = [pg](const QString &colunas) {
@@ -59,7 +59,7 @@ void insereContas(TConnection &c)
 struct AmbienteDeClientes {
     explicit AmbienteDeClientes(benchmark::State &state) : banco(TProvider(state.range(0)))
     {
-        insereContas(banco.conexao());
+        insereContasDosFavorecidos(banco.conexao());
         TDireitos::MyFormAccessHook = [](const QString &) { return -1; };
         TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
         form = std::make_unique<T_fmCNFavorecidosClientes_DL>();
