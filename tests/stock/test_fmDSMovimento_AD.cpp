@@ -45,6 +45,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -567,3 +569,64 @@ TEST_P(DialogosDeEstoque, TheStockWindowOpensTheRegisteredDialogsToAddAndToView)
 }
 
 INSTANTIATE_ENGINES(DialogosDeEstoque);
+
+TEST_P(DialogosDeEstoque, TheStockWindowSearchesTheDeliveredByPeriodAndPayeeAndRemembersThem)
+{
+    TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
+    const auto restaura = qScopeGuard([] { TDireitos::UserAccessHook = {}; });
+    const qint32 do5 = entradaPendente({{10, 1, "2.00"}});
+    const qint32 do0 = entradaPendente({{10, 1, "2.00"}});
+    conn().Execute(u8d("UPDATE Lançamentos SET Fornecedor = '0' WHERE Código = :L"), {do0});
+    conn().Execute(u8d("UPDATE Lançamentos SET DataDeEmissão = DataDaInclusão"));
+    const auto entradas = [](T_fmDSMovimento_E &j) {
+        QStringList r;
+        for (int i = 0; i < j.tvLancamentos->topLevelItem(0)->childCount(); ++i) {
+            QTreeWidgetItem *p = j.tvLancamentos->topLevelItem(0)->child(i);
+            if (p->text(0) != u"Entradas"_s) continue;
+            for (int k = 0; k < p->childCount(); ++k) r << p->child(k)->text(0).section(u' ', 0, 0);
+        }
+        return r;
+    };
+    {
+        T_fmDSMovimento_E janela;
+        janela.show();
+        janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        EXPECT_FALSE(janela.dpDataInicial->isEnabled()) << "the pending view has no period";
+        QTest::keyClicks(janela.tvLancamentos, u"+"_s);
+        EXPECT_EQ(janela.cbCompetencia->currentText(), u8d("Emissão"));
+        EXPECT_EQ(entradas(janela), (QStringList{FuncoesGerais::MultID(do5), FuncoesGerais::MultID(do0)}));
+
+        // Supplier 5 only, typed as the operator types it.
+        janela.cbFavorecido->setFocus();
+        Teclado::DigitaTeclas(u"F"_s);
+        EXPECT_EQ(janela.cbFavorecido->currentText(), u"Fornecedor"_s);
+        ASSERT_TRUE(janela.edFavorecido->isEnabled());
+        janela.edFavorecido->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(janela.edFavorecido->text(), u"*"_s) << "a search pattern is offered";
+        Teclado::DigitaTeclas(u"5"_s);
+        Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_EQ(janela.edFavorecido_Nome->text(), u"MOINHO SUL"_s);
+        janela.buLocalizar->click();
+        EXPECT_EQ(entradas(janela), QStringList{FuncoesGerais::MultID(do5)});
+
+        // A period that ends before it begins is refused, naming the cause.
+        janela.dpDataFinal->setDate(janela.dpDataInicial->date().addDays(-1));
+        boxes().clear();
+        janela.buLocalizar->click();
+        EXPECT_EQ(boxes().texts(), QStringList{u8d("Perdão, a data inicial é maior que a data final.")});
+        janela.dpDataFinal->setDate(janela.dpDataInicial->date().addDays(15));
+        janela.buLocalizar->click();
+    }
+    // The delivered view comes back as it was searched.
+    T_fmDSMovimento_E janela;
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    QTest::keyClicks(janela.tvLancamentos, u"+"_s);
+    EXPECT_EQ(janela.cbFavorecido->currentText(), u"Fornecedor"_s);
+    EXPECT_EQ(janela.edFavorecido->text(), u"5"_s);
+    EXPECT_EQ(entradas(janela), QStringList{FuncoesGerais::MultID(do5)});
+    QTest::keyClicks(janela.tvLancamentos, u"-"_s);
+    EXPECT_EQ(janela.cbFavorecido->currentIndex(), 0) << "the pending view starts clean";
+}
