@@ -10,6 +10,7 @@
 // (FARINHA, sold in fractions).
 
 #include "JanelaModal.h"
+#include "SpoolDeTeste.h"
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
@@ -28,7 +29,9 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "records/FuncoesPedidos.h"
+#include "printing/ImpressoraDoCaixa.h"
 #include "shell/DBControls.h"
+#include "shell/ImpressoraDoCaixa.h"
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
 #include "shell/Janelas.h"
@@ -483,6 +486,67 @@ TEST_P(DialogosDeEstoque, APurchaseAuditsItsAuthorisedRisesOnlyWithItsSaveAndKee
 }
 
 TEST_P(DialogosDeEstoque, AClosedPurchaseNeedsThePaymentsToAddUpToItsTotal)
+{
+    // This workstation's cash printer, with its session open: a purchase may be closed here.
+    SpoolDeTeste spool;
+    ASSERT_TRUE(spool.Instala());
+    const auto desinstala = qScopeGuard([&spool] {
+        ImpressoraDoCaixa::Libera();
+        spool.Desinstala();
+    });
+    conn().Execute(u8d("INSERT INTO ContasCorrentes (Código, Descrição, Tipo) VALUES (1, 'CAIXA 1', 'C')"));
+    conn().Execute(u8d("INSERT INTO Sessões (Código, Computador) VALUES (7, 1)"));
+    conn().Execute(u8d("INSERT INTO Sessões_Conexões (Sessão, Conexão) VALUES (7, :C)"), {Funcoes::InfoSessao().Sessao});
+    auto caixa = std::make_unique<TImpressoraDoCaixa_MT>(1, 0, spool.Pasta() + u"/caixa.prn;DRIVER=TEXT;COLUNAS=40;CODEPAGE=850"_s, 1);
+    caixa->Sessao = 7;
+    caixa->AberturaDaSessao = TDateTime::now();
+    ImpressoraDoCaixa::Instala(std::move(caixa));
+
+    // A logged-in user: every user holds the first rule, which the plans are open to.
+    const quint32 direitos = std::exchange(Funcoes::InfoSessao().Direitos, 1u);
+    const auto restauraDireitos = qScopeGuard([direitos] { Funcoes::InfoSessao().Direitos = direitos; });
+
+    auto *d = abre<T_fmDSMovimento_AD_ES_CM>();
+    d->chPreco->setChecked(true);
+    digitaLinha(u"5*10"_s, false);
+    digita(d->edPreco, u"20"_s);
+    Teclado::Pressiona(Qt::Key_Down);
+    EXPECT_EQ(cabecalho("Total")->AsCurrency().toString(), u"100"_s);
+    EXPECT_FALSE(d->edPlanoDePagamento[0]->isEnabled()) << "a pending purchase has no plans";
+    data(d->edDataDaRequisicao);
+    data(d->edDataDeConferencia);
+    data(d->edDataDeEmissao);
+    ASSERT_TRUE(d->edPlanoDePagamento[0]->isEnabled());
+    digita(d->edPlanoDePagamento[0], u"1"_s);
+    digita(d->edValorPago[0], u"60"_s);
+    ASSERT_TRUE(d->edPlanoDePagamento[1]->isEnabled()) << "40.00 still to pay";
+    digita(d->edPlanoDePagamento[1], u"1"_s);
+    d->edValorPago[1]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d->edValorPago[1]->text(), u"40,00"_s) << "what the other slot leaves";
+    digita(d->edValorPago[1], u"39,99"_s);
+    EXPECT_EQ(cabecalho("TotalPago")->AsCurrency().toString(), u"99.99"_s);
+    boxes().clear();
+    boxes().answer(Funcoes::IDNO);   // no voucher
+    confirma();
+    EXPECT_EQ(boxes().texts().value(0), u8d("Perdão, o valor informado 0,01 não corresponde ao valor total do lançamento."));
+    EXPECT_EQ(inteiro(u8d("SELECT COUNT(*) FROM Lançamentos")), 0);
+
+    boxes().clear();
+    boxes().answer(Funcoes::IDNO);
+    digita(d->edValorPago[1], u"40"_s);
+    confirma();
+    const qint32 compra = inteiro(u8d("SELECT MAX(Código) FROM Lançamentos"));
+    ASSERT_GT(compra, 0) << boxes().texts().join(u'\n').toStdString();
+    EXPECT_FALSE(valor(u8d("SELECT DataDeEmissão FROM Lançamentos WHERE Código = :L"), {compra}).isNull());
+    EXPECT_EQ(inteiro(u8d("SELECT COUNT(*) FROM Lançamentos_PlanosDePagamento WHERE Lançamento = :L"), {compra}), 2);
+    EXPECT_EQ(Funcoes::VarAsCurrency(valor(u8d("SELECT SUM(ValorDaConta) FROM Contas WHERE Lançamento = :L AND Natureza = -1"),
+                                           {compra}))
+                  .toString(),
+              u"100"_s)
+        << "the payables in the purchase's transaction";
+}
+
+TEST_P(DialogosDeEstoque, APurchaseIsClosedOnlyWithTheCashOpen)
 {
     auto *d = abre<T_fmDSMovimento_AD_ES_CM>();
     d->chPreco->setChecked(true);
