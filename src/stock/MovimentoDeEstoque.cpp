@@ -499,6 +499,11 @@ bool CarregaCotacao(qint32 Codigo, qint32 Pedido, TDocumento &Documento, QString
         return false;
     }
     Documento.EdicaoLida = edicaoDoLancamento(Codigo);
+    if (Pedido <= 0) {
+        // No order designated: the product list, the quotation's first order.
+        TAInfoPedido pedidos;
+        if (GetPedidos(Codigo, pedidos) && !pedidos.isEmpty()) Pedido = pedidos.first().Codigo;
+    }
     if (!GetPedido(Pedido, Documento.Pedido) || Documento.Pedido.Lancamento != Codigo) {
         Erro = u8m("Pedido não encontrado");
         return false;

@@ -107,7 +107,8 @@ qint32 CotacaoAberta(qint16 Unidade);
 void GravaCotacao(quint8 Modo, TDocumento &Documento, const QString &EdicaoLida = {});
 
 // Reads one order of a quotation (a quotation has several) with its entered lines and the
-// header's edit time. Not found: false, with Erro as Carrega gives it.
+// header's edit time; Pedido 0 reads the first order, the product list. Not found: false, with
+// Erro as Carrega gives it.
 bool CarregaCotacao(qint32 Codigo, qint32 Pedido, TDocumento &Documento, QString &Erro);
 
 // Closes the pending quotation: emitted now by this connection. A quotation closed meanwhile:

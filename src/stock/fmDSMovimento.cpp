@@ -544,7 +544,8 @@ void T_fmDSMovimento_E::AbreLancamento(quint8 Modo, bool Conferir, bool Encerrar
     if (!dialogo) return;
     const qint32 resultado = dialogo->Executa(Modo, Conferir, Encerrar, l, p);
     janela.reset();
-    if (resultado > 0) AtualizaArvore(resultado);
+    // Also when nothing was saved: the dialog may have found the document gone.
+    AtualizaArvore(std::max(resultado, 0));
 }
 
 void T_fmDSMovimento_E::modificar() { AbreLancamento(2, false, false, 0); }
