@@ -113,11 +113,12 @@ protected:
     static ScriptedMessageBoxes &boxes() { return ScriptedMessageBoxes::current(); }
 
     // The dialog shown as the stock window shows it, but without waiting for it.
-    template <typename D> D *abre(quint8 modo = 1, qint32 lancamento = 0, qint32 pedido = 0)
+    template <typename D> D *abre(quint8 modo = 1, qint32 lancamento = 0, qint32 pedido = 0, bool conferir = false)
     {
         auto *d = new D;
         dialogo_ = d;
         d->FModo = modo;
+        d->FConferir = conferir;
         d->FCodigoLancamento = lancamento;
         d->FCodigoPedido = pedido;
         d->show();
@@ -151,6 +152,7 @@ protected:
         ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
         w->setFocus(Qt::TabFocusReason);
         if (auto *e = qobject_cast<QLineEdit *>(w)) e->selectAll();
+        if (texto.isEmpty()) Teclado::Pressiona(Qt::Key_Delete);
         Teclado::DigitaTeclas(texto);
         Teclado::Pressiona(Qt::Key_Tab);
     }
@@ -402,6 +404,35 @@ TEST_P(DialogosDeEstoque, AFutureEmissionIsQuestionedAndAnotherStationsSaveRefus
         << boxes().texts().join(u'\n').toStdString();
     EXPECT_EQ(linhas(pendente), u"1:6@12"_s);
     EXPECT_TRUE(d->isVisible()) << "what was typed stays";
+}
+
+TEST_P(DialogosDeEstoque, CheckingLeavesOnlyQuantitiesAndTheCheckDateAndAnEmptyCheckDateEmptiesTheEmission)
+{
+    const qint32 pendente = entradaPendente({{10, 5, "2.00"}});
+    auto *d = abre<T_fmDSMovimento_AD_ES_EN>(2, pendente, 0, true);
+    d->chPreco->setChecked(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{d->lcUnidade, d->lcHistorico, d->edFavorecido, d->edMemorando,
+                                                       d->edDataDaRequisicao, d->edDataDeEmissao, d->edProduto, d->edPreco,
+                                                       d->chUnidade, d->chPreco})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(d->edQDE->isEnabled());
+    EXPECT_TRUE(d->edDataDeConferencia->isEnabled());
+    EXPECT_FALSE(d->cgProdutos->AllowInsert);
+    delete d;
+
+    d = abre<T_fmDSMovimento_AD_ES_EN>(2, pendente);
+    data(d->edDataDeConferencia);
+    data(d->edDataDeEmissao);
+    digita(d->edNF, u"123"_s);
+    ASSERT_TRUE(d->edNFSerie->isEnabled());
+    EXPECT_TRUE(cabecalho("NFSérie")->Required) << "a series goes with the invoice";
+    digita(d->edNFSerie, u"A"_s);
+    digita(d->edDataDeConferencia, QString());
+    EXPECT_TRUE(cabecalho("DataDeConferência")->IsNull());
+    EXPECT_TRUE(cabecalho("DataDeEmissão")->IsNull());
+    EXPECT_TRUE(cabecalho("NF")->IsNull());
+    EXPECT_TRUE(cabecalho("NFSérie")->IsNull());
+    EXPECT_FALSE(d->edDataDeEmissao->isEnabled());
 }
 
 TEST_P(DialogosDeEstoque, ADocumentDeletedElsewhereIsToldAndTheDialogCloses)
