@@ -634,6 +634,38 @@ TEST_P(DialogosDeEstoque, TheFirstQuotationListsTheProductsAndEachSupplierAddsAQ
         << "a quote is no purchase";
 }
 
+TEST_P(DialogosDeEstoque, ModifyingTheProductListOfAQuotationStoresItAsAQuoteOfSupplierZero)
+{
+    TDocumento d;
+    d.Lancamento.Unidade = 1;
+    d.Pedido.Setor = 1;
+    d.Pedido.DataDaRequisicao = TDateTime::now();
+    FuncoesGrava::TInfoPedido_Produto l;
+    l.Item = 1;
+    l.Produto = 10;
+    l.Qde = 8;
+    l.Fator = 1;
+    l.Setor = 1;
+    d.Linhas << l;
+    GravaCotacao(1, d);
+    const qint32 cotacao = d.Lancamento.Codigo;
+    // The window designates no order: the product list is shown.
+    auto *dlg = abre<T_fmDSMovimento_AD_CT>(2, cotacao, 0);
+    ASSERT_TRUE(dlg->isVisible()) << boxes().texts().join(u'\n').toStdString();
+    EXPECT_EQ(cabecalho("Fornecedor")->AsString(), u"0"_s);
+    EXPECT_EQ(dlg->tbProdutos->RecordCount(), 1);
+    // Insert opens a new line over the loaded one.
+    dlg->edProduto->setFocus(Qt::TabFocusReason);
+    Teclado::Pressiona(Qt::Key_Insert);
+    ASSERT_EQ(dlg->tbProdutos->State(), dsInsert);
+    EXPECT_EQ(linha("Item")->AsInteger(), 2) << "numbered after the loaded items";
+    digitaLinha(u"2*11"_s);
+    confirma();
+    EXPECT_FALSE(dlg->isVisible()) << boxes().texts().join(u'\n').toStdString();
+    EXPECT_EQ(inteiro(u8d("SELECT Status FROM Pedidos WHERE Lançamento = :L"), {cotacao}), 2048);
+    EXPECT_EQ(linhas(cotacao), u"1:8@0 2:2@6"_s) << "the lines as shown";
+}
+
 TEST_P(DialogosDeEstoque, TheStockWindowOpensTheRegisteredDialogsToAddAndToView)
 {
     TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
