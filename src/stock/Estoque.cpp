@@ -3,6 +3,9 @@
 #include "shell/Janelas.h"
 #include "stock/fmCNProdutos.h"
 #include "stock/fmDSMovimento.h"
+#include "stock/fmDSMovimento_AD_CT.h"
+#include "stock/fmDSMovimento_AD_ES.h"
+#include "stock/fmDSMovimento_AD_ES_CM.h"
 #include "stock/fmDLConsultaProdutos.h"
 #include "stock/fmDLReajusteDePrecos.h"
 
@@ -14,6 +17,15 @@ void Instala()
                       Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmDSMovimento_E"), [](QWidget *parent) { return new T_fmDSMovimento_E(parent); },
                       Janelas::TModo::Filha);
+    // The entry dialogs of the stock window, opened by module.
+    Janelas::Registra(QStringLiteral("T_fmDSMovimento_AD_ES_EN"),
+                      [](QWidget *parent) { return new T_fmDSMovimento_AD_ES_EN(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSMovimento_AD_ES_SD"),
+                      [](QWidget *parent) { return new T_fmDSMovimento_AD_ES_SD(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSMovimento_AD_ES_CM"),
+                      [](QWidget *parent) { return new T_fmDSMovimento_AD_ES_CM(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSMovimento_AD_CT"),
+                      [](QWidget *parent) { return new T_fmDSMovimento_AD_CT(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLConsultaProdutos"), [](QWidget *parent) { return new T_fmDLConsultaProdutos(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLReajusteDePrecos"), [](QWidget *parent) { return new T_fmDLReajusteDePrecos(parent); });
 }

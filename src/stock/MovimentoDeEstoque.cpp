@@ -454,7 +454,8 @@ void Exclui(qint32 Lancamento, qint32 Pedido, qint16 Item, qint32 StatusLido, co
     DataBase::AssertTransaction();
 }
 
-void AtualizaPrecos(const QString &Fornecedor, const TAInfoPedido_Produto &Linhas)
+namespace {
+void atualizaPrecos(const QString &Fornecedor, const TAInfoPedido_Produto &Linhas, bool DosProdutos)
 {
     const QString agora = DataBase::SrvNow();
     bool ok = false;
@@ -462,9 +463,10 @@ void AtualizaPrecos(const QString &Fornecedor, const TAInfoPedido_Produto &Linha
     const bool comFornecedor = ok && fornecedor != 0;
     for (const TInfoPedido_Produto &l : Linhas) {
         const QVariant preco = l.Preco == Currency() ? QVariant() : QVariant::fromValue(l.Preco);
-        DataBase::SQLExec(u8m("UPDATE Produtos SET DataDeEdição = ") + agora +
-                              u8m(", PreçoDeCompra = :Preco WHERE (Código = :Produto)"),
-                          QVariantList{preco, l.Produto});
+        if (DosProdutos)
+            DataBase::SQLExec(u8m("UPDATE Produtos SET DataDeEdição = ") + agora +
+                                  u8m(", PreçoDeCompra = :Preco WHERE (Código = :Produto)"),
+                              QVariantList{preco, l.Produto});
         if (!comFornecedor) continue;
         // One statement: the supplier's row is updated, or inserted when absent, so two
         // stations saving purchases of one product from one supplier never collide on the key.
@@ -475,6 +477,46 @@ void AtualizaPrecos(const QString &Fornecedor, const TAInfoPedido_Produto &Linha
                               u8m(", Preço = excluded.Preço"),
                           QVariantList{l.Produto, fornecedor, preco});
     }
+}
+
+} // namespace
+
+void AtualizaPrecos(const QString &Fornecedor, const TAInfoPedido_Produto &Linhas)
+{
+    atualizaPrecos(Fornecedor, Linhas, true);
+}
+
+void AtualizaPrecosDoFornecedor(const QString &Fornecedor, const TAInfoPedido_Produto &Linhas)
+{
+    atualizaPrecos(Fornecedor, Linhas, false);
+}
+
+bool CarregaCotacao(qint32 Codigo, qint32 Pedido, TDocumento &Documento, QString &Erro)
+{
+    Documento = TDocumento();
+    if (!GetLancamento(Codigo, Documento.Lancamento, false) || Documento.Lancamento.Codigo != Codigo) {
+        Erro = u8m("Lançamento não encontrado");
+        return false;
+    }
+    Documento.EdicaoLida = edicaoDoLancamento(Codigo);
+    if (Pedido <= 0) {
+        // No order designated: the product list, the quotation's first order.
+        TAInfoPedido pedidos;
+        if (GetPedidos(Codigo, pedidos) && !pedidos.isEmpty()) Pedido = pedidos.first().Codigo;
+    }
+    if (!GetPedido(Pedido, Documento.Pedido) || Documento.Pedido.Lancamento != Codigo) {
+        Erro = u8m("Pedido não encontrado");
+        return false;
+    }
+    TAInfoPedido_Produto linhas;
+    GetPedido_Produto(Pedido, 0, 0, linhas);
+    for (const TInfoPedido_Produto &l : linhas)
+        if (l.SubItem == 0) Documento.Linhas << l;
+    if (Documento.Linhas.isEmpty()) {
+        Erro = u8m("Produtos não encontrados");
+        return false;
+    }
+    return true;
 }
 
 } // namespace MovimentoDeEstoque

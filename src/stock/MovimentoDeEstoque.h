@@ -106,6 +106,11 @@ qint32 CotacaoAberta(qint16 Unidade);
 // comes back with the numbers written.
 void GravaCotacao(quint8 Modo, TDocumento &Documento, const QString &EdicaoLida = {});
 
+// Reads one order of a quotation (a quotation has several) with its entered lines and the
+// header's edit time; Pedido 0 reads the first order, the product list. Not found: false, with
+// Erro as Carrega gives it.
+bool CarregaCotacao(qint32 Codigo, qint32 Pedido, TDocumento &Documento, QString &Erro);
+
 // Closes the pending quotation: emitted now by this connection. A quotation closed meanwhile:
 // "Lançamento modificado por outra conexão", nothing changed.
 void EncerraCotacao(qint32 Codigo);
@@ -156,5 +161,8 @@ void Exclui(qint32 Lancamento, qint32 Pedido, qint16 Item, qint32 StatusLido, co
 // statement per line and table, values bound, the supplier's row inserted when absent. A price
 // of 0 is written as Null.
 void AtualizaPrecos(const QString &Fornecedor, const FuncoesGrava::TAInfoPedido_Produto &Linhas);
+// Only the supplier's prices, as a supplier's quote records them (the products' purchase
+// prices stay); nothing for supplier "0".
+void AtualizaPrecosDoFornecedor(const QString &Fornecedor, const FuncoesGrava::TAInfoPedido_Produto &Linhas);
 
 } // namespace MovimentoDeEstoque

@@ -13,6 +13,8 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "printing/ImpressoraDoCaixa.h"
+#include "core/config/FuncoesConfig.h"
+#include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "shell/Janelas.h"
@@ -29,6 +31,9 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -101,6 +106,42 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
     }
     buPendentes->setChecked(true);
     layout->addWidget(tbFerramentas);
+
+    auto *pnCondicoes = new QWidget(this);
+    pnCondicoes->setObjectName(u"pnCondicoes"_s);
+    auto *lc = new QHBoxLayout(pnCondicoes);
+    lc->setContentsMargins(0, 0, 0, 0);
+    cbCompetencia = new QComboBox(pnCondicoes);
+    cbCompetencia->setObjectName(u"cbCompetencia"_s);
+    dpDataInicial = new QDateEdit(pnCondicoes);
+    dpDataInicial->setObjectName(u"dpDataInicial"_s);
+    dpDataFinal = new QDateEdit(pnCondicoes);
+    dpDataFinal->setObjectName(u"dpDataFinal"_s);
+    for (QDateEdit *d : {dpDataInicial, dpDataFinal}) {
+        d->setDisplayFormat(u"dd/MM/yyyy"_s);
+        d->setCalendarPopup(true);
+    }
+    cbFavorecido = new QComboBox(pnCondicoes);
+    cbFavorecido->setObjectName(u"cbFavorecido"_s);
+    cbFavorecido->addItems({u"<Favorecido>"_s, u"Cliente"_s, u"Fornecedor"_s});
+    edFavorecido = new QLineEdit(pnCondicoes);
+    edFavorecido->setObjectName(u"edFavorecido"_s);
+    edFavorecido->setMaximumWidth(90);
+    edFavorecido_Nome = new QLineEdit(pnCondicoes);
+    edFavorecido_Nome->setObjectName(u"edFavorecido_Nome"_s);
+    edFavorecido_Nome->setEnabled(false);
+    buLocalizar = new QToolButton(pnCondicoes);
+    buLocalizar->setObjectName(u"buLocalizar"_s);
+    buLocalizar->setText(u"->"_s);
+    auto *rotuloDe = new QLabel(u"de:"_s, pnCondicoes);
+    rotuloDe->setBuddy(dpDataInicial);
+    auto *rotuloA = new QLabel(u"a:"_s, pnCondicoes);
+    rotuloA->setBuddy(dpDataFinal);
+    for (QWidget *w : std::initializer_list<QWidget *>{cbCompetencia, rotuloDe, dpDataInicial, rotuloA, dpDataFinal, cbFavorecido,
+                                                       edFavorecido, edFavorecido_Nome, buLocalizar})
+        lc->addWidget(w);
+    lc->addStretch(1);
+    layout->addWidget(pnCondicoes);
 
     auto *divisao = new QSplitter(this);
     tvLancamentos = new QTreeWidget(divisao);
@@ -189,11 +230,27 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
     connect(acLancamentoDesfazer, &QAction::triggered, this, protege(&T_fmDSMovimento_E::desfazer));
     connect(buPendentes, &QToolButton::clicked, this, protege(&T_fmDSMovimento_E::pendentes));
     connect(buEntregues, &QToolButton::clicked, this, protege(&T_fmDSMovimento_E::entregues));
+    connect(buLocalizar, &QToolButton::clicked, this, protege(&T_fmDSMovimento_E::localizar));
+    connect(cbCompetencia, &QComboBox::currentIndexChanged, this, [this] { habilitaCondicoes(); });
+    connect(cbFavorecido, &QComboBox::currentIndexChanged, this, [this] {
+        edFavorecido->clear();
+        edFavorecido_Nome->clear();
+        habilitaCondicoes();
+    });
+    connect(edFavorecido, &QLineEdit::editingFinished, this, protege(&T_fmDSMovimento_E::favorecidoExit));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *agora) {
+        // An empty payee box offers the search pattern.
+        if (agora == edFavorecido && edFavorecido->text().isEmpty() && edFavorecido->isEnabled()) {
+            edFavorecido->setText(u"*"_s);
+            edFavorecido->selectAll();
+        }
+    });
+    condicoes(true);
     connect(tvLancamentos, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *atual, QTreeWidgetItem *) { mostraNo(atual); });
 }
 
-T_fmDSMovimento_E::~T_fmDSMovimento_E() = default;
+T_fmDSMovimento_E::~T_fmDSMovimento_E() { disconnect(qApp, nullptr, this, nullptr); }
 
 void T_fmDSMovimento_E::FormShow()
 {
@@ -201,6 +258,8 @@ void T_fmDSMovimento_E::FormShow()
     ultimaAtualizacao_ = 0;
     AtualizaArvore();
     if (!tvLancamentos->currentItem()) tvLancamentos->setCurrentItem(raiz_);
+    // The keys of the window (+, -, the letters, a digit) start from the tree.
+    tvLancamentos->setFocus();
     tmTimer->start();
 }
 
@@ -231,9 +290,15 @@ void T_fmDSMovimento_E::AtualizaArvore(qint32 Codigo)
     MovimentoDeEstoque::TBusca busca;
     busca.Pendentes = buPendentes->isChecked();
     if (!busca.Pendentes) {
-        busca.Competencia = 3;
-        busca.DataInicial = TDateTime::today() - 15;
-        busca.DataFinal = TDateTime::today();
+        lembraCondicoes();
+        busca.Competencia = cbCompetencia->currentIndex();
+        busca.DataInicial = TDateTime::fromDate(dpDataInicial->date());
+        busca.DataFinal = TDateTime::fromDate(dpDataFinal->date());
+    }
+    const QString favorecido = edFavorecido->text().trimmed();
+    if (cbFavorecido->currentIndex() > 0 && !favorecido.isEmpty() && favorecido != u"*") {
+        busca.TipoDeFavorecido = cbFavorecido->currentIndex();
+        busca.Favorecido = favorecido;
     }
     QVariantList params;
     const QString sql = MovimentoDeEstoque::SqlDaBusca(busca, params);
@@ -479,7 +544,8 @@ void T_fmDSMovimento_E::AbreLancamento(quint8 Modo, bool Conferir, bool Encerrar
     if (!dialogo) return;
     const qint32 resultado = dialogo->Executa(Modo, Conferir, Encerrar, l, p);
     janela.reset();
-    if (resultado > 0) AtualizaArvore(resultado);
+    // Also when nothing was saved: the dialog may have found the document gone.
+    AtualizaArvore(std::max(resultado, 0));
 }
 
 void T_fmDSMovimento_E::modificar() { AbreLancamento(2, false, false, 0); }
@@ -492,6 +558,95 @@ void T_fmDSMovimento_E::estado(bool Pendentes)
 {
     buPendentes->setChecked(Pendentes);
     buEntregues->setChecked(!Pendentes);
+    condicoes(Pendentes);
+    AtualizaArvore();
+}
+
+void T_fmDSMovimento_E::condicoes(bool Pendentes)
+{
+    const QSignalBlocker bloqueio(cbCompetencia);
+    const QSignalBlocker bloqueio2(cbFavorecido);
+    cbCompetencia->clear();
+    cbCompetencia->addItems({u"<Data>"_s, u8e("Inclusão"), u8e("Edição")});
+    if (!Pendentes) cbCompetencia->addItem(u8e("Emissão"));
+    const QDate hoje = TDateTime::today().toQDateTime().date();
+    edFavorecido->clear();
+    edFavorecido_Nome->clear();
+    if (Pendentes) {
+        cbCompetencia->setCurrentIndex(0);
+        dpDataInicial->setDate(hoje);
+        dpDataFinal->setDate(hoje);
+        cbFavorecido->setCurrentIndex(0);
+    } else {
+        const QString secao = QString::fromLatin1(metaObject()->className());
+        cbCompetencia->setCurrentIndex(std::clamp(Funcoes::ReadLocalConfig(secao, u"cbCompetencia"_s, 3), 0, 3));
+        dpDataInicial->setDate(hoje.addDays(Funcoes::ReadLocalConfig(secao, u"dpDataInicial"_s, -15)));
+        dpDataFinal->setDate(hoje.addDays(Funcoes::ReadLocalConfig(secao, u"dpDataFinal"_s, 0)));
+        cbFavorecido->setCurrentIndex(std::clamp(Funcoes::ReadLocalConfig(secao, u"cbFavorecido"_s, 0), 0, 2));
+        const QString codigo = Funcoes::ReadLocalConfig(secao, u"edFavorecido"_s, QString());
+        if (cbFavorecido->currentIndex() > 0 && !codigo.isEmpty()) {
+            edFavorecido->setText(codigo);
+            try {
+                favorecidoExit();
+            } catch (...) {
+                edFavorecido->clear();
+                edFavorecido_Nome->clear();
+            }
+        }
+    }
+    habilitaCondicoes();
+}
+
+void T_fmDSMovimento_E::habilitaCondicoes()
+{
+    dpDataInicial->setEnabled(cbCompetencia->currentIndex() > 0);
+    dpDataFinal->setEnabled(cbCompetencia->currentIndex() > 0);
+    edFavorecido->setEnabled(cbFavorecido->currentIndex() > 0);
+}
+
+void T_fmDSMovimento_E::lembraCondicoes() const
+{
+    const QString secao = QString::fromLatin1(metaObject()->className());
+    const QDate hoje = TDateTime::today().toQDateTime().date();
+    Funcoes::WriteLocalConfig(secao, u"cbCompetencia"_s, cbCompetencia->currentIndex());
+    Funcoes::WriteLocalConfig(secao, u"dpDataInicial"_s, int(hoje.daysTo(dpDataInicial->date())));
+    Funcoes::WriteLocalConfig(secao, u"dpDataFinal"_s, int(hoje.daysTo(dpDataFinal->date())));
+    Funcoes::WriteLocalConfig(secao, u"cbFavorecido"_s, cbFavorecido->currentIndex());
+    Funcoes::WriteLocalConfig(secao, u"edFavorecido"_s, edFavorecido->text().trimmed());
+}
+
+void T_fmDSMovimento_E::favorecidoExit()
+{
+    const QString texto = edFavorecido->text().trimmed();
+    edFavorecido_Nome->clear();
+    if (texto.isEmpty() || cbFavorecido->currentIndex() == 0) return;
+    QVariant r;
+    try {
+        if (cbFavorecido->currentIndex() == 1)
+            FuncoesBusca::ClienteSetText(edFavorecido, nullptr, texto, false, {}, {}, {}, u8e("Código"), r);
+        else
+            FuncoesBusca::FornecedorSetText(edFavorecido, nullptr, texto, {}, r);
+    } catch (...) {
+        // No match: both boxes empty.
+        edFavorecido->clear();
+        throw;
+    }
+    const QVariantList v = r.toList();
+    if (Funcoes::VarIsNullOrEmpty(v.value(0))) {
+        edFavorecido->clear();
+        return;
+    }
+    edFavorecido->setText(Funcoes::VarAsString(v.value(0)));
+    edFavorecido_Nome->setText(Funcoes::VarAsString(v.value(1)));
+}
+
+void T_fmDSMovimento_E::localizar()
+{
+    if (!buPendentes->isChecked() && cbCompetencia->currentIndex() > 0 && dpDataFinal->date() < dpDataInicial->date()) {
+        dpDataInicial->setFocus();
+        Funcoes::Alerta(u8e("Perdão, a data inicial é maior que a data final."));
+        return;
+    }
     AtualizaArvore();
 }
 
@@ -578,7 +733,22 @@ void T_fmDSMovimento_E::localiza(const QString &Digito)
         const QVariant emissao =
             DataBase::ResultQuery(u8e("SELECT DataDeEmissão FROM Lançamentos WHERE (Código = :C) AND (Tipo > 64)"), numero);
         if (DataBase::MyRowsAffected() > 0) {
-            estado(emissao.isNull());
+            buPendentes->setChecked(emissao.isNull());
+            buEntregues->setChecked(!emissao.isNull());
+            condicoes(emissao.isNull());
+            if (!emissao.isNull()) {
+                // The delivered view of its emission day, whoever the payee.
+                const QDate dia = Funcoes::VarAsDateTime(emissao).toQDateTime().date();
+                cbCompetencia->setCurrentIndex(3);
+                dpDataInicial->setDate(dia);
+                dpDataFinal->setDate(dia);
+                const QSignalBlocker bloqueio(cbFavorecido);
+                cbFavorecido->setCurrentIndex(0);
+                edFavorecido->clear();
+                edFavorecido_Nome->clear();
+                habilitaCondicoes();
+            }
+            AtualizaArvore();
             no = LocalizaNo(numero);
         }
     }
@@ -592,6 +762,12 @@ void T_fmDSMovimento_E::localiza(const QString &Digito)
 
 void T_fmDSMovimento_E::FormKeyPress(QString &Key, Qt::KeyboardModifiers Shift, bool Keypad)
 {
+    // Typing into the search conditions is no command.
+    if (QWidget *f = QApplication::focusWidget(); f && (qobject_cast<QLineEdit *>(f) || qobject_cast<QComboBox *>(f) || qobject_cast<QAbstractSpinBox *>(f)
+                                                         || (f->parentWidget() && qobject_cast<QAbstractSpinBox *>(f->parentWidget())))) {
+        T_fm::FormKeyPress(Key, Shift, Keypad);
+        return;
+    }
     try {
         if (Key == u"+"_s || Key == u"-"_s) {
             const bool pendentes = Key == u"-"_s;

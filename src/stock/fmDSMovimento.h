@@ -14,7 +14,10 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
+class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -43,6 +46,14 @@ public:
     QToolBar *tbFerramentas = nullptr;
     QToolButton *buPendentes = nullptr;
     QToolButton *buEntregues = nullptr;
+    // The search conditions: a date column with its period (delivered view only) and a payee.
+    QComboBox *cbCompetencia = nullptr;
+    QDateEdit *dpDataInicial = nullptr;
+    QDateEdit *dpDataFinal = nullptr;
+    QComboBox *cbFavorecido = nullptr;
+    QLineEdit *edFavorecido = nullptr;
+    QLineEdit *edFavorecido_Nome = nullptr;
+    QToolButton *buLocalizar = nullptr;
     QTreeWidget *tvLancamentos = nullptr;
     QTreeWidget *lvPedidos = nullptr;
     QLabel *lbDescricao = nullptr;
@@ -104,6 +115,13 @@ private:
     void modificar();
     void visualizar();
     void localiza(const QString &Digito);
+    // The conditions of a view: the pending one starts clean, the delivered one as remembered.
+    void condicoes(bool Pendentes);
+    void habilitaCondicoes();
+    void favorecidoExit();
+    // The search button: the period checked, then the search.
+    void localizar();
+    void lembraCondicoes() const;
 
     QTreeWidgetItem *raiz_ = nullptr;
     QTreeWidgetItem *noMostrado_ = nullptr;

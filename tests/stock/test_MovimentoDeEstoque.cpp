@@ -984,7 +984,7 @@ TEST_P(JanelaDeEstoque, LettersAddByRightAndRegisteredDialogAndF2ModifiesTheSele
     abre();
     EXPECT_TRUE(janela_->Adicionar.value(u'E')->isEnabled());
     EXPECT_FALSE(janela_->Adicionar.value(u'T')->isEnabled()) << "no right";
-    EXPECT_FALSE(janela_->Adicionar.value(u'C')->isEnabled()) << "no dialog yet";
+    EXPECT_FALSE(janela_->Adicionar.value(u'B')->isEnabled()) << "no dialog yet";
     EXPECT_FALSE(janela_->Adicionar.value(u'I')->isEnabled()) << "never from here";
 
     DialogoFalso::resposta = pendente;

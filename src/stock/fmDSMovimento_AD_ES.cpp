@@ -1,0 +1,612 @@
+#include "stock/fmDSMovimento_AD_ES.h"
+
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Exception.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesBusca.h"
+#include "shell/DBControls.h"
+#include "shell/DBCtrlGrid2.h"
+#include "shell/FuncoesForm.h"
+#include "printing/ImpressoraDoCaixa.h"
+#include "stock/fmDSMovimento__Funcoes.h"
+
+#include <QtCore/QScopedValueRollback>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace MovimentoES {
+
+TQuery *lista(QObject *dono, const char *nome, const QString &sql)
+{
+    auto *q = new TQuery(dono);
+    q->setObjectName(QString::fromLatin1(nome));
+    q->LockType = ltReadOnly;
+    q->SetSQL(sql);
+    return q;
+}
+
+TDBLookupComboBox *combo(QWidget *pai, TDataSource *dados, const char *nome, const char *campo, TQuery *q,
+                         const char *mostra, const char *vazio = "")
+{
+    auto *fonte = new TDataSource(pai);
+    fonte->SetDataSet(q);
+    auto *lc = new TDBLookupComboBox(pai);
+    lc->setObjectName(QString::fromLatin1(nome));
+    lc->SetDataSource(dados);
+    lc->SetDataField(QString::fromUtf8(campo));
+    lc->SetListSource(fonte);
+    lc->SetKeyField(u"Código"_s);
+    lc->SetListField(QString::fromUtf8(mostra));
+    lc->setPlaceholderText(QString::fromUtf8(vazio));
+    return lc;
+}
+
+template <typename E> E *edit(QWidget *pai, TDataSource *dados, const char *nome, const char *campo)
+{
+    auto *e = new E(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->SetDataSource(dados);
+    e->SetDataField(QString::fromUtf8(campo));
+    return e;
+}
+
+} // namespace MovimentoES
+
+using namespace MovimentoES;
+
+T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T_fmDSMovimento_AD(parent)
+{
+    FModulo = Modulo;
+    setWindowTitle(Modulo == 1 ? u"Compras"_s : Modulo == 4 ? u"Saídas"_s : u"Entradas"_s);
+    struct TCampo {
+        const char *nome;
+        TFieldType tipo;
+        int tamanho;
+        bool obrigatorio;
+        const char *rotulo;
+    };
+    for (const TCampo &c : {TCampo{"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
+                            {"Setor", TFieldType::Smallint, 0, false, "Setor"},
+                            {"Histórico", TFieldType::String, 10, true, "Histórico"},
+                            {"TipoDeFavorecido", TFieldType::Smallint, 0, true, "Favorecido"},
+                            {"Favorecido", TFieldType::String, 20, true, "Favorecido"},
+                            {"FavorecidoNome", TFieldType::String, 40, false, ""},
+                            {"Transportador", TFieldType::Integer, 0, false, "Transportador"},
+                            {"Itens1", TFieldType::Integer, 0, false, "Itens"},
+                            {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
+                            {"Acréscimos", TFieldType::BCD, 0, false, "Acréscimos"},
+                            {"Descontos", TFieldType::BCD, 0, false, "Descontos"},
+                            {"Total", TFieldType::BCD, 0, false, "Total"},
+                            {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
+                            {"DataDeConferência", TFieldType::DateTime, 0, false, "Data de Conferência"},
+                            {"DataDeEmissão", TFieldType::DateTime, 0, false, "Data de Emissão"},
+                            {"NF", TFieldType::Integer, 0, false, "NF"},
+                            {"NFSérie", TFieldType::String, 5, false, "Série da NF"},
+                            {"Memorando", TFieldType::String, 60, false, "Memorando"}}) {
+        TField *f = CampoDoCabecalho(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.obrigatorio);
+        if (*c.rotulo) f->DisplayLabel = QString::fromUtf8(c.rotulo);
+        if (c.tipo == TFieldType::BCD) f->DisplayFormat = u",0.00"_s;
+        if (c.tipo == TFieldType::DateTime) {
+            f->DisplayFormat = u"dd/mm/yyyy hh:nn"_s;
+            f->EditMask = Funcoes::DateTimeEditMask();
+        }
+    }
+    const auto campo = [this](const char *nome) { return tbLancamentos->FieldByName(QString::fromUtf8(nome)); };
+    for (const char *nome : {"Itens1", "SubTotal1", "Acréscimos", "Descontos", "Total"}) campo(nome)->Tag = 1;
+    campo("Favorecido")->OnSetText = [this](TField *f, const QString &t) { favorecidoSetText(f, t); };
+    campo("DataDeEmissão")->OnValidate = [this](TField *f) {
+        if (FCarregando || f->IsNull()) return;
+        const TDateTime agora = TDateTime::now();
+        if (f->AsDateTime() <= agora) return;
+        if (Funcoes::Confirma(u"Desculpe, não é recomendável lançamentos posteriores a data atual "_s
+                              + Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, agora) + u".\r\n\r\nVocê deseja informar outra data?"_s,
+                              true, true))
+            throw EAbort();
+    };
+
+    qeHistoricos = lista(this, "qeHistoricos", SqlDosHistoricos(Modulo));
+    qeUnidades = lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
+    qeSetores = lista(this, "qeSetores", u"SELECT Código, Descrição FROM Setores ORDER BY Descrição"_s);
+    qeTransportadores = lista(this, "qeTransportadores",
+                              u"SELECT Código, Nome FROM Fornecedores WHERE (Transportador = "_s + DataBase::SrvTrue()
+                                  + u") ORDER BY Nome"_s);
+
+    // ---- The header, in the order Tab walks it
+    auto *painel = new QWidget(this);
+    grade_ = new QGridLayout(painel);
+    grade_->setContentsMargins(0, 0, 0, 0);
+    const auto rotulo = [painel](const char *texto, QWidget *buddy) {
+        auto *l = new QLabel(QString::fromUtf8(texto), painel);
+        l->setBuddy(buddy);
+        return l;
+    };
+    edLancamento = edit<TDBEdit>(painel, dsLancamentos, "edLancamento", "Lançamento");
+    edPedido = edit<TDBEdit>(painel, dsLancamentos, "edPedido", "Pedido");
+    edLancamento->setEnabled(false);
+    edPedido->setEnabled(false);
+    grade_->addWidget(rotulo("Lançamento:", edLancamento), 0, 0);
+    grade_->addWidget(edLancamento, 0, 1);
+    grade_->addWidget(rotulo("Pedido:", edPedido), 0, 2);
+    grade_->addWidget(edPedido, 0, 3);
+
+    chUnidade = caixa("chUnidade", "&Unidade:");
+    lcUnidade = combo(painel, dsLancamentos, "lcUnidade", "Unidade", qeUnidades, "Nome");
+    lcUnidade->setToolTip(u"Selecione a unidade do movimento."_s);
+    chSetor = caixa("chSetor", "&Setor:");
+    lcSetor = combo(painel, dsLancamentos, "lcSetor", "Setor", qeSetores, "Descrição", "(Setor do produto)");
+    grade_->addWidget(chUnidade, 1, 0);
+    grade_->addWidget(lcUnidade, 1, 1);
+    grade_->addWidget(chSetor, 1, 2);
+    grade_->addWidget(lcSetor, 1, 3);
+
+    chHistorico = caixa("chHistorico", "&Histórico:");
+    lcHistorico = combo(painel, dsLancamentos, "lcHistorico", "Histórico", qeHistoricos, "Descrição");
+    lcHistorico->setToolTip(u"Selecione o histórico do lançamento."_s);
+    grade_->addWidget(chHistorico, 2, 0);
+    grade_->addWidget(lcHistorico, 2, 1, 1, 3);
+
+    chTipoDeFavorecido = caixa("chTipoDeFavorecido", "&Tipo:");
+    cbTipoDeFavorecido = new QComboBox(painel);
+    cbTipoDeFavorecido->setObjectName(u"cbTipoDeFavorecido"_s);
+    cbTipoDeFavorecido->addItem(u"Cliente"_s, -1);
+    cbTipoDeFavorecido->addItem(u"Fornecedor"_s, 1);
+    chFavorecido = caixa("chFavorecido", "&Favorecido:");
+    edFavorecido = edit<TDBEdit>(painel, dsLancamentos, "edFavorecido", "Favorecido");
+    edFavorecido->setToolTip(u"Informe o código do favorecido.\nPara pesquisar, informe '*' ou sua descrição inicial."_s);
+    edFavorecidoNome = edit<TDBEdit>(painel, dsLancamentos, "edFavorecidoNome", "FavorecidoNome");
+    edFavorecidoNome->setEnabled(false);
+    grade_->addWidget(chTipoDeFavorecido, 3, 0);
+    grade_->addWidget(cbTipoDeFavorecido, 3, 1);
+    grade_->addWidget(chFavorecido, 4, 0);
+    grade_->addWidget(edFavorecido, 4, 1);
+    grade_->addWidget(edFavorecidoNome, 4, 2, 1, 2);
+
+    chTransportador = caixa("chTransportador", "&Transportador:");
+    lcTransportador = combo(painel, dsLancamentos, "lcTransportador", "Transportador", qeTransportadores, "Nome", "(Nenhuma)");
+    grade_->addWidget(chTransportador, 5, 0);
+    grade_->addWidget(lcTransportador, 5, 1, 1, 3);
+
+    edDataDaRequisicao = edit<TDBEdit>(painel, dsLancamentos, "edDataDaRequisicao", "DataDaRequisição");
+    edDataDeConferencia = edit<TDBEdit>(painel, dsLancamentos, "edDataDeConferencia", "DataDeConferência");
+    edDataDeEmissao = edit<TDBEdit>(painel, dsLancamentos, "edDataDeEmissao", "DataDeEmissão");
+    grade_->addWidget(rotulo("&Prev de entrega:", edDataDaRequisicao), 6, 0);
+    grade_->addWidget(edDataDaRequisicao, 6, 1);
+    grade_->addWidget(rotulo("Con&ferência:", edDataDeConferencia), 6, 2);
+    grade_->addWidget(edDataDeConferencia, 6, 3);
+    grade_->addWidget(rotulo("&Emissão:", edDataDeEmissao), 7, 0);
+    grade_->addWidget(edDataDeEmissao, 7, 1);
+
+    chNF = caixa("chNF", "&NF:");
+    edNF = edit<TDBEdit>(painel, dsLancamentos, "edNF", "NF");
+    edNFSerie = edit<TDBEdit>(painel, dsLancamentos, "edNFSerie", "NFSérie");
+    grade_->addWidget(chNF, 8, 0);
+    grade_->addWidget(edNF, 8, 1);
+    grade_->addWidget(edNFSerie, 8, 2);
+
+    chMemorando = caixa("chMemorando", "&Memorando:");
+    edMemorando = edit<TDBEdit>(painel, dsLancamentos, "edMemorando", "Memorando");
+    grade_->addWidget(chMemorando, 9, 0);
+    grade_->addWidget(edMemorando, 9, 1, 1, 3);
+    sbCampos->addWidget(painel);
+
+    CriaLinhas(sbCampos, Modulo == 1 ? 6 : 7);
+
+    auto *rodape = new QHBoxLayout;
+    rodape->addStretch(1);
+    edItens = edit<TDBNumericEdit>(this, dsLancamentos, "edItens", "Itens1");
+    edSubTotal = edit<TDBNumericEdit>(this, dsLancamentos, "edSubTotal", "SubTotal1");
+    for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
+        e->SetReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        e->setFixedWidth(90);
+    }
+    rodape->addWidget(new QLabel(u"Itens:"_s, this));
+    rodape->addWidget(edItens);
+    rodape->addWidget(new QLabel(u"SubTotal:"_s, this));
+    rodape->addWidget(edSubTotal);
+    sbCampos->addLayout(rodape);
+    resize(760, 560);
+
+    connect(cbTipoDeFavorecido, &QComboBox::activated, this, [this](int i) {
+        try {
+            tipoDeFavorecido(i);
+        } catch (...) {
+            fm::HandleException();
+        }
+    });
+    dsLancamentos->OnDataChange = [this](TDataSource *, TField *f) {
+        if (habilitando_) return;
+        if (!f || f->FieldName() == u"DataDeConferência" || f->FieldName() == u"DataDeEmissão" || f->FieldName() == u"NF"
+            || f->FieldName() == u"TipoDeFavorecido")
+            Habilita();
+    };
+}
+
+QString T_fmDSMovimento_AD_ES::SqlDosHistoricos(int Modulo)
+{
+    QString sql = u"SELECT Código, Descrição, Nível, Analítico, Natureza, CFOP, CFOPDescrição, ICMS, NF, IPI\n"
+                  "FROM Históricos\n"
+                  "WHERE (Tipo = "_s
+                  + QString::number(MovimentoDeEstoque::TipoDoModulo(Modulo)) + u")"_s;
+    if (Modulo == 3) sql += u" OR (Tipo = 209)"_s;
+    return sql + u"\nORDER BY Código"_s;
+}
+
+QCheckBox *T_fmDSMovimento_AD_ES::caixa(const char *Nome, const char *Texto)
+{
+    auto *c = new QCheckBox(QString::fromUtf8(Texto), this);
+    c->setObjectName(QString::fromLatin1(Nome));
+    connect(c, &QCheckBox::toggled, this, [this] {
+        if (!habilitando_) Habilita();
+    });
+    return c;
+}
+
+QList<QPair<QCheckBox *, bool>> T_fmDSMovimento_AD_ES::CaixasLembradas() const
+{
+    const bool compra = FModulo == 1;
+    return {{chUnidade, true},        {chSetor, true},         {chHistorico, true}, {chTipoDeFavorecido, compra},
+            {chFavorecido, compra},   {chTransportador, true}, {chNF, true},        {chMemorando, true},
+            {chQDE, true},            {chPreco, compra},       {chIPI, compra},     {chTributacao, false},
+            {chPrecoTotal, false}};
+}
+
+void T_fmDSMovimento_AD_ES::FormCreate()
+{
+    T_fmDSMovimento_AD::FormCreate();
+    // Unticking a box leaves its field as it is: a required one must be filled first.
+    const QList<QPair<QCheckBox *, const char *>> caixas = {{chUnidade, "Unidade"},       {chSetor, "Setor"},
+                                                           {chHistorico, "Histórico"},   {chTipoDeFavorecido, "TipoDeFavorecido"},
+                                                           {chFavorecido, "Favorecido"}, {chTransportador, "Transportador"},
+                                                           {chNF, "NF"},                 {chMemorando, "Memorando"}};
+    for (const auto &[c, nome] : caixas) {
+        TField *f = tbLancamentos->FieldByName(QString::fromUtf8(nome));
+        connect(c, &QCheckBox::clicked, this, [this, c, f](bool marcada) {
+            if (marcada || FCarregando || !f->Required || !f->IsNull()) return;
+            const QSignalBlocker bloqueio(c);
+            c->setChecked(true);
+            Habilita();
+            Funcoes::Erro(u"Por favor, preencha o campo '%1'"_s.arg(f->DisplayName()));
+        });
+    }
+}
+
+void T_fmDSMovimento_AD_ES::FormShow()
+{
+    for (TQuery *q : {qeHistoricos, qeUnidades, qeSetores, qeTransportadores})
+        if (!q->Active()) q->Open();
+    for (TDBLookupComboBox *lc : {lcUnidade, lcSetor, lcHistorico, lcTransportador}) lc->RefreshList();
+    cgProdutos->AllowInsert = cgProdutos->AllowDelete = FModo != 4 && !(FModo == 2 && FConferir);
+    T_fmDSMovimento_AD::FormShow();
+}
+
+void T_fmDSMovimento_AD_ES::UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
+{
+    Unidade = qint16(tbLancamentos->FieldByName(u"Unidade"_s)->AsInteger());
+    Setor = qint16(tbLancamentos->FieldByName(u"Setor"_s)->AsInteger());
+}
+
+// =============================================================================================
+// The payee
+
+void T_fmDSMovimento_AD_ES::tipoDeFavorecido(int Indice)
+{
+    if (!tbLancamentos->isEditing()) return;
+    const int tipo = cbTipoDeFavorecido->itemData(Indice).toInt();
+    TField *t = tbLancamentos->FieldByName(u"TipoDeFavorecido"_s);
+    if (t->AsInteger() == tipo) return;
+    t->SetAsInteger(tipo);
+    // Another kind of payee: the one set is of the other kind.
+    tbLancamentos->FieldByName(u"Favorecido"_s)->Clear();
+    tbLancamentos->FieldByName(u"FavorecidoNome"_s)->Clear();
+}
+
+void T_fmDSMovimento_AD_ES::favorecidoSetText(TField *Sender, const QString &Text)
+{
+    TField *nome = tbLancamentos->FieldByName(u"FavorecidoNome"_s);
+    if (Text.trimmed().isEmpty()) {
+        Sender->Clear();
+        nome->Clear();
+        return;
+    }
+    QVariant r;
+    if (tbLancamentos->FieldByName(u"TipoDeFavorecido"_s)->AsInteger() == -1) {
+        FuncoesBusca::ClienteSetText(edFavorecido, nullptr, Text.trimmed(), false, {}, {}, {}, u"Código"_s, r);
+        const QVariantList v = r.toList();
+        if (Funcoes::VarIsNullOrEmpty(v.value(0))) {
+            Sender->Clear();
+            nome->Clear();
+            Sender->FocusControl();
+            Funcoes::MyExcept(u"Cliente '"_s + Text + u"' não encontrado."_s);
+        }
+        Sender->SetAsString(Funcoes::VarAsString(v.value(0)));
+        nome->SetAsString(Funcoes::VarAsString(v.value(1)));
+    } else {
+        FuncoesBusca::FornecedorSetText(edFavorecido, Sender, Text.trimmed(), {}, r);
+        nome->SetAsString(Funcoes::VarAsString(r.toList().value(1)));
+    }
+}
+
+// =============================================================================================
+// Enabling
+
+void T_fmDSMovimento_AD_ES::Habilita()
+{
+    if (!tbLancamentos->Active() || habilitando_) return;
+    const QScopedValueRollback guarda(habilitando_, true);
+    const bool ver = FModo == 4;
+    const bool conferir = FModo == 2 && FConferir;
+    const bool editavel = !ver && !conferir;
+    const auto campo = [this](const char *nome) { return tbLancamentos->FieldByName(QString::fromUtf8(nome)); };
+    const QList<QPair<QCheckBox *, QList<QWidget *>>> pares = {
+        {chUnidade, {lcUnidade}},         {chSetor, {lcSetor}},
+        {chHistorico, {lcHistorico}},     {chTipoDeFavorecido, {cbTipoDeFavorecido}},
+        {chFavorecido, {edFavorecido}},   {chTransportador, {lcTransportador}},
+        {chMemorando, {edMemorando}}};
+    for (const auto &[c, controles] : pares) {
+        c->setEnabled(editavel);
+        for (QWidget *w : controles) w->setEnabled(editavel && c->isChecked());
+    }
+    chNF->setEnabled(editavel);
+    edDataDaRequisicao->setEnabled(editavel);
+    edDataDeConferencia->setEnabled(!ver);
+    const bool editando = tbLancamentos->isEditing();
+    const bool conferido = !campo("DataDeConferência")->IsNull();
+    const bool emissao = conferido && editavel;
+    edDataDeEmissao->setEnabled(emissao && PodeEmitir());
+    if (!emissao && editando && !FCarregando && !campo("DataDeEmissão")->IsNull()) campo("DataDeEmissão")->Clear();
+    const bool nf = chNF->isChecked() && !campo("DataDeEmissão")->IsNull() && !ver;
+    edNF->setEnabled(nf);
+    if (!nf && editando && !FCarregando && !campo("NF")->IsNull()) campo("NF")->Clear();
+    const bool serie = nf && !campo("NF")->IsNull() && campo("NF")->AsInteger() != 0;
+    edNFSerie->setEnabled(serie);
+    campo("NFSérie")->Required = serie;
+    if (!serie && editando && !FCarregando && !campo("NFSérie")->IsNull()) campo("NFSérie")->Clear();
+    const int tipo = campo("TipoDeFavorecido")->AsInteger();
+    const int indice = cbTipoDeFavorecido->findData(tipo == -1 ? -1 : 1);
+    if (cbTipoDeFavorecido->currentIndex() != indice) cbTipoDeFavorecido->setCurrentIndex(indice);
+    HabilitaColunas();
+}
+
+void T_fmDSMovimento_AD_ES::HabilitaColunas()
+{
+    T_fmDSMovimento_AD::HabilitaColunas();
+    const bool editavel = FModo != 4 && !(FModo == 2 && FConferir);
+    for (QCheckBox *c : {chPreco, chTributacao, chPrecoTotal, chIPI}) c->setEnabled(editavel);
+    chQDE->setEnabled(FModo != 4);
+}
+
+void T_fmDSMovimento_AD_ES::ControlEnter(QWidget *Sender)
+{
+    T_fmDSMovimento_AD::ControlEnter(Sender);
+    if (!tbLancamentos->isEditing()) return;
+    if (Sender == edFavorecido && edFavorecido->text().trimmed().isEmpty() && edFavorecido->isEnabled()) {
+        // Enter then opens the search.
+        edFavorecido->setText(u"*"_s);
+        edFavorecido->selectAll();
+        return;
+    }
+    TField *requisicao = tbLancamentos->FieldByName(u"DataDaRequisição"_s);
+    for (TDBEdit *e : {edDataDaRequisicao, edDataDeConferencia, edDataDeEmissao}) {
+        if (Sender != e || !e->isEnabled() || !e->Field()->IsNull()) continue;
+        const bool agora = e == edDataDaRequisicao || requisicao->IsNull() || FModo != 1;
+        const TDateTime valor = agora ? TDateTime::now() : requisicao->AsDateTime();
+        {
+            // The proposal is no emission to be questioned.
+            const QScopedValueRollback carregando(FCarregando, true);
+            e->Field()->SetAsDateTime(valor);
+        }
+        e->selectAll();
+    }
+}
+
+// =============================================================================================
+// Loading
+
+void T_fmDSMovimento_AD_ES::Carrega()
+{
+    FCodigoPedido = FModo == 1 ? 0 : FCodigoPedido;
+    carregado_ = {};
+    const auto campo = [this](const char *nome) { return tbLancamentos->FieldByName(QString::fromUtf8(nome)); };
+    QString favorecido;
+    int tipo = 1;
+    if (FModo == 1) {
+        campo("Unidade")->SetAsInteger(LembradoTexto(u"lcUnidade"_s, QString::number(Funcoes::UnidadeLocal())).toInt());
+        QString historico = LembradoTexto(u"lcHistorico"_s);
+        if (historico.isEmpty() && !qeHistoricos->IsEmpty()) {
+            qeHistoricos->First();
+            historico = qeHistoricos->FieldByName(u"Código"_s)->AsString();
+        }
+        if (!historico.isEmpty()) campo("Histórico")->SetAsString(historico);
+        const int setor = LembradoTexto(u"lcSetor"_s, u"0"_s).toInt();
+        if (setor > 0) campo("Setor")->SetAsInteger(setor);
+        const int transportador = LembradoTexto(u"lcTransportador"_s, u"0"_s).toInt();
+        if (transportador > 0) campo("Transportador")->SetAsInteger(transportador);
+        const QString memorando = LembradoTexto(u"edMemorando"_s);
+        if (!memorando.isEmpty()) campo("Memorando")->SetAsString(memorando);
+        favorecido = u"/0"_s;
+        if (LembradoTexto(u"edFavorecido"_s) == u"0" && LembradoTexto(u"cbTipoDeFavorecido"_s, u"1"_s).toInt() == -1) tipo = -1;
+    } else {
+        QString erro;
+        if (!MovimentoDeEstoque::Carrega(FCodigoLancamento, carregado_, erro)) {
+            FErroDeCarga = erro;
+            return;
+        }
+        const FuncoesGrava::TInfoLancamento &l = carregado_.Lancamento;
+        const FuncoesGrava::TInfoPedido &p = carregado_.Pedido;
+        campo("Lançamento")->SetAsInteger(l.Codigo);
+        campo("Pedido")->SetAsInteger(p.Codigo);
+        FCodigoPedido = p.Codigo;
+        campo("Unidade")->SetAsInteger(l.Unidade);
+        if (p.Setor > 0) campo("Setor")->SetAsInteger(p.Setor);
+        if (!l.Historico.isEmpty()) campo("Histórico")->SetAsString(l.Historico);
+        if (!l.Fornecedor.isEmpty()) favorecido = u"/"_s + l.Fornecedor;
+        else if (!l.Cliente.isEmpty()) {
+            favorecido = u"/"_s + l.Cliente;
+            tipo = -1;
+        } else
+            favorecido = u"/0"_s;
+        if (p.DataDaRequisicao != TDateTime()) campo("DataDaRequisição")->SetAsDateTime(p.DataDaRequisicao);
+        if (l.DataDeConferencia != TDateTime()) campo("DataDeConferência")->SetAsDateTime(l.DataDeConferencia);
+        if (l.DataDeEmissao != TDateTime()) campo("DataDeEmissão")->SetAsDateTime(l.DataDeEmissao);
+        if (!l.Transportador.isEmpty() && l.Transportador.toInt() > 0) campo("Transportador")->SetAsInteger(l.Transportador.toInt());
+        if (l.NF > 0) {
+            campo("NF")->SetAsInteger(l.NF);
+            campo("NFSérie")->SetAsString(l.NFSerie);
+        }
+        if (!l.Memorando.isEmpty()) campo("Memorando")->SetAsString(l.Memorando);
+        campo("Acréscimos")->SetAsCurrency(l.Encargos);
+        campo("Descontos")->SetAsCurrency(l.Abatimento);
+    }
+    campo("TipoDeFavorecido")->SetAsInteger(tipo);
+    try {
+        favorecidoSetText(campo("Favorecido"), favorecido);
+    } catch (const Exception &) {
+        campo("Favorecido")->Clear();   // a payee no longer found leaves it to be typed
+    }
+    // The boxes: remembered, and ticked where their field is empty, so it can be filled.
+    {
+        const QScopedValueRollback guarda(habilitando_, true);
+        for (const auto &[c, padrao] : CaixasLembradas()) c->setChecked(Lembrado(c->objectName(), padrao));
+        const QList<QPair<QCheckBox *, const char *>> vazios = {{chUnidade, "Unidade"}, {chHistorico, "Histórico"},
+                                                               {chTipoDeFavorecido, "TipoDeFavorecido"},
+                                                               {chFavorecido, "Favorecido"}};
+        for (const auto &[c, nome] : vazios)
+            if (campo(nome)->IsNull() || (QString::fromUtf8(nome) == u"Unidade" && campo(nome)->AsInteger() == 0))
+                c->setChecked(true);
+    }
+    for (const FuncoesGrava::TInfoPedido_Produto &l : carregado_.Linhas) AcrescentaLinha(1, l);
+    Habilita();
+}
+
+// =============================================================================================
+// Saving
+
+void T_fmDSMovimento_AD_ES::buOKClick()
+{
+    // A history no longer in the list is cleared, so the required check refuses it.
+    TField *historico = tbLancamentos->FieldByName(u"Histórico"_s);
+    if (tbLancamentos->isEditing() && !historico->IsNull() && !qeHistoricos->Locate(u"Código"_s, historico->AsString()))
+        historico->Clear();
+    T_fmDSMovimento_AD::buOKClick();
+}
+
+void T_fmDSMovimento_AD_ES::Grava()
+{
+    using namespace MovimentoDeEstoque;
+    const auto campo = [this](const char *nome) { return tbLancamentos->FieldByName(QString::fromUtf8(nome)); };
+    const bool emitido = !campo("DataDeEmissão")->IsNull();
+    const qint16 setor = qint16(campo("Setor")->AsInteger());
+    TGravacao g;
+    g.Modo = FModo;
+    g.Carregado = carregado_;
+
+    // A closing that delivers less than was asked: the missing quantities may stay pending.
+    if (FModo == 2 && emitido) {
+        const FuncoesGrava::TAInfoPedido_Produto faltas = Faltas(carregado_.Linhas, GetInfoProdutos(1, -1, setor));
+        if (!faltas.isEmpty()) {
+            switch (Funcoes::Questao(PerguntaDasFaltas(faltas), Funcoes::MB_DEFBUTTON3)) {
+            case Funcoes::IDYES:
+                g.ManterFaltas = true;
+                g.FaltasMantidas = faltas;
+                break;
+            case Funcoes::IDNO: break;
+            default: throw EAbort();
+            }
+        }
+    }
+
+    const bool novo = FModo == 1 || g.ManterFaltas;
+    FuncoesGrava::TInfoLancamento l = novo ? FuncoesGrava::TInfoLancamento() : carregado_.Lancamento;
+    l.Status = 512;
+    l.Unidade = qint16(campo("Unidade")->AsInteger());
+    l.Historico = campo("Histórico")->AsString();
+    l.CentroDeResultado = 0;
+    l.Tipo = TipoDoModulo(FModulo);
+    const int tipo = campo("TipoDeFavorecido")->AsInteger();
+    if (tipo == -1) {
+        l.Cliente = campo("Favorecido")->AsString();
+        l.Fornecedor.clear();
+    } else if (tipo == 1) {
+        l.Fornecedor = campo("Favorecido")->AsString();
+        l.Cliente.clear();
+    } else
+        Funcoes::Nunca(u"Condição inválida."_s);
+    l.Memorando = campo("Memorando")->AsString();
+    l.DataDeRequisicao = campo("DataDaRequisição")->AsDateTime();
+    l.DataDeConferencia = campo("DataDeConferência")->AsDateTime();
+    l.DataDeEmissao = campo("DataDeEmissão")->AsDateTime();
+    if (emitido) {
+        l.ConexaoDaEmissao = Funcoes::InfoSessao().Sessao;
+        l.NF = campo("NF")->AsInteger();
+        l.NFSerie = campo("NFSérie")->AsString();
+    }
+    l.ValorDoLancamento = campo("SubTotal1")->AsCurrency();
+    l.Encargos = campo("Acréscimos")->AsCurrency();
+    l.Abatimento = campo("Descontos")->AsCurrency();
+    l.Transportador = campo("Transportador")->IsNull() ? QString() : campo("Transportador")->AsString();
+
+    FuncoesGrava::TInfoPedido p = FModo == 2 && !g.ManterFaltas ? carregado_.Pedido : FuncoesGrava::TInfoPedido();
+    p.Natureza = FNatureza;
+    p.Unidade = l.Unidade;
+    p.Setor = setor;
+    p.DataDaRequisicao = campo("DataDaRequisição")->AsDateTime();
+    p.DataDaEntrega = l.DataDeEmissao;
+
+    g.Documento.Lancamento = l;
+    g.Documento.Pedido = p;
+    g.Documento.Linhas = GetInfoProdutos(1, -1, setor);
+    Completa(g);
+    MovimentoDeEstoque::Grava(g);
+    FCodigoLancamento = g.Documento.Lancamento.Codigo;
+    FCodigoPedido = g.Documento.Pedido.Codigo;
+    ultimoGravado_ = g.Documento;
+}
+
+void T_fmDSMovimento_AD_ES::DepoisDeGravar()
+{
+    try {
+        // Offered on the cash printer, where this workstation has one.
+        if (ImpressoraDoCaixa::Global())
+            fmDSMovimento__Funcoes::ImprimirLancamento(FCodigoLancamento, 0);
+    } catch (...) {
+        fm::HandleException();
+    }
+    for (const auto &[c, padrao] : CaixasLembradas()) {
+        Q_UNUSED(padrao);
+        Lembra(c);
+    }
+    const auto valor = [this](const char *nome) { return tbLancamentos->FieldByName(QString::fromUtf8(nome))->AsString(); };
+    Lembra(u"lcUnidade"_s, valor("Unidade"));
+    Lembra(u"lcSetor"_s, valor("Setor"));
+    Lembra(u"lcHistorico"_s, valor("Histórico"));
+    Lembra(u"edFavorecido"_s, valor("Favorecido"));
+    Lembra(u"cbTipoDeFavorecido"_s, valor("TipoDeFavorecido"));
+    Lembra(u"lcTransportador"_s, valor("Transportador"));
+    Lembra(u"edMemorando"_s, valor("Memorando"));
+}
+
+// =============================================================================================
+
+T_fmDSMovimento_AD_ES_EN::T_fmDSMovimento_AD_ES_EN(QWidget *parent) : T_fmDSMovimento_AD_ES(parent, 3)
+{
+    setObjectName(u"fmDSMovimento_AD_ES_EN"_s);
+}
+
+T_fmDSMovimento_AD_ES_SD::T_fmDSMovimento_AD_ES_SD(QWidget *parent) : T_fmDSMovimento_AD_ES(parent, 4)
+{
+    setObjectName(u"fmDSMovimento_AD_ES_SD"_s);
+}
