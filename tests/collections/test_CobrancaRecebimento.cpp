@@ -1,0 +1,257 @@
+// Settling the lines of the banks' return files on both engines: how a payment spreads over the
+// accounts of its slip, which differences are refused, how fines and interest are charged, that a
+// line is written whole or not at all, and the tariffs booked per credit date.
+
+#include "FixtureCobranca.h"
+#include "LinhaFixa.h"
+
+#include "collections/UNCobrancaRecebimento.h"
+#include "core/db/DataBaseTransacoes.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+namespace TestesDoRecebimento {
+
+using namespace UNCobrancaRecebimento;
+
+namespace {
+
+constexpr qint64 Base104 = 100000000000000LL + 104LL * 100000000000LL;
+
+Currency Reais(double v) { return Currency::fromRaw(qint64(std::llround(v * Currency::Scale))); }
+
+class Recebimento : public CobrancaDb {
+protected:
+    void SetUp() override
+    {
+        CobrancaDb::SetUp();
+        if (!Pronto()) return;
+        for (const char *sql : {
+                 "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
+                 "('2', 'DESPESAS', '2', 0, -1, 0, 2147483647), ('2.01', 'TARIFAS', '201', 1, -1, 0, 2147483647)",
+                 "INSERT INTO Fornecedores (Código, Nome, Ativo) VALUES (5, 'CAIXA', 1)",
+             })
+            conn().Execute(u8(sql));
+        parametros.HistoricoDaTarifa = u8("2.01");
+        parametros.FornecedorDaTarifa = u8("5");
+    }
+
+    // An open receivable of the value, due on 10 March 2026, with a slip of code Base104 + n.
+    qint32 conta(Currency valor, qint64 n, TContaNova c = {})
+    {
+        c.valor = valor;
+        const qint32 codigo = contas(1, c).first();
+        conn().Execute(u8("INSERT INTO Contas_BL (Conta, CódigoDeBaixa) VALUES (:C, :B)"), {codigo, Base104 + n});
+        return codigo;
+    }
+    static TRegistroDeRetorno linha(qint64 n, Currency pago, QDate pagamento = {2026, 3, 10})
+    {
+        TRegistroDeRetorno r;
+        r.Tipo = 1;
+        r.Banco = 104;
+        r.CodigoDeBaixa = Base104 + n;
+        r.ValorRecebido = pago;
+        r.DataDePagamento = TDateTime::fromDate(pagamento);
+        r.DataDoRepasse = TDateTime::fromDate(pagamento.addDays(1));
+        return r;
+    }
+    Currency valor(const char *coluna, qint32 c)
+    {
+        return Funcoes::VarAsCurrency(
+            conn().Select(u8("SELECT ") + u8(coluna) + u8(" FROM Contas WHERE Código = :C"), {c}).rows[0][0]);
+    }
+    bool aberta(qint32 c)
+    {
+        return conn().Select(u8("SELECT DataDePagamento FROM Contas WHERE Código = :C"), {c}).rows[0][0].isNull();
+    }
+    int usados() { return numero(u8("SELECT COUNT(*) FROM Contas_BL WHERE UsadoParaBaixa = ") + DataBase::SrvTrue()); }
+
+    TParametros parametros;
+};
+
+TEST_P(Recebimento, PaymentSpreadsOverTheSlipsAccountsByValue)
+{
+    if (!Pronto()) return;
+    const qint32 a = conta(60, 11), b = conta(40, 11);
+    TRecebimento rec(parametros);
+    TRegistroDeRetorno r = linha(11, 103);
+    ASSERT_TRUE(rec.Baixa(r));
+    ASSERT_EQ(rec.Trabalho.size(), 2);
+    for (const TRegistroDeRetorno &x : rec.Trabalho) {
+        EXPECT_EQ(x.Ocorrencia, u8("Baixa normal $"));
+        EXPECT_TRUE(x.Valido);
+        EXPECT_EQ(x.Favorecido.section(u' ', 1), u8("ANA"));
+    }
+    EXPECT_EQ(valor("Acréscimos", a), Reais(1.80));
+    EXPECT_EQ(valor("Acréscimos", b), Reais(1.20));
+    EXPECT_EQ(valor("ValorPago", a) + valor("ValorPago", b), Reais(103));
+    // Without a receipt account the credit date is the payment date written.
+    EXPECT_EQ(Funcoes::VarAsDateTime(conn().Select(u8("SELECT DataDePagamento FROM Contas WHERE Código = :C"), {a}).rows[0][0]).date(),
+              QDate(2026, 3, 11));
+    EXPECT_EQ(usados(), 2);
+}
+
+TEST_P(Recebimento, DifferencesFromTheOpenValueAreRefusedOrTakenAsDiscountWithinTheTolerance)
+{
+    if (!Pronto()) return;
+    struct TCaso {
+        const char *nome;
+        double tolerancia, pago;
+        bool baixa;
+        double descontos, acrescimos;
+    } casos[] = {
+        {"5 % short, no tolerance", 0, 95, false, 0, 0},
+        {"5 % short, 5 % tolerance", 5, 95, true, 5, 0},
+        {"20 % over, no fine or interest", 0, 120, false, 0, 0},
+        {"9 % over, no fine or interest", 0, 109, true, 0, 9},
+    };
+    int n = 20;
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const qint32 k = conta(100, ++n);
+        parametros.Tolerancia = Reais(c.tolerancia);
+        TRecebimento rec(parametros);
+        TRegistroDeRetorno r = linha(n, Reais(c.pago));
+        EXPECT_EQ(rec.Baixa(r), c.baixa);
+        ASSERT_EQ(rec.Trabalho.size(), 1);
+        if (c.baixa) {
+            EXPECT_TRUE(r.Ocorrencia.isEmpty());
+            EXPECT_EQ(valor("Descontos", k), Reais(c.descontos));
+            EXPECT_EQ(valor("Acréscimos", k), Reais(c.acrescimos));
+            EXPECT_EQ(valor("ValorPago", k), Reais(c.pago));
+        } else {
+            EXPECT_EQ(r.Ocorrencia, u8("Impossível realizar a baixa"));
+            EXPECT_EQ(rec.Trabalho[0].Ocorrencia, u8("Difere do valor em aberto"));
+            EXPECT_FALSE(rec.Trabalho[0].Valido);
+            EXPECT_TRUE(aberta(k));
+            EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Contas_BL WHERE (Conta = :C) AND (UsadoParaBaixa = ") +
+                                 DataBase::SrvTrue() + u8(")"),
+                             {k}),
+                      0);
+        }
+    }
+}
+
+TEST_P(Recebimento, LatePaymentOwesTheFineAndTheDailyInterest)
+{
+    if (!Pronto()) return;
+    TContaNova c;
+    c.multa = 2;
+    c.juros = 1;
+    const qint32 k = conta(100, 31, c);
+    TRecebimento rec(parametros);
+    // Due on Tuesday 10 March; paid on the 11th: one day of interest at 1 % a month.
+    TRegistroDeRetorno r = linha(31, Reais(102.03), {2026, 3, 11});
+    ASSERT_TRUE(rec.Baixa(r));
+    EXPECT_EQ(rec.Trabalho[0].AcrescimosDaConta, Reais(2.03));
+    EXPECT_EQ(valor("Acréscimos", k), Reais(2.03));
+}
+
+TEST_P(Recebimento, UnknownCodesPaidAccountsAndChangedDueDatesAreNotSettled)
+{
+    if (!Pronto()) return;
+    const qint32 k = conta(100, 41);
+    TRecebimento rec(parametros);
+    TRegistroDeRetorno desconhecida = linha(99, 100);
+    EXPECT_FALSE(rec.Baixa(desconhecida));
+    EXPECT_EQ(rec.Trabalho.last().Ocorrencia, u8("Código não encontrado"));
+    TRegistroDeRetorno outroVencimento = linha(41, 100);
+    outroVencimento.DataDeVencimento = TDateTime::encode(2026, 3, 9);
+    EXPECT_FALSE(rec.Baixa(outroVencimento));
+    EXPECT_EQ(rec.Trabalho.last().Ocorrencia, u8("Vencimentos diferentes"));
+    TRegistroDeRetorno certa = linha(41, 100);
+    EXPECT_TRUE(rec.Baixa(certa));
+    TRegistroDeRetorno repetida = linha(41, 100);
+    EXPECT_FALSE(rec.Baixa(repetida));
+    EXPECT_EQ(rec.Trabalho.last().Ocorrencia, u8("Já efetivada"));
+    EXPECT_EQ(valor("ValorPago", k), Reais(100));
+}
+
+TEST_P(Recebimento, AccountSettledElsewhereMeanwhileUndoesTheWholeLine)
+{
+    if (!Pronto()) return;
+    const qint32 a = conta(60, 51), b = conta(40, 51);
+    auto outra = db().connect();
+    // Another station settles the second account between this line's reading and its writing.
+    bool feito = false;
+    TConnection::SetStatementTrace([&](const QString &sql) {
+        if (feito || !sql.startsWith(u8("BEGIN"))) return;
+        feito = true;
+        outra->Execute(u8("UPDATE Contas SET DataDePagamento = :D, ValorPago = 40 WHERE Código = :C"),
+                       {QVariant::fromValue(TDateTime::encode(2026, 3, 10)), b});
+    });
+    TRecebimento rec(parametros);
+    TRegistroDeRetorno r = linha(51, 100);
+    const bool baixou = rec.Baixa(r);
+    TConnection::SetStatementTrace({});
+    EXPECT_FALSE(baixou);
+    EXPECT_EQ(r.Ocorrencia, u8("Impossível realizar a baixa"));
+    ASSERT_EQ(rec.Trabalho.size(), 2);
+    EXPECT_EQ(rec.Trabalho[0].Ocorrencia, u8("Impossível realizar a baixa"));
+    EXPECT_EQ(rec.Trabalho[1].Ocorrencia, u8("Conta não encontrada"));
+    EXPECT_TRUE(aberta(a));
+    EXPECT_EQ(usados(), 0);
+}
+
+TEST_P(Recebimento, TariffsAreBookedOncePerCreditDate)
+{
+    if (!Pronto()) return;
+    for (int n : {61, 62, 63}) conta(100, n);
+    // Bank 104 CNAB 400: number 63-72, code 21, paid 111-116, credited 294-299.
+    const auto detalhe = [](int n, const char *credito, int sequencia) {
+        return Linha(400)
+            .em(1, "1")
+            .em(63, QString::number(n).rightJustified(10, u'0'))
+            .em(109, "21")
+            .em(111, "100326")
+            .em(176, "0000000000150")
+            .em(254, "0000000010000")
+            .em(294, credito)
+            .em(395, QString::number(sequencia).rightJustified(6, u'0'))
+            .s();
+    };
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(u8("R1.ret"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QString &l : {Linha(400).em(1, "02RETORNO01COBRANCA").em(77, "104").em(395, "000001").s(),
+                                 detalhe(61, "110326", 2), detalhe(62, "110326", 3), detalhe(63, "120326", 4),
+                                 Linha(400).em(1, "9").em(395, "000005").s()})
+            f.write(l.toLatin1() + "\r\n");
+    }
+    TRecebimento rec(parametros);
+    TCobrancaRetorno_CNAB400 leitor;
+    EXPECT_TRUE(rec.ProcessaArquivo(leitor, arquivo));
+    const TSqlRows r = conn().Select(
+        u8("SELECT L.Memorando, L.Fornecedor, C.ValorDaConta, C.ValorPago, C.Natureza, C.DataDePagamento, C.FormaDePagamento "
+           "FROM Lançamentos L JOIN Contas C ON C.Lançamento = L.Código WHERE L.Histórico = '2.01' ORDER BY C.DataDePagamento"));
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(Funcoes::VarAsString(r.rows[0][0]), u8("2 registros de cobrança do R1.ret"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(r.rows[0][2]), Reais(3));
+    EXPECT_EQ(Funcoes::VarAsCurrency(r.rows[0][3]), Reais(3));
+    EXPECT_EQ(Funcoes::VarAsInteger(r.rows[0][4]), -1);
+    EXPECT_EQ(Funcoes::VarAsDateTime(r.rows[0][5]).date(), QDate(2026, 3, 11));
+    EXPECT_EQ(Funcoes::VarAsInteger(r.rows[0][6]), 4);
+    EXPECT_EQ(Funcoes::VarAsString(r.rows[1][0]), u8("1 registro de cobrança do R1.ret"));
+    EXPECT_EQ(Funcoes::VarAsCurrency(r.rows[1][2]), Reais(1.5));
+    EXPECT_EQ(Funcoes::VarAsDateTime(r.rows[1][5]).date(), QDate(2026, 3, 12));
+}
+
+TEST_P(Recebimento, TariffsNeedAnActiveSlipPaymentForm)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("UPDATE FormasDePagamento SET Ativo = 0 WHERE Espécie = 4"));
+    Esquece();
+    EXPECT_EQ(MessageOf([] { TRecebimento::FormaDaTarifa(); }),
+              u8("Desculpe, informe uma forma de pagamento da espécie 'Boleto' e que esteja ativa, na tabela de formas "
+                 "de pagamento."));
+}
+
+INSTANTIATE_ENGINES(Recebimento);
+
+} // namespace
+
+} // namespace TestesDoRecebimento
