@@ -667,7 +667,10 @@ void TCobrancaRetorno_CNAB240::LeDetalhe(TRegistroDeRetorno &Rec, int &LineNumbe
             numero = Retorno::Numero(Col(T, 40, 49));
         } else {
             const QString s = Col(T, 38, 57);
-            if (s.startsWith(QString(9, u' ') + u8("9"))) numero = Retorno::Numero(Col(s, 10, 19));
+            // The bank echoes the own number as the remittance sent it: nine blanks, "9" and
+            // nine digits. That "9" is the last of the agent's prefix "99": put back, the number
+            // is the slip's settlement code again.
+            if (s.startsWith(QString(9, u' ') + u8("9"))) numero = Retorno::Numero(u8("9") + Col(s, 10, 19));
             else if (s.startsWith(u8(" 9"))) numero = Retorno::Numero(Col(s, 9, 19));
             else if (Col(s, 9, 10) == u8(" 8")) numero = Retorno::Numero(Col(s, 10, 19));
         }

@@ -6,6 +6,7 @@
 #include "LinhaFixa.h"
 
 #include "collections/UNCobrancaRecebimento.h"
+#include "collections/UNCobranca_AT.h"
 #include "core/db/DataBaseTransacoes.h"
 
 #include <QtCore/QFile>
@@ -248,6 +249,155 @@ TEST_P(Recebimento, TariffsNeedAnActiveSlipPaymentForm)
     EXPECT_EQ(MessageOf([] { TRecebimento::FormaDaTarifa(); }),
               u8("Desculpe, informe uma forma de pagamento da espécie 'Boleto' e que esteja ativa, na tabela de formas "
                  "de pagamento."));
+}
+
+// What a bank answers to the slips of a remittance: the file and lot headers, a segment T and a
+// segment U for each slip, where T carries back the own-number field of the slip's segment P.
+struct TResposta {
+    QString nossoNumero;    // positions 38-57 of the slip's segment P
+    const char *movimento;
+    Currency pago;
+};
+
+QStringList RetornoCnab240(const QString &banco, const QString &agencia5, const QString &conta8,
+                           const QString &convenio7, const QList<TResposta> &respostas)
+{
+    QStringList l;
+    Linha cabecalho(240);
+    cabecalho.em(1, banco).em(4, "00000").em(53, agencia5).em(143, "2");
+    Linha lote(240);
+    lote.em(1, banco).em(4, "0001").em(8, "1").em(54, agencia5);
+    if (banco == u8("001")) {
+        cabecalho.em(35, convenio7).em(63, conta8);
+        lote.em(36, convenio7).em(64, conta8);
+    }
+    l << cabecalho.s() << lote.s();
+    int n = 0;
+    for (const TResposta &r : respostas) {
+        const QString valor = QString::number(r.pago.raw() / (Currency::Scale / 100)).rightJustified(15, u'0');
+        l << Linha(240)
+                 .em(1, banco)
+                 .em(4, "0001")
+                 .em(8, "3")
+                 .em(9, QString::number(++n).rightJustified(5, u'0'))
+                 .em(14, "T")
+                 .em(16, r.movimento)
+                 .em(18, agencia5)
+                 .em(28, banco == u8("001") ? conta8 : QString())
+                 .em(38, r.nossoNumero)
+                 .em(97, "00101234")
+                 .em(131, "09")
+                 .em(199, "000000000000150")
+                 .s();
+        l << Linha(240)
+                 .em(1, banco)
+                 .em(4, "0001")
+                 .em(8, "3")
+                 .em(9, QString::number(++n).rightJustified(5, u'0'))
+                 .em(14, "U")
+                 .em(16, r.movimento)
+                 .em(78, valor)
+                 .em(138, "10032026")
+                 .em(146, "11032026")
+                 .s();
+    }
+    l << Linha(240).em(1, banco).em(4, "0001").em(8, "5").s() << Linha(240).em(1, banco).em(4, "9999").em(8, "9").s();
+    return l;
+}
+
+QStringList LeLinhas(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList l = QString::fromLatin1(f.readAll()).split(u8("\r\n"));
+    l.removeAll(QString());
+    return l;
+}
+
+TEST_P(Recebimento, SlipsSentByRemittanceComeBackSettledFromTheBanksReturn)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO AgentesCobradores (Código, Descrição, TipoDeCobrança, FormaDeEnvio, Banco, Agência, "
+                      "Conta, CódigoDoCedente, Carteira, PNB, UNB, Parâmetros) VALUES "
+                      "(4, 'CAIXA', 1, 1, 104, 1234, 5678, 123456, 1, NULL, 0, NULL), "
+                      "(5, 'BB 17', 1, 3, 1, 1234, 567890, 1234567, 17, '99', 0, :P)"),
+                   {u8("VARIAÇÃO=19")});
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString trabalho = Funcoes::InfoSessao().PastaDeTrabalho;
+    Funcoes::InfoSessao().PastaDeTrabalho = pasta.path() + u'/';
+    QString remessa;
+    UNCobranca::Saidas().ArquivoTexto = [&](const UNCobranca::TInfoCobranca &i, const QList<UNCobranca::TInfoBoleto> &b) {
+        remessa = UNCobranca_AT::EnviaCobranca(i, b);
+    };
+    UNCobranca::Saidas().Registrada = [&](const UNCobranca::TInfoCobranca &i, const QList<UNCobranca::TInfoBoleto> &b) {
+        remessa = UNCobranca_CR::EnviaCobranca(i, b);
+    };
+    struct TAgente {
+        int codigo;
+        const char *banco, *agencia5, *conta8, *convenio7;
+    } agentes[] = {{4, "104", "01234", "", ""}, {5, "001", "01234", "00567890", "1234567"}};
+    for (const TAgente &ag : agentes) {
+        SCOPED_TRACE(ag.banco);
+        // A, B and C: one slip each (three due dates).
+        QList<qint32> k;
+        for (int d : {10, 11, 12}) {
+            TContaNova c;
+            c.vencimento = QDate(2026, 3, d);
+            k << contas(1, c);
+        }
+        caixas().answer(Funcoes::IDNO);
+        UNCobranca::TParametrosDeEnvio o;
+        o.AgenteCobrador = ag.codigo;
+        remessa.clear();
+        const QList<UNCobranca::TInfoBoleto> boletos = UNCobranca::EnvieCobranca(k, ag.codigo, o);
+        ASSERT_EQ(boletos.size(), 3);
+        ASSERT_FALSE(remessa.isEmpty());
+        QStringList p;
+        for (const QString &l : LeLinhas(remessa))
+            if (l.mid(7, 1) == u8("3") && l.mid(13, 1) == u8("P")) p << l.mid(37, 20);
+        ASSERT_EQ(p.size(), 3);
+        QTemporaryDir retorno;
+        const QString arquivo = retorno.filePath(u8("R1.ret"));
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (const QString &l : RetornoCnab240(u8(ag.banco), u8(ag.agencia5), u8(ag.conta8), u8(ag.convenio7),
+                                                   {{p[0], "06", Reais(100)}, {p[1], "06", Reais(95)}, {p[2], "03", {}}}))
+                f.write(l.toLatin1() + "\r\n");
+        }
+        TRecebimento rec(parametros);
+        TCobrancaRetorno_CNAB240 leitor;
+        rec.ProcessaArquivo(leitor, arquivo);
+        ASSERT_EQ(rec.Trabalho.size(), 3);
+        EXPECT_EQ(rec.Trabalho[0].Ocorrencia, u8("Baixa normal $"));
+        EXPECT_EQ(rec.Trabalho[0].Conta, k[0]);
+        EXPECT_EQ(rec.Trabalho[1].Ocorrencia, u8("Difere do valor em aberto"));
+        EXPECT_EQ(rec.Trabalho[1].Conta, k[1]);
+        EXPECT_EQ(rec.Trabalho[2].Ocorrencia, u8("03-Entrada rejeitada"));
+        EXPECT_FALSE(aberta(k[0]));
+        EXPECT_TRUE(aberta(k[1]));
+        EXPECT_TRUE(aberta(k[2]));
+        const auto usado = [&](qint32 c) {
+            return numero(u8("SELECT COUNT(*) FROM Contas_BL WHERE (Conta = :C) AND (UsadoParaBaixa = ") + DataBase::SrvTrue()
+                              + u8(")"),
+                          {c});
+        };
+        EXPECT_EQ(usado(k[0]), 1);
+        EXPECT_EQ(usado(k[1]), 0);
+        // With 5 % of tolerance the short payment settles B with a discount.
+        TParametros tolerante = parametros;
+        tolerante.Tolerancia = Reais(5);
+        TRecebimento rec5(tolerante);
+        rec5.ProcessaArquivo(leitor, arquivo);
+        ASSERT_EQ(rec5.Trabalho.size(), 3);
+        EXPECT_EQ(rec5.Trabalho[0].Ocorrencia, u8("Já efetivada"));
+        EXPECT_EQ(rec5.Trabalho[1].Ocorrencia, u8("Baixa normal $"));
+        EXPECT_EQ(valor("Descontos", k[1]), Reais(5));
+        EXPECT_EQ(usado(k[1]), 1);
+        EXPECT_EQ(usado(k[2]), 0);
+    }
+    Funcoes::InfoSessao().PastaDeTrabalho = trabalho;
 }
 
 INSTANTIATE_ENGINES(Recebimento);

@@ -217,7 +217,7 @@ QList<TCaso> Casos()
                  << T240(1, "06") << U240(2, "06") << T240(3, "06") << U240(4, "09") << T240(5, "03")
                  << U240(6, "03") << T240(7, "77") << U240(8, "77") << T240(11, "06") << U240(12, "06")
                  << Linha(240).em(1, "104").em(8, "5") << Linha(240).em(1, "104").em(8, "9");
-        k.registros << TEsperado{"", Base(104) + 9000001234LL, {2026, 3, 10}, {2026, 3, 11}};
+        k.registros << TEsperado{"", Base(104) + 99000001234LL, {2026, 3, 10}, {2026, 3, 11}};
         k.registros << TEsperado{"Instrução '0' não reconhecida"};
         k.registros << TEsperado{"03-Entrada rejeitada"};
         k.registros << TEsperado{"Instrução '77' não reconhecida"};
