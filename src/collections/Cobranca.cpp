@@ -4,6 +4,7 @@
 #include "collections/UNCobranca_AT.h"
 #include "collections/UNCobranca_MG.h"
 #include "collections/fmDLCobrancaEnvio.h"
+#include "collections/fmDLCobrancaRecebimento2.h"
 #include "shell/Janelas.h"
 
 namespace Cobranca {
@@ -22,6 +23,8 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_fmDBAgentesCobradores"),
                       [](QWidget *parent) { return new T_fmDBAgentesCobradores(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmDLCobrancaEnvio"), [](QWidget *parent) { return new T_fmDLCobrancaEnvio(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLCobrancaRecebimento2"),
+                      [](QWidget *parent) { return new T_fmDLCobrancaRecebimento2(parent); });
 }
 
 } // namespace Cobranca

@@ -7,10 +7,21 @@
 
 #include "collections/UNCobrancaRecebimento.h"
 #include "collections/UNCobranca_AT.h"
+#include "collections/fmDLCobrancaRecebimento2.h"
+#include "Teclado.h"
+#include "shell/DBControls.h"
+#include "shell/dmVendas.h"
 #include "core/db/DataBaseTransacoes.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
 
 namespace TestesDoRecebimento {
 
@@ -398,6 +409,109 @@ TEST_P(Recebimento, SlipsSentByRemittanceComeBackSettledFromTheBanksReturn)
         EXPECT_EQ(usado(k[2]), 0);
     }
     Funcoes::InfoSessao().PastaDeTrabalho = trabalho;
+}
+
+TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO AgentesCobradores (Código, Descrição, TipoDeCobrança, FormaDeEnvio, Banco, Agência, "
+                      "Conta, CódigoDoCedente, Carteira) VALUES (4, 'CAIXA 104', 1, 1, 104, 1234, 5678, 123456, 1)"));
+    conn().Execute(u8("INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo) VALUES (1, 'BANCO', 1, 'B')"));
+    const qint32 k = conta(100, 71);
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const auto grava = [&](const char *nome, const QStringList &linhas) {
+        QFile f(pasta.filePath(u8(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QString &l : linhas) f.write(l.toLatin1() + "\r\n");
+    };
+    grava("R1.ret", {Linha(400).em(1, "02RETORNO01COBRANCA").em(77, "104").em(395, "000001"),
+                     Linha(400)
+                         .em(1, "1")
+                         .em(63, "0000000071")
+                         .em(109, "21")
+                         .em(111, "100326")
+                         .em(176, "0000000000150")
+                         .em(254, "0000000010000")
+                         .em(294, "110326")
+                         .em(395, "000002"),
+                     Linha(400).em(1, "9").em(395, "000003")});
+    grava("R0.txt", {u8("LIXO"), u8("MAIS LIXO")});
+    grava("notas.doc", {u8("ignorado")});
+    TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
+    T_fmDLCobrancaRecebimento2::EscolhePasta = [&](QWidget *, const QString &titulo, const QString &) {
+        EXPECT_EQ(titulo, u8("Pasta de Retorno"));
+        return pasta.path();
+    };
+    const auto abre = [](const std::function<void(T_fmDLCobrancaRecebimento2 *)> &acao) {
+        T_fmDLCobrancaRecebimento2 w;
+        QTimer::singleShot(0, &w, [&] {
+            (void)QTest::qWaitForWindowActive(&w);
+            acao(&w);
+            w.reject();
+        });
+        w.exec();
+    };
+    const auto arquivos = [](T_fmDLCobrancaRecebimento2 *w) {
+        QStringList l;
+        for (int i = 0; i < w->lvArquivos->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *it = w->lvArquivos->topLevelItem(i);
+            l << it->text(0) + (it->checkState(0) == Qt::Checked ? u8(" [x]") : u8(" [ ]"))
+                     + (it->text(1).endsWith(u'*') ? u8(" *") : QString());
+        }
+        l.sort();
+        return l;
+    };
+    QList<TRegistroDeRetorno> trabalho;
+    abre([&](T_fmDLCobrancaRecebimento2 *w) {
+        w->lcAgenteCobrador->setFocus();
+        Teclado::Digita(u8("C"));
+        QTest::mouseClick(w->buPastaDeRetorno, Qt::LeftButton);
+        EXPECT_EQ(arquivos(w), (QStringList{u8("R0.txt [x]"), u8("R1.ret [x]")}));
+        w->cbFormaDeRetorno->setFocus();
+        Teclado::Digita(u8("CNAB4"));
+        w->lcHistoricoDaTarifaDeCobranca->setFocus();
+        Teclado::Digita(u8("T"));
+        w->lcFornecedorDaTarifaDeCobranca->setFocus();
+        Teclado::Digita(u8("C"));
+        w->lcContaCorrenteDeDeposito->setFocus();
+        Teclado::Digita(u8("B"));
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("FormaDeRetorno"))->AsInteger(), 5);
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("HistóricoDaTarifaDeCobrança"))->AsString(), u8("2.01"));
+        QTest::mouseClick(w->buNenhum, Qt::LeftButton);
+        QTest::mouseClick(w->buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(caixas().texts(), QStringList{u8("Por favor, informe pelo menos um arquivo.")});
+        EXPECT_TRUE(aberta(k));
+        caixas().clear();
+        QTest::mouseClick(w->buTodos, Qt::LeftButton);
+        QTest::mouseClick(w->buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(caixas().texts().isEmpty()) << caixas().texts().join(u'|').toStdString();
+        EXPECT_EQ(arquivos(w), (QStringList{u8("R0.txt [ ] *"), u8("R1.ret [ ]")}));
+        trabalho = w->Trabalho;
+    });
+    EXPECT_FALSE(aberta(k));
+    EXPECT_EQ(valor("ValorPago", k), Reais(100));
+    QStringList vistas;
+    for (const TRegistroDeRetorno &r : trabalho) vistas << QString::number(r.Registro) + u8(" ") + r.Ocorrencia;
+    vistas.sort();
+    EXPECT_EQ(vistas, (QStringList{u8("0 Arquivo não reconhecido"), u8("1 Baixa normal $")}));
+    EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Lançamentos WHERE Histórico = '2.01'")), 1);
+    QSettings estado(pasta.filePath(u8("~info.ini")), QSettings::IniFormat);
+    EXPECT_EQ(estado.value(u8("R1.ret/Status")).toInt(), 1);
+    EXPECT_EQ(estado.value(u8("R0.txt/Status")).toInt(), 2);
+    // Opened again: the agent's folder and settings come back, processed files unticked.
+    abre([&](T_fmDLCobrancaRecebimento2 *w) {
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("AgenteCobrador"))->AsInteger(), 4);
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("FormaDeRetorno"))->AsInteger(), 5);
+        EXPECT_EQ(w->tbParametros->FieldByName(u8("ContaCorrenteDeDepósito"))->AsInteger(), 1);
+        EXPECT_EQ(arquivos(w), (QStringList{u8("R0.txt [ ] *"), u8("R1.ret [ ]")}));
+    });
+    TDireitos::UserAccessHook = nullptr;
+    T_fmDLCobrancaRecebimento2::EscolhePasta = [](QWidget *pai, const QString &titulo, const QString &inicial) {
+        return QFileDialog::getExistingDirectory(pai, titulo, inicial);
+    };
 }
 
 INSTANTIATE_ENGINES(Recebimento);
