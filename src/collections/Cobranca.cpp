@@ -4,6 +4,7 @@
 #include "collections/UNCobranca_AT.h"
 #include "collections/UNCobranca_MG.h"
 #include "collections/fmDLCobrancaEnvio.h"
+#include "collections/fmDLBaixaDeBoletos2.h"
 #include "collections/fmDLCobrancaRecebimento2.h"
 #include "shell/Janelas.h"
 
@@ -25,6 +26,7 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_fmDLCobrancaEnvio"), [](QWidget *parent) { return new T_fmDLCobrancaEnvio(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLCobrancaRecebimento2"),
                       [](QWidget *parent) { return new T_fmDLCobrancaRecebimento2(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLBaixaDeBoletos2"), [](QWidget *parent) { return new T_fmDLBaixaDeBoletos2(parent); });
 }
 
 } // namespace Cobranca

@@ -6,6 +6,15 @@
 
 #include "collections/BankUtils.h"
 #include "collections/UNBaixaDeBoletos.h"
+#include "collections/fmDLBaixaDeBoletos2.h"
+#include "cash/UNPagamento.h"
+#include "Teclado.h"
+#include "shell/DBControls.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 #include "shell/dmVendas.h"
 
 namespace TestesDaBaixaDeBoletos {
@@ -207,6 +216,91 @@ TEST_P(BaixaDeBoletos, OnlyOneOpenAccountUnchangedSinceReadingIsWritten)
               u8("Desculpe, a conta ") + FuncoesGerais::MultID(k)
                   + u8(" não está mais em aberto. Nenhum pagamento foi efetivado."));
     EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Contas WHERE FormaDePagamento = 1")), 0);
+}
+
+TEST_P(BaixaDeBoletos, TypedLineIsPaidInCashAndChequeThroughTheWindow)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição, Contas, FormaDePagamento, Parcelas, Dias) VALUES "
+                      "(1, 'DINHEIRO', 1, 1, 1, 0), (2, 'CHEQUE', 1, 2, 1, 0)"));
+    QString codigo, linha;
+    Slip104({2026, 3, 10}, Reais(100), 123456789, codigo, linha);
+    const qint32 k = conta(Reais(100), 110400123456789LL);
+    caixas().answer(Funcoes::IDYES);
+    QStringList vistos;
+    QList<qint32> gravadas;
+    T_fmDLBaixaDeBoletos2 w;
+    w.Pagamento->MostraDialogo = [](T_UNPagamento &) {};
+    QTimer::singleShot(0, &w, [&] {
+        (void)QTest::qWaitForWindowActive(&w);
+        w.edCampo[0]->setFocus();
+        Teclado::Digita(linha);
+        Teclado::Pressiona(Qt::Key_Tab);
+        QTest::mouseClick(w.buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        vistos << caixas().texts();
+        EXPECT_TRUE(w.PassoDoPagamento());
+        EXPECT_EQ(w.tbParametros->FieldByName(u8("Sacado"))->AsString().section(u' ', 1), u8("ANA"));
+        EXPECT_EQ(w.tbParametros->FieldByName(u8("ValorTotal"))->AsCurrency(), Reais(100));
+        w.lcPlanoDePagamento[0]->setFocus();
+        Teclado::Digita(u8("D"));
+        w.edValorPago[0]->setFocus();
+        Teclado::Digita(u8("60"));
+        w.lcPlanoDePagamento[1]->setFocus();
+        Teclado::Digita(u8("C"));
+        w.edValorPago[1]->setFocus();
+        Teclado::Digita(u8("40"));
+        Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_EQ(w.tbParametros->FieldByName(u8("TotalPago"))->AsCurrency(), Reais(100));
+        QTest::mouseClick(w.buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        gravadas = w.Gravadas;
+        EXPECT_FALSE(w.PassoDoPagamento());
+        w.reject();
+    });
+    w.exec();
+    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
+    EXPECT_TRUE(caixas().texts().contains(u8("Você deseja efetivar este pagamento?"))) << caixas().texts().join(u'|').toStdString();
+    ASSERT_EQ(gravadas.size(), 2);
+    EXPECT_EQ(gravadas[0], k);
+    const TSqlRows r = conn().Select(u8("SELECT ValorDaConta, FormaDePagamento FROM Contas WHERE Código IN (:A, :B) ORDER BY Código"),
+                                     {gravadas[0], gravadas[1]});
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(Funcoes::VarAsCurrency(r.rows[0][0]), Reais(60));
+    EXPECT_EQ(Funcoes::VarAsInteger(r.rows[0][1]), 1);
+    EXPECT_EQ(Funcoes::VarAsCurrency(r.rows[1][0]), Reais(40));
+    EXPECT_EQ(Funcoes::VarAsInteger(r.rows[1][1]), 2);
+}
+
+TEST_P(BaixaDeBoletos, ChangeIsOnlyGivenBackFromCash)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição, Contas, FormaDePagamento, Parcelas, Dias) VALUES "
+                      "(2, 'CHEQUE', 1, 2, 1, 0)"));
+    const qint32 k = conta(Reais(100), 990000000400LL);
+    T_fmDLBaixaDeBoletos2 w;
+    w.Pagamento->MostraDialogo = [](T_UNPagamento &) {};
+    QTimer::singleShot(0, &w, [&] {
+        (void)QTest::qWaitForWindowActive(&w);
+        w.edCampo[0]->setFocus();
+        Teclado::Digita(u8("990000000400"));
+        QTest::mouseClick(w.buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.PassoDoPagamento());
+        w.lcPlanoDePagamento[0]->setFocus();
+        Teclado::Digita(u8("C"));
+        w.edValorPago[0]->setFocus();
+        Teclado::Digita(u8("120"));
+        Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_EQ(w.tbParametros->FieldByName(u8("Troco"))->AsCurrency(), Reais(20));
+        QTest::mouseClick(w.buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.PassoDoPagamento());
+        w.reject();
+    });
+    w.exec();
+    EXPECT_EQ(caixas().texts(), QStringList{u8("Desculpe, só é permitido o troco para valores em dinheiro.")});
+    EXPECT_TRUE(conn().Select(u8("SELECT DataDePagamento FROM Contas WHERE Código = :C"), {k}).rows[0][0].isNull());
 }
 
 INSTANTIATE_ENGINES(BaixaDeBoletos);
