@@ -56,9 +56,9 @@ struct TBaixa {
 TBaixa Procura(const TCodigo &Codigo);
 
 // Writes the payment split (its accounts with form, amount and dates) over the one account
-// found: the found account becomes the first piece and further pieces are new accounts of the
-// same launch. The account is written only while still open with the value read. Returns the
-// codes written.
+// found: the found account takes the first share of the payment and the other shares become
+// new accounts of the same launch. The account is written only while still open with the value
+// read. Returns the codes written.
 QList<qint32> Grava(const TBaixa &Baixa, const FuncoesGrava::TAInfoConta &Pagamentos, Currency Acrescimos,
                     Currency Descontos);
 
