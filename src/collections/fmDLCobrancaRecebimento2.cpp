@@ -1,19 +1,25 @@
 #include "collections/fmDLCobrancaRecebimento2.h"
 
 #include "cash/FuncoesCaixaValidacao.h"
+#include "core/config/FuncoesArquivos.h"
+#include "core/config/FuncoesEmail.h"
 #include "core/db/DataBase.h"
+#include "core/db/DataBaseTemp.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
+#include "records/FuncoesFinanceiras.h"
 #include "shell/DBControls.h"
+#include "shell/DataBaseForm.h"
 #include "shell/cadastros/fmDBSimples.h"
 #include "shell/fm.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtCore/QSettings>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -84,6 +90,52 @@ void MarcaArquivo(const QString &pasta, const QFileInfo &arquivo, bool baixado)
     s.setValue(u8("Date"), arquivo.lastModified().toString(Qt::ISODateWithMs));
     s.endGroup();
     s.sync();
+}
+
+// The analysis of a run: one row a record, in the temporary database; written to a spreadsheet
+// in the return folder. Returns the spreadsheet's path.
+QString Exporta(const QList<TRegistroDeRetorno> &Trabalho, const QString &pasta)
+{
+    TConnection *t = DataBase::TemporaryConnection();
+    DataBase::ConnectDataBase(t);
+    struct Desliga {
+        TConnection *t;
+        ~Desliga() { DataBase::DisConnectDataBase(t); }
+    } desliga{t};
+    t->Execute(u8("DROP TABLE IF EXISTS AnaliseDoRecebimento"));
+    t->Execute(u8("CREATE TABLE AnaliseDoRecebimento (Válido SMALLINT, Ocorrência VARCHAR(255), Arquivo VARCHAR(255), "
+                  "Registro INTEGER, Descrição VARCHAR(255), CódigoDeBaixa VARCHAR(20), DataDeVencimento TIMESTAMP, "
+                  "DataDePagamento TIMESTAMP, ValorDoDocumento NUMERIC(19,4), Acréscimos NUMERIC(19,4), Descontos "
+                  "NUMERIC(19,4), ValorPago NUMERIC(19,4), TarifaDeCobrança NUMERIC(19,4), Pagamento_Banco SMALLINT, "
+                  "Pagamento_Agência INTEGER, Conta INTEGER, Favorecido VARCHAR(60), Memorando VARCHAR(240), Histórico "
+                  "VARCHAR(60))"));
+    const auto data = [](TDateTime d) { return d.value() > 0 ? QVariant::fromValue(d) : QVariant(); };
+    for (const TRegistroDeRetorno &r : Trabalho) {
+        try {
+            t->Execute(u8("INSERT INTO AnaliseDoRecebimento VALUES (:V, :O, :A, :R, :D, :C, :Ve, :Pg, :Vd, :Ac, :De, :Vp, "
+                          ":T, :PB, :PA, :Co, :F, :M, :H)"),
+                       {r.Valido ? 1 : 0, r.Ocorrencia, r.Arquivo, r.Registro, r.Descricao,
+                        QString::number(r.CodigoDeBaixa), data(r.DataDeVencimento), data(r.DataDePagamento),
+                        r.ValorDoDocumento.toDouble(), r.Acrescimos.toDouble(), r.Descontos.toDouble(),
+                        (r.ValorDoDocumento + r.Acrescimos - r.Descontos).toDouble(), r.TarifaDeCobranca.toDouble(),
+                        int(r.Pagamento_Banco), r.Pagamento_Agencia, r.Conta, r.Favorecido, r.Memorando, r.Historico});
+        } catch (const Exception &) {
+            // A row that does not fit is left out; the others go on.
+        }
+    }
+    return DataBaseForm::ExcelQueryView(u8("SELECT * FROM AnaliseDoRecebimento ORDER BY Arquivo, Registro, Conta"), t,
+                                        Funcoes::ArqTemp(u8("xlsx"), pasta));
+}
+
+// One thank-you message a payer of a settled line, when mail is set up.
+void Agradece(const QList<TRegistroDeRetorno> &Trabalho)
+{
+    QSet<QString> enviados;
+    for (const TRegistroDeRetorno &r : Trabalho) {
+        if (!r.Valido || r.EMail.trimmed().isEmpty() || enviados.contains(r.EMail.trimmed().toLower())) continue;
+        enviados.insert(r.EMail.trimmed().toLower());
+        FuncoesFinanceiras::Notifica_Baixa(r.Conta, false, true);
+    }
 }
 
 } // namespace Recebimento2
@@ -388,4 +440,6 @@ void T_fmDLCobrancaRecebimento2::tbParametrosBeforePost(TDataSet *DataSet)
     }
     Trabalho = rec.Trabalho;
     QApplication::restoreOverrideCursor();
+    if (chEnviarAnaliseParaExcel->isChecked()) Planilha = Recebimento2::Exporta(Trabalho, pasta);
+    if (chEnviarEMailDeAgradecimento->isChecked()) Recebimento2::Agradece(Trabalho);
 }

@@ -32,6 +32,8 @@ public:
 
     // Everything the last run produced, line by line (kept in memory only).
     QList<TRegistroDeRetorno> Trabalho;
+    // The analysis spreadsheet of the last run (empty when not asked for).
+    QString Planilha;
     // The folder chooser; tests replace it.
     static std::function<QString(QWidget *, const QString &Titulo, const QString &Inicial)> EscolhePasta;
 

@@ -8,7 +8,9 @@
 #include "collections/UNCobrancaRecebimento.h"
 #include "collections/UNCobranca_AT.h"
 #include "collections/fmDLCobrancaRecebimento2.h"
+#include "Planilha.h"
 #include "Teclado.h"
+#include "shell/DataBaseForm.h"
 #include "shell/DBControls.h"
 #include "shell/dmVendas.h"
 #include "core/db/DataBaseTransacoes.h"
@@ -439,6 +441,11 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     grava("R0.txt", {u8("LIXO"), u8("MAIS LIXO")});
     grava("notas.doc", {u8("ignorado")});
     TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
+    QStringList abertas;
+    DataBaseForm::OpenSpreadsheet = [&](const QString &f) {
+        abertas << f;
+        return true;
+    };
     T_fmDLCobrancaRecebimento2::EscolhePasta = [&](QWidget *, const QString &titulo, const QString &) {
         EXPECT_EQ(titulo, u8("Pasta de Retorno"));
         return pasta.path();
@@ -463,6 +470,7 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
         return l;
     };
     QList<TRegistroDeRetorno> trabalho;
+    QString planilha;
     abre([&](T_fmDLCobrancaRecebimento2 *w) {
         w->lcAgenteCobrador->setFocus();
         Teclado::Digita(u8("C"));
@@ -490,6 +498,7 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
         EXPECT_TRUE(caixas().texts().isEmpty()) << caixas().texts().join(u'|').toStdString();
         EXPECT_EQ(arquivos(w), (QStringList{u8("R0.txt [ ] *"), u8("R1.ret [ ]")}));
         trabalho = w->Trabalho;
+        planilha = w->Planilha;
     });
     EXPECT_FALSE(aberta(k));
     EXPECT_EQ(valor("ValorPago", k), Reais(100));
@@ -498,6 +507,12 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     vistas.sort();
     EXPECT_EQ(vistas, (QStringList{u8("0 Arquivo não reconhecido"), u8("1 Baixa normal $")}));
     EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Lançamentos WHERE Histórico = '2.01'")), 1);
+    // The analysis went to a spreadsheet in the return folder, opened by the desktop.
+    EXPECT_EQ(abertas, QStringList{planilha});
+    EXPECT_EQ(QFileInfo(planilha).absolutePath(), QFileInfo(pasta.path()).absoluteFilePath());
+    const QByteArray textos = Planilha::Parte(planilha, u8("xl/sharedStrings.xml")) + Planilha::Parte(planilha, u8("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(textos.contains("Baixa normal $")) << textos.left(400).toStdString();
+    EXPECT_TRUE(textos.contains(QString(u8("Arquivo não reconhecido")).toUtf8()));
     QSettings estado(pasta.filePath(u8("~info.ini")), QSettings::IniFormat);
     EXPECT_EQ(estado.value(u8("R1.ret/Status")).toInt(), 1);
     EXPECT_EQ(estado.value(u8("R0.txt/Status")).toInt(), 2);
@@ -509,6 +524,7 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
         EXPECT_EQ(arquivos(w), (QStringList{u8("R0.txt [ ] *"), u8("R1.ret [ ]")}));
     });
     TDireitos::UserAccessHook = nullptr;
+    DataBaseForm::OpenSpreadsheet = {};
     T_fmDLCobrancaRecebimento2::EscolhePasta = [](QWidget *pai, const QString &titulo, const QString &inicial) {
         return QFileDialog::getExistingDirectory(pai, titulo, inicial);
     };
