@@ -9,11 +9,13 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
+#include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaContas.h"
 #include "records/FuncoesGravaLancamentos.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <cmath>
 
 namespace UNCobrancaRecebimento {
@@ -114,6 +116,17 @@ QString CodigoAgrupado(qint64 Codigo)
     const QString d = QString::number(Codigo).rightJustified(15, u'0').right(15);
     return d.mid(0, 1) + u'/' + d.mid(1, 3) + u'-' + d.mid(4, 2) + u'.' + d.mid(6, 3) + u'.' + d.mid(9, 3) + u'.'
            + d.mid(12, 3);
+}
+
+void Agradece(const QList<TRegistroDeRetorno> &Trabalho)
+{
+    QSet<QString> enviados;
+    for (const TRegistroDeRetorno &r : Trabalho) {
+        const QString endereco = r.EMail.trimmed().toLower();
+        if (!r.Valido || endereco.isEmpty() || enviados.contains(endereco)) continue;
+        enviados.insert(endereco);
+        FuncoesFinanceiras::Notifica_Baixa(r.Conta, false, true);
+    }
 }
 
 TRecebimento::TRecebimento(const TParametros &Parametros) : p_(Parametros) {}

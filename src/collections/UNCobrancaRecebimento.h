@@ -54,6 +54,10 @@ private:
     TParametros p_;
 };
 
+// Thanks each payer of the settled lines once by e-mail (the settlement notice of the first of
+// its accounts), when mail is set up.
+void Agradece(const QList<TRegistroDeRetorno> &Trabalho);
+
 // The code in groups: d/ddd-dd.ddd.ddd.ddd.
 QString CodigoAgrupado(qint64 Codigo);
 

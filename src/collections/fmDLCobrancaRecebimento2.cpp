@@ -10,7 +10,6 @@
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
-#include "records/FuncoesFinanceiras.h"
 #include "shell/DBControls.h"
 #include "shell/DataBaseForm.h"
 #include "shell/cadastros/fmDBSimples.h"
@@ -19,7 +18,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSet>
 #include <QtCore/QSettings>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -125,17 +123,6 @@ QString Exporta(const QList<TRegistroDeRetorno> &Trabalho, const QString &pasta)
     }
     return DataBaseForm::ExcelQueryView(u8("SELECT * FROM AnaliseDoRecebimento ORDER BY Arquivo, Registro, Conta"), t,
                                         Funcoes::ArqTemp(u8("xlsx"), pasta));
-}
-
-// One thank-you message a payer of a settled line, when mail is set up.
-void Agradece(const QList<TRegistroDeRetorno> &Trabalho)
-{
-    QSet<QString> enviados;
-    for (const TRegistroDeRetorno &r : Trabalho) {
-        if (!r.Valido || r.EMail.trimmed().isEmpty() || enviados.contains(r.EMail.trimmed().toLower())) continue;
-        enviados.insert(r.EMail.trimmed().toLower());
-        FuncoesFinanceiras::Notifica_Baixa(r.Conta, false, true);
-    }
 }
 
 } // namespace Recebimento2
@@ -441,5 +428,5 @@ void T_fmDLCobrancaRecebimento2::tbParametrosBeforePost(TDataSet *DataSet)
     Trabalho = rec.Trabalho;
     QApplication::restoreOverrideCursor();
     if (chEnviarAnaliseParaExcel->isChecked()) Planilha = Recebimento2::Exporta(Trabalho, pasta);
-    if (chEnviarEMailDeAgradecimento->isChecked()) Recebimento2::Agradece(Trabalho);
+    if (chEnviarEMailDeAgradecimento->isChecked()) UNCobrancaRecebimento::Agradece(Trabalho);
 }

@@ -9,6 +9,8 @@
 #include "collections/UNCobranca_AT.h"
 #include "collections/fmDLCobrancaRecebimento2.h"
 #include "Planilha.h"
+#include "SmtpSink.h"
+#include "core/config/FuncoesEmail.h"
 #include "Teclado.h"
 #include "shell/DataBaseForm.h"
 #include "shell/DBControls.h"
@@ -528,6 +530,33 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     T_fmDLCobrancaRecebimento2::EscolhePasta = [](QWidget *pai, const QString &titulo, const QString &inicial) {
         return QFileDialog::getExistingDirectory(pai, titulo, inicial);
     };
+}
+
+TEST_P(Recebimento, EachPayerOfTheSettledLinesIsThankedOnce)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("UPDATE Clientes SET EMail = 'ana@exemplo.com.br' WHERE Código = 7"));
+    conta(60, 81);
+    conta(40, 81);
+    conta(100, 82);
+    SmtpSink sink({SmtpSink::Tls::Nenhum, false, {}});
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("EMAIL"),
+                               u8("Remetente_Nome=Bar;Remetente_Email=financeiro@bar.com.br;"
+                                  "Servidor_SMTP=127.0.0.1;Servidor_SMTP_Porta=25"));
+    FuncoesEmail::SetRedirecionamentos({sink.redirecionamento(25)});
+    FuncoesEmail::SetPausa([](int) {});
+    TRecebimento rec(parametros);
+    TRegistroDeRetorno a = linha(81, 100), b = linha(82, 100), recusada = linha(82, 50);
+    ASSERT_TRUE(rec.Baixa(a));
+    ASSERT_TRUE(rec.Baixa(b));
+    EXPECT_FALSE(rec.Baixa(recusada));
+    ASSERT_EQ(rec.Trabalho.size(), 4);
+    Agradece(rec.Trabalho);
+    const QList<SmtpSink::Mensagem> m = sink.mensagens();
+    FuncoesEmail::SetRedirecionamentos({});
+    FuncoesEmail::SetPausa({});
+    ASSERT_EQ(m.size(), 1) << caixas().texts().join(u'|').toStdString();
+    EXPECT_TRUE(m[0].para.join(u',').contains(u8("ana@exemplo.com.br")));
 }
 
 INSTANTIATE_ENGINES(Recebimento);
