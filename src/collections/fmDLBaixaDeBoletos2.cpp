@@ -12,7 +12,9 @@
 #include "records/FuncoesInfo.h"
 #include "shell/DBControls.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
 
 namespace BaixaDeBoletos2 {
@@ -154,10 +156,38 @@ T_fmDLBaixaDeBoletos2::T_fmDLBaixaDeBoletos2(QWidget *parent) : T_dt(parent)
             Totais();
         };
     }
+    // The totals light up while the operator is on the payment.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *agora) { Cores(agora); });
     Passo(false);
 }
 
 T_fmDLBaixaDeBoletos2::~T_fmDLBaixaDeBoletos2() = default;
+
+void T_fmDLBaixaDeBoletos2::Cores(QWidget *Foco)
+{
+    bool pagando = pagamento_ && Foco && (Foco == buOK || Foco == buCancelar);
+    for (int n = 0; n < 4; ++n)
+        if (Foco && (Foco == lcPlanoDePagamento[size_t(n)] || lcPlanoDePagamento[size_t(n)]->isAncestorOf(Foco)
+                     || Foco == edValorPago[size_t(n)]))
+            pagando = true;
+    const auto pinta = [](QWidget *w, const QColor &fundo, const QColor &texto) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, fundo);
+        p.setColor(QPalette::Text, texto);
+        w->setPalette(p);
+    };
+    if (pagando) {
+        const bool troco = tbParametros->Active() && tbParametros->FieldByName(u8("Troco"))->AsCurrency() > Currency();
+        pinta(edValorTotal, QColor(0, 0, 128), Qt::white);
+        pinta(edTotalPago, QColor(0, 128, 0), Qt::white);
+        pinta(edTroco, troco ? QColor(Qt::red) : QColor(128, 0, 0), Qt::white);
+    } else {
+        const QColor fundo = pnCampos->palette().color(QPalette::Window);
+        pinta(edValorTotal, fundo, pnCampos->palette().color(QPalette::WindowText));
+        pinta(edTotalPago, fundo, Qt::gray);
+        pinta(edTroco, fundo, Qt::gray);
+    }
+}
 
 void T_fmDLBaixaDeBoletos2::Passo(bool Pagamento_)
 {

@@ -40,6 +40,7 @@ private:
     void Totais();
     void DefineLinha(int n);
     void Baixa();
+    void Cores(QWidget *Foco);
     bool pagamento_ = false;
     bool ajustando_ = false;
     UNBaixaDeBoletos::TBaixa baixa_;

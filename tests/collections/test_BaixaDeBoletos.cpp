@@ -236,6 +236,7 @@ TEST_P(BaixaDeBoletos, TypedLineIsPaidInCashAndChequeThroughTheWindow)
         w.edCampo[0]->setFocus();
         Teclado::Digita(linha);
         Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_NE(w.edValorTotal->palette().color(QPalette::Base), QColor(0, 0, 128));
         QTest::mouseClick(w.buOK, Qt::LeftButton);
         QApplication::processEvents();
         vistos << caixas().texts();
@@ -243,6 +244,9 @@ TEST_P(BaixaDeBoletos, TypedLineIsPaidInCashAndChequeThroughTheWindow)
         EXPECT_EQ(w.tbParametros->FieldByName(u8("Sacado"))->AsString().section(u' ', 1), u8("ANA"));
         EXPECT_EQ(w.tbParametros->FieldByName(u8("ValorTotal"))->AsCurrency(), Reais(100));
         w.lcPlanoDePagamento[0]->setFocus();
+        // On the payment the totals light up.
+        EXPECT_EQ(w.edValorTotal->palette().color(QPalette::Base), QColor(0, 0, 128));
+        EXPECT_EQ(w.edTotalPago->palette().color(QPalette::Base), QColor(0, 128, 0));
         Teclado::Digita(u8("D"));
         w.edValorPago[0]->setFocus();
         Teclado::Digita(u8("60"));
