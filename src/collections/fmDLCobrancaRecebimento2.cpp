@@ -1,5 +1,7 @@
 #include "collections/fmDLCobrancaRecebimento2.h"
 
+#include "collections/fmDLCobrancaRecebimento2_RL.h"
+
 #include "cash/FuncoesCaixaValidacao.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesEmail.h"
@@ -90,16 +92,9 @@ void MarcaArquivo(const QString &pasta, const QFileInfo &arquivo, bool baixado)
     s.sync();
 }
 
-// The analysis of a run: one row a record, in the temporary database; written to a spreadsheet
-// in the return folder. Returns the spreadsheet's path.
-QString Exporta(const QList<TRegistroDeRetorno> &Trabalho, const QString &pasta)
+// The analysis of a run: one row a record, in the temporary database (connected by the caller).
+void Analise(TConnection *t, const QList<TRegistroDeRetorno> &Trabalho)
 {
-    TConnection *t = DataBase::TemporaryConnection();
-    DataBase::ConnectDataBase(t);
-    struct Desliga {
-        TConnection *t;
-        ~Desliga() { DataBase::DisConnectDataBase(t); }
-    } desliga{t};
     t->Execute(u8("DROP TABLE IF EXISTS AnaliseDoRecebimento"));
     t->Execute(u8("CREATE TABLE AnaliseDoRecebimento (Válido SMALLINT, Ocorrência VARCHAR(255), Arquivo VARCHAR(255), "
                   "Registro INTEGER, Descrição VARCHAR(255), CódigoDeBaixa VARCHAR(20), DataDeVencimento TIMESTAMP, "
@@ -121,14 +116,14 @@ QString Exporta(const QList<TRegistroDeRetorno> &Trabalho, const QString &pasta)
             // A row that does not fit is left out; the others go on.
         }
     }
-    return DataBaseForm::ExcelQueryView(u8("SELECT * FROM AnaliseDoRecebimento ORDER BY Arquivo, Registro, Conta"), t,
-                                        Funcoes::ArqTemp(u8("xlsx"), pasta));
 }
 
 } // namespace Recebimento2
 
 using Recebimento2::Consulta;
 using Recebimento2::Lista;
+
+std::function<void(T_R_ &)> T_fmDLCobrancaRecebimento2::MostraAnalise = [](T_R_ &Relatorio) { Relatorio.Preview(); };
 
 std::function<QString(QWidget *, const QString &, const QString &)> T_fmDLCobrancaRecebimento2::EscolhePasta =
     [](QWidget *pai, const QString &titulo, const QString &inicial) {
@@ -427,6 +422,23 @@ void T_fmDLCobrancaRecebimento2::tbParametrosBeforePost(TDataSet *DataSet)
     }
     Trabalho = rec.Trabalho;
     QApplication::restoreOverrideCursor();
-    if (chEnviarAnaliseParaExcel->isChecked()) Planilha = Recebimento2::Exporta(Trabalho, pasta);
+    TConnection *t = DataBase::TemporaryConnection();
+    DataBase::ConnectDataBase(t);
+    struct Desliga {
+        TConnection *t;
+        ~Desliga() { DataBase::DisConnectDataBase(t); }
+    } desliga{t};
+    Recebimento2::Analise(t, Trabalho);
+    {
+        T_fmDLCobrancaRecebimento2_RL relatorio;
+        relatorio.qeRelatorio->Connection = t;
+        relatorio.qeRelatorio->SetSQL(u8("SELECT * FROM AnaliseDoRecebimento ORDER BY Válido DESC, Ocorrência, Arquivo, "
+                                         "Registro, Conta"));
+        relatorio.qrlbDescricao->Caption = pasta;
+        if (MostraAnalise) MostraAnalise(relatorio);
+    }
+    if (chEnviarAnaliseParaExcel->isChecked())
+        Planilha = DataBaseForm::ExcelQueryView(u8("SELECT * FROM AnaliseDoRecebimento ORDER BY Arquivo, Registro, Conta"),
+                                                t, Funcoes::ArqTemp(u8("xlsx"), pasta));
     if (chEnviarEMailDeAgradecimento->isChecked()) UNCobrancaRecebimento::Agradece(Trabalho);
 }

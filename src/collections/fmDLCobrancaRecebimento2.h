@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 class TDBEdit;
 class TDBLookupComboBox;
 class TQuery;
+class T_R_;
 
 class T_fmDLCobrancaRecebimento2 : public T_dt {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     QList<TRegistroDeRetorno> Trabalho;
     // The analysis spreadsheet of the last run (empty when not asked for).
     QString Planilha;
+    // How the analysis report is shown (the preview unless a test replaces it).
+    static std::function<void(T_R_ &)> MostraAnalise;
     // The folder chooser; tests replace it.
     static std::function<QString(QWidget *, const QString &Titulo, const QString &Inicial)> EscolhePasta;
 

@@ -8,6 +8,7 @@
 #include "collections/UNCobrancaRecebimento.h"
 #include "collections/UNCobranca_AT.h"
 #include "collections/fmDLCobrancaRecebimento2.h"
+#include "collections/fmDLCobrancaRecebimento2_RL.h"
 #include "Planilha.h"
 #include "SmtpSink.h"
 #include "core/config/FuncoesEmail.h"
@@ -473,6 +474,16 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     };
     QList<TRegistroDeRetorno> trabalho;
     QString planilha;
+    int paginas = 0;
+    QStringList totais;
+    T_fmDLCobrancaRecebimento2::MostraAnalise = [&](T_R_ &r) {
+        auto &rl = static_cast<T_fmDLCobrancaRecebimento2_RL &>(r);
+        // The footers are read as they print.
+        rl.qrbnGrupoRodape->BeforePrint = [&](TQRBand *, bool &) { totais << rl.exTotal->Expression().toString(); };
+        ASSERT_TRUE(rl.Prepare());
+        paginas = rl.qrRelatorio->PageCount();
+        totais << rl.exGTotal->Expression().toString();
+    };
     abre([&](T_fmDLCobrancaRecebimento2 *w) {
         w->lcAgenteCobrador->setFocus();
         Teclado::Digita(u8("C"));
@@ -509,6 +520,10 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     vistas.sort();
     EXPECT_EQ(vistas, (QStringList{u8("0 Arquivo não reconhecido"), u8("1 Baixa normal $")}));
     EXPECT_EQ(numero(u8("SELECT COUNT(*) FROM Lançamentos WHERE Histórico = '2.01'")), 1);
+    EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(totais, (QStringList{u8("Total de Baixa normal $: 1   Valor 100,00   Acr 0,00   Dsc 0,00   Pago 100,00   Tarifa 1,50"),
+                                   u8("Total de Arquivo não reconhecido: 1   Valor 0,00   Acr 0,00   Dsc 0,00   Pago 0,00   Tarifa 0,00"),
+                                   u8("Total geral: 2   Valor 100,00   Acr 0,00   Dsc 0,00   Pago 100,00   Tarifa 1,50")}));
     // The analysis went to a spreadsheet in the return folder, opened by the desktop.
     EXPECT_EQ(abertas, QStringList{planilha});
     EXPECT_EQ(QFileInfo(planilha).absolutePath(), QFileInfo(pasta.path()).absoluteFilePath());
@@ -527,6 +542,7 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     });
     TDireitos::UserAccessHook = nullptr;
     DataBaseForm::OpenSpreadsheet = {};
+    T_fmDLCobrancaRecebimento2::MostraAnalise = [](T_R_ &r) { r.Preview(); };
     T_fmDLCobrancaRecebimento2::EscolhePasta = [](QWidget *pai, const QString &titulo, const QString &inicial) {
         return QFileDialog::getExistingDirectory(pai, titulo, inicial);
     };
