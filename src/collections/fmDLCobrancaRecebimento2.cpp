@@ -16,6 +16,7 @@
 #include "shell/DataBaseForm.h"
 #include "shell/cadastros/fmDBSimples.h"
 #include "shell/fm.h"
+#include "shell/fmProgresso.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -407,19 +408,30 @@ void T_fmDLCobrancaRecebimento2::tbParametrosBeforePost(TDataSet *DataSet)
     EscrevePorAgente();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        int k = 0;
         for (QTreeWidgetItem *item : marcados) {
             lvArquivos->setCurrentItem(item);
             const QFileInfo arquivo(pasta + item->text(0));
-            const bool baixado = rec.ProcessaArquivo(*leitor, arquivo.filePath());
+            const QString nome = u8("\"") + arquivo.fileName() + u8("\"");
+            const int posicao = ++k, arquivos = int(marcados.size());
+            fmProgresso::Progresso(this, posicao, arquivos, u8("Analizando: ") + nome);
+            UNCobrancaRecebimento::TProgresso progresso;
+            progresso.Registro = [&](qint64 codigo, int registro, int total) {
+                fmProgresso::Progresso(this, posicao, arquivos, nome, registro, qMax(total, 1),
+                                       UNCobrancaRecebimento::CodigoAgrupado(codigo));
+            };
+            const bool baixado = rec.ProcessaArquivo(*leitor, arquivo.filePath(), progresso);
             item->setCheckState(0, Qt::Unchecked);
             Recebimento2::MarcaArquivo(pasta, arquivo, baixado);
             if (!baixado && !item->text(1).endsWith(u'*')) item->setText(1, item->text(1) + u8("*"));
         }
     } catch (...) {
+        fmProgresso::Progresso();
         Trabalho = rec.Trabalho;
         QApplication::restoreOverrideCursor();
         throw;
     }
+    fmProgresso::Progresso();
     Trabalho = rec.Trabalho;
     QApplication::restoreOverrideCursor();
     TConnection *t = DataBase::TemporaryConnection();
