@@ -64,6 +64,7 @@ T_fmDLCobrancaRecebimento2_RL::T_fmDLCobrancaRecebimento2_RL(QObject *parent) : 
     });
     coluna([campo, dinheiro] { return dinheiro(campo("TarifaDeCobrança")->AsCurrency()); });
     coluna([campo] { return campo("Histórico")->AsString(); });
+    TQRExpr *memorando = nullptr;
     coluna([campo] {
         QString m;
         if (campo("Conta")->AsInteger() > 0)
@@ -71,6 +72,21 @@ T_fmDLCobrancaRecebimento2_RL::T_fmDLCobrancaRecebimento2_RL(QObject *parent) : 
         if (!campo("Memorando")->AsString().isEmpty()) m += u8(";") + campo("Memorando")->AsString();
         return m;
     });
+    memorando = qobject_cast<TQRExpr *>(qrbnDetalhe->findChild<TQRExpr *>(u8("qrex10")));
+    // A line the bank or the system flags stands out: credit-bureau ("SPC") notes in red and
+    // bold, errors in red.
+    auto antes = qrbnDetalhe->BeforePrint;
+    qrbnDetalhe->BeforePrint = [antes, memorando](TQRBand *b, bool &imprime) {
+        if (antes) antes(b, imprime);
+        if (!memorando) return;
+        const QString texto = memorando->Value().toString();
+        const bool spc = texto.contains(u8("SPC"), Qt::CaseInsensitive);
+        const bool erro = texto.contains(u8("ERRO"), Qt::CaseInsensitive);
+        memorando->Font = b->Font;
+        memorando->Font.setBold(spc);
+        memorando->FontColor = spc || erro ? QColor(Qt::red) : QColor(Qt::black);
+        memorando->ParentFont = !(spc || erro);
+    };
 
     qrgrGrupo->Expression = [campo] { return campo("Válido")->AsString() + u8("|") + campo("Ocorrência")->AsString(); };
     auto *cabecalho = qrgrGrupo->Add<TQRDBText>(u8("qrdbOcorrencia"));

@@ -480,6 +480,7 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
         auto &rl = static_cast<T_fmDLCobrancaRecebimento2_RL &>(r);
         // The footers are read as they print.
         rl.qrbnGrupoRodape->BeforePrint = [&](TQRBand *, bool &) { totais << rl.exTotal->Expression().toString(); };
+        EXPECT_NE(rl.qrbnDetalhe->findChild<TQRExpr *>(u8("qrex10")), nullptr);
         ASSERT_TRUE(rl.Prepare());
         paginas = rl.qrRelatorio->PageCount();
         totais << rl.exGTotal->Expression().toString();
