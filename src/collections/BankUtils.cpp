@@ -256,6 +256,17 @@ int FatorDeVencimento(TDateTime Vencimento)
     return int(dias > 9999 ? (dias - 1000) % 9000 + 1000 : dias);
 }
 
+TDateTime VencimentoDoFator(int Fator, TDateTime Referencia)
+{
+    if (Fator <= 0) return {};
+    const QDate base(1997, 10, 7);
+    const qint64 referencia = base.daysTo(Referencia.date());
+    qint64 dias = Fator;
+    // Factors below 1000 were only ever used before the restart.
+    while (Fator >= 1000 && qAbs(dias + 9000 - referencia) < qAbs(dias - referencia)) dias += 9000;
+    return TDateTime::fromDate(base.addDays(dias));
+}
+
 void ConstantesDoBoleto(int Tipo, qint16 Banco, qint32 Agencia, int TipoDeConta, qint32 Conta, qint32 Cedente,
                         int Carteira, const QList<qint32> &Extras, QString &TextoCarteira, QString &AgenciaCedente)
 {

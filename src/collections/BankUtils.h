@@ -80,6 +80,9 @@ int DV(const QString &S);                // own-number digit of bank 409
 // Days from 1997-10-07 to the due date in 4 digits; past 9999 it starts again at 1000, as
 // the banks read it (2025-02-21 -> 9999, 2025-02-22 -> 1000).
 int FatorDeVencimento(TDateTime Vencimento);
+// The due date a factor stands for: since the restart one factor names a date every 9,000
+// days, and the one nearest Referencia (today, a payment date) is meant. 0 gives no date.
+TDateTime VencimentoDoFator(int Fator, TDateTime Referencia);
 
 // The slip's "Carteira" and "Agência/Código do cedente" texts. Extras: the bank-1 variation
 // or the Sicredi post first.

@@ -400,6 +400,8 @@ void T_fmPRVendas::buildMenus()
     meArqCobranca = SubMenu(meMovimento, "meArqCobranca", "Cobrança");
     Janela(meArqCobranca, "meArqCobGerarContas", "Gerar Contas", "T_dlGerarContas");
     Janela(meArqCobranca, "meArqCobEnviar", "Enviar", "T_fmDLCobrancaEnvio");
+    Janela(meArqCobranca, "meArqCobRecebimento", "Recebimento", "T_fmDLCobrancaRecebimento2");
+    Janela(meArqCobranca, "meArqCobBaixaPorLinha", "Baixa por linha digitável", "T_fmDLBaixaDeBoletos2");
 
     // ---- Caixa
     meArqCaixa = SubMenu(nullptr, "meArqCaixa", "Cai&xa");

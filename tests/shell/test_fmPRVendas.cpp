@@ -265,6 +265,8 @@ TEST_P(FmPRVendas, MenuItemsCarryTheirNamesCaptionsShortcutsAndTags)
         {"meEncerrarPeriodo", "Encerrar período", "", 0, "T_fmDLEncerrarPeriodo"},
         {"meArqCobGerarContas", "Gerar Contas", "", 0, "T_dlGerarContas"},
         {"meArqCobEnviar", "Enviar", "", 0, "T_fmDLCobrancaEnvio"},
+        {"meArqCobRecebimento", "Recebimento", "", 0, "T_fmDLCobrancaRecebimento2"},
+        {"meArqCobBaixaPorLinha", "Baixa por linha digitável", "", 0, "T_fmDLBaixaDeBoletos2"},
         {"meMovCaiSessoes", "Sessões", "", 0, "T_fmDLSessoes"},
         {"meArqCxaPosicaoDoCaixa", "Posição do Caixa", "Shift+F8", 0, ""},
         {"meArqCxaLancamentos", "Lançamentos no Caixa", "Ctrl+F7", 0, ""},
