@@ -1,6 +1,8 @@
 #include "collections/Cobranca.h"
 
+#include "collections/dlGerarContas.h"
 #include "collections/fmDBAgentesCobradores.h"
+#include "collections/grContratos.h"
 #include "collections/UNCobranca_MG.h"
 #include "collections/fmDLCobrancaEnvio.h"
 #include "shell/Janelas.h"
@@ -13,6 +15,9 @@ void Instala()
     UNCobranca_MG::Instala();
     Janelas::Registra(QStringLiteral("T_fmDBAgentesCobradores"),
                       [](QWidget *parent) { return new T_fmDBAgentesCobradores(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_grContratos"), [](QWidget *parent) { return new T_grContratos(parent); },
+                      Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_dlGerarContas"), [](QWidget *parent) { return new T_dlGerarContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLCobrancaEnvio"), [](QWidget *parent) { return new T_fmDLCobrancaEnvio(parent); });
 }
 
