@@ -14,6 +14,7 @@
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
+#include "finance/GanchosDeCobranca.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
@@ -47,14 +48,6 @@ const int kMaximoPorLote = 48;
 Currency arredonda(Currency v) { return Funcoes::Rounded(Funcoes::Arredondar2(), 2, v); }
 
 } // namespace
-
-IClienteAberto *ClienteAberto()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (QString::fromLatin1(w->metaObject()->className()) == FuncoesBusca::ClasseDosClientes)
-            if (auto *i = dynamic_cast<IClienteAberto *>(w)) return i;
-    return nullptr;
-}
 
 QString NormalizaLista(const QString &Texto)
 {
@@ -656,9 +649,10 @@ void T_dlGerarContas::tbParametrosNewRecord(TDataSet *DataSet)
         numero(n, 0);
     for (const char *n : {"GerarConvênio", "SemDívidas", "DescontoAtéOVencimento"})
         fld(n)->SetAsBoolean(ReadFormConfig(QString::fromUtf8(n), false));
-    if (GerarContas::IClienteAberto *aberto = GerarContas::ClienteAberto()) {
-        const QString codigo = aberto->CodigoDoClienteAberto();
-        if (!codigo.isEmpty()) fld("Cliente")->SetText(u"/"_s + codigo);
+    // The customer register's record open with a customer lends its code.
+    if (GanchosDeCobranca::CodigoDoClienteAberto && fld("Cliente")->IsNull()) {
+        const QVariant codigo = GanchosDeCobranca::CodigoDoClienteAberto();
+        if (!Funcoes::VarIsNullOrEmpty(codigo)) fld("Cliente")->SetText(u"/"_s + Funcoes::VarAsString(codigo));
     }
 }
 
@@ -842,9 +836,10 @@ void T_dlGerarContas::executa(const GerarContas::TParametros &P)
         if (GerarContas::AbreCobranca) GerarContas::AbreCobranca(agente, ContasCriadas);
         else fmDLCobrancaEnvio2::ImprimeBoletos3(agente, ContasCriadas);
     }
-    if (GerarContas::IClienteAberto *aberto = GerarContas::ClienteAberto()) {
+    // The customer register open shows its second page, where the new accounts are.
+    if (GanchosDeCobranca::PaginaDoClienteAberto) {
         try {
-            aberto->MostraContasDoCliente();
+            GanchosDeCobranca::PaginaDoClienteAberto(1);
         } catch (...) {
         }
     }

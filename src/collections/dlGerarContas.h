@@ -28,20 +28,6 @@ class TQuery;
 
 namespace GerarContas {
 
-// The customer register's record dialog, when it is open, lends the batch its customer and is
-// turned to its accounts afterwards. The register implements this; the batch finds the window
-// by its class name (FuncoesBusca::ClasseDosClientes).
-class IClienteAberto {
-public:
-    virtual ~IClienteAberto() = default;
-    // The code of the customer shown; empty when none.
-    virtual QString CodigoDoClienteAberto() const = 0;
-    // Turns the dialog to the customer's accounts, where the new ones show.
-    virtual void MostraContasDoCliente() = 0;
-};
-// The open customer dialog that implements the interface; nullptr when none.
-IClienteAberto *ClienteAberto();
-
 struct TParametros {
     QString Historico;
     qint16 FormaDePagamento = 0;
@@ -117,7 +103,7 @@ QList<qint32> Grava(TLote &Lote, const std::function<bool(int Registro, int Regi
 // The warning when nothing was prepared.
 QString SemContas();
 
-// Opens the slip issue for the new accounts; tests replace it.
+// Opens the slip issue for the new accounts (the slip issue dialog unless replaced).
 inline std::function<void(qint32 Agente, const QList<qint32> &Contas)> AbreCobranca;
 
 } // namespace GerarContas

@@ -5,6 +5,11 @@
 // the undoing of a negotiation.
 
 #include "FixtureFavorecidos.h"
+
+#include "collections/grContratos.h"
+#include "shell/Janelas.h"
+
+#include <QtCore/QScopeGuard>
 #include "core/values/Exception.h"
 
 
@@ -158,6 +163,31 @@ TEST_P(CadastroDeClientes, DeletingMovesEveryReferenceToTheChosenCustomer)
     EXPECT_EQ(conta(u"SELECT COUNT(*) FROM Clientes WHERE Código = 7"_s), 0) << boxes().texts().join(u'|').toStdString();
     for (const char *tabela : {"Lançamentos", "Ocorrências", "Contratos", "Negociações", "Históricos"})
         EXPECT_EQ(conta(u"SELECT COUNT(*) FROM "_s + QString::fromUtf8(tabela) + u" WHERE Cliente = 8"_s), 1) << tabela;
+}
+
+// With the contracts window installed, the register's contracts page lists the contracts of
+// the customer shown, and only his.
+TEST_P(CadastroDeClientes, TheContractsPageListsTheCustomersContracts)
+{
+    Janelas::Registra(u"T_grContratos"_s, [](QWidget *parent) { return new T_grContratos(parent); }, Janelas::TModo::Filha);
+    const auto remove = qScopeGuard([] { Janelas::Remove(u"T_grContratos"_s); });
+    for (const char *sql : {
+             "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'SERVIÇOS')",
+             "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Ativo) VALUES "
+             "(50, 'MENSALIDADE', 'S', 1, 'UN', 'UN', 80, 1)",
+             "INSERT INTO Contratos (Código, Cliente, Produto, Histórico, Qde, Ativo, DiaDoVencimento) VALUES "
+             "(1, 7, 50, '1.01', 1, 1, 0), (2, 7, 50, '1.01', 1, 0, 5), (3, 8, 50, '1.01', 1, 1, 0)",
+         })
+        conn().Execute(QString::fromUtf8(sql));
+    abre();
+    ASSERT_NE(form->grContratos, nullptr);
+    busca(7);
+    form->pcCampos->setCurrentWidget(form->tsContratos);
+    QApplication::processEvents();
+    QList<int> codigos;
+    TQuery *q = form->grContratos->qeDados;
+    for (q->First(); !q->Eof(); q->Next()) codigos << q->FieldByName(u"Código"_s)->AsInteger();
+    EXPECT_EQ(codigos, (QList<int>{1, 2}));
 }
 
 INSTANTIATE_ENGINES(CadastroDeClientes);
