@@ -176,6 +176,28 @@ TEST_P(Lote, ContractsForTwoMonthsTakeTheirDueDaysAndTheProductsPrice)
     EXPECT_TRUE(GerarContas::Prepara(parametros()).Registros.isEmpty());
 }
 
+// A contract history with kinds below it: the batch bills the contracts of every kind, each under
+// its own history, and a second run in the month finds them billed rather than billing again.
+TEST_P(Lote, ASyntheticContractHistoryBillsTheKindsBelowItOncePerMonth)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("UPDATE Históricos SET Analítico = 0 WHERE Código = '1.70'"));
+    conn().Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
+                      "('1.70.01', 'PLANO A', '17001', 1, 1, 70, 2147483647), "
+                      "('1.70.02', 'PLANO B', '17002', 1, 1, 70, 2147483647)"));
+    contrato(1, 7, 0, 100);
+    contrato(2, 8, 0, 50);
+    conn().Execute(u8("UPDATE Contratos SET Histórico = '1.70.01' WHERE Código = 1"));
+    conn().Execute(u8("UPDATE Contratos SET Histórico = '1.70.02' WHERE Código = 2"));
+    GerarContas::TParametros p = parametros();
+    p.Contas = 1;
+    EXPECT_EQ(recusa([&] { GerarContas::Verifica(p); }), QString()) << "a contract history may be synthetic";
+    GerarContas::TLote lote = GerarContas::Prepara(p);
+    GerarContas::Grava(lote);
+    EXPECT_EQ(contasGravadas(), (QStringList{u8("7 1.70.01 2026-02-10 100 0 aberta 0"), u8("8 1.70.02 2026-02-10 50 0 aberta 0")}));
+    EXPECT_TRUE(GerarContas::Prepara(p).Registros.isEmpty());
+}
+
 // A typed amount for a list of customers: the agreement's 30 % goes under the agreement's
 // history; a type's discount equal to the amount is born settled, one above it skips the
 // customer; a rebate type marks its accounts.
