@@ -190,11 +190,8 @@ const QTime kFimDoDia(23, 59, 59, 997);
 
 using namespace baixa_em_bloco_ui;
 
-T_fmDLBaixa::T_fmDLBaixa(int Especie, const QString &Tabela, const QString &Colunas, QWidget *parent)
-    : T_fmDT(parent), especie_(Especie)
+T_fmDLBaixa::T_fmDLBaixa(int Especie, QWidget *parent) : T_fmDT(parent), especie_(Especie)
 {
-    Q_UNUSED(Tabela);
-    Q_UNUSED(Colunas);
     CloseAfterOK = false;
     qeContas = listaBB(this, "qeContas", QString());
     qeUnidades = listaBB(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
@@ -473,7 +470,7 @@ void T_fmDLBaixa::tbParametrosAfterPost(TDataSet *DataSet)
 // ---------------------------------------------------------------------------------------------
 
 T_fmDLBaixaCH::T_fmDLBaixaCH(QWidget *parent)
-    : T_fmDLBaixa(BaixaEmBloco::kCheque, u"Contas_CH"_s, {}, parent)
+    : T_fmDLBaixa(BaixaEmBloco::kCheque, parent)
 {
     setObjectName(u"fmDLBaixaCH"_s);
     setWindowTitle(u"Baixa de Cheques"_s);
@@ -492,7 +489,7 @@ QString T_fmDLBaixaCH::InfoDaConta(TDataSet *Linha) const
 }
 
 T_fmDLBaixaCC::T_fmDLBaixaCC(QWidget *parent)
-    : T_fmDLBaixa(BaixaEmBloco::kCartao, u"Contas_CC"_s, {}, parent)
+    : T_fmDLBaixa(BaixaEmBloco::kCartao, parent)
 {
     setObjectName(u"fmDLBaixaCC"_s);
     setWindowTitle(u"Baixa de Cartões de Crédito"_s);
@@ -596,11 +593,6 @@ void T_fmDLBaixaCC::ControlEnter(QWidget *Sender)
         v->SetAsCurrency(tbParametros->FieldByName(u"TotalSelecionado"_s)->AsCurrency());
         edValorCreditado->selectAll();
     }
-}
-
-void T_fmDLBaixaCC::Totais()
-{
-    T_fmDLBaixa::Totais();
 }
 
 void T_fmDLBaixaCC::Criterio_Restaura(qint32 Criterio)

@@ -86,7 +86,7 @@ public:
     QList<qint32> Marcadas() const;
 
 protected:
-    T_fmDLBaixa(int Especie, const QString &Tabela, const QString &Colunas, QWidget *parent);
+    T_fmDLBaixa(int Especie, QWidget *parent);
     TField *Campo(const char *Nome, TFieldType Tipo, int Tamanho = 0);
     void FormShow() override;
     void ControlEnter(QWidget *Sender) override;
@@ -128,7 +128,6 @@ protected:
     void Criterio_Restaura(qint32 Criterio) override;
     void Variante_Prepara(BaixaEmBloco::TBaixa &B) override;
     void Variante_Lembra(qint32 Criterio) override;
-    void Totais() override;
 
 private:
     TQuery *qeHistoricos;

@@ -244,4 +244,32 @@ TEST_P(BaixaRapida, TheCardDialogSettlesWhatWasTicked)
     EXPECT_EQ(Funcoes::VarAsCurrency(valor(u8("SELECT ValorPago FROM Contas WHERE Natureza = -1"))), Currency::fromDouble(2.5));
 }
 
+// The cheque dialog lists the cheques with their bank, agency, number and series, all ticked by
+// the search; "<-" and "->" untick and tick them all and the summary follows.
+TEST_P(BaixaRapida, TheChequeListShowsEachChequeAndFollowsTheTicks)
+{
+    if (IsSkipped()) return;
+    const qint32 a = nova(2, 50, {2026, 3, 10});
+    nova(2, 25.5, {2026, 3, 11});
+    T_fmDLBaixaCH dialogo;
+    JanelaModal::Com<T_fmDLBaixaCH>([&] { dialogo.exec(); },
+                                    [&](T_fmDLBaixaCH *w) {
+                                        w->lcCompetencia->setFocus();
+                                        Teclado::Digita(u8("("));
+                                        QTest::mouseClick(w->buBuscar, Qt::LeftButton);
+                                        ASSERT_EQ(w->lbContas->count(), 2);
+                                        EXPECT_TRUE(w->lbContas->item(0)->text().endsWith(
+                                            FuncoesGerais::MultID(a) + u8(" 001/1234 n° 1.234.567-5 A")))
+                                            << w->lbContas->item(0)->text().toStdString();
+                                        EXPECT_EQ(w->lbSelecionado->text(), u8("Selecionados: 2   75,50"));
+                                        QTest::mouseClick(w->buDesmarcar, Qt::LeftButton);
+                                        EXPECT_EQ(w->lbSelecionado->text(), u8("Selecionados: 0   0,00"));
+                                        w->lbContas->item(1)->setCheckState(Qt::Checked);
+                                        EXPECT_EQ(w->lbSelecionado->text(), u8("Selecionado: 1   25,50"));
+                                        QTest::mouseClick(w->buMarcar, Qt::LeftButton);
+                                        EXPECT_EQ(w->Marcadas().size(), 2);
+                                        w->reject();
+                                    });
+}
+
 INSTANTIATE_ENGINES(BaixaRapida);
