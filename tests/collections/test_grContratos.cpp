@@ -14,6 +14,7 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QTabWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +87,31 @@ TEST_P(Contratos_, PagesAndTheCustomersDetailList)
     EXPECT_EQ(Contratos::ProximoCodigo(0), 6);
     EXPECT_EQ(Contratos::ProximoCodigo(1), 4);
     EXPECT_EQ(Contratos::ProximoCodigo(5), 6);
+}
+
+// The browser on its own: every contract, then the active and the inactive ones as the pages
+// change; a contract without a value shows its product's price.
+TEST_P(Contratos_, TheBrowsersPagesRequery)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("UPDATE Contratos SET Valor = 120 WHERE Código = 3"));
+    T_grContratos g;
+    g.show();
+    QApplication::processEvents();
+    const auto codigos = [&] {
+        QStringList r;
+        for (g.qeDados->First(); !g.qeDados->Eof(); g.qeDados->Next())
+            r << g.qeDados->FieldByName(u8("Código"))->AsString() + u8(":") + g.qeDados->FieldByName(u8("Valor"))->DisplayText();
+        r.sort();   // the query leaves the order to the grid
+        return r;
+    };
+    ASSERT_TRUE(g.qeDados->Active());
+    EXPECT_EQ(codigos().size(), 4);
+    g.pcGrade->setCurrentWidget(g.tsAtivos);
+    EXPECT_EQ(codigos(), (QStringList{u8("1:(Padrão: R$ 80,00)"), u8("3:120,00"), u8("5:(Padrão: R$ 80,00)")}));
+    g.pcGrade->setCurrentWidget(g.tsInativos);
+    EXPECT_EQ(codigos(), (QStringList{u8("2:(Padrão: R$ 80,00)")}));
+    g.close();
 }
 
 // An existing code typed: yes takes the first free code at or above it, no keeps it.
