@@ -1,7 +1,9 @@
 #include "collections/Cobranca.h"
 
+#include "collections/dlGerarContas.h"
 #include "collections/fmDBAgentesCobradores.h"
 #include "collections/UNCobranca_AT.h"
+#include "collections/grContratos.h"
 #include "collections/UNCobranca_MG.h"
 #include "collections/fmDLCobrancaEnvio.h"
 #include "collections/fmDLBaixaDeBoletos2.h"
@@ -23,6 +25,9 @@ void Instala()
     };
     Janelas::Registra(QStringLiteral("T_fmDBAgentesCobradores"),
                       [](QWidget *parent) { return new T_fmDBAgentesCobradores(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_grContratos"), [](QWidget *parent) { return new T_grContratos(parent); },
+                      Janelas::TModo::Filha);
+    Janelas::Registra(QStringLiteral("T_dlGerarContas"), [](QWidget *parent) { return new T_dlGerarContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLCobrancaEnvio"), [](QWidget *parent) { return new T_fmDLCobrancaEnvio(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLCobrancaRecebimento2"),
                       [](QWidget *parent) { return new T_fmDLCobrancaRecebimento2(parent); });

@@ -1,6 +1,7 @@
 #include "customers/fmCNFavorecidosClientes.h"
 
 #include "cash/FuncoesCaixa.h"
+#include "collections/grContratos.h"
 #include "cash/rlRecibo_New.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Conexao.h"
@@ -22,11 +23,14 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesGravaContas.h"
 #include "records/FuncoesInfo.h"
+#include "security/FuncoesSeguranca.h"
 #include "security/Senhas.h"
 #include "shell/dmVendas.h"
 #include "shell/DBControls.h"
 #include "shell/DataBaseForm.h"
 #include "shell/FuncoesForm.h"
+#include "shell/Janelas.h"
+#include "shell/gr.h"
 #include "shell/cadastros/fmDBSimples.h"
 #include "shell/fmCNZExclusao.h"
 #include "shell/fmDLMyInputBox.h"
@@ -560,8 +564,21 @@ void T_fmCNFavorecidosClientes_DL::criaPaginas()
     // ---- "Contratos": the contracts of the customer, kept for the users with the rights.
     tsContratos = new QWidget;
     tsContratos->setObjectName(u"tsContratos"_s);
-    new QVBoxLayout(tsContratos);
+    auto *lContratos = new QVBoxLayout(tsContratos);
     pcCampos->addTab(tsContratos, u"Contratos"_s);
+    // The contracts browser lends its panel to the page, as a detail list of the customer.
+    if (Janelas::Registrada(u"T_grContratos"_s)) {
+        QWidget *w = Janelas::Cria(u"T_grContratos"_s, this);
+        grContratos = qobject_cast<T_gr *>(w);
+        if (!grContratos) delete w;
+    }
+    if (grContratos) {
+        grContratos->hide();
+        grContratos->SetMasterField(u"Cliente"_s);
+        grContratos->qeDados->SetSQL(Contratos::SQLDosContratos(grContratos->pcGrade->currentIndex(), u"Cliente"_s));
+        grContratos->dsDados->Tag |= 1;   // opened with its page, not with the window
+        lContratos->addWidget(grContratos->pnCampos);
+    }
 }
 
 void T_fmCNFavorecidosClientes_DL::FormShow()
@@ -577,7 +594,8 @@ void T_fmCNFavorecidosClientes_DL::FormShow()
     pcCampos->setTabVisible(pcCampos->indexOf(tsOcorrencias), false);
     pcCampos->setTabVisible(pcCampos->indexOf(tsContas), contas);
     pcCampos->setTabVisible(pcCampos->indexOf(tsLancamentos), contas);
-    pcCampos->setTabVisible(pcCampos->indexOf(tsContratos), false);
+    pcCampos->setTabVisible(pcCampos->indexOf(tsContratos),
+                            grContratos && FuncoesSeguranca::MyFormAccess(u"T_grContratos"_s) != 0);
 
     EmbrulhaGravacao([this](TDataSet *d) { preparaExclusao(d); }, [this](TDataSet *d) { depoisDeGravar(d); });
     aplicaRegras(nullptr);
@@ -585,6 +603,16 @@ void T_fmCNFavorecidosClientes_DL::FormShow()
 
 // ---------------------------------------------------------------------------------------------
 // Rules
+
+void T_fmCNFavorecidosClientes_DL::pcCamposChange()
+{
+    if (grContratos && pcCampos->currentWidget() == tsContratos) {
+        const QString codigo = CodigoDoFavorecido();
+        grContratos->MasterValue = codigo.isEmpty() ? QVariant(-1) : QVariant(codigo.toInt());
+        grContratos->Reopen();
+    }
+    T_fmCNFavorecidosClientes::pcCamposChange();
+}
 
 void T_fmCNFavorecidosClientes_DL::dsDadosDataChange(TField *Field)
 {

@@ -19,6 +19,7 @@ class TDBFoto;
 class TDBComboBox;
 class TDBEdit;
 class TDBLookupComboBox;
+class T_gr;
 class TDBMemo;
 namespace DataBase {
 class TTransacao;
@@ -63,6 +64,8 @@ public:
     static const QStringList &UFs();
 
     QWidget *tsDocumentacao, *tsContratos;
+    // The customer's contracts, when the contracts window is installed.
+    T_gr *grContratos = nullptr;
     TDBEdit *edCodigo, *edNome, *edDataDaInclusao, *edDataDeEdicao, *edDataDoAfastamento, *edEndereco, *edNumero,
         *edComplemento, *edBairro, *edCidade, *edCEP, *edReferencia, *edTelefones, *edEMail, *edSite, *edCNPJ, *edIE,
         *edRazaoSocial, *edContato, *edRG, *edCPF, *edDataDeNascimento, *edPercentualDeDesconto, *edDiasParaDesconto,
@@ -78,6 +81,7 @@ public:
 
 protected:
     void FormShow() override;
+    void pcCamposChange() override;
     void dsDadosDataChange(TField *Field) override;
     void ControlEnter(QWidget *Sender) override;
     void acExcluirExecute() override;

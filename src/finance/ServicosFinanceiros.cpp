@@ -9,6 +9,7 @@
 #include "finance/fmDBHistoricos.h"
 #include "finance/fmDBDemonstrativos.h"
 #include "finance/fmDBPrevisoesOrcamentarias.h"
+#include "finance/fmDLBaixa.h"
 #include "finance/fmDLTransferencia.h"
 #include "finance/fmDLFluxoDeCaixa.h"
 #include "finance/fmResumoFinanceiro.h"
@@ -69,6 +70,8 @@ void Instala()
                       [](QWidget *parent) { return new T_fmDLFluxoDeCaixa(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmResumoFinanceiro"),
                       [](QWidget *parent) { return new T_fmResumoFinanceiro(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLBaixaCH"), [](QWidget *parent) { return new T_fmDLBaixaCH(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLBaixaCC"), [](QWidget *parent) { return new T_fmDLBaixaCC(parent); });
     Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
                       Janelas::TModo::Filha);

@@ -5,6 +5,11 @@
 // the undoing of a negotiation.
 
 #include "FixtureFavorecidos.h"
+
+#include "collections/grContratos.h"
+#include "shell/Janelas.h"
+
+#include <QtCore/QScopeGuard>
 #include "core/values/Exception.h"
 #include "customers/dbFoto.h"
 #include "security/fmDLSenha.h"
@@ -233,6 +238,31 @@ TEST_P(CadastroDeClientes, ThePhotoIsReadFromAFileClearedAndPastedBack)
               QStringList{u"Desculpe, o arquivo \"nota.bmp\" não contém uma imagem que possa ser lida."_s});
     EXPECT_EQ(form->qeDados->State(), dsBrowse);
     EXPECT_EQ(gravada().size(), QSize(30, 20));
+}
+
+// With the contracts window installed, the register's contracts page lists the contracts of
+// the customer shown, and only his.
+TEST_P(CadastroDeClientes, TheContractsPageListsTheCustomersContracts)
+{
+    Janelas::Registra(u"T_grContratos"_s, [](QWidget *parent) { return new T_grContratos(parent); }, Janelas::TModo::Filha);
+    const auto remove = qScopeGuard([] { Janelas::Remove(u"T_grContratos"_s); });
+    for (const char *sql : {
+             "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'SERVIÇOS')",
+             "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda, Ativo) VALUES "
+             "(50, 'MENSALIDADE', 'S', 1, 'UN', 'UN', 80, 1)",
+             "INSERT INTO Contratos (Código, Cliente, Produto, Histórico, Qde, Ativo, DiaDoVencimento) VALUES "
+             "(1, 7, 50, '1.01', 1, 1, 0), (2, 7, 50, '1.01', 1, 0, 5), (3, 8, 50, '1.01', 1, 1, 0)",
+         })
+        conn().Execute(QString::fromUtf8(sql));
+    abre();
+    ASSERT_NE(form->grContratos, nullptr);
+    busca(7);
+    form->pcCampos->setCurrentWidget(form->tsContratos);
+    QApplication::processEvents();
+    QList<int> codigos;
+    TQuery *q = form->grContratos->qeDados;
+    for (q->First(); !q->Eof(); q->Next()) codigos << q->FieldByName(u"Código"_s)->AsInteger();
+    EXPECT_EQ(codigos, (QList<int>{1, 2}));
 }
 
 INSTANTIATE_ENGINES(CadastroDeClientes);
