@@ -1,4 +1,5 @@
 #include "cash/fmDIPosicaoDoCaixa.h"
+#include "shell/FuncoesForm.h"
 
 #include "cash/ControlesDoCaixa.h"
 #include "cash/ImpressoraDoCaixa_TLView.h"
@@ -139,10 +140,10 @@ T_fmDIPosicaoDoCaixa::T_fmDIPosicaoDoCaixa(QWidget *parent) : T_di(parent)
     dpHoraFinal->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     periodo->addWidget(dpDataInicial, 0, 0);
     periodo->addWidget(dpHoraInicial, 0, 1);
-    periodo->addWidget(new QLabel(u8("&até:"), tsFiltro), 0, 2);
+    periodo->addWidget(FuncoesForm::Rotulo(u8("&até:"), dpDataFinal, tsFiltro), 0, 2);
     periodo->addWidget(dpDataFinal, 0, 3);
     periodo->addWidget(dpHoraFinal, 0, 4);
-    filtro->addRow(QStringLiteral("&Abertura de:"), periodo);
+    filtro->addRow(FuncoesForm::Rotulo(QStringLiteral("&Abertura de:"), dpDataInicial, tsFiltro), periodo);
     pgPaginas->addTab(tsFiltro, QStringLiteral("Filtro"));
 
     auto *tsSegmentos = new QWidget;

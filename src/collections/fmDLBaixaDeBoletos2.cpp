@@ -1,4 +1,5 @@
 #include "collections/fmDLBaixaDeBoletos2.h"
+#include "shell/FuncoesForm.h"
 
 #include "cash/FuncoesCaixaAutenticacao.h"
 #include "cash/FuncoesCaixaValidacao.h"
@@ -101,7 +102,7 @@ T_fmDLBaixaDeBoletos2::T_fmDLBaixaDeBoletos2(QWidget *parent) : T_dt(parent)
         l->setToolTip(u8("Selecione o plano de pagamento ") + QString::number(n) + u8("."));
         if (n > 1) l->setPlaceholderText(u8("(Nenhum)"));
         lcPlanoDePagamento[size_t(n - 1)] = l;
-        if (n == 1) g->addWidget(new QLabel(u8("Plano de pa&gamento:"), pnCampos), linha, 0);
+        if (n == 1) g->addWidget(FuncoesForm::Rotulo(u8("Plano de pa&gamento:"), l, pnCampos), linha, 0);
         g->addWidget(l, linha, 1);
         auto *v = new TDBEdit(pnCampos);
         v->setObjectName(Nome("edValorPago", n));

@@ -1,4 +1,5 @@
 #include "collections/fmDLCobrancaRecebimento2.h"
+#include "shell/FuncoesForm.h"
 
 #include "collections/fmDLCobrancaRecebimento2_RL.h"
 
@@ -187,7 +188,7 @@ T_fmDLCobrancaRecebimento2::T_fmDLCobrancaRecebimento2(QWidget *parent) : T_dt(p
     lvArquivos->setRootIsDecorated(false);
     lvArquivos->setSortingEnabled(false);
     auto *gc = new QGridLayout(campos);
-    gc->addWidget(new QLabel(u8("&Agente cobrador:"), campos), 0, 0);
+    gc->addWidget(FuncoesForm::Rotulo(u8("&Agente cobrador:"), lcAgenteCobrador, campos), 0, 0);
     gc->addWidget(lcAgenteCobrador, 0, 1, 1, 2);
     auto *rotuloPasta = new QLabel(u8("&Pasta:"), campos);
     rotuloPasta->setBuddy(edPastaDeRetorno);

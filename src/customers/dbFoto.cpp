@@ -20,7 +20,7 @@ TDBFoto::TDBFoto(const QString &Filtro, QWidget *parent) : QLabel(parent), TData
 {
     setFrameShape(QFrame::StyledPanel);
     setAlignment(Qt::AlignCenter);
-    setMinimumSize(120, 140);
+    setMinimumSize(96, 96);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::ClickFocus);
 

@@ -478,11 +478,17 @@ void T_fmCNFavorecidosClientes_DL::criaPaginas()
     edTelefones = edit("edTelefones", "Telefones");
     edEMail = edit("edEMail", "EMail");
     edSite = edit("edSite", "Site");
-    gc->addWidget(new QLabel(u"Tele&fones:"_s), 0, 0);
+    // each caption's letter reaches its box
+    const auto rotulo = [](const QString &texto, QWidget *caixa) {
+        auto *l = new QLabel(texto);
+        l->setBuddy(caixa);
+        return l;
+    };
+    gc->addWidget(rotulo(u"Tele&fones:"_s, edTelefones), 0, 0);
     gc->addWidget(edTelefones, 0, 1);
-    gc->addWidget(new QLabel(u"E-mai&ls:"_s), 0, 2);
+    gc->addWidget(rotulo(u"E-mai&ls:"_s, edEMail), 0, 2);
     gc->addWidget(edEMail, 0, 3);
-    gc->addWidget(new QLabel(u"&Site:"_s), 1, 0);
+    gc->addWidget(rotulo(u"&Site:"_s, edSite), 1, 0);
     gc->addWidget(edSite, 1, 1, 1, 3);
     g->setRowStretch(linha, 1);
     imFoto = ligado(new TDBFoto(u"Bitmaps (*.bmp)"_s), "imFoto", dsDados, u"Foto"_s);

@@ -154,7 +154,7 @@ T_fmDLEMail::T_fmDLEMail(QWidget *parent) : T_fm(parent)
     buInserir = botao("buInserir", u">>"_s);
     campos->addWidget(cbCampos, 1);
     campos->addWidget(buInserir);
-    f->addRow(u"&Campos:"_s, campos);
+    f->addRow(FuncoesForm::Rotulo(u"&Campos:"_s, cbCampos), campos);
     meMensagem = new QPlainTextEdit;
     meMensagem->setObjectName(u"meMensagem"_s);
     l->addWidget(meMensagem, 1);

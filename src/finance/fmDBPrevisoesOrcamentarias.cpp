@@ -136,6 +136,9 @@ T_fmDBPrevisoesOrcamentarias::T_fmDBPrevisoesOrcamentarias(QWidget *parent)
             r->setReadOnly(true);
             r->setFocusPolicy(Qt::NoFocus);
             r->setAlignment(Qt::AlignRight);
+            // amounts, not texts: both half-years fit side by side on a small screen
+            ed->setMaximumWidth(96);
+            r->setMaximumWidth(96);
             grade->addWidget(rotulo, i + 1, 0);
             grade->addWidget(ed, i + 1, 1);
             grade->addWidget(r, i + 1, 2);
@@ -157,6 +160,7 @@ T_fmDBPrevisoesOrcamentarias::T_fmDBPrevisoesOrcamentarias(QWidget *parent)
     f->addRow(buVerRealizado);
     Linha(resultado, "gbResultado");
     connect(buVerRealizado, &QPushButton::clicked, this, [this] { buVerRealizadoClick(); });
+
     connect(cbCompetencia, &QComboBox::activated, this, [this] {
         Funcoes::StartWait();
         try {
@@ -316,11 +320,11 @@ T_fmDLPlanilhaOrcamentaria::T_fmDLPlanilhaOrcamentaria(QWidget *parent) : T_fmDT
     auto *de = new QHBoxLayout;
     de->addWidget(cbMesInicial);
     de->addWidget(spExercicioInicial);
-    f->addRow(u"&Período de:"_s, de);
+    f->addRow(FuncoesForm::Rotulo(u"&Período de:"_s, cbMesInicial), de);
     auto *a = new QHBoxLayout;
     a->addWidget(cbMesFinal);
     a->addWidget(spExercicioFinal);
-    f->addRow(u"&a:"_s, a);
+    f->addRow(FuncoesForm::Rotulo(u"&a:"_s, cbMesFinal), a);
     f->addRow(chDistinguirUnidades);
     f->addRow(chTransferencias);
     delete pnCampos->layout();

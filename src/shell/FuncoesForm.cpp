@@ -1,5 +1,7 @@
 #include "shell/FuncoesForm.h"
 
+#include <QtWidgets/QLabel>
+
 #include "core/config/FuncoesConfig.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
@@ -43,6 +45,13 @@ bool isEditor(const QWidget *w)
 
 int Tag(const QObject *object) { return object ? object->property("Tag").toInt() : 0; }
 void SetTag(QObject *object, int tag) { object->setProperty("Tag", tag); }
+
+QLabel *Rotulo(const QString &Texto, QWidget *Controle, QWidget *Pai)
+{
+    auto *rotulo = new QLabel(Texto, Pai);
+    rotulo->setBuddy(Controle);
+    return rotulo;
+}
 
 QColor MyMoneyRed() { return QColor(220, 20, 60); }
 QColor MyMoneyGreen() { return QColor(34, 139, 34); }

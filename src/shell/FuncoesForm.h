@@ -32,6 +32,9 @@ int Tag(const QObject *object);
 void SetTag(QObject *object, int tag);
 
 // Colours of amounts and grid rows.
+// A caption whose letter ("&") moves the focus to control.
+QLabel *Rotulo(const QString &Texto, QWidget *Controle, QWidget *Pai = nullptr);
+
 QColor MyMoneyRed();     // RGB 220, 20, 60
 QColor MyMoneyGreen();   // RGB 34, 139, 34
 extern QColor GridFocusColor;    // focused or selected cell: RGB 255, 231, 162

@@ -320,6 +320,7 @@ void T_fmDSMovimento_AD::CriaLinhas(QVBoxLayout *Destino, int Linhas)
                    {edPrecoTotal, 90, "Total:"}};
     for (const auto &c : colunas) {
         auto *t = new QLabel(QString::fromUtf8(c.titulo), this);
+        t->setBuddy(c.caixa);   // "&Produto:" reaches the product's box
         if (c.largura) {
             c.caixa->setFixedWidth(c.largura);
             t->setFixedWidth(c.largura);

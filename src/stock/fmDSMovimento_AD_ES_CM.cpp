@@ -109,11 +109,13 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
     rolagem->setWidgetResizable(true);
     auto *vagas = new QWidget(rolagem);
     auto *gs = new QGridLayout(vagas);
-    gs->addWidget(new QLabel(u"Plano de pa&gamento:"_s, vagas), 0, 0, 1, 2);
+    auto *rotuloDosPlanos = new QLabel(u"Plano de pa&gamento:"_s, vagas);
+    gs->addWidget(rotuloDosPlanos, 0, 0, 1, 2);
     gs->addWidget(new QLabel(u"Valor:"_s, vagas), 0, 2);
     for (int n = 1; n <= 7; ++n) {
         const int i = n - 1;
         edPlanoDePagamento[size_t(i)] = editCM<TDBEdit>(vagas, dsLancamentos, u"edPlanoDePagamento%1"_s.arg(n), plano(n));
+        if (n == 1) rotuloDosPlanos->setBuddy(edPlanoDePagamento[0]);
         auto *lc = new TDBLookupComboBox(vagas);
         lc->setObjectName(u"lcPlanoDePagamento%1"_s.arg(n));
         lc->SetDataSource(dsLancamentos);

@@ -1,4 +1,5 @@
 #include "tabs/RelatoriosDoAtendimento.h"
+#include "shell/FuncoesForm.h"
 
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
@@ -84,8 +85,8 @@ TPeriodo Periodo(QWidget *Pai, QFormLayout *Formulario, const QString &Ate)
     auto *ate = new QHBoxLayout;
     ate->addWidget(p.DataFinal);
     ate->addWidget(p.HoraFinal);
-    Formulario->addRow(QStringLiteral("&Requisição de:"), de);
-    Formulario->addRow(Ate, ate);
+    Formulario->addRow(FuncoesForm::Rotulo(QStringLiteral("&Requisição de:"), p.DataInicial), de);
+    Formulario->addRow(FuncoesForm::Rotulo(Ate, p.DataFinal), ate);
     return p;
 }
 

@@ -1,4 +1,5 @@
 #include "tabs/fmDSPreVendasRL_ResumoPorAtendimento.h"
+#include "shell/FuncoesForm.h"
 
 #include "cash/ImpressoraDoCaixa_TLView.h"
 #include "core/db/Constantes.h"
@@ -223,7 +224,7 @@ T_fmDSPreVendasRL_ResumoPorAtendimento::T_fmDSPreVendasRL_ResumoPorAtendimento(Q
     auto *produto = new QHBoxLayout;
     produto->addWidget(edProduto);
     produto->addWidget(edProduto_Descricao, 1);
-    formulario->addRow(u"&Produto:"_s, produto);
+    formulario->addRow(FuncoesForm::Rotulo(u"&Produto:"_s, edProduto), produto);
     formulario->addRow(u"&Categoria:"_s, lcCategoria);
     formulario->addRow(u"&Vendedor:"_s, lcVendedor);
     delete pnCampos->layout();

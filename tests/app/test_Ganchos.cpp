@@ -90,6 +90,7 @@
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -1547,6 +1548,8 @@ TEST_P(Ganchos, EveryWindowOpensWholeWithItsControlsAndCaptions)
     if (isPostgres()) GTEST_SKIP() << "one engine is enough for the walk";
     addUser(10, QStringLiteral("MARIA"), {{1, 0}});
     logIn(QStringLiteral("MARIA"));
+    // the batch of receivables opens only where slips can be issued
+    conn().Execute(u8("INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie) VALUES (40, 'BOLETO', 1, 'BOL', 4)"));
     struct Volta {
         ~Volta()
         {
@@ -1572,6 +1575,11 @@ TEST_P(Ganchos, EveryWindowOpensWholeWithItsControlsAndCaptions)
         const QString classe = QString::fromLatin1(janela->metaObject()->className());
         medidas << classe;
         for (const QString &r : Recortes(janela)) falhas << classe + QStringLiteral(": ") + r;
+        // A caption with a letter to press shows its "&" as text unless it names its control.
+        static const QRegularExpression letra(QStringLiteral("(^|[^&])&[^&\\s]"));
+        for (const QLabel *rotulo : janela->findChildren<QLabel *>())
+            if (!rotulo->buddy() && rotulo->textFormat() != Qt::RichText && letra.match(rotulo->text()).hasMatch())
+                falhas << classe + QStringLiteral(": o rótulo \"") + rotulo->text() + QStringLiteral("\" não leva a controle algum");
     };
     for (const QString &classe : classes) {
         SCOPED_TRACE(classe.toStdString());

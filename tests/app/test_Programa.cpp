@@ -1300,8 +1300,8 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
 
     // Ferramentas, "Reajuste de Preços": 10 % over the current price, "->" lists it, F12 writes.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-    // Its fourth item, after "Financeiro", "Estoque" and "Fluxo de Caixa".
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Down"), q("Down"), q("Down"), q("Return")}));
+    // Its fifth item, after "Financeiro", "Estoque", "Fluxo de Caixa" and "Baixa Rápida".
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
     const std::optional<XWindow> reajuste = waitForTitle(program, q("Reajuste de preços"));
     ASSERT_TRUE(reajuste) << "no price readjustment " << output(program);
     ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), reajuste->id}));
@@ -1463,11 +1463,11 @@ TEST_F(Programa, ANewOwnerRegistersACollectingAgentAndIssuesSlips)
                       {QVariant::fromValue(TDateTime::today() + 10)});
     }
 
-    // Ferramentas › Cobrança › "Enviar" (the menu's last item, its only one here): the agent,
+    // Ferramentas › Cobrança › "Enviar" (the menu's last item, its second): the agent,
     // the history, "Visualizar..." and OK preview the slips, then their conference list. The
     // lookups are reached by their letters: entered by Tab a lookup drops its list.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Up"), q("Right"), q("Return")}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Up"), q("Right"), q("Down"), q("Return")}));
     const std::optional<XWindow> envio = waitForTitle(program, q("Cobrança - Envio"));
     ASSERT_TRUE(envio) << "no slip dialog " << output(program);
     ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), envio->id}));
@@ -1498,6 +1498,20 @@ TEST_F(Programa, ANewOwnerRegistersACollectingAgentAndIssuesSlips)
         if (tryXdotool({q("windowfocus"), q("--sync"), envio->id})) tryXdotool({q("key"), q("Escape")});
         program.waitForFinished(500);
     }
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
+// Cadastros › Clientes, the menu's first item, opens the customer register in the work area.
+TEST_F(Programa, ANewOwnerOpensTheCustomerRegister)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+c"), q("Return")}));
+    QThread::msleep(2000);
+    screenshot("clientes-01-cadastro.png", main->geometry);
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
