@@ -20,6 +20,7 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "security/FuncoesSeguranca.h"
+#include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBSimples.h"
 #include "shell/fmProgresso.h"
@@ -341,37 +342,6 @@ QString SemContas()
 
 namespace gerar_contas_ui {
 
-template <typename W> W *ligadoGC(QWidget *pai, const char *nome, TDataSource *dados, const QString &campo)
-{
-    auto *w = new W(pai);
-    w->setObjectName(QString::fromLatin1(nome));
-    w->SetDataSource(dados);
-    w->SetDataField(campo);
-    return w;
-}
-
-TQuery *listaGC(QObject *dono, const char *nome, const QString &sql)
-{
-    auto *q = new TQuery(dono);
-    q->setObjectName(QString::fromLatin1(nome));
-    q->LockType = ltReadOnly;
-    q->SetSQL(sql);
-    return q;
-}
-
-TDBLookupComboBox *consultaGC(QWidget *pai, const char *nome, TDataSource *dados, const QString &campo, TQuery *lista,
-                              const QString &mostra, const QString &vazio)
-{
-    auto *fonte = new TDataSource(pai);
-    fonte->SetDataSet(lista);
-    auto *l = ligadoGC<TDBLookupComboBox>(pai, nome, dados, campo);
-    l->SetListSource(fonte);
-    l->SetKeyField(u"Código"_s);
-    l->SetListField(mostra);
-    if (!vazio.isEmpty()) l->setPlaceholderText(vazio);
-    return l;
-}
-
 // The remembered parameters, by field name.
 const char *const Lembrados[] = {"DataDeEmissão", "DataDeVencimento", "Valor", "Histórico", "DescontoAtéOVencimento",
                                  "Contas", "Parcela", "Parcelas", "FormaDePagamento", "GerarConvênio",
@@ -476,47 +446,47 @@ T_dlGerarContas::T_dlGerarContas(QWidget *parent) : T_dt(parent)
     rotulado(campo("Parcela", TFieldType::Smallint), "Parcela");
     rotulado(campo("Parcelas", TFieldType::Smallint), "Parcelas")->MaxValue = 120;
 
-    auto *qeHistoricos = listaGC(this, "qeHistoricos",
+    auto *qeHistoricos = ControlesLigados::Lista(this, "qeHistoricos",
                                  u"SELECT Código, Descrição FROM Históricos WHERE Natureza = 1 ORDER BY Código"_s);
-    auto *qeFormas = listaGC(this, "qeFormas",
+    auto *qeFormas = ControlesLigados::Lista(this, "qeFormas",
                              u"SELECT Código, Descrição FROM FormasDePagamento WHERE Ativo = "_s + DataBase::SrvTrue()
                                  + u" ORDER BY Descrição"_s);
-    auto *qeUnidades = listaGC(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
-    auto *qeGrupos = listaGC(this, "qeGrupos", u"SELECT Código, Descrição FROM Grupos ORDER BY Descrição"_s);
-    auto *qeTipos = listaGC(this, "qeTiposDeCliente", u"SELECT Código, Descrição FROM TiposDeCliente ORDER BY Descrição"_s);
-    auto *qeAgentes = listaGC(this, "qeAgentes", u"SELECT Código, Descrição FROM AgentesCobradores ORDER BY Descrição"_s);
+    auto *qeUnidades = ControlesLigados::Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
+    auto *qeGrupos = ControlesLigados::Lista(this, "qeGrupos", u"SELECT Código, Descrição FROM Grupos ORDER BY Descrição"_s);
+    auto *qeTipos = ControlesLigados::Lista(this, "qeTiposDeCliente", u"SELECT Código, Descrição FROM TiposDeCliente ORDER BY Descrição"_s);
+    auto *qeAgentes = ControlesLigados::Lista(this, "qeAgentes", u"SELECT Código, Descrição FROM AgentesCobradores ORDER BY Descrição"_s);
     listas_ = {qeHistoricos, qeFormas, qeUnidades, qeGrupos, qeTipos, qeAgentes};
 
     QWidget *p = pnCampos;
-    lcHistorico = consultaGC(p, "lcHistorico", dsDados, u"Histórico"_s, qeHistoricos, u"Descrição"_s, {});
-    lcFormaDePagamento = consultaGC(p, "lcFormaDePagamento", dsDados, u"FormaDePagamento"_s, qeFormas, u"Descrição"_s, {});
-    lcUnidade = consultaGC(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades, u"Nome"_s, u"(Todas)"_s);
-    lcGrupo = consultaGC(p, "lcGrupo", dsDados, u"Grupo"_s, qeGrupos, u"Descrição"_s, u"(Todos)"_s);
-    lcTipoDeCliente = consultaGC(p, "lcTipoDeCliente", dsDados, u"TipoDeCliente"_s, qeTipos, u"Descrição"_s, u"(Todos)"_s);
-    lcAgenteCobrador = consultaGC(p, "lcAgenteCobrador", dsDados, u"AgenteCobrador"_s, qeAgentes, u"Descrição"_s, u"(Todos)"_s);
-    lcSituacao = ligadoGC<TDBLookupComboBox>(p, "lcSituacao", dsDados, u"Situação"_s);
+    lcHistorico = ControlesLigados::Consulta(p, "lcHistorico", dsDados, u"Histórico"_s, qeHistoricos, u"Descrição"_s, {});
+    lcFormaDePagamento = ControlesLigados::Consulta(p, "lcFormaDePagamento", dsDados, u"FormaDePagamento"_s, qeFormas, u"Descrição"_s, {});
+    lcUnidade = ControlesLigados::Consulta(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades, u"Nome"_s, u"(Todas)"_s);
+    lcGrupo = ControlesLigados::Consulta(p, "lcGrupo", dsDados, u"Grupo"_s, qeGrupos, u"Descrição"_s, u"(Todos)"_s);
+    lcTipoDeCliente = ControlesLigados::Consulta(p, "lcTipoDeCliente", dsDados, u"TipoDeCliente"_s, qeTipos, u"Descrição"_s, u"(Todos)"_s);
+    lcAgenteCobrador = ControlesLigados::Consulta(p, "lcAgenteCobrador", dsDados, u"AgenteCobrador"_s, qeAgentes, u"Descrição"_s, u"(Todos)"_s);
+    lcSituacao = ControlesLigados::Ligado<TDBLookupComboBox>(p, "lcSituacao", dsDados, u"Situação"_s);
     fmDBSimples::LigaLista(lcSituacao, dsDados, u"Situação"_s, fmDBSimples::ListaFixa(this, {{1, u"Ativos"_s}, {0, u"Inativos"_s}}));
-    edDataDeEmissao = ligadoGC<TDBDateEdit>(p, "edDataDeEmissao", dsDados, u"DataDeEmissão"_s);
-    edDataDeVencimento = ligadoGC<TDBDateEdit>(p, "edDataDeVencimento", dsDados, u"DataDeVencimento"_s);
-    edDataLimite = ligadoGC<TDBDateEdit>(p, "edDataLimite", dsDados, u"DataLimite"_s);
-    edValor = ligadoGC<TDBNumericEdit>(p, "edValor", dsDados, u"Valor"_s);
+    edDataDeEmissao = ControlesLigados::Ligado<TDBDateEdit>(p, "edDataDeEmissao", dsDados, u"DataDeEmissão"_s);
+    edDataDeVencimento = ControlesLigados::Ligado<TDBDateEdit>(p, "edDataDeVencimento", dsDados, u"DataDeVencimento"_s);
+    edDataLimite = ControlesLigados::Ligado<TDBDateEdit>(p, "edDataLimite", dsDados, u"DataLimite"_s);
+    edValor = ControlesLigados::Ligado<TDBNumericEdit>(p, "edValor", dsDados, u"Valor"_s);
     edValor->setPlaceholderText(u"(Padrão)"_s);
-    edPercentualDeDesconto = ligadoGC<TDBNumericEdit>(p, "edPercentualDeDesconto", dsDados, u"PercentualDeDesconto"_s);
-    edPercentualDeDesconto2 = ligadoGC<TDBNumericEdit>(p, "edPercentualDeDesconto2", dsDados, u"PercentualDeDesconto2"_s);
-    edPercentualDeMulta = ligadoGC<TDBNumericEdit>(p, "edPercentualDeMulta", dsDados, u"PercentualDeMulta"_s);
-    edPercentualDeJuros = ligadoGC<TDBNumericEdit>(p, "edPercentualDeJuros", dsDados, u"PercentualDeJuros"_s);
-    edContas = ligadoGC<TDBEdit>(p, "edContas", dsDados, u"Contas"_s);
-    edDias = ligadoGC<TDBEdit>(p, "edDias", dsDados, u"Dias"_s);
-    edDias2 = ligadoGC<TDBEdit>(p, "edDias2", dsDados, u"Dias2"_s);
-    edDiasParaMulta = ligadoGC<TDBEdit>(p, "edDiasParaMulta", dsDados, u"DiasParaMulta"_s);
-    edCliente = ligadoGC<TDBEdit>(p, "edCliente", dsDados, u"Cliente"_s);
-    edClienteNome = ligadoGC<TDBEdit>(p, "edClienteNome", dsDados, u"ClienteNome"_s);
+    edPercentualDeDesconto = ControlesLigados::Ligado<TDBNumericEdit>(p, "edPercentualDeDesconto", dsDados, u"PercentualDeDesconto"_s);
+    edPercentualDeDesconto2 = ControlesLigados::Ligado<TDBNumericEdit>(p, "edPercentualDeDesconto2", dsDados, u"PercentualDeDesconto2"_s);
+    edPercentualDeMulta = ControlesLigados::Ligado<TDBNumericEdit>(p, "edPercentualDeMulta", dsDados, u"PercentualDeMulta"_s);
+    edPercentualDeJuros = ControlesLigados::Ligado<TDBNumericEdit>(p, "edPercentualDeJuros", dsDados, u"PercentualDeJuros"_s);
+    edContas = ControlesLigados::Ligado<TDBEdit>(p, "edContas", dsDados, u"Contas"_s);
+    edDias = ControlesLigados::Ligado<TDBEdit>(p, "edDias", dsDados, u"Dias"_s);
+    edDias2 = ControlesLigados::Ligado<TDBEdit>(p, "edDias2", dsDados, u"Dias2"_s);
+    edDiasParaMulta = ControlesLigados::Ligado<TDBEdit>(p, "edDiasParaMulta", dsDados, u"DiasParaMulta"_s);
+    edCliente = ControlesLigados::Ligado<TDBEdit>(p, "edCliente", dsDados, u"Cliente"_s);
+    edClienteNome = ControlesLigados::Ligado<TDBEdit>(p, "edClienteNome", dsDados, u"ClienteNome"_s);
     edClienteNome->setReadOnly(true);
     edClienteNome->setFocusPolicy(Qt::NoFocus);
-    edParcela = ligadoGC<TDBEdit>(p, "edParcela", dsDados, u"Parcela"_s);
-    edParcelas = ligadoGC<TDBEdit>(p, "edParcelas", dsDados, u"Parcelas"_s);
+    edParcela = ControlesLigados::Ligado<TDBEdit>(p, "edParcela", dsDados, u"Parcela"_s);
+    edParcelas = ControlesLigados::Ligado<TDBEdit>(p, "edParcelas", dsDados, u"Parcelas"_s);
     const auto caixa = [&](const char *nome, const char *campoDaCaixa, const QString &texto) {
-        auto *c = ligadoGC<TDBCheckBox>(p, nome, dsDados, QString::fromUtf8(campoDaCaixa));
+        auto *c = ControlesLigados::Ligado<TDBCheckBox>(p, nome, dsDados, QString::fromUtf8(campoDaCaixa));
         c->setText(texto);
         return c;
     };

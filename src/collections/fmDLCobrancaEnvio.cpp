@@ -10,6 +10,7 @@
 #include "core/values/Utf8.h"
 #include "printing/fmDLConfigImpressora.h"
 #include "security/FuncoesSeguranca.h"
+#include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/cadastros/fmDBSimples.h"
@@ -27,31 +28,6 @@
 namespace {
 
 const QString Visualizar = QStringLiteral("Visualizar...");
-
-TQuery *ListaDe(QObject *dono, const char *nome, const QString &sql)
-{
-    auto *q = new TQuery(dono);
-    q->setObjectName(QString::fromLatin1(nome));
-    q->LockType = ltReadOnly;
-    q->SetSQL(sql);
-    return q;
-}
-
-TDBLookupComboBox *Consulta(QWidget *pai, const char *nome, TDataSource *dados, const QString &campo, TQuery *lista,
-                            const QString &mostra, const QString &vazio)
-{
-    auto *fonte = new TDataSource(pai);
-    fonte->SetDataSet(lista);
-    auto *l = new TDBLookupComboBox(pai);
-    l->setObjectName(QString::fromLatin1(nome));
-    l->SetDataSource(dados);
-    l->SetDataField(campo);
-    l->SetListSource(fonte);
-    l->SetKeyField(u8("Código"));
-    l->SetListField(mostra);
-    if (!vazio.isEmpty()) l->setPlaceholderText(vazio);
-    return l;
-}
 
 TDBLookupComboBox *Fixa(QWidget *pai, QObject *dono, const char *nome, TDataSource *dados, const QString &campo,
                         const QList<std::pair<QVariant, QString>> &itens)
@@ -105,7 +81,7 @@ void ImprimeBoletos3(qint32 Agente, const QList<qint32> &Contas)
 T_fmDLCobrancaEnvioBase::T_fmDLCobrancaEnvioBase(QWidget *parent) : T_fmDT(parent)
 {
     setWindowTitle(u8("Cobrança - Envio"));
-    qeAgentes_ = ListaDe(this, "qeAgentes", u8("SELECT Código, Descrição FROM AgentesCobradores ORDER BY Descrição"));
+    qeAgentes_ = ControlesLigados::Lista(this, "qeAgentes", u8("SELECT Código, Descrição FROM AgentesCobradores ORDER BY Descrição"));
     Campo("AgenteCobrador", TFieldType::Smallint)->Required = true;
     Campo("Destino", TFieldType::String, 255)->Required = true;
     Campo("Formulário", TFieldType::Smallint)->Required = true;
@@ -129,7 +105,7 @@ TField *T_fmDLCobrancaEnvioBase::Campo(const QString &nome, TFieldType tipo, int
 
 void T_fmDLCobrancaEnvioBase::CriaComuns(QWidget *pai)
 {
-    lcAgenteCobrador = Consulta(pai, "lcAgenteCobrador", dsDados, u8("AgenteCobrador"), qeAgentes_, u8("Descrição"), {});
+    lcAgenteCobrador = ControlesLigados::Consulta(pai, "lcAgenteCobrador", dsDados, u8("AgenteCobrador"), qeAgentes_, u8("Descrição"), {});
     cbDestino = Ligado<TDBComboBox>(pai, "cbDestino", dsDados, "Destino");
     buDestino = new QPushButton(u8("..."), pai);
     buDestino->setObjectName(QStringLiteral("buDestino"));
@@ -335,10 +311,10 @@ T_fmDLCobrancaEnvio::T_fmDLCobrancaEnvio(QWidget *parent) : T_fmDLCobrancaEnvioB
 {
     setObjectName(QStringLiteral("fmDLCobrancaEnvio"));
     CloseAfterOK = false;
-    qeHistoricos_ = ListaDe(this, "qeHistoricos",
+    qeHistoricos_ = ControlesLigados::Lista(this, "qeHistoricos",
                             u8("SELECT Código, Descrição FROM Históricos WHERE Natureza = 1 ORDER BY Código"));
-    qeUnidades_ = ListaDe(this, "qeUnidades", u8("SELECT Código, Nome FROM Unidades ORDER BY Nome"));
-    qeGrupos_ = ListaDe(this, "qeGrupos", u8("SELECT Código, Descrição FROM Grupos ORDER BY Descrição"));
+    qeUnidades_ = ControlesLigados::Lista(this, "qeUnidades", u8("SELECT Código, Nome FROM Unidades ORDER BY Nome"));
+    qeGrupos_ = ControlesLigados::Lista(this, "qeGrupos", u8("SELECT Código, Descrição FROM Grupos ORDER BY Descrição"));
     tbParametros->FieldByName(u8("AgenteCobrador"))->DisplayFormat = QStringLiteral("000");
     Campo("Histórico", TFieldType::String, 5)->Required = true;
     Campo("Unidade", TFieldType::Smallint);
@@ -357,9 +333,9 @@ T_fmDLCobrancaEnvio::T_fmDLCobrancaEnvio(QWidget *parent) : T_fmDLCobrancaEnvioB
     ckInformativoFinanceiro = Caixa(p, "ckInformativoFinanceiro", u8("&Informativo Financeiro"), dsDados,
                                     "InformativoFinanceiro");
     ckReceberAposOVencimento->setText(u8("Receber após o vencimento"));
-    lcHistorico = Consulta(p, "lcHistorico", dsDados, u8("Histórico"), qeHistoricos_, u8("Descrição"), {});
-    lcUnidade = Consulta(p, "lcUnidade", dsDados, u8("Unidade"), qeUnidades_, u8("Nome"), u8("(Todas)"));
-    lcGrupo = Consulta(p, "lcGrupo", dsDados, u8("Grupo"), qeGrupos_, u8("Descrição"), u8("(Todos)"));
+    lcHistorico = ControlesLigados::Consulta(p, "lcHistorico", dsDados, u8("Histórico"), qeHistoricos_, u8("Descrição"), {});
+    lcUnidade = ControlesLigados::Consulta(p, "lcUnidade", dsDados, u8("Unidade"), qeUnidades_, u8("Nome"), u8("(Todas)"));
+    lcGrupo = ControlesLigados::Consulta(p, "lcGrupo", dsDados, u8("Grupo"), qeGrupos_, u8("Descrição"), u8("(Todos)"));
     lcSituacao = Fixa(p, this, "lcSituacao", dsDados, u8("Situação"), {{1, u8("Ativos")}, {0, u8("Inativos")}});
     lcSituacao->setPlaceholderText(u8("(Todas)"));
     const QList<std::pair<QVariant, QString>> intervalos = {{0, u8("(Todas)")},

@@ -17,6 +17,7 @@
 #include "records/FuncoesGravaLancamentos.h"
 #include "records/FuncoesInfo.h"
 #include "security/FuncoesSeguranca.h"
+#include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
 #include "shell/cadastros/fmDBSimples.h"
 
@@ -150,40 +151,6 @@ qint32 Baixa(const TBaixa &B)
 
 namespace baixa_em_bloco_ui {
 
-TQuery *listaBB(QObject *dono, const char *nome, const QString &sql)
-{
-    auto *q = new TQuery(dono);
-    q->setObjectName(QString::fromLatin1(nome));
-    q->LockType = ltReadOnly;
-    q->SetSQL(sql);
-    return q;
-}
-
-TDBLookupComboBox *consultaBB(QWidget *pai, const char *nome, TDataSource *dados, const QString &campo, TQuery *lista,
-                              const QString &mostra, const QString &vazio)
-{
-    auto *fonte = new TDataSource(pai);
-    fonte->SetDataSet(lista);
-    auto *l = new TDBLookupComboBox(pai);
-    l->setObjectName(QString::fromLatin1(nome));
-    l->SetDataSource(dados);
-    l->SetDataField(campo);
-    l->SetListSource(fonte);
-    l->SetKeyField(u"Código"_s);
-    l->SetListField(mostra);
-    if (!vazio.isEmpty()) l->setPlaceholderText(vazio);
-    return l;
-}
-
-template <typename W> W *ligadoBB(QWidget *pai, const char *nome, TDataSource *dados, const QString &campo)
-{
-    auto *w = new W(pai);
-    w->setObjectName(QString::fromLatin1(nome));
-    w->SetDataSource(dados);
-    w->SetDataField(campo);
-    return w;
-}
-
 const QTime kFimDoDia(23, 59, 59, 997);
 
 } // namespace baixa_em_bloco_ui
@@ -193,13 +160,13 @@ using namespace baixa_em_bloco_ui;
 T_fmDLBaixa::T_fmDLBaixa(int Especie, QWidget *parent) : T_fmDT(parent), especie_(Especie)
 {
     CloseAfterOK = false;
-    qeContas = listaBB(this, "qeContas", QString());
-    qeUnidades = listaBB(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
-    qeContasCorrentes = listaBB(this, "qeContasCorrentes",
+    qeContas = ControlesLigados::Lista(this, "qeContas", QString());
+    qeUnidades = ControlesLigados::Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
+    qeContasCorrentes = ControlesLigados::Lista(this, "qeContasCorrentes",
                                 u"SELECT Código, Descrição FROM ContasCorrentes WHERE "_s
                                     + DataBase::SrvByteInByteSet(int(DataBase::GroupSet()), u"Regras"_s, false)
                                     + u" ORDER BY Ativo DESC, Código"_s);
-    qeCriterios = listaBB(this, "qeCriterios", QString());
+    qeCriterios = ControlesLigados::Lista(this, "qeCriterios", QString());
 
     TField *f = Campo("Competência", TFieldType::Integer);
     f->Required = true;
@@ -228,9 +195,9 @@ T_fmDLBaixa::T_fmDLBaixa(int Especie, QWidget *parent) : T_fmDT(parent), especie
                                                          {3, u"Emissão"_s},
                                                          {4, u"Vencimento"_s},
                                                          {5, u"Recebimento"_s}}));
-    lcUnidade = consultaBB(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades, u"Nome"_s, u"(Todas)"_s);
-    lcCriterio = consultaBB(p, "lcCriterio", dsDados, u"Critério"_s, qeCriterios, u"Descrição"_s, u"(Todos)"_s);
-    lcContaCorrente = consultaBB(p, "lcContaCorrente", dsDados, u"ContaCorrente"_s, qeContasCorrentes, u"Descrição"_s, {});
+    lcUnidade = ControlesLigados::Consulta(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades, u"Nome"_s, u"(Todas)"_s);
+    lcCriterio = ControlesLigados::Consulta(p, "lcCriterio", dsDados, u"Critério"_s, qeCriterios, u"Descrição"_s, u"(Todos)"_s);
+    lcContaCorrente = ControlesLigados::Consulta(p, "lcContaCorrente", dsDados, u"ContaCorrente"_s, qeContasCorrentes, u"Descrição"_s, {});
     edDe = new QDateEdit(p);
     edDe->setObjectName(u"edDe"_s);
     edAte = new QDateEdit(p);
@@ -254,7 +221,7 @@ T_fmDLBaixa::T_fmDLBaixa(int Especie, QWidget *parent) : T_fmDT(parent), especie
     lbContas->setObjectName(u"lbContas"_s);
     lbSelecionado = new QLabel(p);
     lbSelecionado->setObjectName(u"lbSelecionado"_s);
-    edDataDePagamento = ligadoBB<TDBDateEdit>(p, "edDataDePagamento", dsDados, u"DataDePagamento"_s);
+    edDataDePagamento = ControlesLigados::Ligado<TDBDateEdit>(p, "edDataDePagamento", dsDados, u"DataDePagamento"_s);
 
     auto *lay = new QVBoxLayout(p);
     auto *topo = new QFormLayout;
@@ -498,7 +465,7 @@ T_fmDLBaixaCC::T_fmDLBaixaCC(QWidget *parent)
                         + u" ORDER BY Ativo DESC, Descrição"_s);
     tbParametros->FieldByName(u"Critério"_s)->DisplayLabel = u"Cartão de Crédito"_s;
     tbParametros->FieldByName(u"Critério"_s)->Required = true;
-    qeHistoricos = listaBB(this, "qeHistoricos",
+    qeHistoricos = ControlesLigados::Lista(this, "qeHistoricos",
                            u"SELECT Código, Descrição FROM Históricos WHERE (Natureza = -1) AND "_s
                                + DataBase::SrvByteInByteSet(int(DataBase::GroupSet()), u"Regras"_s, false)
                                + u" ORDER BY Nível"_s);
@@ -539,14 +506,14 @@ T_fmDLBaixaCC::T_fmDLBaixaCC(QWidget *parent)
     };
 
     QWidget *p = pnCampos;
-    edValorCreditado = ligadoBB<TDBNumericEdit>(p, "edValorCreditado", dsDados, u"ValorCreditado"_s);
-    edTaxaDeServico = ligadoBB<TDBNumericEdit>(p, "edTaxaDeServico", dsDados, u"TaxaDeServiço"_s);
+    edValorCreditado = ControlesLigados::Ligado<TDBNumericEdit>(p, "edValorCreditado", dsDados, u"ValorCreditado"_s);
+    edTaxaDeServico = ControlesLigados::Ligado<TDBNumericEdit>(p, "edTaxaDeServico", dsDados, u"TaxaDeServiço"_s);
     edTaxaDeServico->setReadOnly(true);
-    edTaxaDeServicoP = ligadoBB<TDBEdit>(p, "edTaxaDeServicoP", dsDados, u"TaxaDeServiçoP"_s);
+    edTaxaDeServicoP = ControlesLigados::Ligado<TDBEdit>(p, "edTaxaDeServicoP", dsDados, u"TaxaDeServiçoP"_s);
     edTaxaDeServicoP->setReadOnly(true);
-    lcHistorico = consultaBB(p, "lcHistorico", dsDados, u"Histórico"_s, qeHistoricos, u"Descrição"_s, {});
-    edFornecedor = ligadoBB<TDBEdit>(p, "edFornecedor", dsDados, u"Fornecedor"_s);
-    edFornecedorNome = ligadoBB<TDBEdit>(p, "edFornecedorNome", dsDados, u"FornecedorNome"_s);
+    lcHistorico = ControlesLigados::Consulta(p, "lcHistorico", dsDados, u"Histórico"_s, qeHistoricos, u"Descrição"_s, {});
+    edFornecedor = ControlesLigados::Ligado<TDBEdit>(p, "edFornecedor", dsDados, u"Fornecedor"_s);
+    edFornecedorNome = ControlesLigados::Ligado<TDBEdit>(p, "edFornecedorNome", dsDados, u"FornecedorNome"_s);
     edFornecedorNome->setReadOnly(true);
     edFornecedorNome->setFocusPolicy(Qt::NoFocus);
     auto *baixo = p->findChild<QFormLayout *>(u"loBaixo"_s);

@@ -11,6 +11,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGravaLancamentos.h"
+#include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
 #include "shell/DBCtrlGrid2.h"
 #include "printing/ImpressoraDoCaixa.h"
@@ -26,30 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace MovimentoCT {
-
-template <typename E> E *editCT(QWidget *pai, TDataSource *dados, const char *nome, const char *campo)
-{
-    auto *e = new E(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->SetDataSource(dados);
-    e->SetDataField(QString::fromUtf8(campo));
-    return e;
-}
-
-TDBLookupComboBox *comboCT(QWidget *pai, TDataSource *dados, const char *nome, const char *campo, TQuery *q,
-                           const char *mostra)
-{
-    auto *fonte = new TDataSource(pai);
-    fonte->SetDataSet(q);
-    auto *lc = new TDBLookupComboBox(pai);
-    lc->setObjectName(QString::fromLatin1(nome));
-    lc->SetDataSource(dados);
-    lc->SetDataField(QString::fromUtf8(campo));
-    lc->SetListSource(fonte);
-    lc->SetKeyField(u"Código"_s);
-    lc->SetListField(QString::fromUtf8(mostra));
-    return lc;
-}
 
 } // namespace MovimentoCT
 
@@ -121,8 +98,8 @@ T_fmDSMovimento_AD_CT::T_fmDSMovimento_AD_CT(QWidget *parent) : T_fmDSMovimento_
         l->setBuddy(buddy);
         return l;
     };
-    edLancamento = editCT<TDBEdit>(painel, dsLancamentos, "edLancamento", "Lançamento");
-    edPedido = editCT<TDBEdit>(painel, dsLancamentos, "edPedido", "Pedido");
+    edLancamento = ControlesLigados::Ligado<TDBEdit>(painel, "edLancamento", dsLancamentos, u"Lançamento"_s);
+    edPedido = ControlesLigados::Ligado<TDBEdit>(painel, "edPedido", dsLancamentos, u"Pedido"_s);
     edLancamento->setEnabled(false);
     edPedido->setEnabled(false);
     g->addWidget(rotulo("Lançamento:", edLancamento), 0, 0);
@@ -130,28 +107,28 @@ T_fmDSMovimento_AD_CT::T_fmDSMovimento_AD_CT(QWidget *parent) : T_fmDSMovimento_
     g->addWidget(rotulo("Pedido:", edPedido), 0, 2);
     g->addWidget(edPedido, 0, 3);
     chUnidade = caixa("chUnidade", "&Unidade:");
-    lcUnidade = comboCT(painel, dsLancamentos, "lcUnidade", "Unidade", qeUnidades, "Nome");
+    lcUnidade = ControlesLigados::Consulta(painel, "lcUnidade", dsLancamentos, u"Unidade"_s, qeUnidades, u"Nome"_s);
     lcUnidade->setToolTip(u"Selecione a unidade do movimento."_s);
     chSetor = caixa("chSetor", "&Setor:");
-    lcSetor = comboCT(painel, dsLancamentos, "lcSetor", "Setor", qeSetores, "Descrição");
+    lcSetor = ControlesLigados::Consulta(painel, "lcSetor", dsLancamentos, u"Setor"_s, qeSetores, u"Descrição"_s);
     lcSetor->setToolTip(u"Selecione o setor do pedido."_s);
     g->addWidget(chUnidade, 1, 0);
     g->addWidget(lcUnidade, 1, 1);
     g->addWidget(chSetor, 1, 2);
     g->addWidget(lcSetor, 1, 3);
-    edFornecedor = editCT<TDBEdit>(painel, dsLancamentos, "edFornecedor", "Fornecedor");
+    edFornecedor = ControlesLigados::Ligado<TDBEdit>(painel, "edFornecedor", dsLancamentos, u"Fornecedor"_s);
     edFornecedor->setToolTip(u"Informe o código do fornecedor.\nPara pesquisar, informe '*' ou sua descrição inicial."_s);
-    edFornecedorNome = editCT<TDBEdit>(painel, dsLancamentos, "edFornecedorNome", "FornecedorNome");
+    edFornecedorNome = ControlesLigados::Ligado<TDBEdit>(painel, "edFornecedorNome", dsLancamentos, u"FornecedorNome"_s);
     edFornecedorNome->setEnabled(false);
     g->addWidget(rotulo("&Fornecedor:", edFornecedor), 2, 0);
     g->addWidget(edFornecedor, 2, 1);
     g->addWidget(edFornecedorNome, 2, 2, 1, 2);
-    edDataDaRequisicao = editCT<TDBEdit>(painel, dsLancamentos, "edDataDaRequisicao", "DataDaRequisição");
+    edDataDaRequisicao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDaRequisicao", dsLancamentos, u"DataDaRequisição"_s);
     edDataDaRequisicao->setToolTip(u"Informe e data de requisição do pedido."_s);
     g->addWidget(rotulo("&Prev de entrega:", edDataDaRequisicao), 3, 0);
     g->addWidget(edDataDaRequisicao, 3, 1);
     chMemorando = caixa("chMemorando", "&Memorando:");
-    edMemorando = editCT<TDBEdit>(painel, dsLancamentos, "edMemorando", "Memorando");
+    edMemorando = ControlesLigados::Ligado<TDBEdit>(painel, "edMemorando", dsLancamentos, u"Memorando"_s);
     edMemorando->setToolTip(u"Informe o memorando do movimento."_s);
     g->addWidget(chMemorando, 4, 0);
     g->addWidget(edMemorando, 4, 1, 1, 3);
@@ -161,8 +138,8 @@ T_fmDSMovimento_AD_CT::T_fmDSMovimento_AD_CT(QWidget *parent) : T_fmDSMovimento_
 
     auto *rodape = new QHBoxLayout;
     rodape->addStretch(1);
-    edItens = editCT<TDBNumericEdit>(this, dsLancamentos, "edItens", "Itens1");
-    edSubTotal = editCT<TDBNumericEdit>(this, dsLancamentos, "edSubTotal", "SubTotal1");
+    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
+    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
     for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
         e->SetReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);

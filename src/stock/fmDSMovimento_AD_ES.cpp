@@ -11,6 +11,7 @@
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
+#include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
@@ -28,40 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace MovimentoES {
-
-TQuery *lista(QObject *dono, const char *nome, const QString &sql)
-{
-    auto *q = new TQuery(dono);
-    q->setObjectName(QString::fromLatin1(nome));
-    q->LockType = ltReadOnly;
-    q->SetSQL(sql);
-    return q;
-}
-
-TDBLookupComboBox *combo(QWidget *pai, TDataSource *dados, const char *nome, const char *campo, TQuery *q,
-                         const char *mostra, const char *vazio = "")
-{
-    auto *fonte = new TDataSource(pai);
-    fonte->SetDataSet(q);
-    auto *lc = new TDBLookupComboBox(pai);
-    lc->setObjectName(QString::fromLatin1(nome));
-    lc->SetDataSource(dados);
-    lc->SetDataField(QString::fromUtf8(campo));
-    lc->SetListSource(fonte);
-    lc->SetKeyField(u"Código"_s);
-    lc->SetListField(QString::fromUtf8(mostra));
-    lc->setPlaceholderText(QString::fromUtf8(vazio));
-    return lc;
-}
-
-template <typename E> E *edit(QWidget *pai, TDataSource *dados, const char *nome, const char *campo)
-{
-    auto *e = new E(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->SetDataSource(dados);
-    e->SetDataField(QString::fromUtf8(campo));
-    return e;
-}
 
 } // namespace MovimentoES
 
@@ -117,11 +84,10 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
             throw EAbort();
     };
 
-    qeHistoricos = lista(this, "qeHistoricos", SqlDosHistoricos(Modulo));
-    qeUnidades = lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
-    qeSetores = lista(this, "qeSetores", u"SELECT Código, Descrição FROM Setores ORDER BY Descrição"_s);
-    qeTransportadores = lista(this, "qeTransportadores",
-                              u"SELECT Código, Nome FROM Fornecedores WHERE (Transportador = "_s + DataBase::SrvTrue()
+    qeHistoricos = ControlesLigados::Lista(this, "qeHistoricos", SqlDosHistoricos(Modulo));
+    qeUnidades = ControlesLigados::Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
+    qeSetores = ControlesLigados::Lista(this, "qeSetores", u"SELECT Código, Descrição FROM Setores ORDER BY Descrição"_s);
+    qeTransportadores = ControlesLigados::Lista(this, "qeTransportadores", u"SELECT Código, Nome FROM Fornecedores WHERE (Transportador = "_s + DataBase::SrvTrue()
                                   + u") ORDER BY Nome"_s);
 
     // ---- The header, in the order Tab walks it
@@ -133,8 +99,8 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
         l->setBuddy(buddy);
         return l;
     };
-    edLancamento = edit<TDBEdit>(painel, dsLancamentos, "edLancamento", "Lançamento");
-    edPedido = edit<TDBEdit>(painel, dsLancamentos, "edPedido", "Pedido");
+    edLancamento = ControlesLigados::Ligado<TDBEdit>(painel, "edLancamento", dsLancamentos, u"Lançamento"_s);
+    edPedido = ControlesLigados::Ligado<TDBEdit>(painel, "edPedido", dsLancamentos, u"Pedido"_s);
     edLancamento->setEnabled(false);
     edPedido->setEnabled(false);
     grade_->addWidget(rotulo("Lançamento:", edLancamento), 0, 0);
@@ -143,17 +109,17 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     grade_->addWidget(edPedido, 0, 3);
 
     chUnidade = caixa("chUnidade", "&Unidade:");
-    lcUnidade = combo(painel, dsLancamentos, "lcUnidade", "Unidade", qeUnidades, "Nome");
+    lcUnidade = ControlesLigados::Consulta(painel, "lcUnidade", dsLancamentos, u"Unidade"_s, qeUnidades, u"Nome"_s);
     lcUnidade->setToolTip(u"Selecione a unidade do movimento."_s);
     chSetor = caixa("chSetor", "&Setor:");
-    lcSetor = combo(painel, dsLancamentos, "lcSetor", "Setor", qeSetores, "Descrição", "(Setor do produto)");
+    lcSetor = ControlesLigados::Consulta(painel, "lcSetor", dsLancamentos, u"Setor"_s, qeSetores, u"Descrição"_s, u"(Setor do produto)"_s);
     grade_->addWidget(chUnidade, 1, 0);
     grade_->addWidget(lcUnidade, 1, 1);
     grade_->addWidget(chSetor, 1, 2);
     grade_->addWidget(lcSetor, 1, 3);
 
     chHistorico = caixa("chHistorico", "&Histórico:");
-    lcHistorico = combo(painel, dsLancamentos, "lcHistorico", "Histórico", qeHistoricos, "Descrição");
+    lcHistorico = ControlesLigados::Consulta(painel, "lcHistorico", dsLancamentos, u"Histórico"_s, qeHistoricos, u"Descrição"_s);
     lcHistorico->setToolTip(u"Selecione o histórico do lançamento."_s);
     grade_->addWidget(chHistorico, 2, 0);
     grade_->addWidget(lcHistorico, 2, 1, 1, 3);
@@ -164,9 +130,9 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     cbTipoDeFavorecido->addItem(u"Cliente"_s, -1);
     cbTipoDeFavorecido->addItem(u"Fornecedor"_s, 1);
     chFavorecido = caixa("chFavorecido", "&Favorecido:");
-    edFavorecido = edit<TDBEdit>(painel, dsLancamentos, "edFavorecido", "Favorecido");
+    edFavorecido = ControlesLigados::Ligado<TDBEdit>(painel, "edFavorecido", dsLancamentos, u"Favorecido"_s);
     edFavorecido->setToolTip(u"Informe o código do favorecido.\nPara pesquisar, informe '*' ou sua descrição inicial."_s);
-    edFavorecidoNome = edit<TDBEdit>(painel, dsLancamentos, "edFavorecidoNome", "FavorecidoNome");
+    edFavorecidoNome = ControlesLigados::Ligado<TDBEdit>(painel, "edFavorecidoNome", dsLancamentos, u"FavorecidoNome"_s);
     edFavorecidoNome->setEnabled(false);
     grade_->addWidget(chTipoDeFavorecido, 3, 0);
     grade_->addWidget(cbTipoDeFavorecido, 3, 1);
@@ -175,13 +141,13 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     grade_->addWidget(edFavorecidoNome, 4, 2, 1, 2);
 
     chTransportador = caixa("chTransportador", "&Transportador:");
-    lcTransportador = combo(painel, dsLancamentos, "lcTransportador", "Transportador", qeTransportadores, "Nome", "(Nenhuma)");
+    lcTransportador = ControlesLigados::Consulta(painel, "lcTransportador", dsLancamentos, u"Transportador"_s, qeTransportadores, u"Nome"_s, u"(Nenhuma)"_s);
     grade_->addWidget(chTransportador, 5, 0);
     grade_->addWidget(lcTransportador, 5, 1, 1, 3);
 
-    edDataDaRequisicao = edit<TDBEdit>(painel, dsLancamentos, "edDataDaRequisicao", "DataDaRequisição");
-    edDataDeConferencia = edit<TDBEdit>(painel, dsLancamentos, "edDataDeConferencia", "DataDeConferência");
-    edDataDeEmissao = edit<TDBEdit>(painel, dsLancamentos, "edDataDeEmissao", "DataDeEmissão");
+    edDataDaRequisicao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDaRequisicao", dsLancamentos, u"DataDaRequisição"_s);
+    edDataDeConferencia = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDeConferencia", dsLancamentos, u"DataDeConferência"_s);
+    edDataDeEmissao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDeEmissao", dsLancamentos, u"DataDeEmissão"_s);
     grade_->addWidget(rotulo("&Prev de entrega:", edDataDaRequisicao), 6, 0);
     grade_->addWidget(edDataDaRequisicao, 6, 1);
     grade_->addWidget(rotulo("Con&ferência:", edDataDeConferencia), 6, 2);
@@ -190,14 +156,14 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     grade_->addWidget(edDataDeEmissao, 7, 1);
 
     chNF = caixa("chNF", "&NF:");
-    edNF = edit<TDBEdit>(painel, dsLancamentos, "edNF", "NF");
-    edNFSerie = edit<TDBEdit>(painel, dsLancamentos, "edNFSerie", "NFSérie");
+    edNF = ControlesLigados::Ligado<TDBEdit>(painel, "edNF", dsLancamentos, u"NF"_s);
+    edNFSerie = ControlesLigados::Ligado<TDBEdit>(painel, "edNFSerie", dsLancamentos, u"NFSérie"_s);
     grade_->addWidget(chNF, 8, 0);
     grade_->addWidget(edNF, 8, 1);
     grade_->addWidget(edNFSerie, 8, 2);
 
     chMemorando = caixa("chMemorando", "&Memorando:");
-    edMemorando = edit<TDBEdit>(painel, dsLancamentos, "edMemorando", "Memorando");
+    edMemorando = ControlesLigados::Ligado<TDBEdit>(painel, "edMemorando", dsLancamentos, u"Memorando"_s);
     grade_->addWidget(chMemorando, 9, 0);
     grade_->addWidget(edMemorando, 9, 1, 1, 3);
     sbCampos->addWidget(painel);
@@ -206,8 +172,8 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
 
     auto *rodape = new QHBoxLayout;
     rodape->addStretch(1);
-    edItens = edit<TDBNumericEdit>(this, dsLancamentos, "edItens", "Itens1");
-    edSubTotal = edit<TDBNumericEdit>(this, dsLancamentos, "edSubTotal", "SubTotal1");
+    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
+    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
     for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
         e->SetReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);

@@ -11,6 +11,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "shell/ImpressoraDoCaixa.h"
@@ -31,15 +32,6 @@ namespace MovimentoCM {
 
 QString plano(int n) { return u"PlanoDePagamento"_s + QString::number(n); }
 QString valorPago(int n) { return u"ValorPago"_s + QString::number(n); }
-
-template <typename E> E *editCM(QWidget *pai, TDataSource *dados, const QString &nome, const QString &campo)
-{
-    auto *e = new E(pai);
-    e->setObjectName(nome);
-    e->SetDataSource(dados);
-    e->SetDataField(campo);
-    return e;
-}
 
 } // namespace MovimentoCM
 
@@ -89,12 +81,12 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
     chAcrescimos = caixa("chAcrescimos", "&Acréscimos:");
-    edAcrescimos = editCM<TDBNumericEdit>(painel, dsLancamentos, u"edAcrescimos"_s, u"Acréscimos"_s);
+    edAcrescimos = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edAcrescimos"_s, dsLancamentos, u"Acréscimos"_s);
     edAcrescimos->setToolTip(u"Informe os acréscimos ao subtotal do lançamento."_s);
     chDescontos = caixa("chDescontos", "&Descontos:");
-    edDescontos = editCM<TDBNumericEdit>(painel, dsLancamentos, u"edDescontos"_s, u"Descontos"_s);
+    edDescontos = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edDescontos"_s, dsLancamentos, u"Descontos"_s);
     edDescontos->setToolTip(u"Confirme ou informe o valor do desconto."_s);
-    edTotal = editCM<TDBNumericEdit>(painel, dsLancamentos, u"edTotal"_s, u"Total"_s);
+    edTotal = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edTotal"_s, dsLancamentos, u"Total"_s);
     edTotal->SetReadOnly(true);
     edTotal->setFocusPolicy(Qt::ClickFocus);
     g->addWidget(chAcrescimos, 0, 0);
@@ -114,7 +106,7 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
     gs->addWidget(new QLabel(u"Valor:"_s, vagas), 0, 2);
     for (int n = 1; n <= 7; ++n) {
         const int i = n - 1;
-        edPlanoDePagamento[size_t(i)] = editCM<TDBEdit>(vagas, dsLancamentos, u"edPlanoDePagamento%1"_s.arg(n), plano(n));
+        edPlanoDePagamento[size_t(i)] = ControlesLigados::Ligado<TDBEdit>(vagas, u"edPlanoDePagamento%1"_s.arg(n), dsLancamentos, plano(n));
         if (n == 1) rotuloDosPlanos->setBuddy(edPlanoDePagamento[0]);
         auto *lc = new TDBLookupComboBox(vagas);
         lc->setObjectName(u"lcPlanoDePagamento%1"_s.arg(n));
@@ -126,7 +118,7 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
         lc->setToolTip(u"Selecione o plano de pagamento %1."_s.arg(n));
         if (n > 1) lc->setPlaceholderText(u"(Nenhum)"_s);
         lcPlanoDePagamento[size_t(i)] = lc;
-        edValorPago[size_t(i)] = editCM<TDBNumericEdit>(vagas, dsLancamentos, u"edValorPago%1"_s.arg(n), valorPago(n));
+        edValorPago[size_t(i)] = ControlesLigados::Ligado<TDBNumericEdit>(vagas, u"edValorPago%1"_s.arg(n), dsLancamentos, valorPago(n));
         auto *bu = new QPushButton(u"..."_s, vagas);
         bu->setObjectName(u"buValorPago%1"_s.arg(n));
         bu->setToolTip(u"Clique aqui para ver os valores informados."_s);
@@ -145,7 +137,7 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
         gs->addWidget(edValorPago[size_t(i)], n, 2);
         gs->addWidget(bu, n, 3);
     }
-    edTotalPago = editCM<TDBNumericEdit>(vagas, dsLancamentos, u"edTotalPago"_s, u"TotalPago"_s);
+    edTotalPago = ControlesLigados::Ligado<TDBNumericEdit>(vagas, u"edTotalPago"_s, dsLancamentos, u"TotalPago"_s);
     edTotalPago->SetReadOnly(true);
     edTotalPago->setFocusPolicy(Qt::ClickFocus);
     gs->addWidget(new QLabel(u"Valor pago:"_s, vagas), 8, 1);

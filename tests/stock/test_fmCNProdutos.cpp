@@ -90,6 +90,8 @@ protected:
         FuncoesGerais::PrecoDeCusto(0);
         TInfoProduto p;
         FuncoesInfo::GetInfoProduto(-1, p);
+        // the next test's database is another: no row read here may answer for it
+        FuncoesInfo::FinalizaFuncoesInfo();
         SchemaDatabaseTest::TearDown();
     }
 

@@ -70,6 +70,8 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // rows a test before this one read from its own database answer for none of these
+        FuncoesInfo::FinalizaFuncoesInfo();
         Constantes::InitConstantes();
         for (const char *sql : {
                  "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'GERAL')",
