@@ -103,6 +103,7 @@ T_fmCNFavorecidos::T_fmCNFavorecidos(int Natureza, QWidget *parent)
 
 T_fmCNFavorecidos::~T_fmCNFavorecidos()
 {
+    transacaoDaExclusao_.reset();
     for (TDataSet *d : std::initializer_list<TDataSet *>{qeContas, qeLLancamentos, qeLContas}) {
         d->OnCalcFields = {};
         d->AfterScroll = {};
@@ -656,7 +657,21 @@ void T_fmCNFavorecidos::acEMailExecute()
                         qeDados->FieldByName(u"Nome"_s)->AsString(), email->AsString());
 }
 
-void T_fmCNFavorecidos::EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, std::function<void(TDataSet *)> Depois)
+void T_fmCNFavorecidos::IniciaExclusao()
+{
+    DataBase::AssertTransaction();
+    transacaoDaExclusao_ = std::make_unique<DataBase::TTransacao>();
+}
+
+void T_fmCNFavorecidos::acExcluirExecute()
+{
+    // a deletion refused or failed rolls back what it began
+    const auto fim = qScopeGuard([this] { transacaoDaExclusao_.reset(); });
+    T_fmCN::acExcluirExecute();
+}
+
+void T_fmCNFavorecidos::EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, std::function<void(TDataSet *)> Depois,
+                                         std::function<void()> DepoisDeExcluir)
 {
     static const char *const kEmbrulhado = "exclusaoEmbrulhada";
     if (property(kEmbrulhado).toBool()) return;
@@ -668,6 +683,15 @@ void T_fmCNFavorecidos::EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, 
             Funcoes::MyException(u"Desculpe, não é permitido a exclusão deste registro."_s);
         Antes(d);
         if (anterior) anterior(d);
+    };
+    auto excluido = qeDados->AfterDelete;
+    qeDados->AfterDelete = [this, DepoisDeExcluir, excluido](TDataSet *d) {
+        if (transacaoDaExclusao_) {
+            transacaoDaExclusao_->Commit();
+            transacaoDaExclusao_.reset();
+        }
+        if (excluido) excluido(d);
+        DepoisDeExcluir();
     };
     auto depois = qeDados->AfterPost;
     qeDados->AfterPost = [this, Depois, depois](TDataSet *d) {

@@ -13,8 +13,12 @@
 
 #include <QtCore/QList>
 #include <functional>
+#include <memory>
 #include <QtGui/QColor>
 
+namespace DataBase {
+class TTransacao;
+}
 class QAction;
 class QLabel;
 class TDBGrid;
@@ -79,11 +83,17 @@ protected:
     // The customer register adds its account actions to the enabling.
     virtual void AtualizaAcoesExtras(bool /*PaginaDeContas*/, bool /*ComLinhas*/) {}
     void ReabreContas();
-    // A register's own steps around the record's: Antes runs before the form's BeforeDelete
-    // and Depois after its AfterPost. Installed once, however often the window is shown.
-    // Around them every register refuses to delete the general row "0" before anything else,
-    // and registers the typed postal code with its address once the row is saved.
-    void EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, std::function<void(TDataSet *)> Depois);
+    // A register's own steps around the record's: Antes runs before the form's BeforeDelete,
+    // Depois after its AfterPost and DepoisDeExcluir once a deletion is committed. Installed
+    // once, however often the window is shown. Around them every register refuses to delete
+    // the general row "0" before anything else, and registers the typed postal code with its
+    // address once the row is saved.
+    void EmbrulhaGravacao(std::function<void(TDataSet *)> Antes, std::function<void(TDataSet *)> Depois,
+                          std::function<void()> DepoisDeExcluir);
+    // Opens the transaction a deletion runs in (from Antes): what it moves or removes with the
+    // row is committed with the row, or rolled back with it when the deletion fails.
+    void IniciaExclusao();
+    void acExcluirExecute() override;
     // The code a new row claims from the payee table's sequence (written into Código), and its
     // return when the new row is cancelled; a saved row keeps it.
     void ReservaCodigo(TDataSet *DataSet);
@@ -112,4 +122,5 @@ private:
     void somaRodape();
     bool carregando_ = false;
     QVariant codigoReservado_;
+    std::unique_ptr<DataBase::TTransacao> transacaoDaExclusao_;
 };

@@ -280,14 +280,6 @@ T_fmCNFavorecidosClientes_DL::T_fmCNFavorecidosClientes_DL(QWidget *parent) : T_
     qeDados->AfterInsert = [this](TDataSet *d) { ReservaCodigo(d); };
     qeDados->BeforePost = [this](TDataSet *d) { antesDeGravar(d); };
     qeDados->BeforeCancel = [this](TDataSet *d) { antesDeCancelar(d); };
-    qeDados->AfterDelete = [this](TDataSet *) {
-        if (transacao_) {
-            transacao_->Commit();
-            transacao_.reset();
-        }
-        FuncoesInfo::TInfoFavorecido i;
-        FuncoesInfo::GetInfoCliente(u"@"_s, i);
-    };
 
     // The register shows its record pages only; the account and launch pages stay for the
     // users with the rights to work on them (see FormShow).
@@ -296,7 +288,6 @@ T_fmCNFavorecidosClientes_DL::T_fmCNFavorecidosClientes_DL(QWidget *parent) : T_
 
 T_fmCNFavorecidosClientes_DL::~T_fmCNFavorecidosClientes_DL()
 {
-    transacao_.reset();
     qeDados->OnNewRecord = {};
     qeDados->AfterInsert = {};
     qeDados->BeforePost = {};
@@ -603,7 +594,10 @@ void T_fmCNFavorecidosClientes_DL::FormShow()
     pcCampos->setTabVisible(pcCampos->indexOf(tsContratos),
                             grContratos && FuncoesSeguranca::MyFormAccess(u"T_grContratos"_s) != 0);
 
-    EmbrulhaGravacao([this](TDataSet *d) { preparaExclusao(d); }, [this](TDataSet *d) { depoisDeGravar(d); });
+    EmbrulhaGravacao([this](TDataSet *d) { preparaExclusao(d); }, [this](TDataSet *d) { depoisDeGravar(d); }, [] {
+        FuncoesInfo::TInfoFavorecido i;
+        FuncoesInfo::GetInfoCliente(u"@"_s, i);
+    });
     aplicaRegras(nullptr);
 }
 
@@ -753,12 +747,6 @@ void T_fmCNFavorecidosClientes_DL::antesDeCancelar(TDataSet *d)
 // ---------------------------------------------------------------------------------------------
 // Deleting
 
-void T_fmCNFavorecidosClientes_DL::acExcluirExecute()
-{
-    const auto fim = qScopeGuard([this] { transacao_.reset(); });
-    T_fmCNFavorecidosClientes::acExcluirExecute();
-}
-
 void T_fmCNFavorecidosClientes_DL::preparaExclusao(TDataSet *d)
 {
     const QVariant codigo = d->FieldByName(u"Código"_s)->Value();
@@ -766,8 +754,7 @@ void T_fmCNFavorecidosClientes_DL::preparaExclusao(TDataSet *d)
     if (!fmCNZExclusao::ConfirmarExclusao(u"Clientes"_s, u"Código"_s, codigo, QString(), d->FieldByName(u"Nome"_s)->AsString(),
                                           destino))
         throw EAbort();
-    DataBase::AssertTransaction();
-    transacao_ = std::make_unique<DataBase::TTransacao>();
+    IniciaExclusao();
     if (!Funcoes::VarIsNullOrEmpty(destino))
         Favorecidos::TransfereReferencias(u"Clientes"_s, codigo, destino,
                                           {u"Históricos;Cliente"_s, u"Lançamentos;Cliente"_s, u"Ocorrências;Cliente"_s});

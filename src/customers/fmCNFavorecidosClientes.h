@@ -84,7 +84,6 @@ protected:
     void pcCamposChange() override;
     void dsDadosDataChange(TField *Field) override;
     void ControlEnter(QWidget *Sender) override;
-    void acExcluirExecute() override;
     void acMSExcelExecute() override;
 
 private:
@@ -97,5 +96,4 @@ private:
     void antesDeCancelar(TDataSet *DataSet);
     void preparaExclusao(TDataSet *DataSet);
 
-    std::unique_ptr<DataBase::TTransacao> transacao_;
 };

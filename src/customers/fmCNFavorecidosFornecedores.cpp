@@ -87,20 +87,11 @@ T_fmCNFavorecidosFornecedores::T_fmCNFavorecidosFornecedores(QWidget *parent) : 
     };
     qeDados->BeforePost = [this](TDataSet *d) { antesDeGravar(d); };
     qeDados->BeforeCancel = [this](TDataSet *d) { antesDeCancelar(d); };
-    qeDados->AfterDelete = [this](TDataSet *) {
-        if (transacao_) {
-            transacao_->Commit();
-            transacao_.reset();
-        }
-        FuncoesInfo::TInfoFavorecido i;
-        FuncoesInfo::GetInfoFornecedor(u"@"_s, i);
-    };
     buMSExcel->hide();
 }
 
 T_fmCNFavorecidosFornecedores::~T_fmCNFavorecidosFornecedores()
 {
-    transacao_.reset();
     qeDados->OnNewRecord = {};
     qeDados->AfterInsert = {};
     qeDados->AfterEdit = {};
@@ -350,7 +341,10 @@ void T_fmCNFavorecidosFornecedores::FormShow()
     const QList<QWidget *> visiveis = PaginasVisiveis();
     for (QWidget *p : {tsOcorrencias, tsContas, tsLancamentos})
         pcCampos->setTabVisible(pcCampos->indexOf(p), visiveis.contains(p));
-    EmbrulhaGravacao([this](TDataSet *d) { preparaExclusao(d); }, [this](TDataSet *d) { depoisDeGravar(d); });
+    EmbrulhaGravacao([this](TDataSet *d) { preparaExclusao(d); }, [this](TDataSet *d) { depoisDeGravar(d); }, [] {
+        FuncoesInfo::TInfoFavorecido i;
+        FuncoesInfo::GetInfoFornecedor(u"@"_s, i);
+    });
     aplicaRegras(nullptr);
 }
 
@@ -538,12 +532,6 @@ void T_fmCNFavorecidosFornecedores::antesDeCancelar(TDataSet *d)
     edConfirmaSenha->clear();
 }
 
-void T_fmCNFavorecidosFornecedores::acExcluirExecute()
-{
-    const auto fim = qScopeGuard([this] { transacao_.reset(); });
-    T_fmCNFavorecidos::acExcluirExecute();
-}
-
 void T_fmCNFavorecidosFornecedores::preparaExclusao(TDataSet *d)
 {
     const QVariant codigo = d->FieldByName(u"Código"_s)->Value();
@@ -555,8 +543,7 @@ void T_fmCNFavorecidosFornecedores::preparaExclusao(TDataSet *d)
     if (!fmCNZExclusao::ConfirmarExclusao(u"Fornecedores"_s, u"Código"_s, codigo, QString(), d->FieldByName(u"Nome"_s)->AsString(),
                                           destino))
         throw EAbort();
-    DataBase::AssertTransaction();
-    transacao_ = std::make_unique<DataBase::TTransacao>();
+    IniciaExclusao();
     // The user's groups and the supplier's product lines go with him; every other reference
     // moves to the row chosen.
     const QStringList apagar = {u"Fornecedores_Regras;Fornecedor"_s, u"Produtos_Fornecedor;Fornecedor"_s,

@@ -62,7 +62,6 @@ protected:
     void FormShow() override;
     void dsDadosDataChange(TField *Field) override;
     void ControlEnter(QWidget *Sender) override;
-    void acExcluirExecute() override;
     void acMSExcelExecute() override;
     void acSubAutorizacaoExecute() override;
 
@@ -78,6 +77,5 @@ private:
     bool usuarioOriginal_ = false;   // the row was a user when it was loaded
     bool ativoOriginal_ = false;
 
-    std::unique_ptr<DataBase::TTransacao> transacao_;
     QStringList auditoria_;   // what the save changed in the user's access, audited after it
 };

@@ -13,6 +13,7 @@
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
 #include "shell/DBCtrlGrid2.h"
 #include "shell/FuncoesForm.h"
@@ -23,6 +24,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -129,6 +131,31 @@ T_fmDSMovimento_AD::~T_fmDSMovimento_AD()
         f->OnGetText = nullptr;
         f->OnValidate = nullptr;
     }
+}
+
+void T_fmDSMovimento_AD::CriaCabecalho(QWidget *Painel, QGridLayout *Grade,
+                                       const std::function<QCheckBox *(const char *, const char *)> &Caixa,
+                                       const QString &SetorVazio)
+{
+    qeUnidades = ControlesLigados::Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
+    qeSetores = ControlesLigados::Lista(this, "qeSetores", u"SELECT Código, Descrição FROM Setores ORDER BY Descrição"_s);
+    edLancamento = ControlesLigados::Ligado<TDBEdit>(Painel, "edLancamento", dsLancamentos, u"Lançamento"_s);
+    edPedido = ControlesLigados::Ligado<TDBEdit>(Painel, "edPedido", dsLancamentos, u"Pedido"_s);
+    edLancamento->setEnabled(false);
+    edPedido->setEnabled(false);
+    Grade->addWidget(FuncoesForm::Rotulo(u"Lançamento:"_s, edLancamento, Painel), 0, 0);
+    Grade->addWidget(edLancamento, 0, 1);
+    Grade->addWidget(FuncoesForm::Rotulo(u"Pedido:"_s, edPedido, Painel), 0, 2);
+    Grade->addWidget(edPedido, 0, 3);
+    chUnidade = Caixa("chUnidade", "&Unidade:");
+    lcUnidade = ControlesLigados::Consulta(Painel, "lcUnidade", dsLancamentos, u"Unidade"_s, qeUnidades, u"Nome"_s);
+    lcUnidade->setToolTip(u"Selecione a unidade do movimento."_s);
+    chSetor = Caixa("chSetor", "&Setor:");
+    lcSetor = ControlesLigados::Consulta(Painel, "lcSetor", dsLancamentos, u"Setor"_s, qeSetores, u"Descrição"_s, SetorVazio);
+    Grade->addWidget(chUnidade, 1, 0);
+    Grade->addWidget(lcUnidade, 1, 1);
+    Grade->addWidget(chSetor, 1, 2);
+    Grade->addWidget(lcSetor, 1, 3);
 }
 
 TField *T_fmDSMovimento_AD::CampoDoCabecalho(const QString &Nome, TFieldType Tipo, int Tamanho, bool Obrigatorio)

@@ -15,8 +15,12 @@
 #include "stock/fmDSMovimento.h"
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
+class QGridLayout;
+class TDBLookupComboBox;
+class TQuery;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -50,6 +54,13 @@ public:
     TDataSource *dsLancamentos;
     QVBoxLayout *sbCampos;       // where the descendants lay their fields
 
+    // The header's first rows, made by CriaCabecalho: launch and order (shown only), branch
+    // and sector with their lock boxes.
+    TQuery *qeUnidades = nullptr, *qeSetores = nullptr;
+    TDBLookupComboBox *lcUnidade = nullptr, *lcSetor = nullptr;
+    TDBEdit *edLancamento = nullptr, *edPedido = nullptr;
+    QCheckBox *chUnidade = nullptr, *chSetor = nullptr;
+
     // Line set 1 with its grid and boxes, made by CriaLinhas.
     TMemTable *tbProdutos = nullptr;
     TDataSource *dsPedidos_Produtos = nullptr;
@@ -79,6 +90,10 @@ protected:
     // Line set 1 as entries, exits and quotations type it: the line table with its fields, the
     // grid with one box per column, the column boxes, laid into the given layout.
     void CriaLinhas(QVBoxLayout *Destino, int Linhas);
+    // The header's first two rows, laid into rows 0 and 1 of Grade on Painel. Caixa makes a
+    // lock box (name, caption); SetorVazio is the sector list's text while none is chosen.
+    void CriaCabecalho(QWidget *Painel, QGridLayout *Grade, const std::function<QCheckBox *(const char *, const char *)> &Caixa,
+                       const QString &SetorVazio = {});
     // A header field of the descendant, added before FormCreate.
     TField *CampoDoCabecalho(const QString &Nome, TFieldType Tipo, int Tamanho = 0, bool Obrigatorio = false);
 

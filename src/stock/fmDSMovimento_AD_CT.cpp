@@ -12,6 +12,7 @@
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGravaLancamentos.h"
 #include "shell/ControlesLigados.h"
+#include "shell/FuncoesForm.h"
 #include "shell/DBControls.h"
 #include "shell/DBCtrlGrid2.h"
 #include "printing/ImpressoraDoCaixa.h"
@@ -74,16 +75,6 @@ T_fmDSMovimento_AD_CT::T_fmDSMovimento_AD_CT(QWidget *parent) : T_fmDSMovimento_
         nome->SetAsString(Funcoes::VarAsString(r.toList().value(1)));
     };
 
-    const auto lista = [this](const char *nome, const QString &sql) {
-        auto *q = new TQuery(this);
-        q->setObjectName(QString::fromLatin1(nome));
-        q->LockType = ltReadOnly;
-        q->SetSQL(sql);
-        return q;
-    };
-    qeUnidades = lista("qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
-    qeSetores = lista("qeSetores", u"SELECT Código, Descrição FROM Setores ORDER BY Descrição"_s);
-
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
@@ -94,28 +85,10 @@ T_fmDSMovimento_AD_CT::T_fmDSMovimento_AD_CT(QWidget *parent) : T_fmDSMovimento_
         return c;
     };
     const auto rotulo = [painel](const char *texto, QWidget *buddy) {
-        auto *l = new QLabel(QString::fromUtf8(texto), painel);
-        l->setBuddy(buddy);
-        return l;
+        return FuncoesForm::Rotulo(QString::fromUtf8(texto), buddy, painel);
     };
-    edLancamento = ControlesLigados::Ligado<TDBEdit>(painel, "edLancamento", dsLancamentos, u"Lançamento"_s);
-    edPedido = ControlesLigados::Ligado<TDBEdit>(painel, "edPedido", dsLancamentos, u"Pedido"_s);
-    edLancamento->setEnabled(false);
-    edPedido->setEnabled(false);
-    g->addWidget(rotulo("Lançamento:", edLancamento), 0, 0);
-    g->addWidget(edLancamento, 0, 1);
-    g->addWidget(rotulo("Pedido:", edPedido), 0, 2);
-    g->addWidget(edPedido, 0, 3);
-    chUnidade = caixa("chUnidade", "&Unidade:");
-    lcUnidade = ControlesLigados::Consulta(painel, "lcUnidade", dsLancamentos, u"Unidade"_s, qeUnidades, u"Nome"_s);
-    lcUnidade->setToolTip(u"Selecione a unidade do movimento."_s);
-    chSetor = caixa("chSetor", "&Setor:");
-    lcSetor = ControlesLigados::Consulta(painel, "lcSetor", dsLancamentos, u"Setor"_s, qeSetores, u"Descrição"_s);
+    CriaCabecalho(painel, g, caixa);
     lcSetor->setToolTip(u"Selecione o setor do pedido."_s);
-    g->addWidget(chUnidade, 1, 0);
-    g->addWidget(lcUnidade, 1, 1);
-    g->addWidget(chSetor, 1, 2);
-    g->addWidget(lcSetor, 1, 3);
     edFornecedor = ControlesLigados::Ligado<TDBEdit>(painel, "edFornecedor", dsLancamentos, u"Fornecedor"_s);
     edFornecedor->setToolTip(u"Informe o código do fornecedor.\nPara pesquisar, informe '*' ou sua descrição inicial."_s);
     edFornecedorNome = ControlesLigados::Ligado<TDBEdit>(painel, "edFornecedorNome", dsLancamentos, u"FornecedorNome"_s);

@@ -14,11 +14,9 @@ class T_fmDSMovimento_AD_CT : public T_fmDSMovimento_AD {
 public:
     explicit T_fmDSMovimento_AD_CT(QWidget *parent = nullptr);
 
-    TQuery *qeUnidades, *qeSetores;
-    TDBLookupComboBox *lcUnidade, *lcSetor;
-    TDBEdit *edLancamento, *edPedido, *edFornecedor, *edFornecedorNome, *edDataDaRequisicao, *edMemorando;
+    TDBEdit *edFornecedor, *edFornecedorNome, *edDataDaRequisicao, *edMemorando;
     TDBNumericEdit *edItens, *edSubTotal;
-    QCheckBox *chUnidade, *chSetor, *chMemorando;
+    QCheckBox *chMemorando;
 
 protected:
     void FormShow() override;

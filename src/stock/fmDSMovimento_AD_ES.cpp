@@ -85,8 +85,6 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     };
 
     qeHistoricos = ControlesLigados::Lista(this, "qeHistoricos", SqlDosHistoricos(Modulo));
-    qeUnidades = ControlesLigados::Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
-    qeSetores = ControlesLigados::Lista(this, "qeSetores", u"SELECT Código, Descrição FROM Setores ORDER BY Descrição"_s);
     qeTransportadores = ControlesLigados::Lista(this, "qeTransportadores", u"SELECT Código, Nome FROM Fornecedores WHERE (Transportador = "_s + DataBase::SrvTrue()
                                   + u") ORDER BY Nome"_s);
 
@@ -95,28 +93,10 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     grade_ = new QGridLayout(painel);
     grade_->setContentsMargins(0, 0, 0, 0);
     const auto rotulo = [painel](const char *texto, QWidget *buddy) {
-        auto *l = new QLabel(QString::fromUtf8(texto), painel);
-        l->setBuddy(buddy);
-        return l;
+        return FuncoesForm::Rotulo(QString::fromUtf8(texto), buddy, painel);
     };
-    edLancamento = ControlesLigados::Ligado<TDBEdit>(painel, "edLancamento", dsLancamentos, u"Lançamento"_s);
-    edPedido = ControlesLigados::Ligado<TDBEdit>(painel, "edPedido", dsLancamentos, u"Pedido"_s);
-    edLancamento->setEnabled(false);
-    edPedido->setEnabled(false);
-    grade_->addWidget(rotulo("Lançamento:", edLancamento), 0, 0);
-    grade_->addWidget(edLancamento, 0, 1);
-    grade_->addWidget(rotulo("Pedido:", edPedido), 0, 2);
-    grade_->addWidget(edPedido, 0, 3);
-
-    chUnidade = caixa("chUnidade", "&Unidade:");
-    lcUnidade = ControlesLigados::Consulta(painel, "lcUnidade", dsLancamentos, u"Unidade"_s, qeUnidades, u"Nome"_s);
-    lcUnidade->setToolTip(u"Selecione a unidade do movimento."_s);
-    chSetor = caixa("chSetor", "&Setor:");
-    lcSetor = ControlesLigados::Consulta(painel, "lcSetor", dsLancamentos, u"Setor"_s, qeSetores, u"Descrição"_s, u"(Setor do produto)"_s);
-    grade_->addWidget(chUnidade, 1, 0);
-    grade_->addWidget(lcUnidade, 1, 1);
-    grade_->addWidget(chSetor, 1, 2);
-    grade_->addWidget(lcSetor, 1, 3);
+    CriaCabecalho(painel, grade_, [this](const char *nome, const char *texto) { return caixa(nome, texto); },
+                  u"(Setor do produto)"_s);
 
     chHistorico = caixa("chHistorico", "&Histórico:");
     lcHistorico = ControlesLigados::Consulta(painel, "lcHistorico", dsLancamentos, u"Histórico"_s, qeHistoricos, u"Descrição"_s);

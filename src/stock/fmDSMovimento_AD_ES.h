@@ -17,13 +17,13 @@ class T_fmDSMovimento_AD_ES : public T_fmDSMovimento_AD {
 public:
     explicit T_fmDSMovimento_AD_ES(QWidget *parent = nullptr, quint8 Modulo = 3);
 
-    TQuery *qeHistoricos, *qeUnidades, *qeSetores, *qeTransportadores;
-    TDBLookupComboBox *lcUnidade, *lcSetor, *lcHistorico, *lcTransportador;
+    TQuery *qeHistoricos, *qeTransportadores;
+    TDBLookupComboBox *lcHistorico, *lcTransportador;
     QComboBox *cbTipoDeFavorecido;
-    TDBEdit *edFavorecido, *edFavorecidoNome, *edLancamento, *edPedido;
+    TDBEdit *edFavorecido, *edFavorecidoNome;
     TDBEdit *edDataDaRequisicao, *edDataDeConferencia, *edDataDeEmissao, *edNF, *edNFSerie, *edMemorando;
     TDBNumericEdit *edItens, *edSubTotal;
-    QCheckBox *chUnidade, *chSetor, *chHistorico, *chTipoDeFavorecido, *chFavorecido, *chTransportador, *chNF,
+    QCheckBox *chHistorico, *chTipoDeFavorecido, *chFavorecido, *chTransportador, *chNF,
         *chMemorando;
 
     // The history list's SQL for a module: entries also take the histories of kind 209.
