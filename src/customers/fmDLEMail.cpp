@@ -18,6 +18,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSignalBlocker>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -125,6 +126,9 @@ T_fmDLEMail::T_fmDLEMail(QWidget *parent) : T_fm(parent)
     lvDestinatarios->setRootIsDecorated(false);
     lvDestinatarios->setColumnWidth(0, 240);
     lvDestinatarios->setColumnWidth(1, 175);
+    // both columns in sight: the name and the address it goes to
+    lvDestinatarios->setMinimumWidth(240 + 175 + 2 * lvDestinatarios->frameWidth()
+                                     + lvDestinatarios->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     lvDestinatarios->setSelectionBehavior(QAbstractItemView::SelectRows);
     topo->addWidget(lvDestinatarios, 1);
     auto *botoes = new QVBoxLayout;
@@ -275,6 +279,8 @@ int T_fmDLEMail::Envia()
                              "conectado à internet e se os parâmetros de envio estão corretos.\n\nMensagem: \n"_s
                              + e.message());
     }
+    // The progress goes before the word of the result: nothing is left to cancel.
+    fmProgresso::Progresso();
     if (enviados > 0)
         Funcoes::Mensagem(u"Sucesso!\n"_s + Funcoes::Concorda(u"Fo+i*ram enviado*s %c e-mail*s."_s, QChar(), enviados));
     return enviados;

@@ -9,6 +9,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
+#include "shell/FuncoesForm.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesInfo.h"
@@ -237,7 +238,9 @@ T_grOcorrencias_DL::T_grOcorrencias_DL(QWidget *parent) : T_dg(parent)
     edInicio = linha("edInicio", "Início", u"Início:"_s);
     edConclusao = linha("edConclusao", "Conclusão", u"Conclusão:"_s);
     edStress = linha("edStress", "Stress", u"Nível de stress:"_s);
+    // The code is the database's: shown, never typed.
     edCodigo->setEnabled(false);
+    FuncoesForm::SetTag(edCodigo, -1);
     edUnidade->setFocusPolicy(Qt::ClickFocus);
 
     qeDados->OnNewRecord = [](TDataSet *d) {

@@ -374,6 +374,13 @@ void TDBEdit::loadFromField()
     if (field)
         text = !mask_.inputMask.isEmpty() || (hasFocus() && link_->CanModify()) ? field->EditText()
                                                                                : field->DisplayText();
+    // The field's size limits what is typed, not what is shown: a display text with its
+    // separators (a postal code's 50.010-230 over eight digits) is not cut.
+    if (mask_.inputMask.isEmpty()) {
+        const int size = field && field->DataType() == TFieldType::String ? field->Size() : 0;
+        const int limite = size > 0 ? std::max<int>(size, int(text.size())) : 32767;
+        if (maxLength() != limite) setMaxLength(limite);
+    }
     // The same text is not set again: the cursor and the selection the operator is typing
     // over stay (starting to edit reloads every control of the record).
     const QString shown = mask_.inputMask.isEmpty() ? this->text() : mask_.FieldText(displayText());

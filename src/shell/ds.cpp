@@ -389,6 +389,9 @@ void T_ds::FormShow()
     default: break;
     }
     setWindowTitle(suffix.isEmpty() ? baseCaption_ : baseCaption_ + QStringLiteral(" (") + suffix + u')');
+    // A record being typed starts on its first field, not on the buttons made before the
+    // fields: the operator types at once.
+    if (d->isEditing() && !pnCampos->isAncestorOf(QApplication::focusWidget())) Engine.FocusFirst();
 }
 
 void T_ds::LocateKey(const QString &names, const QVariant &values)

@@ -24,6 +24,8 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 #include <QtGui/QStatusTipEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -449,8 +451,15 @@ QWidget *T_fmPR::openChild(const std::function<QWidget *()> &create, const std::
             QMdiSubWindow *sub = mdiArea->addSubWindow(window);
             sub->setAttribute(Qt::WA_DeleteOnClose);
             // A registered form shows the icon of the menu item that opens it.
-            const QIcon icon = DataBaseForm::FormMenuIcon(QString::fromLatin1(window->metaObject()->className()));
-            if (!icon.isNull()) sub->setWindowIcon(icon);
+            // One with none shows the program's, or none: never the toolkit's own logo.
+            QIcon icon = DataBaseForm::FormMenuIcon(QString::fromLatin1(window->metaObject()->className()));
+            if (icon.isNull()) icon = QApplication::windowIcon();
+            if (icon.isNull()) {
+                QPixmap vazio(16, 16);
+                vazio.fill(Qt::transparent);
+                icon = QIcon(vazio);
+            }
+            sub->setWindowIcon(icon);
             window->show();
             keepInside(sub, mdiArea->viewport()->rect());
         }

@@ -6,6 +6,7 @@
 // logout ends it, still stamps the session's exit time. Without Xvfb, xwininfo or xdotool the
 // tests are skipped, except under CI (CI=true), where that is a failure.
 
+#include "SmtpSink.h"
 #include "StationProcess.h"
 #include "Texto.h"
 #include "app/Programa.h"
@@ -1501,17 +1502,130 @@ TEST_F(Programa, ANewOwnerRegistersACollectingAgentAndIssuesSlips)
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
-// Cadastros › Clientes, the menu's first item, opens the customer register in the work area.
-TEST_F(Programa, ANewOwnerOpensTheCustomerRegister)
+// Cadastros › Clientes, the menu's first item, opens the customer register in the work area:
+// a customer typed with his postal code and phone and saved from the keyboard.
+TEST_F(Programa, ANewOwnerRegistersACustomer)
 {
     QProcess program;
     std::optional<XWindow> main;
     ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
     ASSERT_TRUE(main) << output(program);
+    // The tables a customer needs, as the owner filled them in "Tabelas", and the postal code
+    // of his street in the postal codes' register.
+    {
+        const auto conn = connect();
+        for (const char *sql :
+             {"INSERT INTO Grupos (Código, Descrição, Favorito) VALUES ('G1', 'GERAL', 1)",
+              "INSERT INTO TiposDeCliente (Código, Descrição, Favorito) VALUES (1, 'VAREJO', 1)",
+              "INSERT INTO AgentesCobradores (Código, Descrição, TipoDeCobrança, Favorito) VALUES (1, 'CARTEIRA', 0, 1)",
+              "INSERT INTO CEPs (Código, Tipo, Logradouro, Bairro, Cidade, UF) "
+              "VALUES (50010230, 'RUA', 'DAS FLORES', 'SANTO ANTONIO', 'RECIFE', 'PE')",
+              "INSERT INTO TiposDeOcorrência (Código, Descrição, Status, Tipo) VALUES (1, 'VISITA', 192, 10)"})
+            conn->Execute(QString::fromUtf8(sql));
+    }
+    // The house's mail goes to a server of the test's own.
+    SmtpSink sink({SmtpSink::Tls::Nenhum, false, {}});
+    connect()->Execute(q("INSERT INTO Computadores_Configs (Computador, Chave, DataDeEdição, ValorMemo) VALUES (0, :C, :D, :V)"),
+                       {q("\\CONFIGURAÇÕES\\EMAIL"), QVariant::fromValue(TDateTime::now()),
+                        q("Remetente_Nome=Bar do Carlos;Remetente_Email=bar@exemplo.com.br;Servidor_SMTP=127.0.0.1;"
+                          "Servidor_SMTP_Porta=%1").arg(sink.porta())});
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
     ASSERT_NO_FATAL_FAILURE(keys({q("alt+c"), q("Return")}));
     QThread::msleep(2000);
+    // Ctrl+N starts a customer with the suggested code; Tab leaves the code for the name.
+    ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+n"), q("alt+c"), q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("CARLOS SILVA")));
+    // The street, once left, opens the rest of the address; the postal code fills it from the
+    // register.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+e")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("RUA")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("alt+p")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("50010230")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+n")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("45")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("8133334444")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+l")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("carlos@exemplo.com.br")));
     screenshot("clientes-01-cadastro.png", main->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    QThread::msleep(1500);
+    screenshot("clientes-02-gravado.png", main->geometry);
+    {
+        const auto conn = connect();
+        const TSqlRows r = conn->Select(q("SELECT Código, CEP, Telefones, Endereço, Número, Bairro, Cidade, UF, Grupo "
+                                          "FROM Clientes WHERE Nome = 'CARLOS SILVA'"));
+        ASSERT_EQ(r.rows.size(), 1) << "the customer was not saved " << output(program);
+        EXPECT_EQ(r.rows[0].mid(1), (QVariantList{q("50010230"), q("8133334444"), q("RUA DAS FLORES"), 45,
+                                                  q("SANTO ANTONIO"), q("RECIFE"), q("PE"), q("G1")}));
+    }
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
+    QThread::msleep(800);
+
+    // The "Agenda" button, the last one the tool bars show at this width: the logged-in
+    // user's column; a double click on today's 09:00 makes an occurrence there.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_TRUE(tryXdotool({q("mousemove"), q("--window"), main->id, QString::number(main->geometry.width() - 49), q("38"),
+                            q("click"), q("1")}));
+    QThread::msleep(2000);
+    screenshot("clientes-03-agenda.png", main->geometry);
+    ASSERT_TRUE(tryXdotool({q("mousemove"), q("--window"), main->id, q("150"), q("181"), q("click"), q("--repeat"), q("2"),
+                            q("--delay"), q("80"), q("1")}));
+    const std::optional<XWindow> ocorrencia = waitForTitle(program, q("Ocorrências"));
+    ASSERT_TRUE(ocorrencia) << "the double click made no occurrence " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), ocorrencia->id}));
+    // It opens on its first field, the kind; then the customer by his code ("/" and the
+    // code), past the supplier to the memo; F12 saves.
+    ASSERT_NO_FATAL_FAILURE(type(q("1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("/1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("LEVAR O CARDAPIO NOVO")));
+    screenshot("clientes-04-ocorrencia.png", ocorrencia->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Ocorrências"))) << output(program);
+    QThread::msleep(800);
+    screenshot("clientes-05-agenda-com-compromisso.png", main->geometry);
+    {
+        const auto conn = connect();
+        const TSqlRows r = conn->Select(q("SELECT O.Cliente, O.TipoDeOcorrência, O.Memorando, COUNT(A.Ocorrência) FROM Ocorrências O "
+                                          "LEFT JOIN Agendas A ON A.Ocorrência = O.Código GROUP BY O.Cliente, O.TipoDeOcorrência, "
+                                          "O.Memorando"));
+        ASSERT_EQ(r.rows.size(), 1) << "no occurrence " << output(program);
+        EXPECT_EQ(r.rows[0], (QVariantList{1, 1, q("LEVAR O CARDAPIO NOVO"), 1}));
+    }
+
+    // Ctrl+E, "Enviar e-mail": "Para..." (three buttons before the subject) picks the
+    // customers with an address; the subject typed, "Enviar >>" (past the list, before
+    // "Fechar") sends.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+e")}));
+    const std::optional<XWindow> email = waitForTitle(program, q("Enviar e-mail"));
+    ASSERT_TRUE(email) << "Ctrl+E opened no e-mail " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), email->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+a"), q("shift+Tab"), q("shift+Tab"), q("shift+Tab"), q("space")}));
+    const std::optional<XWindow> para = waitForTitle(program, q("Enviar para:"));
+    ASSERT_TRUE(para) << "no recipients' picker " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), para->id}));
+    screenshot("clientes-06-destinatarios.png", para->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_TRUE(waitUntilGone(program, q("Enviar para:"))) << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), email->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+a"), q("ctrl+a")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("Cardapio novo")));
+    screenshot("clientes-07-enviar-email.png", email->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("shift+Tab"), q("shift+Tab"), q("shift+Tab"), q("shift+Tab"), q("shift+Tab"),
+                                  q("shift+Tab"), q("space")}));
+    const std::optional<XWindow> sucesso = waitForWindow(program, MainTitle, true);
+    ASSERT_TRUE(sucesso) << "no word of the sending " << output(program);
+    screenshot("clientes-08-email-enviado.png", sucesso->geometry);
+    pressEnter(*sucesso);
+    const auto mensagens = sink.mensagens();
+    ASSERT_EQ(mensagens.size(), 1) << output(program);
+    // the register keeps what is typed in capitals, the address too
+    EXPECT_EQ(mensagens[0].para, QStringList{q("CARLOS@EXEMPLO.COM.BR")});
+    EXPECT_TRUE(mensagens[0].dados.contains("Subject: =?UTF-8?B?" + QByteArray("Cardapio novo").toBase64() + "?="))
+        << mensagens[0].dados.left(400).toStdString();
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 

@@ -159,6 +159,27 @@ TEST_F(DBControlsTest, EditShowsDisplayTextAndEditsTheEditText)
     EXPECT_EQ(ed->text(), QStringLiteral("5,00"));
 }
 
+// A display text longer than the field (a postal code with its separators) is shown whole;
+// what is typed is still held to the field's size.
+TEST_F(DBControlsTest, ADisplayTextLongerThanTheFieldIsShownWhole)
+{
+    TField *nome = field("Nome");
+    nome->OnGetText = [](TField *f, QString &texto, bool exibicao) {
+        texto = exibicao && !f->IsNull() ? QStringLiteral("<") + f->AsString() + QStringLiteral(">") + QString(20, u'.') : f->AsString();
+    };
+    auto *ed = bound(new TDBEdit, QStringLiteral("edNome"), QStringLiteral("Nome"));
+    show();
+    EXPECT_EQ(ed->text(), QStringLiteral("<CAFÉ>") + QString(20, u'.'));
+    ed->setFocus();
+    EXPECT_EQ(ed->text(), QStringLiteral("CAFÉ"));
+    ed->selectAll();
+    sendText(ed, QString(30, u'x'));
+    EXPECT_EQ(ed->text(), QString(20, u'x'));
+    before->setFocus();
+    EXPECT_EQ(field("Nome")->AsString(), QString(20, u'x'));
+    EXPECT_EQ(ed->text(), QStringLiteral("<") + QString(20, u'x') + QStringLiteral(">") + QString(20, u'.'));
+}
+
 TEST_F(DBControlsTest, PostWritesPendingInputAndLeavingRecordKeepsIt)
 {
     auto *ed = bound(new TDBEdit, QStringLiteral("edNome"), QStringLiteral("Nome"));
