@@ -5,6 +5,7 @@
 #include "shell/fmPR.h"
 
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
@@ -55,12 +56,22 @@ void endRun(int signal)
     qWarning("Sinal %d recebido: encerrando.", signal);
     // The modal windows first, innermost first: a box closes as with Escape, a dialog as
     // cancelled. A window that refuses to close stays, and so does what lies under it.
+    bool modais = false;
     while (QWidget *modal = QApplication::activeModalWidget()) {
+        modais = true;
         modal->close();
         if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) dialog->reject();
         if (modal->isVisible()) break;
     }
-    if (T_fmPR *main = T_fmPR::Instance()) main->close();
+    // A closed modal window still has its loop on the stack under this call: the main window,
+    // which deletes the windows it owns, closes once those loops have returned.
+    if (modais) {
+        QTimer::singleShot(0, qApp, [] {
+            if (T_fmPR *main = T_fmPR::Instance()) main->close();
+        });
+    } else if (T_fmPR *main = T_fmPR::Instance()) {
+        main->close();
+    }
 }
 
 } // namespace

@@ -1629,6 +1629,64 @@ TEST_F(Programa, ANewOwnerRegistersACustomer)
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
+// The books from the menus: each finance window opened from its item, typed into as the
+// owner does, and pictured (financas-*.png).
+TEST_F(Programa, ANewOwnerKeepsTheBooks)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+    const auto menu = [&](const QStringList &teclas) {
+        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+        ASSERT_NO_FATAL_FAILURE(keys(teclas));
+        QThread::msleep(1500);
+    };
+    const auto foto = [&](const char *nome) { screenshot(nome, QRect(0, 0, 1280, 800)); };
+
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+f"), q("Return")}));
+    foto("financas-01-financeiro.png");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+t"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
+    foto("financas-02-historicos.png");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+f"), q("Down"), q("Down"), q("Return")}));
+    foto("financas-03-fluxo.png");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+f"), q("Up"), q("Up"), q("Return")}));
+    foto("financas-04-resumo.png");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+r"), q("Down"), q("Return")}));
+    foto("financas-05-contas.png");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+r"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
+    foto("financas-06-demonstrativos.png");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+c"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
+    foto("financas-07-previsoes.png");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
+// SIGTERM while a modal window of the work area is open ("Resumo Financeiro"): the window
+// closes as cancelled, then the main window, and the program ends in order.
+TEST_F(Programa, SIGTERMWithAModalWindowOpenEndsInOrder)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    // Ferramentas › "Resumo Financeiro", the last item but one; a new database's stock period
+    // is not closed, and Esc says not now.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Up"), q("Up"), q("Return")}));
+    const std::optional<XWindow> periodo = waitForWindow(program, MainTitle, true);
+    ASSERT_TRUE(periodo) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
+    ASSERT_TRUE(waitForTitle(program, q("Resumo Financeiro"))) << output(program);
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
 {
     ASSERT_TRUE(QDir().mkpath(path(".config/GestaoBar")));
