@@ -424,8 +424,17 @@ bool T_ds::run(quint8 mode, int color, const std::function<void()> &prepare)
     OpenComponentDataSets(this);
     try {
         prepare();
-        if (QScreen *screen = QApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        // Centred by the size it will show with: before the first show a window not resized
+        // by hand still has the toolkit's nominal size, not its layout's, and a big dialog
+        // centred by that one ran off the screen's right and bottom.
+        if (QScreen *screen = QApplication::primaryScreen()) {
+            const QRect tela = screen->availableGeometry();
+            const QSize tamanho = testAttribute(Qt::WA_Resized) ? size() : sizeHint().expandedTo(minimumSize());
+            QPoint canto = tela.center() - QPoint(tamanho.width() / 2, tamanho.height() / 2);
+            canto.setX(qMax(tela.left(), canto.x()));
+            canto.setY(qMax(tela.top(), canto.y()));
+            move(canto);
+        }
         exec();
     } catch (...) {
         CloseComponentDataSets(this);

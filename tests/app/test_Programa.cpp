@@ -1644,27 +1644,33 @@ TEST_F(Programa, ANewOwnerKeepsTheBooks)
     };
     const auto foto = [&](const char *nome) { screenshot(nome, QRect(0, 0, 1280, 800)); };
 
+    // Tabelas › "Históricos", the seventh item: the expenses' group and the rent under it,
+    // each started by Ctrl+A and saved by F12.
+    ASSERT_NO_FATAL_FAILURE(menu({q("alt+t"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
+    for (const auto &[codigo, nivel, descricao, analitico] :
+         {std::tuple{"3", "3", "DESPESAS", false}, std::tuple{"3.01", "301", "ALUGUEL", true}}) {
+        ASSERT_NO_FATAL_FAILURE(keys({q("ctrl+a"), q("alt+c")}));
+        ASSERT_NO_FATAL_FAILURE(type(q(codigo)));
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+n")}));
+        ASSERT_NO_FATAL_FAILURE(type(q(nivel)));
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+d")}));
+        ASSERT_NO_FATAL_FAILURE(type(q(descricao)));
+        if (analitico) {
+            ASSERT_NO_FATAL_FAILURE(keys({q("alt+a"), q("space")}));
+        }
+        // "Natureza": Débito, the last of the list
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+t"), q("shift+Tab"), q("End"), q("Return")}));
+        if (analitico) foto("financas-02-historicos.png");
+        ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+        QThread::msleep(800);
+    }
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
+    EXPECT_EQ(connect()->Select(q("SELECT Código, Analítico, Natureza FROM Históricos WHERE Descrição = 'ALUGUEL'")).rows.value(0),
+              (QVariantList{q("3.01"), 1, -1}));
+
+    // Ferramentas › "Financeiro": the accounts' browser.
     ASSERT_NO_FATAL_FAILURE(menu({q("alt+f"), q("Return")}));
     foto("financas-01-financeiro.png");
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
-    ASSERT_NO_FATAL_FAILURE(menu({q("alt+t"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
-    foto("financas-02-historicos.png");
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
-    ASSERT_NO_FATAL_FAILURE(menu({q("alt+f"), q("Down"), q("Down"), q("Return")}));
-    foto("financas-03-fluxo.png");
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
-    ASSERT_NO_FATAL_FAILURE(menu({q("alt+f"), q("Up"), q("Up"), q("Return")}));
-    foto("financas-04-resumo.png");
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
-    ASSERT_NO_FATAL_FAILURE(menu({q("alt+r"), q("Down"), q("Return")}));
-    foto("financas-05-contas.png");
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
-    ASSERT_NO_FATAL_FAILURE(menu({q("alt+r"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
-    foto("financas-06-demonstrativos.png");
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
-    ASSERT_NO_FATAL_FAILURE(menu({q("alt+c"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
-    foto("financas-07-previsoes.png");
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape")}));
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
