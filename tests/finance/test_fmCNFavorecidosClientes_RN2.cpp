@@ -354,6 +354,56 @@ TEST_P(Renegociacao_, TheDialogAsTheOperatorFillsIt)
     EXPECT_TRUE(conteudo.contains(u"310,00"_s));
 }
 
+// The simulation as the operator changes it: an entry above the debt is refused; the whole debt
+// as the entry leaves nothing to split and clears the instalment fields; a second payment slot
+// waits for the first, and a plan changed drops the value typed for it.
+TEST_P(Renegociacao_, TheDialogsRulesFollowTheOperator)
+{
+    if (IsSkipped()) return;
+    ImpressoraDoCaixa::Instala(std::make_unique<CaixaDaNegociacao>());
+    conn().Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
+                      "('1.16', 'ACORDO', '116', 1, 1, 115, 2147483647)"));
+    const TAInfoConta contas{receita(100), receita(200, 10)};
+    JanelaModal::Com<T_fmCNFavorecidosClientes_RN2>(
+        [&] { EXPECT_FALSE(fmCNFavorecidosClientes_RN2::Negociar(1, u"7"_s, u"ANA"_s, contas, 1)); },
+        [&](T_fmCNFavorecidosClientes_RN2 *w) {
+            EXPECT_TRUE(w->lcHistorico->isEnabled()) << "two histories of the kind: the operator chooses";
+            TField *entrada = w->tbParametros->FieldByName(u"ValorDaEntrada"_s);
+            caixas().answer(Funcoes::IDOK);
+            digita(w, "edValorDaEntrada", u"310,01"_s);
+            EXPECT_EQ(caixas().texts().value(0), u"Por favor, informe um valor igual ou inferior a "_s
+                                                     + Funcoes::MyFormatFloat(true, 2, reais(310)) + u"."_s);
+            EXPECT_TRUE(entrada->IsNull() || entrada->AsCurrency() != reais(310.01));
+            caixas().clear();
+            digita(w, "edValorDaEntrada", u"100"_s);
+            digita(w, "edParcelas", u"3"_s);
+            digita(w, "edPercentualDeJuros", u"2"_s);
+            // 210.00 × 0.3468 = 72.828, cut to 72.82 by the rounding setting's default
+            EXPECT_EQ(w->edValorDosJuros->text(), u"8,46"_s) << "3 × 72.82 less 210.00";
+            EXPECT_EQ(w->edValorDaParcela->text(), u"72,82"_s);
+            EXPECT_EQ(w->edTotalDevido->text(), u"318,46"_s);
+            digita(w, "edValorDaEntrada", u"310"_s);
+            EXPECT_EQ(w->edValorParcelado->text(), QString());
+            for (TDBEdit *e : {w->edParcelas, w->edPercentualDeJuros, w->edValorDosJuros}) {
+                EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+                EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+            }
+            EXPECT_EQ(w->edTotalDevido->text(), u"310,00"_s);
+            EXPECT_FALSE(w->lcPlanoDePagamento[1]->isEnabled());
+            EXPECT_FALSE(w->edValorPago[0]->isEnabled());
+            w->tbParametros->FieldByName(u"PlanoDePagamento1"_s)->SetAsInteger(1);
+            EXPECT_TRUE(w->lcPlanoDePagamento[1]->isEnabled());
+            EXPECT_FALSE(w->lcPlanoDePagamento[2]->isEnabled());
+            digita(w, "edValorPago1", u"50"_s);
+            EXPECT_EQ(w->edTotalPago->text(), u"50,00"_s);
+            w->tbParametros->FieldByName(u"PlanoDePagamento1"_s)->SetAsInteger(2);
+            EXPECT_TRUE(w->edValorPago[0]->text().isEmpty()) << "a plan changed drops its value";
+            w->reject();
+        });
+    EXPECT_TRUE(caixas().texts().isEmpty()) << caixas().texts().join(u'|').toStdString();
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM Negociações"), 0);
+}
+
 // Without an analytic history of the negotiation kind the dialog never opens.
 TEST_P(Renegociacao_, NoHistoryOfTheKindRefusesBeforeOpening)
 {
