@@ -18,9 +18,11 @@
 #include "security/FuncoesSeguranca.h"
 #include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
+#include "shell/fmAguarde.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSaveFile>
+#include <QtCore/QScopeGuard>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -126,7 +128,8 @@ QString Deposita(const TDeposito &D)
     // The file takes only what the move will take: open cheques still in the origin and never
     // sent, ordered so the rows of one cheque come together.
     const TSqlRows linhas = cn->Select(
-        u"SELECT CH.Conta, CH.Status, CH.CMC7, CH.Data, C.DataDeVencimento, C.ValorDaConta, C.Acréscimos, C.Descontos\n"
+        u"SELECT CH.Conta, CH.Status, CH.CMC7, CH.Data, C.DataDeVencimento, C.ValorDaConta, C.Acréscimos, C.Descontos, "
+        "CH.Titular\n"
         "FROM Contas C INNER JOIN Contas_CH CH ON C.Código = CH.Conta\n"
         "WHERE (C.Código IN ("_s + inteiros(D.Contas) + u")) AND (C.Natureza = 1) AND (CH.CMC7 IS NOT NULL) AND ("_s
             + DataBase::SrvIsNull(u"CH.Status"_s, u"0"_s) + u" "_s + DataBase::SrvBwAnd() + u" "_s
@@ -165,8 +168,11 @@ QString Deposita(const TDeposito &D)
         if (!QDir().mkpath(pasta))
             Funcoes::MyExcept_Sorry(u"não é possível ao sistema acessar a pasta '"_s + pasta + u"'."_s);
 
+        fmAguarde::Aguarde_Ative();
+        const auto fecha = qScopeGuard([] { fmAguarde::Aguarde_Desative(); });
         for (const auto &l : linhas.rows) {
             const QString cmc7 = Funcoes::VarAsString(l.value(2));
+            fmAguarde::Aguarde_Processe(QString(), u"Enviando..."_s, Funcoes::VarAsString(l.value(8)) + u"\nCMC7: "_s + cmc7);
             TDateTime data = Funcoes::VarIsNullOrEmpty(l.value(3)) ? Funcoes::VarAsDateTime(l.value(4))
                                                                    : Funcoes::VarAsDateTime(l.value(3));
             const Currency valor = Funcoes::VarAsCurrency(l.value(5)) + Funcoes::VarAsCurrency(l.value(6))
@@ -181,6 +187,7 @@ QString Deposita(const TDeposito &D)
         r.Numero = DataBase::Seq_ID(u"#DPCH"_s, QString(), 0, 2147483647);
         const QStringList registros = Registros(r, Funcoes::DadosDaEmpresa());
         nome = pasta + NomeDoArquivo(r.Numero, D.SessaoDoCaixa, r.Agora, D.NomeDaOrigem);
+        fmAguarde::Aguarde_Processe(QString(), u"Gravando..."_s, u"Em: "_s + nome);
         // Written beside its name; it takes the name only after the commit below.
         arquivo = std::make_unique<QSaveFile>(nome);
         arquivo->setDirectWriteFallback(false);
@@ -285,7 +292,7 @@ T_fmDLTransferencia_CH::T_fmDLTransferencia_CH(QWidget *parent) : T_fmDT(parent)
     lay->addLayout(meio, 1);
     lay->addWidget(lbSelecionado);
     auto *baixo = new QFormLayout;
-    baixo->addRow(rotulo(u"Conta corrente para &depósito:"_s, lcContaCorrenteDestino), lcContaCorrenteDestino);
+    baixo->addRow(rotulo(u"&Conta corrente para depósito:"_s, lcContaCorrenteDestino), lcContaCorrenteDestino);
     lay->addLayout(baixo);
     setTabOrder(lcContaCorrenteOrigem, lbContas);
     setTabOrder(lbContas, lcContaCorrenteDestino);
