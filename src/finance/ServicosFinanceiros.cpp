@@ -12,7 +12,6 @@
 #include "finance/fmDLBaixa.h"
 #include "finance/fmDLTransferencia.h"
 #include "finance/fmDLTransferencia_CH.h"
-#include "finance/fmCNFavorecidosClientes_RN2.h"
 #include "finance/fmDLFluxoDeCaixa.h"
 #include "finance/fmResumoFinanceiro.h"
 #include "finance/diContas.h"
@@ -76,9 +75,6 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_fmDLBaixaCC"), [](QWidget *parent) { return new T_fmDLBaixaCC(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLTransferencia_CH"),
                       [](QWidget *parent) { return new T_fmDLTransferencia_CH(parent); });
-    // opened by the customer register's "Negociar" with the accounts it ticked
-    Janelas::Registra(QStringLiteral("T_fmCNFavorecidosClientes_RN2"),
-                      [](QWidget *parent) { return new T_fmCNFavorecidosClientes_RN2(parent); });
     Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
                       Janelas::TModo::Filha);
