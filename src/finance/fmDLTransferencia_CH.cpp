@@ -108,8 +108,9 @@ QString NomeDoArquivo(qint32 Remessa, qint32 SessaoDoCaixa, TDateTime Agora, con
     if (SessaoDoCaixa > 0) sufixo = u"0"_s + FuncoesEDI::DS_Int(7, SessaoDoCaixa);
     else {
         sufixo = Agora.toQDateTime().toString(u"yyyyMMddHHmm"_s);
-        for (const QChar c : NomeDaOrigem)
-            if (c.isLetterOrNumber()) sufixo += c;
+        // a name the bank's systems take: plain letters and digits
+        for (const QChar c : Funcoes::PlainText(NomeDaOrigem))
+            if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) sufixo += c;
     }
     return u"zq_"_s + FuncoesEDI::DS_Int(6, Remessa) + sufixo + u".txt"_s;
 }
@@ -294,7 +295,11 @@ T_fmDLTransferencia_CH::T_fmDLTransferencia_CH(QWidget *parent) : T_fmDT(parent)
     auto *baixo = new QFormLayout;
     baixo->addRow(rotulo(u"&Conta corrente para depósito:"_s, lcContaCorrenteDestino), lcContaCorrenteDestino);
     lay->addLayout(baixo);
-    setTabOrder(lcContaCorrenteOrigem, lbContas);
+    // the operator's order: the origin, its search and ticks, the list, the bank
+    setTabOrder(lcContaCorrenteOrigem, buBuscar);
+    setTabOrder(buBuscar, buMarcar);
+    setTabOrder(buMarcar, buDesmarcar);
+    setTabOrder(buDesmarcar, lbContas);
     setTabOrder(lbContas, lcContaCorrenteDestino);
 
     fm::Handle(buBuscar, &QPushButton::clicked, this, [this] { Buscar(true); });

@@ -57,7 +57,7 @@ struct TRemessa {
 // The file's lines, 240 characters each (else "Erro no envio do arquivo remessa.").
 QStringList Registros(const TRemessa &Remessa, const Funcoes::TDadosDaEmpresa &Empresa);
 // "zq_" + remittance (6) + "0" + the cash session (7), or the time "yyyymmddhhnn" and the
-// origin's letters and digits without a session, + ".txt".
+// origin's plain letters and digits without a session, + ".txt".
 QString NomeDoArquivo(qint32 Remessa, qint32 SessaoDoCaixa, TDateTime Agora, const QString &NomeDaOrigem);
 
 struct TDeposito {

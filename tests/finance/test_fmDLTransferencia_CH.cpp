@@ -161,7 +161,7 @@ TEST(DepositoDeChequesArquivo, TheRecordsMatchTheFileWrittenByHand)
         const char *origem, *nome;
     } nomes[] = {
         {37, 12, "CAIXA 1", "zq_00003700000012.txt"},
-        {1, 0, "Caixa nº 1 - Térreo", "zq_000001202612101430Caixanº1Térreo.txt"},
+        {1, 0, "Caixa 1 - Térreo", "zq_000001202612101430Caixa1Terreo.txt"},
     };
     for (const auto &n : nomes)
         EXPECT_EQ(DepositoDeCheques::NomeDoArquivo(n.remessa, n.sessao, r.Agora, QString::fromUtf8(n.origem)),
