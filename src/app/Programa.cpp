@@ -183,6 +183,9 @@ void InstalaGanchos()
         return dv;
     };
     GanchosDeCobranca::ImprimeBoletos3 = fmDLCobrancaEnvio2::ImprimeBoletos3;
+    GanchosDeCobranca::DVAgencia = BankUtils::DVAgencia;
+    GanchosDeCobranca::DVConta = BankUtils::DVConta;
+    GanchosDeCobranca::DVAgencia_Conta = BankUtils::DVAgencia_Conta;
     FuncoesBusca::VerificaSenha = Senhas::VerificaSenha;
     FuncoesBusca::SenhaAtualizada = Senhas::SenhaAtualizada;
     // The account operations of the records layer open the finance subsystem's windows.

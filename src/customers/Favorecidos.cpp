@@ -10,6 +10,7 @@
 #include "customers/fmAgenda.h"
 #include "customers/grOcorrencias.h"
 #include "finance/GanchosDeCobranca.h"
+#include "finance/fmCNFavorecidosClientes_RN2.h"
 #include "shell/Janelas.h"
 
 #include <QtCore/QPointer>
@@ -46,6 +47,7 @@ void Instala()
     Janelas::Registra(u"T_fmDLEMail"_s, [](QWidget *parent) { return new T_fmDLEMail(parent); });
     Janelas::Registra(u"T_grOcorrencias"_s, [](QWidget *parent) { return new T_grOcorrencias(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(u"T_fmAgenda"_s, [](QWidget *parent) { return new T_fmAgenda(parent); }, Janelas::TModo::Filha);
+    T_fmCNFavorecidosClientes::Negociar = fmCNFavorecidosClientes_RN2::Negociar;
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);

@@ -143,7 +143,9 @@ void T_fmCNFavorecidosClientes::acNegociarContasExecute()
     const qint16 agente = qeDados->Active() && !qeDados->IsEmpty()
                               ? qint16(qeDados->FieldByName(u"AgenteCobrador"_s)->AsInteger())
                               : qint16(0);
-    if (Negociar(1, CodigoDoFavorecido(), tbParametrosDescricao->AsString(), contas, agente)) ReabreContas();
+    // Refreshed either way: a refused negotiation names an account another station changed.
+    Negociar(1, CodigoDoFavorecido(), tbParametrosDescricao->AsString(), contas, agente);
+    ReabreContas();
 }
 
 void T_fmCNFavorecidosClientes::acCancelarNegociacaoExecute()

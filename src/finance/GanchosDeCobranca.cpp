@@ -21,4 +21,22 @@ void ImprimeBoletos3_(qint32 Agente, const QList<qint32> &Contas)
     ImprimeBoletos3(Agente, Contas);
 }
 
+QChar DVAgencia_(qint16 Banco, qint32 Agencia)
+{
+    if (!DVAgencia) Funcoes::MyExcept_Sorry(Indisponivel());
+    return DVAgencia(Banco, Agencia);
+}
+
+QChar DVConta_(qint16 Banco, qint32 Agencia, qint32 Conta)
+{
+    if (!DVConta) Funcoes::MyExcept_Sorry(Indisponivel());
+    return DVConta(Banco, Agencia, Conta);
+}
+
+QChar DVAgencia_Conta_(qint16 Banco, qint32 Agencia, qint32 Conta)
+{
+    if (!DVAgencia_Conta) Funcoes::MyExcept_Sorry(Indisponivel());
+    return DVAgencia_Conta(Banco, Agencia, Conta);
+}
+
 } // namespace GanchosDeCobranca

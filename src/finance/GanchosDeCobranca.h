@@ -22,9 +22,18 @@ inline std::function<void(qint32 Agente, const QList<qint32> &Contas)> ImprimeBo
 inline std::function<QVariant()> CodigoDoClienteAberto;
 inline std::function<void(int Pagina)> PaginaDoClienteAberto;
 
+// The check digits of a bank account's agency, account, and both together, by the bank's
+// rule (a blank where the bank has none), for the cheque deposit file.
+inline std::function<QChar(qint16 Banco, qint32 Agencia)> DVAgencia;
+inline std::function<QChar(qint16 Banco, qint32 Agencia, qint32 Conta)> DVConta;
+inline std::function<QChar(qint16 Banco, qint32 Agencia, qint32 Conta)> DVAgencia_Conta;
+
 // The calls the finance windows make: the hook, or the apology when it is empty.
 QString DVBanco_(const QVariant &Valor, qint16 Banco, bool Estrito, const QString &Padrao = {});
 void ImprimeBoletos3_(qint32 Agente, const QList<qint32> &Contas);
+QChar DVAgencia_(qint16 Banco, qint32 Agencia);
+QChar DVConta_(qint16 Banco, qint32 Agencia, qint32 Conta);
+QChar DVAgencia_Conta_(qint16 Banco, qint32 Agencia, qint32 Conta);
 
 // "Desculpe, a emissão de boletos não está disponível nesta instalação."
 QString Indisponivel();

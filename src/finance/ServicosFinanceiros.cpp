@@ -11,6 +11,7 @@
 #include "finance/fmDBPrevisoesOrcamentarias.h"
 #include "finance/fmDLBaixa.h"
 #include "finance/fmDLTransferencia.h"
+#include "finance/fmDLTransferencia_CH.h"
 #include "finance/fmDLFluxoDeCaixa.h"
 #include "finance/fmResumoFinanceiro.h"
 #include "finance/diContas.h"
@@ -72,6 +73,8 @@ void Instala()
                       [](QWidget *parent) { return new T_fmResumoFinanceiro(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLBaixaCH"), [](QWidget *parent) { return new T_fmDLBaixaCH(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLBaixaCC"), [](QWidget *parent) { return new T_fmDLBaixaCC(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDLTransferencia_CH"),
+                      [](QWidget *parent) { return new T_fmDLTransferencia_CH(parent); });
     Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
                       Janelas::TModo::Filha);

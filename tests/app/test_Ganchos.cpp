@@ -74,6 +74,11 @@
 #include "tabs/fmDBAtendimentos.h"
 #include "tabs/fmDBObservacoes.h"
 #include "Teclado.h"
+#include "JanelaModal.h"
+#include "collections/BankUtils.h"
+#include "customers/fmCNFavorecidosClientes.h"
+#include "finance/GanchosDeCobranca.h"
+#include "finance/fmDLTransferencia_CH.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -1075,6 +1080,42 @@ TEST_P(Ganchos, TheCustomerWindowsOpenFromTheirMenuItems)
     auto *email = principal->findChild<QAction *>(QStringLiteral("acEMail"));
     ASSERT_NE(email, nullptr);
     EXPECT_TRUE(email->isEnabled());
+    EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
+    principal.reset();
+}
+
+// "Transferir cheques" shows and opens the cheque deposit, whose file reaches the bank's check
+// digits through the hooks the program fills; the customer register's "Negociar" reaches the
+// renegotiation of finance.
+TEST_P(Ganchos, TheChequeDepositOpensFromItsMenuAndTheRegisterNegotiatesThroughFinance)
+{
+    addUser(10, QStringLiteral("MARIA"), {{1, 0}});
+    logIn(QStringLiteral("MARIA"));
+    struct Volta {
+        ~Volta()
+        {
+            DataBaseForm::ClearDataForms();
+            fm::SetMainForm(nullptr);
+        }
+    } volta;
+    std::unique_ptr<T_fmPR> principal = Programa::CriaJanelaPrincipal();
+    principal->show();
+    principal->tmPrincipal->stop();
+    ASSERT_TRUE(Janelas::Registrada(u8("T_fmDLTransferencia_CH")));
+    auto *item = principal->findChild<QAction *>(QStringLiteral("meMovTransferirCheques"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    ASSERT_TRUE(item->isEnabled());
+    bool aberta = false;
+    JanelaModal::Com<T_fmDLTransferencia_CH>([&] { item->trigger(); },
+                                             [&](T_fmDLTransferencia_CH *w) {
+                                                 aberta = w->windowTitle() == u8("Transferir Cheques");
+                                                 w->reject();
+                                             });
+    EXPECT_TRUE(aberta);
+    ASSERT_TRUE(GanchosDeCobranca::DVAgencia && GanchosDeCobranca::DVConta && GanchosDeCobranca::DVAgencia_Conta);
+    EXPECT_EQ(GanchosDeCobranca::DVConta_(1, 1234, 56789), BankUtils::DVConta(1, 1234, 56789));
+    EXPECT_TRUE(bool(T_fmCNFavorecidosClientes::Negociar));
     EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
     principal.reset();
 }

@@ -1693,6 +1693,88 @@ TEST_F(Programa, SIGTERMWithAModalWindowOpenEndsInOrder)
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
+// Ferramentas › "Transferir cheques" (three below the first item, lit when the menu opens): a
+// cheque received in the cash account goes to the bank account, typed as the operator types it:
+// the origin by its letter, Tab to "+" and Space to list and tick its cheques, Tab on to the
+// bank's list, dropped down, its letter and Return, then F12. The deposit file lands in the
+// working folder System.ini names; each step is kept as a screenshot (cheques-*.png).
+TEST_F(Programa, ANewOwnerTakesTheCashRegistersChequesToTheBank)
+{
+    {
+        QProcess program;
+        std::optional<XWindow> main;
+        ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+        ASSERT_TRUE(main) << output(program);
+        EXPECT_EQ(terminate(program), 0) << output(program);
+    }
+    const QString rede = path("rede");
+    ASSERT_TRUE(QDir().mkpath(rede));
+    {
+        QFile ini(path(".config/GestaoBar/System.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\n[AppInfo]\nNetFileDir=" + rede.toUtf8() + "\n");
+    }
+    {
+        const auto conn = connect();
+        for (const char *sql :
+             {"INSERT INTO Bancos (Código, Descrição) SELECT 1, 'BANCO DO BRASIL' WHERE NOT EXISTS (SELECT 1 FROM Bancos "
+              "WHERE Código = 1)",
+              "INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo) VALUES (31, 'CAIXA DO BALCÃO', 1, 'C')",
+              "INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo, Banco, Agência, Conta) VALUES "
+              "(32, 'BANCO DA EMPRESA', 1, 'B', 1, 1234, 56789)",
+              "INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie) VALUES (41, 'CHEQUE', 1, 'CHQ', 2)",
+              "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
+              "('8', 'RECEBIMENTOS', '8', 1, 1, 0, 2147483647)"})
+            conn->Execute(q(sql));
+        conn->Execute(q("INSERT INTO Lançamentos (Unidade, Tipo, Status, Histórico, DataDeEmissão) VALUES (1, 0, 256, '8', :E)"),
+                      {QVariant::fromValue(TDateTime::today())});
+        conn->Execute(q("INSERT INTO Contas (Lançamento, Natureza, DataDeVencimento, DataDeRecebimento, FormaDePagamento, "
+                        "ContaCorrente, ValorDaConta) SELECT MAX(Código), 1, :V, :R, 41, 31, 120 FROM Lançamentos"),
+                      {QVariant::fromValue(TDateTime::today() + 5), QVariant::fromValue(TDateTime::today())});
+        conn->Execute(q("INSERT INTO Contas_CH (Conta, Status, CMC7, Banco, Agência, Número) "
+                        "SELECT MAX(Código), 0, '<00112345<0180001234>123456789012:', 1, 1234, 1234567 FROM Contas"));
+    }
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(start(program, {q("/U:admin"), q("/S:-")}, ChosenPassword.toUtf8() + "\n"));
+    const std::optional<XWindow> main = waitForWindow(program, MainTitle, false);
+    ASSERT_TRUE(main) << output(program);
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Down"), q("Down"), q("Down")}));
+    screenshot("cheques-01-menu.png", main->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    const std::optional<XWindow> dialogo = waitForTitle(program, q("Transferir Cheques"));
+    ASSERT_TRUE(dialogo) << "no cheque deposit " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), dialogo->id}));
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+c")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("C")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("space")}));
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Tab"), q("Tab"), q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("B")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+    screenshot("cheques-02-transferir.png", dialogo->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    const std::optional<XWindow> aviso = waitForWindow(program, MainTitle, true);
+    ASSERT_TRUE(aviso) << "no message after the deposit " << output(program);
+    screenshot("cheques-03-arquivo.png", aviso->geometry);
+    pressEnter(*aviso);
+    QThread::msleep(800);
+    {
+        const auto conn = connect();
+        EXPECT_EQ(conn->Select(q("SELECT ContaCorrente FROM Contas")).rows.value(0).value(0).toInt(), 32) << output(program);
+        EXPECT_EQ(conn->Select(q("SELECT Status FROM Contas_CH")).rows.value(0).value(0).toInt(), 32);
+    }
+    const QString pasta = rede + q("/CH/001/") + QDate::currentDate().toString(q("yyyy.MM.dd"));
+    const QStringList arquivos = QDir(pasta).entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1) << pasta.toStdString();
+    // no cash session: the time and the origin's plain letters
+    EXPECT_TRUE(arquivos[0].startsWith(q("zq_000001"))) << arquivos[0].toStdString();
+    EXPECT_TRUE(arquivos[0].endsWith(q("CAIXADOBALCAO.txt"))) << arquivos[0].toStdString();
+    EXPECT_EQ(QFileInfo(pasta + u'/' + arquivos[0]).size(), 5 * 242) << "five lines of 240 and CR LF";
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
 TEST_F(Programa, SystemIniWithoutConnectionStringEndsAfterItsMessage)
 {
     ASSERT_TRUE(QDir().mkpath(path(".config/GestaoBar")));
