@@ -14,6 +14,10 @@
 #include "finance/fmDLFluxoDeCaixa.h"
 #include "finance/fmResumoFinanceiro.h"
 #include "finance/diContas.h"
+#include "finance/fmDIReceitas.h"
+#include "finance/fmDIContaCorrente.h"
+#include "finance/fmDICheques.h"
+#include "finance/fmDILancamentos.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
@@ -73,6 +77,11 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_fmDLBaixaCH"), [](QWidget *parent) { return new T_fmDLBaixaCH(parent); });
     Janelas::Registra(QStringLiteral("T_fmDLBaixaCC"), [](QWidget *parent) { return new T_fmDLBaixaCC(parent); });
     Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDIReceitas"), [](QWidget *parent) { return new T_fmDIReceitas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDIContaCorrente"), [](QWidget *parent) { return new T_fmDIContaCorrente(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDILancamentos"), [](QWidget *parent) { return new T_fmDILancamentos(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDICheques"), [](QWidget *parent) { return new T_fmDICheques(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDICopiasDeCheques"), [](QWidget *parent) { return new T_fmDICopiasDeCheques(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
                       Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmDBDemonstrativos"),
