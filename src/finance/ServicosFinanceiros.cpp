@@ -19,6 +19,7 @@
 #include "finance/fmDICheques.h"
 #include "finance/fmDILancamentos.h"
 #include "finance/fmDICobrancas.h"
+#include "finance/fmDITransferencias.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
@@ -80,6 +81,7 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDIReceitas"), [](QWidget *parent) { return new T_fmDIReceitas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDIContaCorrente"), [](QWidget *parent) { return new T_fmDIContaCorrente(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDITransferencias"), [](QWidget *parent) { return new T_fmDITransferencias(parent); });
     Janelas::Registra(QStringLiteral("T_fmDICobrancas"), [](QWidget *parent) { return new T_fmDICobrancas(parent); });
     Janelas::Registra(QStringLiteral("T_fmDILancamentos"), [](QWidget *parent) { return new T_fmDILancamentos(parent); });
     Janelas::Registra(QStringLiteral("T_fmDICheques"), [](QWidget *parent) { return new T_fmDICheques(parent); });
