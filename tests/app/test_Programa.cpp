@@ -1522,6 +1522,10 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
                  "(42, 'CHEQUE', 1, 'CHQ', 2)",
                  "INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo) VALUES (9, 'CAIXA DA CASA', 1, 'C')",
                  "INSERT INTO Bancos (Código, Descrição) VALUES (998, 'BANCO DA CASA')",
+                 "INSERT INTO Categorias (Código, Descrição) VALUES (91, 'BEBIDAS DA CASA')",
+                 "INSERT INTO Setores (Código, Descrição) VALUES (91, 'DEPOSITO')",
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (9101, 'REFRIGERANTE', 'P', 91, "
+                 "'UN', 'UN')",
              })
             conn->Execute(q(sql));
         const QVariant agora = QVariant::fromValue(TDateTime::now()), hoje = QVariant::fromValue(TDateTime::today());
@@ -1535,6 +1539,14 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
                         "ValorPago, DataDePagamento, ContaCorrente) VALUES (9001, 9001, 1, :V, 41, 150, 150, :P, 9), "
                         "(9002, 9002, -1, :V, 42, 800, 800, :P, 9)"),
                       {hoje, agora});
+        // a transfer of today out of the depot and into it again
+        conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDeEmissão, DataDeEdição) "
+                        "VALUES (9003, 1, 210, '8', :E, :D)"),
+                      {agora, agora});
+        conn->Execute(q("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, Setor) VALUES (9003, 9003, -1, 1, 91), "
+                        "(9004, 9003, 1, 1, 91)"));
+        conn->Execute(q("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Preço, PreçoTotal, Fator) "
+                        "VALUES (9003, 1, 0, 9101, 91, 24, 2.5, 60, 1), (9004, 1, 0, 9101, 91, 24, 2.5, 60, 1)"));
         conn->Execute(q("INSERT INTO Contas_CH (Conta, Banco, Agência, Conta2, DVConta2, Série, Número, DVNúmero, Data) "
                         "VALUES (9002, 998, 1234, 5678, '9', 'A', 321, '0', :D)"),
                       {hoje});
@@ -1555,7 +1567,15 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
          {q("alt+c"), q("P")}, "financeiro-05-copias-de-cheque.png"},
         {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Lançamentos",
          {q("alt+m"), q("9"), q("0"), q("0"), q("1")}, "financeiro-06-lancamentos.png"},
+        // "Estoque", the menu's last item, holds the transfers
+        {{q("Up"), q("Right"), q("Return")}, "Transferências", {q("alt+g"), q("F")}, "financeiro-07-transferencias.png"},
     };
+    // the menu itself, its finance items shown
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+r")}));
+    QThread::msleep(800);
+    screenshot("financeiro-00-menu.png", main->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
     for (const TRelatorio &r : relatorios) {
         SCOPED_TRACE(r.dialogo);
         ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
