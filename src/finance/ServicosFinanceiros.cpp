@@ -15,6 +15,12 @@
 #include "finance/fmDLFluxoDeCaixa.h"
 #include "finance/fmResumoFinanceiro.h"
 #include "finance/diContas.h"
+#include "finance/fmDIReceitas.h"
+#include "finance/fmDIContaCorrente.h"
+#include "finance/fmDICheques.h"
+#include "finance/fmDILancamentos.h"
+#include "finance/fmDICobrancas.h"
+#include "finance/fmDITransferencias.h"
 #include "shell/Janelas.h"
 
 namespace ServicosFinanceiros {
@@ -76,6 +82,13 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_fmDLTransferencia_CH"),
                       [](QWidget *parent) { return new T_fmDLTransferencia_CH(parent); });
     Janelas::Registra(QStringLiteral("T_diContas"), [](QWidget *parent) { return new T_diContas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDIReceitas"), [](QWidget *parent) { return new T_fmDIReceitas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDIContaCorrente"), [](QWidget *parent) { return new T_fmDIContaCorrente(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDITransferencias"), [](QWidget *parent) { return new T_fmDITransferencias(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDICobrancas"), [](QWidget *parent) { return new T_fmDICobrancas(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDILancamentos"), [](QWidget *parent) { return new T_fmDILancamentos(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDICheques"), [](QWidget *parent) { return new T_fmDICheques(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDICopiasDeCheques"), [](QWidget *parent) { return new T_fmDICopiasDeCheques(parent); });
     Janelas::Registra(QStringLiteral("T_fmDBHistoricos"), [](QWidget *parent) { return new T_fmDBHistoricos(parent); },
                       Janelas::TModo::Filha);
     Janelas::Registra(QStringLiteral("T_fmDBDemonstrativos"),

@@ -34,15 +34,18 @@ QString comoHtml(const QString &Valor)
 
 } // namespace
 
-QString Mescla(const QString &Modelo, const QList<QPair<QString, QString>> &Valores, const QString &NomeBase)
+namespace {
+
+QString leModelo(const QString &Modelo)
 {
     QFile modelo(Modelo);
-    if (!QFileInfo(Modelo).isFile()) return {};
     if (!modelo.open(QIODevice::ReadOnly))
         Funcoes::MyExcept(QStringLiteral("Desculpe, não foi possível ler o modelo \"") + Modelo + QStringLiteral("\"."));
-    const QString html = QString::fromUtf8(modelo.readAll());
-    modelo.close();
+    return QString::fromUtf8(modelo.readAll());
+}
 
+QString preenche(const QString &html, const QList<QPair<QString, QString>> &Valores)
+{
     // One pass over the template: a value holding "{{...}}" is not read as a field again.
     static const QRegularExpression campo(QStringLiteral("\\{\\{([^{}]{1,60})\\}\\}"));
     QString preenchido;
@@ -59,10 +62,13 @@ QString Mescla(const QString &Modelo, const QList<QPair<QString, QString>> &Valo
         inicio = m.capturedEnd();
     }
     preenchido += html.mid(inicio);
+    return preenchido;
+}
 
+void grava(const QString &html, const QString &arquivo)
+{
     QTextDocument documento;
-    documento.setHtml(preenchido);
-    const QString arquivo = Pasta() + NomeBase + QStringLiteral(".odt");
+    documento.setHtml(html);
     QFile::remove(arquivo);
     // Made owner-only before anything of the customer is written into it.
     {
@@ -75,7 +81,39 @@ QString Mescla(const QString &Modelo, const QList<QPair<QString, QString>> &Valo
     QTextDocumentWriter escritor(arquivo, QByteArrayLiteral("odf"));
     if (!escritor.write(&documento))
         Funcoes::MyExcept(QStringLiteral("Desculpe, não foi possível gravar \"") + arquivo + QStringLiteral("\"."));
+}
+
+// The part of a page between <body> and </body>; the whole text when it has no body.
+QString corpo(const QString &html)
+{
+    const qsizetype abre = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
+    if (abre < 0) return html;
+    const qsizetype inicio = html.indexOf(u'>', abre);
+    const qsizetype fim = html.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
+    if (inicio < 0 || fim < inicio) return html;
+    return html.mid(inicio + 1, fim - inicio - 1);
+}
+
+} // namespace
+
+QString Mescla(const QString &Modelo, const QList<QPair<QString, QString>> &Valores, const QString &NomeBase)
+{
+    if (!QFileInfo(Modelo).isFile()) return {};
+    const QString arquivo = Pasta() + NomeBase + QStringLiteral(".odt");
+    grava(preenche(leModelo(Modelo), Valores), arquivo);
     return arquivo;
+}
+
+void MesclaTodos(const QString &Modelo, const QList<QList<QPair<QString, QString>>> &Registros, const QString &Arquivo)
+{
+    const QString modelo = corpo(leModelo(Modelo));
+    QString html = QStringLiteral("<html><body>");
+    for (qsizetype i = 0; i < Registros.size(); ++i) {
+        html += i == 0 ? QStringLiteral("<div>") : QStringLiteral("<div style=\"page-break-before: always\">");
+        html += preenche(modelo, Registros.at(i)) + QStringLiteral("</div>");
+    }
+    html += QStringLiteral("</body></html>");
+    grava(html, Arquivo);
 }
 
 } // namespace DocumentoDeModelo

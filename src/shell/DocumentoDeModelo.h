@@ -21,6 +21,13 @@ QString Pasta();
 // template does not exist. Raises, naming the file, when it cannot be read or written.
 QString Mescla(const QString &Modelo, const QList<QPair<QString, QString>> &Valores, const QString &NomeBase);
 
+// Fills the template Modelo once per record of Registros, in that order, each copy on a page
+// of its own, with the values escaped as Mescla escapes them, and writes the whole as one
+// OpenDocument text at Arquivo (replaced when it exists; made owner-only before anything is
+// written into it). Raises, naming the file, when the template cannot be read or the document
+// cannot be written.
+void MesclaTodos(const QString &Modelo, const QList<QList<QPair<QString, QString>>> &Registros, const QString &Arquivo);
+
 // Opens a written document with the desktop's program (QDesktopServices); tests replace it.
 // False when nothing could open it.
 extern std::function<bool(const QString &Arquivo)> AbreDocumento;

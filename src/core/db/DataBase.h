@@ -272,6 +272,9 @@ QString SrvOrderText(const QString &item);
 QString SrvIIf(const QString &condition, const QString &thenExpr, const QString &elseExpr);
 QString SrvIsNull(const QString &expression, const QString &defaultExpr);
 QString SrvNullIf(const QString &expression, const QString &value);
+// The texts joined end to end: "a + b" on SQL Server, "a & b" on Jet, "a || b" on SQLite and
+// PostgreSQL. A Null part makes the whole Null: wrap parts that may be Null in SrvIsNull.
+QString SrvConcat(const QStringList &parts);
 QString SrvForceDate(const QString &expression);   // the day, at midnight; Null is day 0
 QString SrvDate();
 QString SrvNow();

@@ -419,6 +419,13 @@ QString SrvRound(const QString &expression, qint16 decimals)
 
 QString SrvCeil(const QString &expression) { return QStringLiteral("CEILING(") + expression + u')'; }
 
+QString SrvConcat(const QStringList &parts)
+{
+    const int p = ProviderID();
+    const QString op = p == prJet ? QStringLiteral(" & ") : p == prSqlServer ? QStringLiteral(" + ") : QStringLiteral(" || ");
+    return parts.join(op);
+}
+
 QString SrvStatment(const QString &op)
 {
     // Only the remainder differs; any other operator is the same in every dialect.
