@@ -8,6 +8,12 @@
 #include "customers/fmCNFavorecidosVendedores.h"
 #include "customers/fmDLEMail.h"
 #include "customers/fmAgenda.h"
+#include "customers/fmCNFavorecidos_DI.h"
+#include "customers/fmDICurvaABC_Vendas.h"
+#include "customers/fmDIComissoes.h"
+#include "customers/fmDIEntregadores.h"
+#include "customers/fmDIFaturamento.h"
+#include "customers/fmDTFaturamento.h"
 #include "customers/grOcorrencias.h"
 #include "finance/GanchosDeCobranca.h"
 #include "shell/Janelas.h"
@@ -46,6 +52,12 @@ void Instala()
     Janelas::Registra(u"T_fmDLEMail"_s, [](QWidget *parent) { return new T_fmDLEMail(parent); });
     Janelas::Registra(u"T_grOcorrencias"_s, [](QWidget *parent) { return new T_grOcorrencias(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(u"T_fmAgenda"_s, [](QWidget *parent) { return new T_fmAgenda(parent); }, Janelas::TModo::Filha);
+    Janelas::Registra(u"T_fmCNFavorecidos_DI"_s, [](QWidget *parent) { return new T_fmCNFavorecidos_DI(parent); });
+    Janelas::Registra(u"T_fmDICurvaABC_Vendas"_s, [](QWidget *parent) { return new T_fmDICurvaABC_Vendas(parent); });
+    Janelas::Registra(u"T_fmDIEntregadores"_s, [](QWidget *parent) { return new T_fmDIEntregadores(parent); });
+    Janelas::Registra(u"T_fmDIComissoes"_s, [](QWidget *parent) { return new T_fmDIComissoes(parent); });
+    Janelas::Registra(u"T_fmDIFaturamento"_s, [](QWidget *parent) { return new T_fmDIFaturamento(parent); });
+    Janelas::Registra(u"T_fmDTFaturamento"_s, [](QWidget *parent) { return new T_fmDTFaturamento(parent); });
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);

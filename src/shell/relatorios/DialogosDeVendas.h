@@ -2,7 +2,7 @@
 // DialogosDeVendas: what the report dialogs over sales, stock and money have in common. Each
 // such dialog edits one row of options, turns it into SQL conditions (every value bound, never
 // pasted into the text) and a criteria line, hands both to a layout and previews, prints or
-// exports it. This unit holds the common pieces: the criteria line, the period bounds, the
+// exports it. This unit holds what they share: the criteria line, the period bounds, the
 // core condition of closed sales, the service-kind combo and its condition, the seller word,
 // the unit and sector rules and the run of a layout by the pressed button's Tag.
 
@@ -21,7 +21,7 @@ class T_R_;
 
 namespace DialogosDeVendas {
 
-// The criteria line printed under a report's title: pieces joined by ";", each only when it
+// The criteria line printed under a report's title: texts joined by ";", each only when it
 // has a value.
 class TCriterios {
 public:
