@@ -10,6 +10,7 @@
 #include "customers/fmAgenda.h"
 #include "customers/fmCNFavorecidos_DI.h"
 #include "customers/fmDIClientes.h"
+#include "customers/fmDICurvaABCConsumoCliente.h"
 #include "customers/fmDLAnaliseDeVendas.h"
 #include "customers/fmDICurvaABC_Vendas.h"
 #include "customers/fmDIComissoes.h"
@@ -62,6 +63,8 @@ void Instala()
     Janelas::Registra(u"T_fmDTFaturamento"_s, [](QWidget *parent) { return new T_fmDTFaturamento(parent); });
     Janelas::Registra(u"T_fmDIClientes"_s, [](QWidget *parent) { return new T_fmDIClientes(parent); });
     Janelas::Registra(u"T_fmDLAnaliseDeVendas"_s, [](QWidget *parent) { return new T_fmDLAnaliseDeVendas(parent); });
+    Janelas::Registra(u"T_fmDICurvaABCConsumoCliente"_s,
+                      [](QWidget *parent) { return new T_fmDICurvaABCConsumoCliente(parent); });
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);
