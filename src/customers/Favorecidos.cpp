@@ -16,6 +16,7 @@
 #include "customers/fmDIComissoes.h"
 #include "customers/fmDIEntregadores.h"
 #include "customers/fmDIFaturamento.h"
+#include "customers/fmDIOcorrencias.h"
 #include "customers/fmDTFaturamento.h"
 #include "customers/grOcorrencias.h"
 #include "finance/GanchosDeCobranca.h"
@@ -65,6 +66,7 @@ void Instala()
     Janelas::Registra(u"T_fmDLAnaliseDeVendas"_s, [](QWidget *parent) { return new T_fmDLAnaliseDeVendas(parent); });
     Janelas::Registra(u"T_fmDICurvaABCConsumoCliente"_s,
                       [](QWidget *parent) { return new T_fmDICurvaABCConsumoCliente(parent); });
+    Janelas::Registra(u"T_fmDIOcorrencias"_s, [](QWidget *parent) { return new T_fmDIOcorrencias(parent); });
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);
