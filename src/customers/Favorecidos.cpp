@@ -17,6 +17,7 @@
 #include "customers/fmDIEntregadores.h"
 #include "customers/fmDIFaturamento.h"
 #include "customers/fmDIOcorrencias.h"
+#include "customers/fmDIPedidos.h"
 #include "customers/fmDTFaturamento.h"
 #include "customers/grOcorrencias.h"
 #include "finance/GanchosDeCobranca.h"
@@ -67,6 +68,7 @@ void Instala()
     Janelas::Registra(u"T_fmDICurvaABCConsumoCliente"_s,
                       [](QWidget *parent) { return new T_fmDICurvaABCConsumoCliente(parent); });
     Janelas::Registra(u"T_fmDIOcorrencias"_s, [](QWidget *parent) { return new T_fmDIOcorrencias(parent); });
+    Janelas::Registra(u"T_fmDIPedidos"_s, [](QWidget *parent) { return new T_fmDIPedidos(parent); });
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);
