@@ -8,6 +8,17 @@
 #include "customers/fmCNFavorecidosVendedores.h"
 #include "customers/fmDLEMail.h"
 #include "customers/fmAgenda.h"
+#include "customers/fmCNFavorecidos_DI.h"
+#include "customers/fmDIClientes.h"
+#include "customers/fmDICurvaABCConsumoCliente.h"
+#include "customers/fmDLAnaliseDeVendas.h"
+#include "customers/fmDICurvaABC_Vendas.h"
+#include "customers/fmDIComissoes.h"
+#include "customers/fmDIEntregadores.h"
+#include "customers/fmDIFaturamento.h"
+#include "customers/fmDIOcorrencias.h"
+#include "customers/fmDIPedidos.h"
+#include "customers/fmDTFaturamento.h"
 #include "customers/grOcorrencias.h"
 #include "finance/GanchosDeCobranca.h"
 #include "finance/fmCNFavorecidosClientes_RN2.h"
@@ -48,6 +59,18 @@ void Instala()
     Janelas::Registra(u"T_grOcorrencias"_s, [](QWidget *parent) { return new T_grOcorrencias(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(u"T_fmAgenda"_s, [](QWidget *parent) { return new T_fmAgenda(parent); }, Janelas::TModo::Filha);
     T_fmCNFavorecidosClientes::Negociar = fmCNFavorecidosClientes_RN2::Negociar;
+    Janelas::Registra(u"T_fmCNFavorecidos_DI"_s, [](QWidget *parent) { return new T_fmCNFavorecidos_DI(parent); });
+    Janelas::Registra(u"T_fmDICurvaABC_Vendas"_s, [](QWidget *parent) { return new T_fmDICurvaABC_Vendas(parent); });
+    Janelas::Registra(u"T_fmDIEntregadores"_s, [](QWidget *parent) { return new T_fmDIEntregadores(parent); });
+    Janelas::Registra(u"T_fmDIComissoes"_s, [](QWidget *parent) { return new T_fmDIComissoes(parent); });
+    Janelas::Registra(u"T_fmDIFaturamento"_s, [](QWidget *parent) { return new T_fmDIFaturamento(parent); });
+    Janelas::Registra(u"T_fmDTFaturamento"_s, [](QWidget *parent) { return new T_fmDTFaturamento(parent); });
+    Janelas::Registra(u"T_fmDIClientes"_s, [](QWidget *parent) { return new T_fmDIClientes(parent); });
+    Janelas::Registra(u"T_fmDLAnaliseDeVendas"_s, [](QWidget *parent) { return new T_fmDLAnaliseDeVendas(parent); });
+    Janelas::Registra(u"T_fmDICurvaABCConsumoCliente"_s,
+                      [](QWidget *parent) { return new T_fmDICurvaABCConsumoCliente(parent); });
+    Janelas::Registra(u"T_fmDIOcorrencias"_s, [](QWidget *parent) { return new T_fmDIOcorrencias(parent); });
+    Janelas::Registra(u"T_fmDIPedidos"_s, [](QWidget *parent) { return new T_fmDIPedidos(parent); });
     GanchosDeCobranca::CodigoDoClienteAberto = [] { return CodigoDoClienteAberto(); };
     GanchosDeCobranca::PaginaDoClienteAberto = [](int pagina) {
         if (auto *f = clienteAberto(); f && pagina >= 0 && pagina < f->pcCampos->count()) f->pcCampos->setCurrentIndex(pagina);

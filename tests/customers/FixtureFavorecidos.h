@@ -127,10 +127,11 @@ protected:
     {
         QWidget *w = controle(nome);
         ASSERT_TRUE(w && w->isEnabled()) << nome.toStdString();
-        if (QWidget *pagina = w->parentWidget(); pagina) {
-            for (QWidget *p = w; p; p = p->parentWidget())
-                if (form->pcCampos->indexOf(p) >= 0) form->pcCampos->setCurrentWidget(p);
-        }
+        // the page that holds it comes to the front, whatever the form's page control
+        const QList<QTabWidget *> paginas = form->template findChildren<QTabWidget *>();
+        for (QWidget *p = w; p; p = p->parentWidget())
+            for (QTabWidget *t : paginas)
+                if (t->indexOf(p) >= 0) t->setCurrentWidget(p);
         w->setFocus(Qt::OtherFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), w) << nome.toStdString();
     }
