@@ -22,6 +22,9 @@
 #include "stock/fmDIProdutos.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -108,6 +111,7 @@ protected:
                 }
             bandas << lista;
             guardaPagina(*r.qrRelatorio);
+            pdfs << textoDoPdf(*r.qrRelatorio);
         };
     }
     void TearDown() override
@@ -123,6 +127,18 @@ protected:
             Funcoes::ResetConfig();
         }
         SchemaDatabaseTest::TearDown();
+    }
+    // The report written to a PDF file and read back by pdftotext; empty without the tool.
+    QString textoDoPdf(const TQuickRep &rep)
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) return {};
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(u"produtos.pdf"_s);
+        if (!rep.ExportToPdf(arquivo)) return {};
+        QProcess leitor;
+        leitor.start(u"pdftotext"_s, {u"-layout"_s, arquivo, u"-"_s});
+        leitor.waitForFinished(30000);
+        return QString::fromUtf8(leitor.readAllStandardOutput());
     }
     // The first page of the last report as a PNG in the test's output folder.
     void guardaPagina(const TQuickRep &rep)
@@ -194,7 +210,7 @@ protected:
         return r;
     }
 
-    QStringList textos;
+    QStringList textos, pdfs;
     QList<QList<QMap<QString, QString>>> bandas;
     QList<int> tags;
 
@@ -255,6 +271,11 @@ TEST_P(ListagemDeProdutos, GroupedBySupplierWithUnitsCostsAndRecipes)
     EXPECT_TRUE(t.contains(u"Servir gelado."_s));
     EXPECT_TRUE(t.contains(u"Total Geral: 4 itens"_s)) << t.toStdString();
     EXPECT_TRUE(t.contains(u"Total de ZETA DIST: 1 item"_s));
+    // the printed page says the same
+    if (!pdfs.first().isEmpty()) {
+        for (const char *texto : {"CX 12UN", "<Sem Fornecedor>", "Custo da Composição:", "(nv)", "Modo de preparo:"})
+            EXPECT_TRUE(pdfs.first().contains(u8(texto))) << texto << pdfs.first().toStdString();
+    }
 }
 
 TEST_P(ListagemDeProdutos, AChosenProductIgnoresTheFiltersWhichAreDisabled)
