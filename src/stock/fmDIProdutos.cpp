@@ -236,8 +236,8 @@ T_fmDIProdutos_RL::T_fmDIProdutos_RL(QObject *parent) : T_RL_G1(parent)
         return fmDIProdutos::TextoDaTributacao(campo(u"Tributação"_s)->AsString(), campo(u"Alíquota"_s)->AsFloat(),
                                                campo(u"IPI"_s)->AsFloat());
     });
-    diRotulo(qrbnDetalhe, u"Categoria:"_s, 0, diLinha, 14);
-    diValor(qrbnDetalhe, u"qrdbCategoria"_s, 14, diLinha, 64, [campo] { return campo(u"Categoria"_s)->AsString(); });
+    diRotulo(qrbnDetalhe, u"Categoria:"_s, 0, diLinha, 16);
+    diValor(qrbnDetalhe, u"qrdbCategoria"_s, 16, diLinha, 62, [campo] { return campo(u"Categoria"_s)->AsString(); });
     diRotulo(qrbnDetalhe, u"Fornecedor:"_s, 80, diLinha, 17);
     diValor(qrbnDetalhe, u"qrdbFornecedor"_s, 97, diLinha, largura - 97, [campo] { return campo(u"Fornecedor"_s)->AsString(); });
     const double t = 2 * diLinha;

@@ -17,6 +17,7 @@
 #include "records/FuncoesGerais.h"
 #include "shell/FuncoesForm.h"
 #include "records/FuncoesInfo.h"
+#include "shell/DBControls.h"
 #include "shell/Janelas.h"
 #include "stock/RelatoriosDeProdutos.h"
 #include "stock/fmDIProdutos.h"

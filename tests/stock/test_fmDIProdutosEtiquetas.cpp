@@ -18,6 +18,7 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 #include "records/FuncoesPedidos.h"
+#include "shell/DBControls.h"
 #include "shell/Janelas.h"
 #include "shell/fmDLMyInputBox.h"
 #include "stock/RelatoriosDeProdutos.h"

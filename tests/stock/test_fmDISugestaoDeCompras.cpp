@@ -21,6 +21,7 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "records/FuncoesPedidos.h"
+#include "shell/DBControls.h"
 #include "shell/Janelas.h"
 #include "stock/MovimentoDeEstoque.h"
 #include "stock/RelatoriosDeProdutos.h"
