@@ -39,6 +39,7 @@
 #include "records/FuncoesGravaComum.h"
 #include "security/FuncoesCripto.h"
 #include "stock/Estoque.h"
+#include "stock/RelatoriosDeProdutos.h"
 #include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
 #include "security/dlReplica_Exportar.h"
@@ -374,6 +375,7 @@ void InstalaGanchos()
                       [](QWidget *parent) { return new T_fmDSPreVendasRL_AgendaDeProducao(parent); });
     // The stock windows, and the finance services with their windows.
     Estoque::Instala();
+    RelatoriosDeProdutos::Instala();
     Cobranca::Instala();
     ServicosFinanceiros::Instala();
     Favorecidos::Instala();

@@ -36,15 +36,70 @@ QList<bool> Interleaved2de5(const QString &Digitos)
     return modulos;
 }
 
+QList<bool> EAN13(const QString &Doze, QString *Completo)
+{
+    if (Completo) Completo->clear();
+    if (Doze.size() != 12 || std::any_of(Doze.begin(), Doze.end(), [](QChar c) { return !c.isDigit() || c.unicode() > 127; }))
+        return {};
+    zint_symbol *simbolo = ZBarcode_Create();
+    if (!simbolo) return {};
+    simbolo->symbology = BARCODE_EANX;
+    simbolo->show_hrt = 1;   // the text holds the thirteen digits
+    simbolo->whitespace_width = 0;
+    simbolo->border_width = 0;
+    const QByteArray dados = Doze.toLatin1();
+    QList<bool> modulos;
+    if (ZBarcode_Encode(simbolo, reinterpret_cast<const unsigned char *>(dados.constData()), int(dados.size())) < ZINT_ERROR &&
+        ZBarcode_Buffer_Vector(simbolo, 0) < ZINT_ERROR && simbolo->vector && simbolo->width > 0) {
+        // the vector reserves room around the bars for the digits' text: the module is the
+        // narrowest bar (every EAN-13 has one-module guard bars) and the bars are read from
+        // the first one on
+        double esquerda = 1e9, unidade = 1e9;
+        for (const zint_vector_rect *r = simbolo->vector->rectangles; r; r = r->next) {
+            esquerda = std::min<double>(esquerda, r->x);
+            if (r->width > 0) unidade = std::min<double>(unidade, r->width);
+        }
+        QList<bool> todos(120, false);
+        for (const zint_vector_rect *r = simbolo->vector->rectangles; r; r = r->next) {
+            const int inicio = int(std::lround((r->x - esquerda) / unidade));
+            const int largura = int(std::lround(r->width / unidade));
+            for (int i = std::max(0, inicio); i < std::min<int>(int(todos.size()), inicio + largura); ++i) todos[i] = true;
+        }
+        int fim = int(todos.size());
+        while (fim > 0 && !todos[fim - 1]) --fim;
+        todos.resize(fim);
+        if (todos.size() == 95) modulos = todos;
+        const QString texto = QString::fromUtf8(reinterpret_cast<const char *>(simbolo->text));
+        QString digitos;
+        for (QChar c : texto)
+            if (c.isDigit()) digitos += c;
+        if (Completo && digitos.size() == 13 && digitos.startsWith(Doze)) *Completo = digitos;
+    }
+    ZBarcode_Delete(simbolo);
+    return modulos;
+}
+
+QString EAN13DoProduto(qint64 Codigo)
+{
+    if (Codigo < 1 || Codigo > 9999999999LL) return {};
+    QString completo;
+    EAN13(QStringLiteral("29") + QString::number(Codigo).rightJustified(10, u'0'), &completo);
+    return completo;
+}
+
 } // namespace CodigoDeBarras
 
 TQRPrintable::TDrawing TQRCodigoDeBarras::Drawing() const
 {
-    const QList<bool> modulos = CodigoDeBarras::Interleaved2de5(Digitos);
+    const QList<bool> modulos =
+        Simbologia == cbEAN13 ? CodigoDeBarras::EAN13(Digitos.left(12)) : CodigoDeBarras::Interleaved2de5(Digitos);
     if (modulos.isEmpty()) return {};
-    return [modulos, modulo = Modulo, altura = AlturaDasBarras](QPainter &painter, const QRectF &rect, double dotsPerMm) {
+    return [modulos, modulo = Modulo, altura = AlturaDasBarras, centro = Centralizado](QPainter &painter, const QRectF &caixa,
+                                                                                       double dotsPerMm) {
         const double largura = modulo * dotsPerMm;
         const double alto = altura * dotsPerMm;
+        QRectF rect = caixa;
+        if (centro) rect.moveLeft(caixa.left() + std::max(0.0, (caixa.width() - modulos.size() * largura) / 2));
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         for (int i = 0; i < modulos.size();) {

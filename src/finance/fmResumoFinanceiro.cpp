@@ -15,9 +15,11 @@
 #include "shell/DBControls.h"
 #include "shell/DataBaseForm.h"
 #include "shell/Janelas.h"
+#include "shell/fm.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
@@ -29,6 +31,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -39,9 +42,11 @@ std::function<TDateTime()> Servidor = [] {
     return Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvDate()));
 };
 std::function<void(const fmDLEdicaoDeContas_LC::TCondicoes &)> MostraContas = fmDLEdicaoDeContas_VW::ViewContas;
-std::function<void(const QString &)> EnviaEstoqueMinimo = [](const QString &) {
-    // the e-mail dialog of the stock subsystem, once it is installed
-    Janelas::Abre(u"T_fmDLEstoqueMinimo"_s);
+std::function<void(const QString &)> EnviaEstoqueMinimo = [](const QString &Anexo) {
+    // the e-mail dialog of the stock subsystem, the file just exported attached
+    std::unique_ptr<QWidget> janela(Janelas::Cria(u"T_fmDLEstoqueMinimo"_s, fm::MainForm()));
+    janela->setProperty("Anexo", Anexo);
+    if (auto *dialogo = qobject_cast<QDialog *>(janela.get())) dialogo->exec();
 };
 
 namespace {

@@ -21,6 +21,7 @@
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
@@ -53,6 +54,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

@@ -160,17 +160,25 @@ double TQuickRep::bottom() const
     return PaperSize().height() - BottomMargin - footer;
 }
 
-TPlacedBand TQuickRep::snapshot(TQRBand *band, double y) const
+double TQuickRep::DetailWidth() const
+{
+    const double width = PaperSize().width() - LeftMargin - RightMargin;
+    if (Columns <= 1) return width;
+    if (ColumnWidth > 0) return ColumnWidth;
+    return std::max(1.0, (width - (Columns - 1) * ColumnSpace) / Columns);
+}
+
+TPlacedBand TQuickRep::snapshot(TQRBand *band, double x, double y, double width) const
 {
     TPlacedBand placed;
     placed.Type = band->Type;
     placed.Name = band->objectName();
-    placed.Rect = QRectF(LeftMargin, y, PaperSize().width() - LeftMargin - RightMargin, band->Height);
+    placed.Rect = QRectF(x, y, width, band->Height);
     placed.Color = band->Color;
     for (TQRPrintable *c : band->Controls()) {
         if (!c->Enabled) continue;
         TPlacedText t;
-        t.Rect = QRectF(LeftMargin + c->Left, y + c->Top, c->Width, c->Height);
+        t.Rect = QRectF(x + c->Left, y + c->Top, c->Width, c->Height);
         t.Font = c->Font;
         t.Color = c->FontColor;
         t.Alignment = c->Alignment;
@@ -188,11 +196,24 @@ TPlacedBand TQuickRep::snapshot(TQRBand *band, double y) const
     return placed;
 }
 
+void TQuickRep::endRow()
+{
+    if (column_ == 0) return;
+    y_ += rowHeight_;
+    column_ = 0;
+    rowHeight_ = 0;
+}
+
 void TQuickRep::place(TQRBand *band)
 {
     if (!band || !band->Enabled) return;
-    if (band->Type != rbPageFooter && y_ + band->Height > bottom() + 1e-9 && !pages_.back().Bands.empty() &&
-        pages_.back().Bands.back().Type != rbPageHeader && pages_.back().Bands.back().Type != rbColumnHeader) {
+    const bool label = Columns > 1 && band->Type == rbDetail;
+    // a band other than a label closes the row of labels the page holds
+    if (!label && band->Type != rbPageFooter) endRow();
+    // a label beside others on its row needs no room of its own
+    if (band->Type != rbPageFooter && !(label && column_ > 0) && y_ + band->Height > bottom() + 1e-9 &&
+        !pages_.back().Bands.empty() && pages_.back().Bands.back().Type != rbPageHeader &&
+        pages_.back().Bands.back().Type != rbColumnHeader) {
         endPage();
         newPage();
     }
@@ -200,10 +221,42 @@ void TQuickRep::place(TQRBand *band)
     if (band->BeforePrint) band->BeforePrint(band, print);
     if (print) {
         const double y = band->Type == rbPageFooter ? PaperSize().height() - BottomMargin - band->Height : y_;
-        pages_.back().Bands.push_back(snapshot(band, y));
-        if (band->Type != rbPageFooter) y_ += band->Height;
+        if (label) {
+            const double width = DetailWidth();
+            pages_.back().Bands.push_back(snapshot(band, LeftMargin + column_ * (width + ColumnSpace), y, width));
+            rowHeight_ = std::max(rowHeight_, band->Height);
+            if (++column_ >= Columns) endRow();
+        } else {
+            pages_.back().Bands.push_back(snapshot(band, LeftMargin, y, PaperSize().width() - LeftMargin - RightMargin));
+            if (band->Type != rbPageFooter) y_ += band->Height;
+        }
     }
     if (band->AfterPrint) band->AfterPrint(band, print);
+}
+
+void TQuickRep::placeSubDetails(const QList<TQRBand *> &subDetails)
+{
+    for (TQRBand *sub : subDetails) {
+        if (!sub->Enabled) continue;
+        if (sub->Requery) sub->Requery(sub);
+        TDataSet *rows = sub->DataSet;
+        if (rows) {
+            if (!rows->Active() || rows->RecordCount() == 0) continue;
+            place(sub->HeaderBand);
+            for (rows->First(); !rows->Eof(); rows->Next()) place(sub);
+        } else {
+            bool more = false;
+            if (sub->OnNeedData) sub->OnNeedData(sub, more);
+            if (!more) continue;
+            place(sub->HeaderBand);
+            while (more) {
+                place(sub);
+                more = false;
+                sub->OnNeedData(sub, more);
+            }
+        }
+        place(sub->FooterBand);
+    }
 }
 
 void TQuickRep::newPage()
@@ -211,6 +264,8 @@ void TQuickRep::newPage()
     pages_.emplace_back();
     ++pageNumber_;
     y_ = TopMargin;
+    column_ = 0;
+    rowHeight_ = 0;
     if (OnStartPage) OnStartPage(this);
     for (TQRBand *b : Bands())
         if (b->Type == rbPageHeader) place(b);
@@ -233,10 +288,15 @@ void TQuickRep::Prepare()
     pageNumber_ = 0;
     lastPage_ = false;
     inGroup_ = false;
+    column_ = 0;
+    rowHeight_ = 0;
     const QList<TQRBand *> bands = Bands();
     std::vector<TQRBand *> groups;
-    for (TQRBand *b : bands)
+    QList<TQRBand *> subDetails;
+    for (TQRBand *b : bands) {
         if (b->Type == rbGroupHeader && b->Enabled) groups.push_back(b);
+        if (b->Type == rbSubDetail) subDetails << b;
+    }
     TQRBand *detail = Band(rbDetail);
 
     TDataSet *data = DataSet;
@@ -269,6 +329,7 @@ void TQuickRep::Prepare()
             for (size_t i = level; i < groups.size(); ++i) place(groups[i]);
             inGroup_ = !groups.empty();
             place(detail);
+            placeSubDetails(subDetails);
             previous = keys;
             first = false;
             data->Next();
@@ -290,6 +351,7 @@ void TQuickRep::Prepare()
             OnNeedData(this, more);
             if (!more) break;
             place(detail);
+            placeSubDetails(subDetails);
         }
     }
     inGroup_ = false;

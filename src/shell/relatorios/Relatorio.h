@@ -137,7 +137,20 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Bands
 
-enum TQRBandType { rbPageHeader, rbColumnHeader, rbGroupHeader, rbDetail, rbGroupFooter, rbSummary, rbPageFooter };
+// A sub-detail band prints its own rows under each row of the detail band (a product's recipe
+// lines under the product); rbSubHeader and rbSubFooter are the header and footer it names.
+enum TQRBandType {
+    rbPageHeader,
+    rbColumnHeader,
+    rbGroupHeader,
+    rbDetail,
+    rbGroupFooter,
+    rbSummary,
+    rbPageFooter,
+    rbSubDetail,
+    rbSubHeader,
+    rbSubFooter
+};
 
 class TQRBand : public QObject {
     Q_OBJECT
@@ -157,6 +170,16 @@ public:
     std::function<QVariant()> Expression;
     TQRBand *FooterBand = nullptr;
     bool ReprintOnNewPage = false;
+
+    // Sub-detail bands, printed in the order they were added after every detail row: Requery
+    // (when set) runs first, to re-run the band's own query for the master row; then, when the
+    // band has rows (DataSet with records, or OnNeedData giving MoreData true), HeaderBand, one
+    // band per row and FooterBand (the footer shared with group headers above). Without a
+    // dataset the band prints while OnNeedData gives MoreData true.
+    QPointer<TDataSet> DataSet;
+    TQRBand *HeaderBand = nullptr;
+    std::function<void(TQRBand *Sender)> Requery;
+    std::function<void(TQRBand *Sender, bool &MoreData)> OnNeedData;
 
     // PrintBand false skips the band this time.
     std::function<void(TQRBand *Sender, bool &PrintBand)> BeforePrint;
@@ -212,6 +235,13 @@ public:
     double TopMargin = 12.5, BottomMargin = 12.5, LeftMargin = 10, RightMargin = 12.5;
     // An empty dataset gives no pages at all.
     bool PrintIfEmpty = false;
+    // Label pages: the detail band prints Columns side by side, each ColumnWidth wide (0: the
+    // width between the margins shared out), ColumnSpace apart, left to right and then down;
+    // the band's Height is the label's plus the gap below it. Other bands start a new row.
+    int Columns = 1;
+    double ColumnWidth = 0, ColumnSpace = 0;
+    // The width a detail band takes (a column's on label pages).
+    double DetailWidth() const;
     QFont Font = Relatorio::ReportFont();
 
     // Without a dataset the detail band prints while NeedData gives MoreData true.
@@ -248,9 +278,11 @@ public:
 
 private:
     void place(TQRBand *band);
+    void placeSubDetails(const QList<TQRBand *> &subDetails);
+    void endRow();
     void newPage();
     void endPage();
-    TPlacedBand snapshot(TQRBand *band, double y) const;
+    TPlacedBand snapshot(TQRBand *band, double x, double y, double width) const;
     double bottom() const;
 
     std::vector<TPage> pages_;
@@ -258,4 +290,6 @@ private:
     int pageNumber_ = 0;
     bool lastPage_ = false;
     bool inGroup_ = false;
+    int column_ = 0;          // the next label's column on the row being filled
+    double rowHeight_ = 0;    // the height of that row, while it is open
 };

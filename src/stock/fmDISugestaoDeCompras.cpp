@@ -1,0 +1,591 @@
+#include "stock/fmDISugestaoDeCompras.h"
+
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/Conexao.h"
+#include "core/db/DataBase.h"
+#include "core/db/DataBaseTransacoes.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Exception.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesGerais.h"
+#include "records/FuncoesGravaLancamentos.h"
+#include "records/FuncoesGravaPedidos.h"
+#include "shell/ControlesLigados.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
+#include "shell/fm.h"
+#include "stock/MovimentoDeEstoque.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int scCancelado = 1;
+constexpr int scCompra = 201, scTransferencia = 210;
+// The types whose stock can be bought, and those a quotation lists.
+const QStringList scTiposComprados{u"P"_s, u"R"_s, u"F"_s, u"B"_s, u"I"_s, u"T"_s};
+const QStringList scTiposDaCotacao{u"I"_s, u"P"_s, u"B"_s};
+
+// The ten product types, in the register's order.
+const QList<std::pair<QString, QString>> &scTipos()
+{
+    static const QList<std::pair<QString, QString>> tipos = {
+        {u"P"_s, u"Produto"_s},        {u"I"_s, u"Insumo"_s},          {u"S"_s, u"Serviço"_s},
+        {u"G"_s, u"Taxa de Entrega"_s}, {u"X"_s, u"Taxa de Serviço"_s}, {u"F"_s, u"Fabricação"_s},
+        {u"C"_s, u"Composição"_s},     {u"B"_s, u"Beneficiamento"_s},  {u"R"_s, u"Perda"_s},
+        {u"T"_s, u"Patrimônio"_s},
+    };
+    return tipos;
+}
+
+TDateTime scInicioDoDia(TDateTime d) { return TDateTime::fromDate(d.toQDateTime().date()); }
+TDateTime scFimDoDia(TDateTime d) { return TDateTime::fromQDateTime(QDateTime(d.toQDateTime().date(), QTime(23, 59, 59, 997))); }
+
+} // namespace
+
+namespace fmDISugestaoDeCompras {
+
+QString Sql(const TCriterios &c, QVariantList &Valores)
+{
+    using namespace DataBase;
+    Valores.clear();
+    const QString de = SrvFDateTime(scInicioDoDia(c.ConsumoDe)), ate = SrvFDateTime(scFimDoDia(c.ConsumoAte));
+    QString filtros;
+    if (c.Setor > 0) filtros += u" AND (R.Setor = %1)"_s.arg(c.Setor);
+    if (c.Unidade > 0) filtros += u" AND (L.Unidade = %1)"_s.arg(c.Unidade);
+    const QString deOnde = u"FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R "
+                           "ON R.Pedido = P.Código"_s;
+    const QString cancelado = SrvByteInByteSet(scCancelado, u"L.Status"_s, false);
+    const QString estoque = u"SELECT Produto, SUM(QDE) AS Estoque, 0.0 AS PréEntrada, 0.0 AS Saídas\nFROM ("_s +
+                            FuncoesGerais::ViewEstoque(c.Unidade, c.Setor, 0, TDateTime::now(), false, 1) +
+                            u") ES\nGROUP BY Produto"_s;
+    // transfers move stock between sectors: no consumption
+    const QString consumo = u"SELECT R.Produto, 0.0, 0.0, SUM(R.QDE * R.Fator)\n"_s + deOnde + u"\nWHERE (L.DataDeEmissão BETWEEN "_s +
+                            de + u" AND "_s + ate + u") AND (P.Natureza = -1) AND NOT "_s + cancelado +
+                            u" AND (L.Tipo <> %1)"_s.arg(scTransferencia) + filtros + u"\nGROUP BY R.Produto"_s;
+    const QString pedido = u"SELECT R.Produto, 0.0, SUM(R.QDE * R.Fator), 0.0\n"_s + deOnde +
+                           u"\nWHERE (L.DataDeEmissão IS NULL) AND (P.DataDaRequisição BETWEEN "_s + de + u" AND "_s + ate +
+                           u") AND (P.Natureza = 1) AND NOT "_s + cancelado + u" AND (L.Tipo = %1)"_s.arg(scCompra) + filtros +
+                           u"\nGROUP BY R.Produto"_s;
+    const QString somas = u"SELECT Produto, SUM(Estoque) AS Estoque, SUM(Saídas) AS Saídas, SUM(PréEntrada) AS PréEntrada\nFROM ("_s +
+                          estoque + u"\nUNION ALL\n"_s + consumo + u"\nUNION ALL\n"_s + pedido + u") Mv\nGROUP BY Produto"_s;
+    const QString minimo = SrvIsNull(u"Pr.EstoqueMínimo"_s, u"Sg.Saídas"_s);
+    QString sugestao = u"("_s + SrvIIf(u"Sg.Saídas > "_s + minimo, u"Sg.Saídas"_s, minimo) + u" * "_s +
+                       SrvNumber(1 + c.Reserva / 100) + u") - ("_s + SrvIIf(u"Sg.Estoque >= 0"_s, u"Sg.Estoque"_s, u"0"_s) +
+                       u" + Sg.PréEntrada)"_s;
+    // a whole 7 computed as 7.000000000000001 is still 7
+    if (c.Arredondar) sugestao = SrvCeil(SrvRound(sugestao, 6));
+    const QString sugestoes = u"SELECT Sg.Produto, Sg.Estoque, Sg.Saídas, Sg.PréEntrada, "_s + sugestao +
+                              u" AS Sugestão\nFROM ("_s + somas + u") Sg LEFT JOIN Produtos Pr ON Sg.Produto = Pr.Código"_s;
+
+    QStringList tipos;
+    for (const QString &t : c.Tipos)
+        if (scTiposComprados.contains(t)) tipos << SrvQuotedStr(t);
+    QStringList s{u"SELECT"_s, c.Agrupar == 1 ? u"G.Descrição"_s : SrvQuotedStr(u"(GERAL)"_s),
+                  u"AS Grupo, P.Código, P.Descrição, P.PreçoDeCompra AS Preço, P.UNE AS UN, P.EstoqueMínimo AS Mínimo, "
+                  "P.EstoqueMáximo AS Máximo, Mv.Estoque, Mv.PréEntrada, Mv.Saídas, Mv.Sugestão"_s,
+                  u"FROM ("_s + sugestoes + u") Mv LEFT JOIN Produtos P ON Mv.Produto = P.Código"_s};
+    if (c.Agrupar == 1) s << u"INNER JOIN Categorias G ON P.Categoria = G.Código"_s;
+    s << u"WHERE (P.Tipo IN ("_s + tipos.join(u',') + u")) AND (P.Ativo = "_s + SrvTrue() + u") AND"_s;
+    if (c.Categoria > 0) {
+        s << u"(P.Categoria = :Categoria) AND"_s;
+        Valores << c.Categoria;
+    }
+    if (!c.Fornecedor.trimmed().isEmpty()) {
+        s << u"(P.Código IN (SELECT Produto FROM Produtos_Fornecedores WHERE Fornecedor = :Fornecedor)) AND"_s;
+        Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor.trimmed()).toLongLong();
+    }
+    if (c.SoCriticos) s << u"(Mv.Sugestão > 0.00) AND"_s;
+    s << u"(Mv.Sugestão >= 0.00)"_s;
+    s << u"ORDER BY "_s + (c.Agrupar == 1 ? SrvOrderText(u"G.Descrição"_s) + u", "_s : QString()) +
+             SrvOrderText(u"P.Descrição"_s) + u", P.Código"_s;
+    return s.join(u'\n');
+}
+
+QString TextoDosCriterios(const TCriterios &c)
+{
+    QStringList partes;
+    if (c.Unidade > 0) partes << u"Unidade: "_s + c.NomeDaUnidade;
+    if (c.Setor > 0) partes << u"Setor: "_s + c.NomeDoSetor;
+    if (c.Categoria > 0) partes << u"Categoria: "_s + c.NomeDaCategoria;
+    if (!c.Fornecedor.trimmed().isEmpty()) partes << u"Fornecedor: "_s + c.NomeDoFornecedor;
+    if (c.SoCriticos) partes << u"Estoque abaixo do mínimo"_s;
+    const int dias = int(std::lround(scInicioDoDia(c.ConsumoAte).value() - scInicioDoDia(c.ConsumoDe).value())) + 1;
+    partes << u"Consumo "_s + Funcoes::AmaciaPeriodo(0, false, scInicioDoDia(c.ConsumoDe), scFimDoDia(c.ConsumoAte)) +
+                  Funcoes::Concorda(u" (%c dia*s)"_s, u' ', dias);
+    if (c.Reserva != 0) partes << u"Reserva de "_s + Funcoes::FormatFloat(u",0.##"_s, c.Reserva) + u'%';
+    return partes.join(u';');
+}
+
+QString SqlDasCompras(qint16 Unidade, TDateTime Agora)
+{
+    QString s = u"SELECT R.Produto, F.Nome AS Fornecedor, F.Contato, F.Telefones, L.DataDeEmissão, R.Preço, R.QDE\n"
+                "FROM ((Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
+                "R.Pedido = P.Código) LEFT JOIN Fornecedores F ON L.Fornecedor = F.Código\n"
+                "WHERE (L.DataDeEmissão >= "_s +
+                DataBase::SrvFDateTime(Agora - 90) + u") AND (L.Tipo = %1) AND (P.Natureza = 1)"_s.arg(scCompra);
+    if (Unidade > 0) s += u" AND (L.Unidade = %1)"_s.arg(Unidade);
+    return s + u"\nORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC"_s;
+}
+
+qint32 GravaCotacao(const TCotacao &c)
+{
+    using namespace FuncoesGrava;
+    MovimentoDeEstoque::TDocumento d;
+    TInfoLancamento &l = d.Lancamento;
+    l.Unidade = c.Unidade > 0 ? c.Unidade : 1;
+    l.DataDeRequisicao = c.DataLimite;
+    l.DataDeConferencia = c.DataDeEntrega;
+    TInfoPedido &p = d.Pedido;
+    p.Unidade = l.Unidade;
+    p.Setor = c.SetorDeEntrega;
+    p.DataDaRequisicao = c.DataLimite;
+    Currency total;
+    qint16 item = 0;
+    for (const TLinha &linha : c.Linhas) {
+        if (linha.Sugestao <= 0) continue;
+        TInfoPedido_Produto r;
+        r.Item = ++item;
+        r.Produto = linha.Produto;
+        r.Setor = c.SetorDeEntrega;
+        r.Qde = Funcoes::MyRound(2, Currency::fromDouble(linha.Sugestao)).toDouble();
+        r.Fator = 1;
+        r.Preco = linha.Preco;
+        r.PrecoTotal = MovimentoDeEstoque::TotalDaLinha(r.Preco, r.Qde);
+        total += r.PrecoTotal;
+        d.Linhas << r;
+    }
+    // written as the quotation window starts a branch's quotation: a header that moves no
+    // money, its product list an order that moves no stock
+    l.Status = 512;
+    l.Tipo = MovimentoDeEstoque::TipoDoModulo(9);
+    FuncoesGerais::TipoToHistorico(200, true, l.Historico);
+    l.Fornecedor = QStringLiteral("0");
+    l.Natureza = 0;
+    p.Natureza = 0;
+    p.Status = 1024;
+    p.Vendedor = 0;
+    DataBase::AssertTransaction();
+    {
+        DataBase::TTransacao transacao;
+        try {
+            // two stations at once: the unique index of open quotations keeps one
+            DataBase::TFalhaEsperada esperada;
+            SetLancamento(1, l, false);
+        } catch (const EDatabaseError &e) {
+            if (e.kind() != EDatabaseError::UniqueViolation) throw;
+            Funcoes::MyExcept(u"Outra estação acaba de abrir a cotação desta unidade; nada foi gravado."_s);
+        }
+        p.Lancamento = l.Codigo;
+        SetPedido2(1, p);
+        for (TInfoPedido_Produto &r : d.Linhas) r.Pedido = p.Codigo;
+        SetPedidos_Produtos(1, d.Linhas, true);
+        // the lines' sum, zero included, once they are all in
+        DataBase::SQLExec(u"UPDATE Lançamentos SET ValorDoLançamento = :Valor, ValorTotal = :Valor WHERE Código = :Codigo"_s,
+                          QVariantList{total.toDouble(), l.Codigo});
+        transacao.Commit();
+    }
+    DataBase::AssertTransaction();
+    return l.Codigo;
+}
+
+} // namespace fmDISugestaoDeCompras
+
+// ---------------------------------------------------------------------------------------------
+// The layout
+
+T_fmDISugestaoDeCompras_RL::T_fmDISugestaoDeCompras_RL(QObject *parent) : T_RL_G1(parent)
+{
+    setObjectName(u"fmDISugestaoDeCompras_RL"_s);
+    qrRelatorio->ReportTitle = u"Sugestão de compras"_s;
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    const double largura = UsaPapel(QPageSize(QSizeF(a4.height(), a4.width()), QPageSize::Millimeter, u"A4"_s, QPageSize::ExactMatch));
+    Shading = true;
+    const auto campo = [this](const QString &n) { return qeRelatorio->FieldByName(n); };
+    struct TColuna {
+        const char *titulo;
+        double esquerda, largura;
+        Qt::Alignment a;
+    };
+    const TColuna colunas[] = {{"Produto", 0, 70, Qt::AlignLeft},       {"UN", 71, 8, Qt::AlignLeft},
+                               {"Estq Atual", 80, 18, Qt::AlignRight},  {"Consumo", 99, 18, Qt::AlignRight},
+                               {"Compre", 118, 16, Qt::AlignRight},     {"Valor", 135, 20, Qt::AlignRight},
+                               {"Fornecedor", 157, 70, Qt::AlignLeft},  {"Data", 228, 17, Qt::AlignLeft},
+                               {"Qde", 246, 14, Qt::AlignRight},        {"Preço", 261, largura - 261, Qt::AlignRight}};
+    for (const TColuna &c : colunas) {
+        auto *l = qrbnCabecalho->Add<TQRLabel>(u"qrlb"_s + QString::number(int(c.esquerda)));
+        l->Caption = QString::fromUtf8(c.titulo);
+        l->Left = c.esquerda, l->Width = c.largura, l->Alignment = c.a;
+    }
+    const auto texto = [&colunas](TQRBand *banda, const QString &nome, int coluna, std::function<QVariant()> e) {
+        auto *t = banda->Add<TQRExpr>(nome);
+        t->Expression = std::move(e);
+        t->Left = colunas[coluna].esquerda, t->Width = colunas[coluna].largura, t->Alignment = colunas[coluna].a;
+        return t;
+    };
+    const auto qde = [campo](double v) { return Funcoes::FormatFloat(FuncoesGerais::DF_UN(campo(u"UN"_s)->AsString()), v); };
+    texto(qrbnDetalhe, u"qrexProduto"_s, 0, [campo] {
+        return FuncoesGerais::CodigoDoProduto(campo(u"Código"_s)->Value()) + u' ' + campo(u"Descrição"_s)->AsString();
+    });
+    texto(qrbnDetalhe, u"qrdbUN"_s, 1, [campo] { return campo(u"UN"_s)->AsString(); });
+    auto *estoque = texto(qrbnDetalhe, u"qrdbEstoque"_s, 2, [campo, qde] { return qde(campo(u"Estoque"_s)->AsFloat()); });
+    texto(qrbnDetalhe, u"qrdbSaidas"_s, 3, [campo, qde] { return qde(campo(u"Saídas"_s)->AsFloat()); });
+    auto *sugestao = texto(qrbnDetalhe, u"qrdbSugestao"_s, 4, [campo, qde] { return qde(campo(u"Sugestão"_s)->AsFloat()); });
+    texto(qrbnDetalhe, u"qrexValor"_s, 5, [this] { return Funcoes::FormatFloat(u",0.00;-,0.00"_s, valor_); });
+    texto(qrbnDetalhe, u"qrexFornecedor"_s, 6, [this] { return atual_.Fornecedor; });
+    texto(qrbnDetalhe, u"qrexData"_s, 7,
+          [this] { return !atual_.Data.isNull() ? Funcoes::FormatDateTime(u"dd/mm/yyyy"_s, atual_.Data) : QString(); });
+    texto(qrbnDetalhe, u"qrexQde"_s, 8, [this, qde] { return atual_.Qde > 0 ? qde(atual_.Qde) : QString(); });
+    texto(qrbnDetalhe, u"qrexPreco"_s, 9,
+          [this] { return atual_.Preco > 0 ? Funcoes::FormatFloat(u",0.00;-,0.00"_s, atual_.Preco) : QString(); });
+    auto zebra = qrbnDetalhe->BeforePrint;
+    qrbnDetalhe->BeforePrint = [this, zebra, campo, estoque, sugestao](TQRBand *b, bool &imprime) {
+        if (zebra) zebra(b, imprime);
+        const double preco = campo(u"Preço"_s)->AsFloat();
+        valor_ = Funcoes::Rounded(Funcoes::Arredondar2(), 2, Currency::fromDouble(campo(u"Sugestão"_s)->AsFloat() * preco)).toDouble();
+        atual_ = compras_.value(campo(u"Código"_s)->AsInteger());
+        estoque->FontColor = campo(u"Estoque"_s)->AsFloat() < 0 ? QColor(Qt::red) : QColor(Qt::black);
+        sugestao->FontColor = campo(u"Sugestão"_s)->AsFloat() < 0 ? QColor(Qt::red) : QColor(Qt::black);
+        for (TSomas *s : {&grupo_, &geral_}) {
+            ++s->Itens;
+            s->Estoque += campo(u"Estoque"_s)->AsFloat();
+            s->Valor += valor_;
+            s->Consumo += campo(u"Saídas"_s)->AsFloat();
+        }
+    };
+
+    qrgrGrupo->Height = 6;
+    qrgrGrupo->Expression = [campo] { return campo(u"Grupo"_s)->AsString(); };
+    texto(qrgrGrupo, u"qrdbGrupo"_s, 0, [campo] { return campo(u"Grupo"_s)->AsString(); })->Font = Relatorio::ReportFont(9, true);
+    qrgrGrupo->BeforePrint = [this](TQRBand *, bool &) { grupo_ = {}; };
+    const QString soma = u",0.###;(,0.###);-"_s;
+    const auto rodape = [&, soma](TQRBand *banda, const QString &prefixo, const TSomas *s, std::function<QString()> titulo) {
+        banda->Height = 6;
+        banda->Font = Relatorio::ReportFont(8, true);
+        texto(banda, prefixo + u"Titulo"_s, 0, [s, titulo] {
+            return titulo() + u' ' + (s->Itens == 0 ? u"-"_s : Funcoes::Concorda(u"%c ite+m*ns"_s, u' ', s->Itens));
+        });
+        auto *e = texto(banda, prefixo + u"Estoque"_s, 2, [s, soma] { return Funcoes::FormatFloat(soma, s->Estoque); });
+        texto(banda, prefixo + u"Consumo"_s, 3, [s, soma] { return Funcoes::FormatFloat(soma, s->Consumo); });
+        texto(banda, prefixo + u"Valor"_s, 5, [s, soma] { return Funcoes::FormatFloat(soma, s->Valor); });
+        banda->BeforePrint = [s, e](TQRBand *, bool &) { e->FontColor = s->Estoque < 0 ? QColor(Qt::red) : QColor(Qt::black); };
+    };
+    // the product column is wide: the group's title and count go in it
+    rodape(qrbnGrupoRodape, u"qrexGrupo"_s, &grupo_,
+           [campo] { return u"Total de "_s + campo(u"Grupo"_s)->AsString() + u':'; });
+    rodape(qrbnSumario, u"qrexGeral"_s, &geral_, [] { return u"Total Geral:"_s; });
+}
+
+void T_fmDISugestaoDeCompras_RL::SetSql(const QString &Sql, const QVariantList &Valores)
+{
+    qeRelatorio->SetSQL(Sql);
+    for (int i = 0; i < Valores.size() && i < qeRelatorio->Parameters().Count(); ++i)
+        qeRelatorio->Parameters().Items(i).Value = Valores.at(i);
+}
+
+void T_fmDISugestaoDeCompras_RL::qrRelatorioBeforePrint(bool &PrintReport)
+{
+    T_RL_G1::qrRelatorioBeforePrint(PrintReport);
+    grupo_ = geral_ = {};
+    compras_.clear();
+    if (!PrintReport) return;
+    // the last 90 days' purchases, read once: each product's newest
+    const TDateTime agora = Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow()));
+    TQuery compras;
+    compras.LockType = ltReadOnly;
+    compras.SetSQL(fmDISugestaoDeCompras::SqlDasCompras(Unidade, agora));
+    compras.Open();
+    for (compras.First(); !compras.Eof(); compras.Next()) {
+        const qint32 produto = compras.FieldByName(u"Produto"_s)->AsInteger();
+        if (compras_.contains(produto)) continue;
+        TUltimaCompra u;
+        if (!compras.FieldByName(u"Fornecedor"_s)->IsNull()) {
+            u.Fornecedor = compras.FieldByName(u"Fornecedor"_s)->AsString() + u' ' + compras.FieldByName(u"Telefones"_s)->AsString();
+            const QString contato = compras.FieldByName(u"Contato"_s)->AsString().trimmed();
+            if (!contato.isEmpty()) u.Fornecedor += u" ("_s + contato + u')';
+        }
+        u.Data = compras.FieldByName(u"DataDeEmissão"_s)->AsDateTime();
+        u.Qde = compras.FieldByName(u"QDE"_s)->AsFloat();
+        u.Preco = compras.FieldByName(u"Preço"_s)->AsFloat();
+        compras_.insert(produto, u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog
+
+std::function<void(T_R_ &, int)> T_fmDISugestaoDeCompras::Mostra = [](T_R_ &Relatorio, int Tag) {
+    if (Tag == 1) Relatorio.Print();
+    else Relatorio.Preview();
+};
+
+T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(parent)
+{
+    using namespace ControlesLigados;
+    setObjectName(u"fmDISugestaoDeCompras"_s);
+    setWindowTitle(u"Sugestão de compras"_s);
+    for (const char *nome : {"Unidade", "Setor", "Categoria", "SetorEntrega"}) {
+        tbListagem->AddFieldDef(QString::fromLatin1(nome), TFieldType::Smallint);
+        tbListagem->AddField(QString::fromLatin1(nome), TFieldType::Smallint, fkData);
+    }
+    tbListagem->AddFieldDef(u"Fornecedor"_s, TFieldType::Integer);
+    tbListagem->AddField(u"Fornecedor"_s, TFieldType::Integer, fkData);
+    tbListagem->OnNewRecord = [this](TDataSet *) { novosParametros(); };
+
+    QWidget *p = pnCampos;
+    qeUnidades_ = Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY "_s + DataBase::SrvOrderText(u"Nome"_s));
+    qeSetores_ = Lista(this, "qeSetores",
+                       u"SELECT Código, Descrição FROM Setores ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
+    qeCategorias_ = Lista(this, "qeCategorias",
+                          u"SELECT Código, Descrição FROM Categorias ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
+    qeFornecedores_ = Lista(this, "qeFornecedores",
+                            u"SELECT F.Código, F.Nome FROM Fornecedores F WHERE EXISTS (SELECT 1 FROM Produtos_Fornecedores "
+                            "PF WHERE PF.Fornecedor = F.Código) OR EXISTS (SELECT 1 FROM Produtos P WHERE P.Fornecedor = "
+                            "F.Código) ORDER BY "_s + DataBase::SrvOrderText(u"F.Nome"_s));
+    lcUnidade = Consulta(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades_, u"Nome"_s, u"(Todas)"_s);
+    lcSetor = Consulta(p, "lcSetor", dsDados, u"Setor"_s, qeSetores_, u"Descrição"_s, u"(Todos)"_s);
+    lcCategoria = Consulta(p, "lcCategoria", dsDados, u"Categoria"_s, qeCategorias_, u"Descrição"_s, u"(Todas)"_s);
+    lcFornecedor = Consulta(p, "lcFornecedor", dsDados, u"Fornecedor"_s, qeFornecedores_, u"Nome"_s, u"(Todos)"_s);
+    lcSetorEntrega = Consulta(p, "lcSetorEntrega", dsDados, u"SetorEntrega"_s, qeSetores_, u"Descrição"_s);
+    cbAgrupar = new QComboBox(p);
+    cbAgrupar->setObjectName(u"cbAgrupar"_s);
+    cbAgrupar->addItem(u"Por Categoria"_s, 1);
+    cbAgrupar->addItem(u"Não Agrupar"_s, 0);
+    edReserva = new QLineEdit(p);
+    edReserva->setObjectName(u"edReserva"_s);
+    clTipos = new QListWidget(p);
+    clTipos->setObjectName(u"clTipos"_s);
+    for (const auto &[letra, nome] : scTipos()) {
+        auto *item = new QListWidgetItem(nome, clTipos);
+        item->setData(Qt::UserRole, letra);
+        // only what can be bought and kept in stock
+        if (scTiposComprados.contains(letra)) {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        } else {
+            item->setFlags(Qt::ItemIsSelectable);
+        }
+    }
+    dpConsumoDe = new QDateEdit(p);
+    dpConsumoDe->setObjectName(u"dpConsumoDe"_s);
+    dpConsumoAte = new QDateEdit(p);
+    dpConsumoAte->setObjectName(u"dpConsumoAte"_s);
+    for (QDateEdit *e : {dpConsumoDe, dpConsumoAte}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
+    chArredondar = new QCheckBox(u"&Arredondar a qde sugerida"_s, p);
+    chArredondar->setObjectName(u"chArredondar"_s);
+    chCriticos = new QCheckBox(u"&Só os produtos com estoque crítico"_s, p);
+    chCriticos->setObjectName(u"chCriticos"_s);
+    dpDataEntrega = new QDateTimeEdit(p);
+    dpDataEntrega->setObjectName(u"dpDataEntrega"_s);
+    dpDataConferencia = new QDateTimeEdit(p);
+    dpDataConferencia->setObjectName(u"dpDataConferencia"_s);
+    for (QDateTimeEdit *e : {dpDataEntrega, dpDataConferencia}) {
+        e->setDisplayFormat(u"dd/MM/yyyy HH:mm"_s);
+        e->setDateTime(QDateTime::currentDateTime());
+        e->setEnabled(false);
+    }
+    lcSetorEntrega->setEnabled(false);
+    buCotacao = new QPushButton(u"Habilitar parâmetros da lista cotação"_s, p);
+    buCotacao->setObjectName(u"buCotacao"_s);
+    buCotacao->setAutoDefault(false);
+
+    auto *formulario = new QFormLayout;
+    formulario->addRow(u"&Unidade:"_s, lcUnidade);
+    formulario->addRow(u"S&etor:"_s, lcSetor);
+    formulario->addRow(u"Ca&tegoria:"_s, lcCategoria);
+    formulario->addRow(u"&Fornecedor:"_s, lcFornecedor);
+    formulario->addRow(u"A&grupar:"_s, cbAgrupar);
+    formulario->addRow(u"&Reserva (%):"_s, edReserva);
+    formulario->addRow(FuncoesForm::Rotulo(u"&Tipos:"_s, clTipos), clTipos);
+    auto *consumo = new QHBoxLayout;
+    consumo->addWidget(dpConsumoDe);
+    consumo->addWidget(FuncoesForm::Rotulo(u"a:"_s, dpConsumoAte, p));
+    consumo->addWidget(dpConsumoAte);
+    formulario->addRow(FuncoesForm::Rotulo(u"&Consumo de:"_s, dpConsumoDe), consumo);
+    formulario->addRow(QString(), chArredondar);
+    formulario->addRow(QString(), chCriticos);
+    formulario->addRow(QString(), buCotacao);
+    formulario->addRow(FuncoesForm::Rotulo(u"Data Limite:"_s, dpDataEntrega), dpDataEntrega);
+    formulario->addRow(FuncoesForm::Rotulo(u"Data Entrega:"_s, dpDataConferencia), dpDataConferencia);
+    formulario->addRow(FuncoesForm::Rotulo(u"Setor de\nEntrega:"_s, lcSetorEntrega), lcSetorEntrega);
+    delete p->layout();
+    auto *campos = new QVBoxLayout(p);
+    campos->addLayout(formulario);
+    campos->addStretch(1);
+    fm::Handle(buCotacao, &QPushButton::clicked, this, [this] { buCotacaoClick(); });
+}
+
+void T_fmDISugestaoDeCompras::FormCreate()
+{
+    T_fmDI::FormCreate();
+    CloseAfterOK = false;
+}
+
+void T_fmDISugestaoDeCompras::FormShow()
+{
+    if (!abertas_) {
+        abertas_ = true;
+        for (TQuery *q : {qeUnidades_, qeSetores_, qeCategorias_, qeFornecedores_}) q->Open();
+        FuncoesGerais::NumeroDeUnidades(true);
+    }
+    T_fmDI::FormShow();
+    lcUnidade->setEnabled(FuncoesGerais::NumeroDeUnidades() > 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{dpDataEntrega, dpDataConferencia, lcSetorEntrega})
+        w->setEnabled(cotacaoHabilitada_);
+}
+
+void T_fmDISugestaoDeCompras::novosParametros()
+{
+    for (const char *campo : {"Unidade", "Setor", "Categoria"}) {
+        const int valor = ReadFormConfig(u"lc"_s + QString::fromLatin1(campo), 0);
+        if (valor > 0) tbListagem->FieldByName(QString::fromLatin1(campo))->SetAsInteger(valor);
+    }
+    if (const QString fornecedor = ReadFormConfig(u"lcFornecedor"_s, QString()); !fornecedor.isEmpty())
+        tbListagem->FieldByName(u"Fornecedor"_s)->SetAsString(fornecedor);
+    const QStringList tipos = ReadFormConfig(u"clTipos"_s, u"P;R;F;B;I;T"_s).split(u';', Qt::SkipEmptyParts);
+    for (int i = 0; i < clTipos->count(); ++i) {
+        QListWidgetItem *item = clTipos->item(i);
+        if (item->flags() & Qt::ItemIsUserCheckable)
+            item->setCheckState(tipos.contains(item->data(Qt::UserRole).toString()) ? Qt::Checked : Qt::Unchecked);
+    }
+    const int agrupar = cbAgrupar->findData(ReadFormConfig(u"cbAgrupar"_s, 1));
+    cbAgrupar->setCurrentIndex(std::max(0, agrupar));
+    edReserva->setText(QLocale().toString(ReadFormConfig(u"edReserva"_s, 20.0)));
+    chArredondar->setChecked(ReadFormConfig(u"chArredondar"_s, true));
+    chCriticos->setChecked(ReadFormConfig(u"chCriticos"_s, true));
+    const QDate hoje = QDate::currentDate();
+    dpConsumoDe->setDate(hoje.addDays(ReadFormConfig(u"dpConsumoDe"_s, -8)));
+    dpConsumoAte->setDate(hoje.addDays(ReadFormConfig(u"dpConsumoAte"_s, -1)));
+}
+
+void T_fmDISugestaoDeCompras::tbListagemBeforePost(TDataSet *d)
+{
+    T_fmDI::tbListagemBeforePost(d);
+    bool ok = false;
+    const double reserva = edReserva->text().trimmed().isEmpty() ? 0 : QLocale().toDouble(edReserva->text().trimmed(), &ok);
+    if (!edReserva->text().trimmed().isEmpty() && !ok) {
+        edReserva->setFocus();
+        Funcoes::MyExcept(u"'%1' não é uma reserva válida. Por favor, digite o percentual em números, como 20 ou 12,5."_s.arg(
+            edReserva->text()));
+    }
+    for (const char *campo : {"Unidade", "Setor", "Categoria"})
+        WriteFormConfig(u"lc"_s + QString::fromLatin1(campo), d->FieldByName(QString::fromLatin1(campo))->AsInteger());
+    WriteFormConfig(u"lcFornecedor"_s, d->FieldByName(u"Fornecedor"_s)->AsString(), true);
+    WriteFormConfig(u"clTipos"_s, Criterios().Tipos.join(u';'));
+    WriteFormConfig(u"cbAgrupar"_s, cbAgrupar->currentData().toInt());
+    WriteFormConfig(u"edReserva"_s, reserva);
+    WriteFormConfig(u"chArredondar"_s, chArredondar->isChecked());
+    WriteFormConfig(u"chCriticos"_s, chCriticos->isChecked());
+    const QDate hoje = QDate::currentDate();
+    WriteFormConfig(u"dpConsumoDe"_s, int(hoje.daysTo(dpConsumoDe->date())));
+    WriteFormConfig(u"dpConsumoAte"_s, int(hoje.daysTo(dpConsumoAte->date())));
+}
+
+fmDISugestaoDeCompras::TCriterios T_fmDISugestaoDeCompras::Criterios() const
+{
+    fmDISugestaoDeCompras::TCriterios c;
+    const auto inteiro = [this](const char *campo) { return tbListagem->FieldByName(QString::fromLatin1(campo))->AsInteger(); };
+    if (lcUnidade->isEnabled()) c.Unidade = qint16(inteiro("Unidade"));
+    c.Setor = qint16(inteiro("Setor"));
+    c.Categoria = qint16(inteiro("Categoria"));
+    c.Fornecedor = tbListagem->FieldByName(u"Fornecedor"_s)->AsString();
+    c.Agrupar = cbAgrupar->currentData().toInt();
+    c.Reserva = QLocale().toDouble(edReserva->text().trimmed());
+    for (int i = 0; i < clTipos->count(); ++i)
+        if (clTipos->item(i)->checkState() == Qt::Checked) c.Tipos << clTipos->item(i)->data(Qt::UserRole).toString();
+    c.ConsumoDe = TDateTime::fromDate(dpConsumoDe->date());
+    c.ConsumoAte = TDateTime::fromDate(dpConsumoAte->date());
+    c.Arredondar = chArredondar->isChecked();
+    c.SoCriticos = chCriticos->isChecked();
+    c.NomeDaUnidade = lcUnidade->currentText();
+    c.NomeDoSetor = lcSetor->currentText();
+    c.NomeDaCategoria = lcCategoria->currentText();
+    c.NomeDoFornecedor = lcFornecedor->currentText();
+    return c;
+}
+
+void T_fmDISugestaoDeCompras::validaTipos(const QStringList &Tipos)
+{
+    // with no type the list of types would be empty: nothing to suggest, and said before running
+    if (Tipos.isEmpty()) {
+        clTipos->setFocus();
+        Funcoes::MyExcept_Please(u"marque ao menos um tipo de produto em \"Tipos\"."_s);
+    }
+}
+
+void T_fmDISugestaoDeCompras::buOKClick()
+{
+    validaTipos(Criterios().Tipos);
+    T_fmDI::buOKClick();
+    const fmDISugestaoDeCompras::TCriterios c = Criterios();
+    T_fmDISugestaoDeCompras_RL relatorio;
+    QVariantList valores;
+    relatorio.SetSql(fmDISugestaoDeCompras::Sql(c, valores), valores);
+    relatorio.Unidade = c.Unidade;
+    relatorio.qrlbDescricao->Caption = fmDISugestaoDeCompras::TextoDosCriterios(c);
+    Mostra(relatorio, Preview ? 0 : 1);
+}
+
+void T_fmDISugestaoDeCompras::buCotacaoClick()
+{
+    const qint16 unidade = lcUnidade->isEnabled() && tbListagem->FieldByName(u"Unidade"_s)->AsInteger() > 0
+                               ? qint16(tbListagem->FieldByName(u"Unidade"_s)->AsInteger())
+                               : qint16(1);
+    if (MovimentoDeEstoque::CotacaoAberta(unidade) > 0) Funcoes::MyExcept(u"Já existe uma cotação em aberto."_s);
+    if (!cotacaoHabilitada_) {
+        cotacaoHabilitada_ = true;
+        buCotacao->setText(u"Criar cotação"_s);
+        for (QWidget *w : std::initializer_list<QWidget *>{dpDataEntrega, dpDataConferencia, lcSetorEntrega}) w->setEnabled(true);
+        Funcoes::Mensagem(u"Preencha a data e o setor para gerar a lista."_s);
+        dpDataEntrega->setFocus();
+        return;
+    }
+    fmDISugestaoDeCompras::TCriterios c = Criterios();
+    QStringList tipos;
+    for (const QString &t : c.Tipos)
+        if (scTiposDaCotacao.contains(t)) tipos << t;
+    validaTipos(tipos);
+    if (tbListagem->isEditing()) tbListagem->Post();
+    Funcoes::Mensagem(u"A lista de compras será gerada apenas para os insumos, produtos e beneficiamentos."_s);
+    c.Tipos = tipos;
+    QVariantList valores;
+    TQuery q;
+    q.LockType = ltReadOnly;
+    q.SetSQL(fmDISugestaoDeCompras::Sql(c, valores));
+    for (int i = 0; i < valores.size() && i < q.Parameters().Count(); ++i) q.Parameters().Items(i).Value = valores.at(i);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TCursor {
+        ~TCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } cursor;
+    q.Open();
+    if (q.IsEmpty()) Funcoes::MyExcept(u"Não há sugestões de compras para os parâmetros."_s);
+    fmDISugestaoDeCompras::TCotacao cotacao;
+    cotacao.Unidade = unidade;
+    cotacao.SetorDeEntrega = qint16(tbListagem->FieldByName(u"SetorEntrega"_s)->AsInteger());
+    cotacao.DataLimite = TDateTime::fromQDateTime(dpDataEntrega->dateTime());
+    cotacao.DataDeEntrega = TDateTime::fromQDateTime(dpDataConferencia->dateTime());
+    for (q.First(); !q.Eof(); q.Next())
+        cotacao.Linhas << fmDISugestaoDeCompras::TLinha{q.FieldByName(u"Código"_s)->AsInteger(), q.FieldByName(u"Sugestão"_s)->AsFloat(),
+                                                        q.FieldByName(u"Preço"_s)->AsCurrency()};
+    fmDISugestaoDeCompras::GravaCotacao(cotacao);
+    Funcoes::Mensagem(u"Lista de compras gerada!"_s);
+}

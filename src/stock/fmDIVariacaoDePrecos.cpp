@@ -1,0 +1,454 @@
+#include "stock/fmDIVariacaoDePrecos.h"
+
+#include "core/db/DataBase.h"
+#include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
+#include "core/values/Exception.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesTexto.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesBusca.h"
+#include "records/FuncoesGerais.h"
+#include "shell/ControlesLigados.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Purchases (the kind "Compras") and the status bit of a cancelled document.
+constexpr int vpCompra = 201;
+constexpr int vpCancelado = 1;
+
+struct vpAgrupamento {
+    QString grupo, juncao;
+};
+
+vpAgrupamento vpGrupo(int Agrupar)
+{
+    switch (Agrupar) {
+    case 1: return {u"G.Nome"_s, u"INNER JOIN Unidades G ON L.Unidade = G.Código"_s};
+    case 2: return {u"G.Descrição"_s, u"INNER JOIN Setores G ON R.Setor = G.Código"_s};
+    case 3: return {u"G.Descrição"_s, u"INNER JOIN Categorias G ON Pr.Categoria = G.Código"_s};
+    case 4: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON "_s + DataBase::SrvIsNull(u"L.Fornecedor"_s, u"0"_s) + u" = G.Código"_s};
+    // no grouping: every row in the one group of the general supplier 0
+    default: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON 0 = G.Código"_s};
+    }
+}
+
+// The period, kind, nature and filters both statements share.
+QString vpCondicoes(const fmDIVariacaoDePrecos::TCriterios &c, QVariantList &Valores)
+{
+    using namespace DataBase;
+    QStringList s{u"(L.DataDeEmissão BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) + u") AND"_s,
+                  u"NOT "_s + SrvByteInByteSet(vpCancelado, u"L.Status"_s, false) + u" AND"_s,
+                  u"(L.Tipo = %1) AND"_s.arg(vpCompra), u"(P.Natureza = 1) AND (R.SubItem = 0)"_s};
+    if (c.Unidade > 0) s << u"AND (L.Unidade = %1)"_s.arg(c.Unidade);
+    if (c.Setor > 0) s << u"AND (R.Setor = %1)"_s.arg(c.Setor);
+    if (!c.Fornecedor.trimmed().isEmpty()) {
+        s << u"AND (L.Fornecedor = :Fornecedor)"_s;
+        Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor.trimmed()).toLongLong();
+    }
+    if (c.Produto > 0) {
+        s << u"AND (R.Produto = :Produto)"_s;
+        Valores << c.Produto;
+    } else {
+        if (c.Categoria > 0) {
+            s << u"AND (Pr.Categoria = :Categoria)"_s;
+            Valores << c.Categoria;
+        }
+        if (c.Consignado >= 0) s << u"AND (Pr.Consignado = "_s + SrvBool(c.Consignado == 1) + u")"_s;
+    }
+    return s.join(u'\n');
+}
+
+const QString vpDeOnde = u"FROM (((Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R "
+                         "ON P.Código = R.Pedido) INNER JOIN Produtos Pr ON R.Produto = Pr.Código)"_s;
+
+} // namespace
+
+namespace fmDIVariacaoDePrecos {
+
+QString Sql(const TCriterios &c, QVariantList &Valores)
+{
+    Valores.clear();
+    const vpAgrupamento g = vpGrupo(c.Agrupar);
+    const QString colunas = u"Pr.Código, Pr.Descrição, Pr.Tipo, Pr.PercentualDeCusto, Pr.Consignado, Pr.UNE, Pr.PreçoDeVenda"_s;
+    return QStringList{u"SELECT"_s, g.grupo, u"AS Grupo,"_s,
+                       u"Pr.Código, Pr.Descrição, Pr.Tipo, Pr.PercentualDeCusto, Pr.Consignado, Pr.UNE AS UN, Pr.PreçoDeVenda, "
+                       "MIN(R.Preço) AS Preço_Minimo, MAX(R.Preço) AS Preço_Máximo"_s,
+                       vpDeOnde, g.juncao, u"WHERE"_s, vpCondicoes(c, Valores), u"GROUP BY"_s, g.grupo + u", "_s + colunas,
+                       u"HAVING MIN(R.Preço) <> MAX(R.Preço)"_s, u"ORDER BY"_s,
+                       g.grupo + u", "_s + (c.Ordenar == 1 ? u"Pr.Código"_s : DataBase::SrvOrderText(u"Pr.Descrição"_s) + u", Pr.Código"_s)}
+        .join(u'\n');
+}
+
+QString SqlDosPrecos(const TCriterios &c, QVariantList &Valores)
+{
+    Valores.clear();
+    // the order within one instant is the documents' own, so the first and last are always the same rows
+    return QStringList{u"SELECT R.Produto, L.DataDeEmissão, R.Preço"_s, vpDeOnde, u"WHERE"_s, vpCondicoes(c, Valores),
+                       u"ORDER BY R.Produto, L.DataDeEmissão, R.Pedido, R.Item"_s}
+        .join(u'\n');
+}
+
+QString TextoDosCriterios(const TCriterios &c)
+{
+    QStringList partes{u"Emitidos "_s + Funcoes::AmaciaPeriodo(1, false, c.Inicio, c.Fim)};
+    if (c.Unidade > 0) partes << u"Unidade: "_s + c.NomeDaUnidade;
+    if (c.Setor > 0) partes << u"Setor: "_s + c.NomeDoSetor;
+    if (!c.Fornecedor.trimmed().isEmpty()) partes << u"Fornecedor: "_s + c.NomeDoFornecedor;
+    if (c.Produto > 0) {
+        partes << u"Produto: "_s + c.DescricaoDoProduto;
+    } else {
+        QStringList mais;
+        if (c.Categoria > 0) mais << u"Categoria: "_s + c.NomeDaCategoria;
+        if (c.Consignado >= 0) mais << (c.Consignado == 1 ? u"C"_s : u"Não c"_s) + u"onsignados"_s;
+        if (!mais.isEmpty()) partes << mais.join(u", "_s);
+    }
+    return partes.join(u';');
+}
+
+QString TextoDaVariacao(double Primeiro, double Ultimo)
+{
+    if (Primeiro == 0) return {};
+    return Funcoes::MyFormatFloat2(false, 3, (Ultimo - Primeiro) / Primeiro * 100) + u'%';
+}
+
+} // namespace fmDIVariacaoDePrecos
+
+T_fmDIVariacaoDePrecos_RL::T_fmDIVariacaoDePrecos_RL(QObject *parent) : T_RL_G1(parent)
+{
+    setObjectName(u"fmDIVariacaoDePrecos_RL"_s);
+    qrRelatorio->ReportTitle = u"Variação de preços"_s;
+    Shading = true;
+    const double largura = UsaPapel(QPageSize(QPageSize::A4));
+    qrRelatorio->CustomPaper = false;
+    qePrecos = new TQuery(this);
+    qePrecos->setObjectName(u"qePrecos"_s);
+    qePrecos->LockType = ltReadOnly;
+    const auto campo = [this](const QString &n) { return qeRelatorio->FieldByName(n); };
+    const auto texto = [](TQRBand *banda, const QString &nome, double esquerda, double largura, std::function<QVariant()> e,
+                          Qt::Alignment a = Qt::AlignLeft) {
+        auto *t = banda->Add<TQRExpr>(nome);
+        t->Expression = std::move(e);
+        t->Left = esquerda, t->Width = largura, t->Alignment = a;
+        return t;
+    };
+    const struct {
+        const char *titulo;
+        double esquerda, largura;
+        Qt::Alignment a;
+    } colunas[] = {{"Produto", 0, 80, Qt::AlignLeft},
+                   {"Primeiro Preço", 82, 50, Qt::AlignRight},
+                   {"Último Preço", 134, 50, Qt::AlignRight},
+                   {"Variação", 186, largura - 186, Qt::AlignRight}};
+    for (const auto &c : colunas) {
+        auto *l = qrbnCabecalho->Add<TQRLabel>(u"qrlb"_s + QString::number(int(c.esquerda)));
+        l->Caption = QString::fromUtf8(c.titulo);
+        l->Left = c.esquerda, l->Width = c.largura, l->Alignment = c.a;
+    }
+    const auto data = [](TDateTime d) {
+        const bool hora = d.toQDateTime().time() != QTime(0, 0);
+        return Funcoes::FormatDateTime(hora ? u"dd/mm/yyyy hh:nn"_s : u"dd/mm/yyyy"_s, d);
+    };
+    const auto preco = [](double p) { return Funcoes::MyFormatFloat2(false, 3, p); };
+    texto(qrbnDetalhe, u"qrexProduto"_s, 0, 80, [campo] {
+        return FuncoesGerais::CodigoDoProduto(campo(u"Código"_s)->Value()) + u' ' + campo(u"Descrição"_s)->AsString();
+    });
+    texto(qrbnDetalhe, u"dtPri_Emissao"_s, 82, 28, [this, data] { return data(atual_.PrimeiraData); }, Qt::AlignRight);
+    texto(qrbnDetalhe, u"dtPri_Preco"_s, 111, 21, [this, preco] { return preco(atual_.Primeiro); }, Qt::AlignRight);
+    texto(qrbnDetalhe, u"dtUltimo_Emissao"_s, 134, 28, [this, data] { return data(atual_.UltimaData); }, Qt::AlignRight);
+    texto(qrbnDetalhe, u"dtUltimo_Preco"_s, 163, 21, [this, preco] { return preco(atual_.Ultimo); }, Qt::AlignRight);
+    auto *variacao = texto(qrbnDetalhe, u"qrexVariacao"_s, 186, largura - 186, [this] {
+        return fmDIVariacaoDePrecos::TextoDaVariacao(atual_.Primeiro, atual_.Ultimo);
+    }, Qt::AlignRight);
+    auto zebra = qrbnDetalhe->BeforePrint;
+    qrbnDetalhe->BeforePrint = [this, zebra, variacao](TQRBand *b, bool &imprime) {
+        const qint32 produto = qeRelatorio->FieldByName(u"Código"_s)->AsInteger();
+        if (!compras_.contains(produto)) Funcoes::MyExcept(u"não foi possível localizar o registro."_s);
+        atual_ = compras_.value(produto);
+        imprime = atual_.Primeiro != atual_.Ultimo;
+        if (!imprime) return;
+        if (zebra) zebra(b, imprime);
+        variacao->FontColor = atual_.Ultimo > atual_.Primeiro ? QColor(Qt::red) : QColor(Qt::black);
+        ++noGrupo_;
+        ++noTotal_;
+    };
+
+    qrgrGrupo->Height = 6;
+    qrgrGrupo->Expression = [campo] { return campo(u"Grupo"_s)->AsString(); };
+    texto(qrgrGrupo, u"qrdbGrupo"_s, 0, largura, [campo] {
+        const QString g = campo(u"Grupo"_s)->AsString();
+        return g.isEmpty() ? u"(GERAL)"_s : g;
+    })->Font = Relatorio::ReportFont(9, true);
+    qrgrGrupo->BeforePrint = [this](TQRBand *, bool &) { noGrupo_ = 0; };
+    qrbnGrupoRodape->Height = 6;
+    qrbnGrupoRodape->Font = Relatorio::ReportFont(8, true);
+    texto(qrbnGrupoRodape, u"qrexTotal"_s, 0, largura, [this] { return u"Total: "_s + Funcoes::FormatFloat(u",0"_s, noGrupo_); });
+    qrbnSumario->Height = 6;
+    qrbnSumario->Font = Relatorio::ReportFont(8, true);
+    texto(qrbnSumario, u"qrexTotalGeral"_s, 0, largura,
+          [this] { return u"Total Geral: "_s + Funcoes::FormatFloat(u",0"_s, noTotal_); });
+}
+
+void T_fmDIVariacaoDePrecos_RL::SetSql(const QString &Sql, const QVariantList &Valores, const QString &SqlDosPrecos,
+                                       const QVariantList &ValoresDosPrecos)
+{
+    qeRelatorio->SetSQL(Sql);
+    for (int i = 0; i < Valores.size() && i < qeRelatorio->Parameters().Count(); ++i)
+        qeRelatorio->Parameters().Items(i).Value = Valores.at(i);
+    qePrecos->SetSQL(SqlDosPrecos);
+    for (int i = 0; i < ValoresDosPrecos.size() && i < qePrecos->Parameters().Count(); ++i)
+        qePrecos->Parameters().Items(i).Value = ValoresDosPrecos.at(i);
+}
+
+void T_fmDIVariacaoDePrecos_RL::qrRelatorioBeforePrint(bool &PrintReport)
+{
+    T_RL_G1::qrRelatorioBeforePrint(PrintReport);
+    noGrupo_ = noTotal_ = 0;
+    compras_.clear();
+    if (!PrintReport || qePrecos->SQL().isEmpty()) return;
+    // one pass over the period's prices: each product's first and last purchase
+    qePrecos->Open();
+    TField *produto = qePrecos->FieldByName(u"Produto"_s);
+    TField *emissao = qePrecos->FieldByName(u"DataDeEmissão"_s);
+    TField *preco = qePrecos->FieldByName(u"Preço"_s);
+    for (qePrecos->First(); !qePrecos->Eof(); qePrecos->Next()) {
+        const qint32 p = produto->AsInteger();
+        auto it = compras_.find(p);
+        if (it == compras_.end()) {
+            it = compras_.insert(p, {});
+            it->PrimeiraData = emissao->AsDateTime();
+            it->Primeiro = preco->AsFloat();
+        }
+        it->UltimaData = emissao->AsDateTime();
+        it->Ultimo = preco->AsFloat();
+    }
+    qePrecos->Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::function<void(T_R_ &, int)> T_fmDIVariacaoDePrecos::Mostra = [](T_R_ &Relatorio, int Tag) {
+    if (Tag == 1) Relatorio.Print();
+    else Relatorio.Preview();
+};
+
+T_fmDIVariacaoDePrecos::T_fmDIVariacaoDePrecos(QWidget *parent) : T_fmDI(parent)
+{
+    using namespace ControlesLigados;
+    setObjectName(u"fmDIVariacaoDePrecos"_s);
+    setWindowTitle(u"Variação de Preços"_s);
+    for (const char *nome : {"Unidade", "Setor", "Categoria"}) {
+        tbListagem->AddFieldDef(QString::fromLatin1(nome), TFieldType::Smallint);
+        tbListagem->AddField(QString::fromLatin1(nome), TFieldType::Smallint, fkData);
+    }
+    tbListagem->AddFieldDef(u"Fornecedor"_s, TFieldType::Integer);
+    tbListagem->AddField(u"Fornecedor"_s, TFieldType::Integer, fkData);
+    tbListagem->AddFieldDef(u"Produto"_s, TFieldType::Integer);
+    TField *produto = tbListagem->AddField(u"Produto"_s, TFieldType::Integer, fkData);
+    tbListagem->AddFieldDef(u"Produto_Descrição"_s, TFieldType::String, 40);
+    TField *descricao = tbListagem->AddField(u"Produto_Descrição"_s, TFieldType::String, fkData, 40);
+    tbListagem->OnNewRecord = [this](TDataSet *) { novosParametros(); };
+
+    QWidget *p = pnCampos;
+    dpDataInicial = new QDateEdit(p);
+    dpDataInicial->setObjectName(u"dpDataInicial"_s);
+    dpDataFinal = new QDateEdit(p);
+    dpDataFinal->setObjectName(u"dpDataFinal"_s);
+    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
+    dpHoraInicial = new QTimeEdit(p);
+    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
+    dpHoraFinal = new QTimeEdit(p);
+    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
+    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    qeUnidades_ = Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY "_s + DataBase::SrvOrderText(u"Nome"_s));
+    qeSetores_ = Lista(this, "qeSetores",
+                       u"SELECT Código, Descrição FROM Setores ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
+    qeCategorias_ = Lista(this, "qeCategorias",
+                          u"SELECT Código, Descrição FROM Categorias ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
+    qeFornecedores_ = Lista(this, "qeFornecedores",
+                            u"SELECT F.Código, F.Nome FROM Fornecedores F WHERE EXISTS (SELECT 1 FROM Produtos_Fornecedores "
+                            "PF WHERE PF.Fornecedor = F.Código) OR EXISTS (SELECT 1 FROM Produtos P WHERE P.Fornecedor = "
+                            "F.Código) ORDER BY "_s + DataBase::SrvOrderText(u"F.Nome"_s));
+    lcUnidade = Consulta(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades_, u"Nome"_s, u"(Todas)"_s);
+    lcSetor = Consulta(p, "lcSetor", dsDados, u"Setor"_s, qeSetores_, u"Descrição"_s, u"(Todos)"_s);
+    lcCategoria = Consulta(p, "lcCategoria", dsDados, u"Categoria"_s, qeCategorias_, u"Descrição"_s, u"(Todas)"_s);
+    lcFornecedor = Consulta(p, "lcFornecedor", dsDados, u"Fornecedor"_s, qeFornecedores_, u"Nome"_s, u"(Todos)"_s);
+    edProduto = Ligado<TDBEdit>(p, "edProduto", dsDados, u"Produto"_s);
+    edProduto_Descricao = Ligado<TDBEdit>(p, "edProduto_Descricao", dsDados, u"Produto_Descrição"_s);
+    edProduto_Descricao->setEnabled(false);
+    produto->OnSetText = [this, descricao](TField *f, const QString &texto) {
+        if (texto.trimmed().isEmpty()) {
+            f->Clear();
+            descricao->Clear();
+        } else {
+            FuncoesBusca::ProdutoSetText(f, texto.trimmed(), descricao, edProduto_Descricao);
+        }
+        habilita();
+    };
+    chConsignado = new QCheckBox(u"Consignado"_s, p);
+    chConsignado->setObjectName(u"chConsignado"_s);
+    chConsignado->setTristate(true);
+    cbAgrupar = new QComboBox(p);
+    cbAgrupar->setObjectName(u"cbAgrupar"_s);
+    const QStringList grupos{u"(Não Agrupar)"_s, u"Unidade"_s, u"Setor"_s, u"Categoria"_s, u"Fornecedor"_s};
+    for (int i = 0; i < grupos.size(); ++i) cbAgrupar->addItem(grupos[i], i);
+    cbOrdenar = new QComboBox(p);
+    cbOrdenar->setObjectName(u"cbOrdenar"_s);
+    cbOrdenar->addItem(u"Código"_s, 1);
+    cbOrdenar->addItem(u"Descrição"_s, 2);
+
+    auto *formulario = new QFormLayout;
+    auto *de = new QHBoxLayout;
+    de->addWidget(dpDataInicial);
+    de->addWidget(dpHoraInicial);
+    auto *ate = new QHBoxLayout;
+    ate->addWidget(dpDataFinal);
+    ate->addWidget(dpHoraFinal);
+    formulario->addRow(FuncoesForm::Rotulo(u"&Emitidos de:"_s, dpDataInicial), de);
+    formulario->addRow(FuncoesForm::Rotulo(u"até:"_s, dpDataFinal), ate);
+    formulario->addRow(u"&Unidade:"_s, lcUnidade);
+    formulario->addRow(u"&Setor:"_s, lcSetor);
+    auto *linhaDoProduto = new QHBoxLayout;
+    linhaDoProduto->addWidget(edProduto);
+    linhaDoProduto->addWidget(edProduto_Descricao, 1);
+    edProduto->setMaximumWidth(90);
+    formulario->addRow(FuncoesForm::Rotulo(u"&Produto:"_s, edProduto), linhaDoProduto);
+    formulario->addRow(u"&Categoria:"_s, lcCategoria);
+    formulario->addRow(u"&Fornecedor:"_s, lcFornecedor);
+    formulario->addRow(QString(), chConsignado);
+    formulario->addRow(u"&Agrupamento:"_s, cbAgrupar);
+    formulario->addRow(u"&Ordenar por:"_s, cbOrdenar);
+    delete p->layout();
+    auto *campos = new QVBoxLayout(p);
+    campos->addLayout(formulario);
+    campos->addStretch(1);
+}
+
+void T_fmDIVariacaoDePrecos::FormCreate()
+{
+    T_fmDI::FormCreate();
+    CloseAfterOK = false;
+}
+
+void T_fmDIVariacaoDePrecos::FormShow()
+{
+    if (!abertas_) {
+        abertas_ = true;
+        for (TQuery *q : {qeUnidades_, qeSetores_, qeCategorias_, qeFornecedores_}) q->Open();
+        FuncoesGerais::NumeroDeUnidades(true);
+        FuncoesGerais::NumeroDeSetores(true);
+    }
+    T_fmDI::FormShow();
+    habilita();
+}
+
+void T_fmDIVariacaoDePrecos::habilita()
+{
+    if (!tbListagem->Active()) return;
+    const auto liga = [this](QWidget *w, const char *campo, bool ligado) {
+        w->setEnabled(ligado);
+        if (!ligado && !tbListagem->FieldByName(QString::fromLatin1(campo))->IsNull()) {
+            tbListagem->Edit();
+            tbListagem->FieldByName(QString::fromLatin1(campo))->Clear();
+        }
+    };
+    liga(lcUnidade, "Unidade", FuncoesGerais::NumeroDeUnidades() > 1);
+    liga(lcSetor, "Setor", FuncoesGerais::NumeroDeSetores() > 1);
+    const bool semProduto = tbListagem->FieldByName(u"Produto"_s)->IsNull();
+    liga(lcCategoria, "Categoria", semProduto);
+    liga(lcFornecedor, "Fornecedor", semProduto);
+}
+
+void T_fmDIVariacaoDePrecos::novosParametros()
+{
+    const QDate hoje = QDate::currentDate();
+    const auto data = [this](const QString &nome, QDate padrao) {
+        const QDate d = QDate::fromString(ReadFormConfig(nome, QString()), Qt::ISODate);
+        return d.isValid() ? d : padrao;
+    };
+    dpDataInicial->setDate(data(u"dpDataInicial"_s, QDate(hoje.year(), hoje.month(), 1)));
+    dpDataFinal->setDate(data(u"dpDataFinal"_s, QDate(hoje.year(), hoje.month(), hoje.daysInMonth())));
+    const auto hora = [this](const QString &nome, QTime padrao) {
+        const QTime t = QTime::fromString(ReadFormConfig(nome, QString()), Qt::ISODateWithMs);
+        return t.isValid() ? t : padrao;
+    };
+    dpHoraInicial->setTime(hora(u"dpHoraInicial"_s, QTime(0, 0)));
+    dpHoraFinal->setTime(hora(u"dpHoraFinal"_s, QTime(23, 59, 59, 997)));
+    for (const char *campo : {"Unidade", "Setor", "Categoria"}) {
+        const int valor = ReadFormConfig(u"lc"_s + QString::fromLatin1(campo), 0);
+        if (valor > 0) tbListagem->FieldByName(QString::fromLatin1(campo))->SetAsInteger(valor);
+    }
+    if (const QString fornecedor = ReadFormConfig(u"lcFornecedor"_s, QString()); !fornecedor.isEmpty())
+        tbListagem->FieldByName(u"Fornecedor"_s)->SetAsString(fornecedor);
+    const int consignado = ReadFormConfig(u"chConsignado"_s, -1);
+    chConsignado->setCheckState(consignado < 0 ? Qt::PartiallyChecked : consignado == 1 ? Qt::Checked : Qt::Unchecked);
+    const int agrupar = cbAgrupar->findData(ReadFormConfig(u"cbAgrupar"_s, 0));
+    cbAgrupar->setCurrentIndex(std::max(0, agrupar));
+    const int ordenar = cbOrdenar->findData(ReadFormConfig(u"cbOrdenar"_s, 2));
+    cbOrdenar->setCurrentIndex(ordenar < 0 ? 1 : ordenar);
+}
+
+void T_fmDIVariacaoDePrecos::tbListagemBeforePost(TDataSet *d)
+{
+    T_fmDI::tbListagemBeforePost(d);
+    WriteFormConfig(u"dpDataInicial"_s, dpDataInicial->date().toString(Qt::ISODate));
+    WriteFormConfig(u"dpDataFinal"_s, dpDataFinal->date().toString(Qt::ISODate));
+    WriteFormConfig(u"dpHoraInicial"_s, dpHoraInicial->time().toString(Qt::ISODateWithMs));
+    WriteFormConfig(u"dpHoraFinal"_s, dpHoraFinal->time().toString(Qt::ISODateWithMs));
+    for (const char *campo : {"Unidade", "Setor", "Categoria"})
+        WriteFormConfig(u"lc"_s + QString::fromLatin1(campo), d->FieldByName(QString::fromLatin1(campo))->AsInteger());
+    WriteFormConfig(u"lcFornecedor"_s, d->FieldByName(u"Fornecedor"_s)->AsString(), true);
+    const Qt::CheckState estado = chConsignado->checkState();
+    WriteFormConfig(u"chConsignado"_s, estado == Qt::PartiallyChecked ? -1 : estado == Qt::Checked ? 1 : 0);
+    WriteFormConfig(u"cbAgrupar"_s, cbAgrupar->currentData().toInt());
+    WriteFormConfig(u"cbOrdenar"_s, cbOrdenar->currentData().toInt());
+}
+
+fmDIVariacaoDePrecos::TCriterios T_fmDIVariacaoDePrecos::Criterios() const
+{
+    fmDIVariacaoDePrecos::TCriterios c;
+    c.Inicio = TDateTime::fromQDateTime(QDateTime(dpDataInicial->date(), dpHoraInicial->time()));
+    c.Fim = TDateTime::fromQDateTime(QDateTime(dpDataFinal->date(), dpHoraFinal->time()));
+    const auto inteiro = [this](const char *campo) { return tbListagem->FieldByName(QString::fromLatin1(campo))->AsInteger(); };
+    c.Unidade = qint16(inteiro("Unidade"));
+    c.Setor = qint16(inteiro("Setor"));
+    c.Categoria = qint16(inteiro("Categoria"));
+    c.Produto = inteiro("Produto");
+    c.Fornecedor = tbListagem->FieldByName(u"Fornecedor"_s)->AsString();
+    const Qt::CheckState estado = chConsignado->checkState();
+    c.Consignado = estado == Qt::PartiallyChecked ? -1 : estado == Qt::Checked ? 1 : 0;
+    c.Agrupar = cbAgrupar->currentData().toInt();
+    c.Ordenar = cbOrdenar->currentData().toInt();
+    c.NomeDaUnidade = lcUnidade->currentText();
+    c.NomeDoSetor = lcSetor->currentText();
+    c.NomeDaCategoria = lcCategoria->currentText();
+    c.NomeDoFornecedor = lcFornecedor->currentText();
+    c.DescricaoDoProduto = tbListagem->FieldByName(u"Produto_Descrição"_s)->AsString();
+    return c;
+}
+
+void T_fmDIVariacaoDePrecos::buOKClick()
+{
+    T_fmDI::buOKClick();
+    const fmDIVariacaoDePrecos::TCriterios c = Criterios();
+    T_fmDIVariacaoDePrecos_RL relatorio;
+    QVariantList valores, valoresDosPrecos;
+    const QString sql = fmDIVariacaoDePrecos::Sql(c, valores);
+    const QString precos = fmDIVariacaoDePrecos::SqlDosPrecos(c, valoresDosPrecos);
+    relatorio.SetSql(sql, valores, precos, valoresDosPrecos);
+    relatorio.qrlbDescricao->Caption = fmDIVariacaoDePrecos::TextoDosCriterios(c);
+    Mostra(relatorio, Preview ? 0 : 1);
+}

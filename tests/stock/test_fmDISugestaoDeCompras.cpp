@@ -1,0 +1,271 @@
+// The purchase suggestion on both engines, from its dialog: consumption 10 raised by 20 %
+// less stock 3 and 2 ordered is 7; a negative stock counts as none; 2,3 with no reserve
+// rounds up to 3; transfers are no consumption; "critical only" drops a suggestion of 0; no
+// type ticked is refused before running. "Criar cotação" writes the branch's quotation with its
+// lines and total in one transaction, as the quotation window starts one; a line that fails
+// leaves nothing; a second quotation of the branch is refused.
+
+#include "JanelaModal.h"
+#include "SchemaDatabase.h"
+#include "ScriptedMessageBoxes.h"
+#include "Teclado.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/config/FuncoesConfigCache.h"
+#include "core/db/Conexao.h"
+#include "core/db/Constantes.h"
+#include "core/values/Exception.h"
+#include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesVariantes.h"
+#include "core/values/Utf8.h"
+#include "records/FuncoesGerais.h"
+#include "records/FuncoesGravaComum.h"
+#include "records/FuncoesInfo.h"
+#include "records/FuncoesPedidos.h"
+#include "shell/DBControls.h"
+#include "shell/Janelas.h"
+#include "stock/MovimentoDeEstoque.h"
+#include "stock/RelatoriosDeProdutos.h"
+#include "stock/fmDISugestaoDeCompras.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace sugestao {
+
+// ARROZ: minimum 4, consumption 10, stock 3, 2 ordered. FEIJAO: the same with stock -5.
+// SAL: consumption 2,3, no minimum. OLEO: only transferred, no minimum, no stock. LIMPEZA
+// (type T, not in quotations): consumption 1.
+class SugestaoDeCompras : public SchemaDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SchemaDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // rows a test before this one read from its own database answer for none of these
+        FuncoesInfo::FinalizaFuncoesInfo();
+        Constantes::InitConstantes();
+        const QDate d = Funcoes::BeginOfMonth(TDateTime::today()).date().addMonths(-1);
+        const int mes = d.year() * 10000 + d.month() * 100;
+        const QString quando = QDate::currentDate().addDays(-3).toString(u"yyyy-MM-dd"_s) + u" 10:00:00"_s;
+        for (const QString &sql : {
+                 u"INSERT INTO Setores (Código, Descrição) VALUES (1, 'DEPOSITO')"_s,
+                 u"INSERT INTO Categorias (Código, Descrição) VALUES (1, 'MERCEARIA')"_s,
+                 u"INSERT INTO Fornecedores (Código, Nome) VALUES (0, 'NENHUM')"_s,
+                 u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Tipo) VALUES ('901', 'COTAÇÕES', '901', 1, 200)"),
+                 u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, EstoqueMínimo) VALUES "
+                    "(1, 'ARROZ', 'I', 1, 'UN', 'UN', 2, 4), (2, 'FEIJAO', 'I', 1, 'UN', 'UN', 3, 4), "
+                    "(3, 'SAL', 'I', 1, 'UN', 'UN', 1.5, NULL), (4, 'OLEO', 'I', 1, 'UN', 'UN', 8, NULL), "
+                    "(5, 'LIMPEZA', 'T', 1, 'UN', 'UN', 10, NULL)"),
+                 u"INSERT INTO Períodos (Código) VALUES (%1)"_s.arg(mes),
+                 u8("INSERT INTO Produtos_Inventários (Produto, Período, Unidade, Setor, QDE) VALUES "
+                    "(1, %1, 1, 1, 3), (2, %1, 1, 1, -5), (4, %1, 1, 1, 0)")
+                     .arg(mes),
+                 // an exit with the consumption, a transfer and an open purchase
+                 u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, DataDeEmissão) VALUES (1, 1, 206, '%1'), (2, 1, 210, '%1')")
+                     .arg(quando),
+                 u8("INSERT INTO Lançamentos (Código, Unidade, Tipo) VALUES (3, 1, 201)"),
+                 u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade) VALUES (1, 1, -1, 1), (2, 2, -1, 1)"),
+                 u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaRequisição) VALUES (3, 3, 1, 1, '%1')")
+                     .arg(quando),
+                 u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Fator) VALUES "
+                    "(1, 1, 0, 1, 10, 1), (1, 2, 0, 2, 5, 2), (1, 3, 0, 3, 2.3, 1), (1, 4, 0, 5, 1, 1), "
+                    "(2, 1, 0, 4, 5, 1), (3, 1, 0, 1, 2, 1), (3, 2, 0, 2, 2, 1)"),
+             })
+            ASSERT_NO_THROW(conn().Execute(sql)) << sql.toStdString();
+        Funcoes::CloseConfigIniFile();
+        Funcoes::ResetConfig();
+        FuncoesGerais::NumeroDeUnidades(true);
+        RelatoriosDeProdutos::Instala();
+        salvo_ = T_fmDISugestaoDeCompras::Mostra;
+        T_fmDISugestaoDeCompras::Mostra = [this](T_R_ &r, int) {
+            QStringList linhas;
+            if (r.Prepare())
+                for (const TPage &p : r.qrRelatorio->Pages())
+                    for (const TPlacedBand &b : p.Bands) {
+                        if (b.Type != rbDetail) continue;
+                        QString produto, compre;
+                        for (const TPlacedText &t : b.Texts) {
+                            if (t.Control->objectName() == u"qrexProduto") produto = t.Text;
+                            if (t.Control->objectName() == u"qrdbSugestao") compre = t.Text;
+                        }
+                        linhas << produto + u'=' + compre;
+                    }
+            relatorios << linhas;
+        };
+    }
+    void TearDown() override
+    {
+        RelatoriosDeProdutos::Desinstala();
+        T_fmDISugestaoDeCompras::Mostra = salvo_;
+        if (!IsSkipped()) {
+            FuncoesPedidos::FinalizaFuncoesPedidos();
+            FuncoesGrava::FinalizaFuncoesGrava();
+            FuncoesGerais::Esvazia();
+            FuncoesInfo::FinalizaFuncoesInfo();
+            Funcoes::CloseConfigIniFile();
+            Funcoes::ResetConfig();
+            FuncoesGerais::NumeroDeUnidades(true);
+        }
+        SchemaDatabaseTest::TearDown();
+    }
+    void abre(const std::function<void(T_fmDISugestaoDeCompras *)> &acao)
+    {
+        JanelaModal::Com<T_fmDISugestaoDeCompras>([] { Janelas::Abre(u"T_fmDISugestaoDeCompras"_s); }, acao);
+    }
+    static void aperta(QWidget *w, const QString &nome)
+    {
+        auto *b = qobject_cast<QAbstractButton *>(JanelaModal::Controle(w, nome));
+        ASSERT_NE(b, nullptr);
+        b->setFocus(Qt::OtherFocusReason);
+        Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    }
+    // Types the reserve and presses "Visualizar".
+    static void relatorio(T_fmDISugestaoDeCompras *w, const QString &reserva)
+    {
+        JanelaModal::Digita(w, u"edReserva"_s, reserva);
+        aperta(w, u"buOK"_s);
+    }
+    QList<QStringList> relatorios;
+
+private:
+    std::function<void(T_R_ &, int)> salvo_;
+};
+
+TEST_P(SugestaoDeCompras, ConsumptionMinimumStockAndOrdersMakeTheSuggestion)
+{
+    if (IsSkipped()) return;
+    ScriptedMessageBoxes &caixas = ScriptedMessageBoxes::install();
+    abre([this](T_fmDISugestaoDeCompras *w) {
+        relatorio(w, u"20"_s);
+        relatorio(w, u"0"_s);
+        aperta(w, u"chCriticos"_s);
+        relatorio(w, u"0"_s);
+        aperta(w, u"chArredondar"_s);
+        relatorio(w, u"0"_s);
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_TRUE(caixas.shown().isEmpty()) << caixas.texts().join(u'|').toStdString();
+    ASSERT_EQ(relatorios.size(), 4);
+    // 10 x 1,2 - (3 + 2) = 7; -5 counts as 0: 12 - 2 = 10; 2,3 x 1,2 = 2,76 up to 3; 1,2 up to 2
+    EXPECT_EQ(relatorios[0], (QStringList{u"0001 ARROZ=7"_s, u"0002 FEIJAO=10"_s, u"0005 LIMPEZA=2"_s, u"0003 SAL=3"_s}));
+    EXPECT_EQ(relatorios[1], (QStringList{u"0001 ARROZ=5"_s, u"0002 FEIJAO=8"_s, u"0005 LIMPEZA=1"_s, u"0003 SAL=3"_s}));
+    // not only the critical ones: OLEO, only transferred, suggests 0 (printed "-")
+    EXPECT_EQ(relatorios[2], (QStringList{u"0001 ARROZ=5"_s, u"0002 FEIJAO=8"_s, u"0005 LIMPEZA=1"_s, u"0004 OLEO=-"_s,
+                                          u"0003 SAL=3"_s}));
+    EXPECT_EQ(relatorios[3].last(), u"0003 SAL=2,3"_s) << relatorios[3].join(u' ').toStdString();
+}
+
+TEST_P(SugestaoDeCompras, NoTypeTickedIsRefusedBeforeRunning)
+{
+    if (IsSkipped()) return;
+    ScriptedMessageBoxes &caixas = ScriptedMessageBoxes::install();
+    abre([this](T_fmDISugestaoDeCompras *w) {
+        w->clTipos->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < w->clTipos->count(); ++i) {
+            w->clTipos->setCurrentRow(i);
+            if (w->clTipos->item(i)->checkState() == Qt::Checked) Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+        }
+        aperta(w, u"buOK"_s);
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_TRUE(relatorios.isEmpty());
+    ASSERT_EQ(caixas.shown().size(), 1);
+    EXPECT_TRUE(caixas.texts()[0].contains(u"marque ao menos um tipo de produto"_s)) << caixas.texts()[0].toStdString();
+}
+
+TEST_P(SugestaoDeCompras, CreatingTheQuotationWritesItWholeOnce)
+{
+    if (IsSkipped()) return;
+    ScriptedMessageBoxes &caixas = ScriptedMessageBoxes::install();
+    abre([this](T_fmDISugestaoDeCompras *w) {
+        JanelaModal::Digita(w, u"edReserva"_s, u"20"_s);
+        aperta(w, u"buCotacao"_s);
+        EXPECT_EQ(w->buCotacao->text(), u"Criar cotação"_s);
+        EXPECT_TRUE(w->dpDataEntrega->isEnabled());
+        aperta(w, u"buCotacao"_s);
+        // a second one: the branch has an open quotation now
+        aperta(w, u"buCotacao"_s);
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(caixas.texts(), (QStringList{u"Preencha a data e o setor para gerar a lista."_s,
+                                           u"A lista de compras será gerada apenas para os insumos, produtos e beneficiamentos."_s,
+                                           u"Lista de compras gerada!"_s, u"Já existe uma cotação em aberto."_s}));
+    const qint32 codigo = MovimentoDeEstoque::CotacaoAberta(1);
+    ASSERT_GT(codigo, 0);
+    const auto cabecalho = conn().Select(u8("SELECT Tipo, ValorDoLançamento, ValorTotal, Status FROM Lançamentos WHERE Código = :C"),
+                                         QVariantList{codigo});
+    ASSERT_EQ(cabecalho.rows.size(), 1);
+    EXPECT_EQ(cabecalho.rows[0][0].toInt(), 200);
+    // 7 x 2 + 10 x 3 + 3 x 1,5 (LIMPEZA is no ingredient, product or processed good)
+    EXPECT_DOUBLE_EQ(Funcoes::VarAsFloat(cabecalho.rows[0][1]), 48.5);
+    EXPECT_DOUBLE_EQ(Funcoes::VarAsFloat(cabecalho.rows[0][2]), 48.5);
+    const auto pedido = conn().Select(u8("SELECT Natureza, Status FROM Pedidos WHERE Lançamento = :C"), QVariantList{codigo});
+    ASSERT_EQ(pedido.rows.size(), 1);
+    EXPECT_EQ(pedido.rows[0][0].toInt(), 0) << "a quotation moves no stock";
+    EXPECT_EQ(pedido.rows[0][1].toInt(), 1024);
+    // the quotation window reads it back as the branch's product list
+    MovimentoDeEstoque::TDocumento d;
+    QString erro;
+    ASSERT_TRUE(MovimentoDeEstoque::CarregaCotacao(codigo, 0, d, erro)) << erro.toStdString();
+    QStringList linhas;
+    for (const auto &l : d.Linhas) linhas << u"%1:%2:%3"_s.arg(l.Produto).arg(l.Qde).arg(l.PrecoTotal.toDouble());
+    EXPECT_EQ(linhas, (QStringList{u"1:7:14"_s, u"2:10:30"_s, u"3:3:4.5"_s}));
+}
+
+TEST_P(SugestaoDeCompras, ALineThatFailsLeavesNothing)
+{
+    if (IsSkipped()) return;
+    if (isPostgres()) {
+        conn().Execute(u"CREATE FUNCTION falha_terceira() RETURNS trigger AS $$ BEGIN "
+                       "IF NEW.Item = 3 THEN RAISE EXCEPTION 'falha'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"_s);
+        conn().Execute(u8("CREATE TRIGGER falha BEFORE INSERT ON Pedidos_Produtos FOR EACH ROW EXECUTE FUNCTION falha_terceira()"));
+    } else {
+        conn().Execute(u8("CREATE TRIGGER falha BEFORE INSERT ON Pedidos_Produtos WHEN NEW.Item = 3 "
+                          "BEGIN SELECT RAISE(ABORT, 'falha'); END"));
+    }
+    const auto contagem = [this] {
+        return conn().Select(u8("SELECT COUNT(*) FROM Lançamentos WHERE Tipo = 200")).rows[0][0].toInt() * 1000 +
+               conn().Select(u8("SELECT COUNT(*) FROM Pedidos_Produtos")).rows[0][0].toInt();
+    };
+    const int antes = contagem();
+    fmDISugestaoDeCompras::TCotacao c;
+    c.Linhas = {{1, 7, Currency::fromDouble(2)}, {2, 10, Currency::fromDouble(3)}, {3, 3, Currency::fromDouble(1.5)}};
+    EXPECT_ANY_THROW(fmDISugestaoDeCompras::GravaCotacao(c));
+    EXPECT_EQ(contagem(), antes);
+    EXPECT_EQ(MovimentoDeEstoque::CotacaoAberta(1), 0);
+}
+
+// Another station's quotation written between the check and the insert: the unique index
+// refuses the second, which writes nothing and says so.
+TEST_P(SugestaoDeCompras, TwoStationsAtOnceMakeOneQuotation)
+{
+    if (IsSkipped()) return;
+    fmDISugestaoDeCompras::TCotacao c;
+    // a product without a purchase price: the total is 0, stored as 0
+    c.Linhas = {{1, 7, Currency()}};
+    const qint32 primeira = fmDISugestaoDeCompras::GravaCotacao(c);
+    ASSERT_GT(primeira, 0);
+    const auto total = conn().Select(u8("SELECT ValorDoLançamento, ValorTotal FROM Lançamentos WHERE Código = :C"), QVariantList{primeira});
+    EXPECT_FALSE(total.rows[0][0].isNull());
+    EXPECT_FALSE(total.rows[0][1].isNull());
+    EXPECT_DOUBLE_EQ(Funcoes::VarAsFloat(total.rows[0][0]), 0);
+    c.Linhas = {{2, 10, Currency::fromDouble(3)}};
+    try {
+        fmDISugestaoDeCompras::GravaCotacao(c);
+        ADD_FAILURE() << "a second open quotation of the branch was written";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(u"Outra estação acaba de abrir a cotação"_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(conn().Select(u8("SELECT COUNT(*) FROM Lançamentos WHERE Tipo = 200")).rows[0][0].toInt(), 1);
+    EXPECT_EQ(conn().Select(u8("SELECT COUNT(*) FROM Pedidos_Produtos WHERE Produto = 2 AND Pedido > 3")).rows[0][0].toInt(), 0);
+}
+
+INSTANTIATE_ENGINES(SugestaoDeCompras);
+
+} // namespace sugestao
