@@ -1502,14 +1502,109 @@ TEST_F(Programa, ANewOwnerRegistersACollectingAgentAndIssuesSlips)
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
-// Cadastros › Clientes, the menu's first item, opens the customer register in the work area:
-// a customer typed with his postal code and phone and saved from the keyboard.
-TEST_F(Programa, ANewOwnerRegistersACustomer)
 // Relatórios: each finance report dialog opened from its item, typed into, previewed and
 // closed. The reports read a receivable of a customer, a paid cheque of the rent and a
 // settled account of the cash account, all of today; the debtors' list waits for the
 // customer reports' layout and says so.
 TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+    {
+        const auto conn = connect();
+        for (const char *sql : {
+                 "INSERT INTO Clientes (Código, Nome, Ativo) VALUES (7, 'ANA', 1)",
+                 "INSERT INTO Fornecedores (Código, Nome, Ativo) VALUES (5, 'IMOBILIARIA', 1)",
+                 "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
+                 "('8', 'VENDAS', '8', 1, 1, 0, 2147483647), ('9', 'ALUGUEL', '9', 1, -1, 0, 2147483647)",
+                 "INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie) VALUES (41, 'DINHEIRO', 1, 'DIN', 1), "
+                 "(42, 'CHEQUE', 1, 'CHQ', 2)",
+                 "INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo) VALUES (9, 'CAIXA DA CASA', 1, 'C')",
+                 "INSERT INTO Bancos (Código, Descrição) VALUES (998, 'BANCO DA CASA')",
+                 "INSERT INTO Categorias (Código, Descrição) VALUES (91, 'BEBIDAS DA CASA')",
+                 "INSERT INTO Setores (Código, Descrição) VALUES (91, 'DEPOSITO')",
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (9101, 'REFRIGERANTE', 'P', 91, "
+                 "'UN', 'UN')",
+             })
+            conn->Execute(q(sql));
+        const QVariant agora = QVariant::fromValue(TDateTime::now()), hoje = QVariant::fromValue(TDateTime::today());
+        conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Cliente, Histórico, DataDeEmissão, DataDeEdição) "
+                        "VALUES (9001, 1, 17, 7, '8', :E, :D)"),
+                      {agora, agora});
+        conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Fornecedor, Histórico, DataDeEmissão, DataDeEdição) "
+                        "VALUES (9002, 1, 0, 5, '9', :E, :D)"),
+                      {agora, agora});
+        conn->Execute(q("INSERT INTO Contas (Código, Lançamento, Natureza, DataDeVencimento, FormaDePagamento, ValorDaConta, "
+                        "ValorPago, DataDePagamento, ContaCorrente) VALUES (9001, 9001, 1, :V, 41, 150, 150, :P, 9), "
+                        "(9002, 9002, -1, :V, 42, 800, 800, :P, 9)"),
+                      {hoje, agora});
+        // a transfer of today out of the depot and into it again
+        conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDeEmissão, DataDeEdição) "
+                        "VALUES (9003, 1, 210, '8', :E, :D)"),
+                      {agora, agora});
+        conn->Execute(q("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, Setor) VALUES (9003, 9003, -1, 1, 91), "
+                        "(9004, 9003, 1, 1, 91)"));
+        conn->Execute(q("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Preço, PreçoTotal, Fator) "
+                        "VALUES (9003, 1, 0, 9101, 91, 24, 2.5, 60, 1), (9004, 1, 0, 9101, 91, 24, 2.5, 60, 1)"));
+        conn->Execute(q("INSERT INTO Contas_CH (Conta, Banco, Agência, Conta2, DVConta2, Série, Número, DVNúmero, Data) "
+                        "VALUES (9002, 998, 1234, 5678, '9', 'A', 321, '0', :D)"),
+                      {hoje});
+    }
+    struct TRelatorio {
+        QStringList menu;          // from "Relatórios"
+        const char *dialogo;       // the dialog's title
+        QStringList teclas;        // typed into it before "Visualizar"
+        const char *foto;
+    } relatorios[] = {
+        {{q("Down"), q("Down"), q("Return")}, "Receitas", {q("alt+a"), q("U")}, "financeiro-01-receitas.png"},
+        {{q("Down"), q("Down"), q("Down"), q("Return")}, "Conta corrente", {q("alt+o"), q("V")}, "financeiro-02-conta-corrente.png"},
+        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Cobranças", {q("alt+s"), q("A"), q("Tab")},
+         "financeiro-03-cobrancas.png"},
+        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Right"), q("Return")}, "Cheques", {q("alt+r")},
+         "financeiro-04-cheques.png"},
+        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Right"), q("Down"), q("Return")}, "Cópias de Cheque",
+         {q("alt+c"), q("P")}, "financeiro-05-copias-de-cheque.png"},
+        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Lançamentos",
+         {q("alt+m"), q("9"), q("0"), q("0"), q("1")}, "financeiro-06-lancamentos.png"},
+        // "Estoque", the menu's last item, holds the transfers
+        {{q("Up"), q("Right"), q("Return")}, "Transferências", {q("alt+g"), q("F")}, "financeiro-07-transferencias.png"},
+    };
+    // the menu itself, its finance items shown
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+r")}));
+    QThread::msleep(800);
+    screenshot("financeiro-00-menu.png", main->geometry);
+    ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
+    for (const TRelatorio &r : relatorios) {
+        SCOPED_TRACE(r.dialogo);
+        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+        QStringList menu{q("alt+r")};
+        menu << r.menu;
+        ASSERT_NO_FATAL_FAILURE(keys(menu));
+        const std::optional<XWindow> dialogo = waitForTitle(program, q(r.dialogo));
+        ASSERT_TRUE(dialogo) << "no dialog " << output(program);
+        ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), dialogo->id}));
+        ASSERT_NO_FATAL_FAILURE(keys(r.teclas));
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
+        QThread::msleep(2500);
+        screenshot(r.foto, main->geometry);
+        // the preview's "Fechar" (the debtors' list: its message's button), then the dialog's Escape
+        ASSERT_NO_FATAL_FAILURE(keys({QString::fromUtf8(r.dialogo) == q("Cobranças") ? q("Return") : q("alt+f")}));
+        QThread::msleep(800);
+        for (int i = 0; i < 3 && !windows(display_, q(r.dialogo), true).isEmpty(); ++i) {
+            if (tryXdotool({q("windowfocus"), q("--sync"), dialogo->id})) tryXdotool({q("key"), q("Escape")});
+            program.waitForFinished(700);
+        }
+        EXPECT_TRUE(waitUntilGone(program, q(r.dialogo))) << output(program);
+    }
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
+// Cadastros › Clientes, the menu's first item, opens the customer register in the work area:
+// a customer typed with his postal code and phone and saved from the keyboard.
+TEST_F(Programa, ANewOwnerRegistersACustomer)
 {
     QProcess program;
     std::optional<XWindow> main;
@@ -1682,98 +1777,6 @@ TEST_F(Programa, ANewOwnerKeepsTheBooks)
 // SIGTERM while a modal window of the work area is open ("Resumo Financeiro"): the window
 // closes as cancelled, then the main window, and the program ends in order.
 TEST_F(Programa, SIGTERMWithAModalWindowOpenEndsInOrder)
-    {
-        const auto conn = connect();
-        for (const char *sql : {
-                 "INSERT INTO Clientes (Código, Nome, Ativo) VALUES (7, 'ANA', 1)",
-                 "INSERT INTO Fornecedores (Código, Nome, Ativo) VALUES (5, 'IMOBILIARIA', 1)",
-                 "INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
-                 "('8', 'VENDAS', '8', 1, 1, 0, 2147483647), ('9', 'ALUGUEL', '9', 1, -1, 0, 2147483647)",
-                 "INSERT INTO FormasDePagamento (Código, Descrição, Ativo, Sigla, Espécie) VALUES (41, 'DINHEIRO', 1, 'DIN', 1), "
-                 "(42, 'CHEQUE', 1, 'CHQ', 2)",
-                 "INSERT INTO ContasCorrentes (Código, Descrição, Ativo, Tipo) VALUES (9, 'CAIXA DA CASA', 1, 'C')",
-                 "INSERT INTO Bancos (Código, Descrição) VALUES (998, 'BANCO DA CASA')",
-                 "INSERT INTO Categorias (Código, Descrição) VALUES (91, 'BEBIDAS DA CASA')",
-                 "INSERT INTO Setores (Código, Descrição) VALUES (91, 'DEPOSITO')",
-                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (9101, 'REFRIGERANTE', 'P', 91, "
-                 "'UN', 'UN')",
-             })
-            conn->Execute(q(sql));
-        const QVariant agora = QVariant::fromValue(TDateTime::now()), hoje = QVariant::fromValue(TDateTime::today());
-        conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Cliente, Histórico, DataDeEmissão, DataDeEdição) "
-                        "VALUES (9001, 1, 17, 7, '8', :E, :D)"),
-                      {agora, agora});
-        conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Fornecedor, Histórico, DataDeEmissão, DataDeEdição) "
-                        "VALUES (9002, 1, 0, 5, '9', :E, :D)"),
-                      {agora, agora});
-        conn->Execute(q("INSERT INTO Contas (Código, Lançamento, Natureza, DataDeVencimento, FormaDePagamento, ValorDaConta, "
-                        "ValorPago, DataDePagamento, ContaCorrente) VALUES (9001, 9001, 1, :V, 41, 150, 150, :P, 9), "
-                        "(9002, 9002, -1, :V, 42, 800, 800, :P, 9)"),
-                      {hoje, agora});
-        // a transfer of today out of the depot and into it again
-        conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDeEmissão, DataDeEdição) "
-                        "VALUES (9003, 1, 210, '8', :E, :D)"),
-                      {agora, agora});
-        conn->Execute(q("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, Setor) VALUES (9003, 9003, -1, 1, 91), "
-                        "(9004, 9003, 1, 1, 91)"));
-        conn->Execute(q("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Preço, PreçoTotal, Fator) "
-                        "VALUES (9003, 1, 0, 9101, 91, 24, 2.5, 60, 1), (9004, 1, 0, 9101, 91, 24, 2.5, 60, 1)"));
-        conn->Execute(q("INSERT INTO Contas_CH (Conta, Banco, Agência, Conta2, DVConta2, Série, Número, DVNúmero, Data) "
-                        "VALUES (9002, 998, 1234, 5678, '9', 'A', 321, '0', :D)"),
-                      {hoje});
-    }
-    struct TRelatorio {
-        QStringList menu;          // from "Relatórios"
-        const char *dialogo;       // the dialog's title
-        QStringList teclas;        // typed into it before "Visualizar"
-        const char *foto;
-    } relatorios[] = {
-        {{q("Down"), q("Down"), q("Return")}, "Receitas", {q("alt+a"), q("U")}, "financeiro-01-receitas.png"},
-        {{q("Down"), q("Down"), q("Down"), q("Return")}, "Conta corrente", {q("alt+o"), q("V")}, "financeiro-02-conta-corrente.png"},
-        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Cobranças", {q("alt+s"), q("A"), q("Tab")},
-         "financeiro-03-cobrancas.png"},
-        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Right"), q("Return")}, "Cheques", {q("alt+r")},
-         "financeiro-04-cheques.png"},
-        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Right"), q("Down"), q("Return")}, "Cópias de Cheque",
-         {q("alt+c"), q("P")}, "financeiro-05-copias-de-cheque.png"},
-        {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Lançamentos",
-         {q("alt+m"), q("9"), q("0"), q("0"), q("1")}, "financeiro-06-lancamentos.png"},
-        // "Estoque", the menu's last item, holds the transfers
-        {{q("Up"), q("Right"), q("Return")}, "Transferências", {q("alt+g"), q("F")}, "financeiro-07-transferencias.png"},
-    };
-    // the menu itself, its finance items shown
-    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+r")}));
-    QThread::msleep(800);
-    screenshot("financeiro-00-menu.png", main->geometry);
-    ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
-    for (const TRelatorio &r : relatorios) {
-        SCOPED_TRACE(r.dialogo);
-        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-        QStringList menu{q("alt+r")};
-        menu << r.menu;
-        ASSERT_NO_FATAL_FAILURE(keys(menu));
-        const std::optional<XWindow> dialogo = waitForTitle(program, q(r.dialogo));
-        ASSERT_TRUE(dialogo) << "no dialog " << output(program);
-        ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), dialogo->id}));
-        ASSERT_NO_FATAL_FAILURE(keys(r.teclas));
-        ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
-        QThread::msleep(2500);
-        screenshot(r.foto, main->geometry);
-        // the preview's "Fechar" (the debtors' list: its message's button), then the dialog's Escape
-        ASSERT_NO_FATAL_FAILURE(keys({QString::fromUtf8(r.dialogo) == q("Cobranças") ? q("Return") : q("alt+f")}));
-        QThread::msleep(800);
-        for (int i = 0; i < 3 && !windows(display_, q(r.dialogo), true).isEmpty(); ++i) {
-            if (tryXdotool({q("windowfocus"), q("--sync"), dialogo->id})) tryXdotool({q("key"), q("Escape")});
-            program.waitForFinished(700);
-        }
-        EXPECT_TRUE(waitUntilGone(program, q(r.dialogo))) << output(program);
-    }
-    EXPECT_EQ(terminate(program), 0) << output(program);
-}
-
-// Cadastros › Clientes, the menu's first item, opens the customer register in the work area.
-TEST_F(Programa, ANewOwnerOpensTheCustomerRegister)
 {
     QProcess program;
     std::optional<XWindow> main;
