@@ -22,9 +22,15 @@
 #include "customers/grOcorrencias.h"
 #include "finance/GanchosDeCobranca.h"
 #include "finance/fmCNFavorecidosClientes_RN2.h"
+#include "finance/fmDICobrancas.h"
+#include "finance/fmDIReceitas.h"
+#include "finance/RelatoriosFinanceiros.h"
+#include "customers/fmDICobrancas_RL.h"
+#include "customers/fmDIReceitas_RL_Posicao.h"
 #include "shell/Janelas.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabWidget>
 
@@ -59,6 +65,42 @@ void Instala()
     Janelas::Registra(u"T_grOcorrencias"_s, [](QWidget *parent) { return new T_grOcorrencias(parent); }, Janelas::TModo::Filha);
     Janelas::Registra(u"T_fmAgenda"_s, [](QWidget *parent) { return new T_fmAgenda(parent); }, Janelas::TModo::Filha);
     T_fmCNFavorecidosClientes::Negociar = fmCNFavorecidosClientes_RN2::Negociar;
+    // The receivables report's "Posição financeira" and the collection report's debtors print
+    // on the customer reports' layouts.
+    fmDIReceitas::PosicaoFinanceira = [](const fmDIReceitas::TPosicao &P, int Tag) {
+        T_fmDIReceitas_RL_Posicao r;
+        r.NaturezaDoFavorecido = P.Natureza;
+        r.FiltroDoFavorecido = P.Filtros.join(u" AND "_s);
+        // the layout binds its filter's values in the order the filter names them
+        static const QRegularExpression nome(u":([A-Za-z_][A-Za-z0-9_]*)"_s);
+        QStringList vistos;
+        for (auto it = nome.globalMatch(r.FiltroDoFavorecido); it.hasNext();) {
+            const QString n = it.next().captured(1);
+            if (vistos.contains(n)) continue;
+            vistos << n;
+            r.ValoresDoFiltro << P.Valores.value(n);
+        }
+        r.InformacoesDoEmitente = P.Cabecalho;
+        r.MostrarContas = P.Contas;
+        r.MostrarPedidos = P.Pedidos;
+        r.MostrarPrecos = P.Precos;
+        r.HistoricoFiltro = P.Historico;
+        switch (P.Faixa) {
+        case 3: r.EmissaoInicial = P.De, r.EmissaoFinal = P.Ate; break;
+        case 4: r.VencimentoInicial = P.De, r.VencimentoFinal = P.Ate; break;
+        case 6: r.PagamentoInicial = P.De, r.PagamentoFinal = P.Ate; break;
+        default: break;
+        }
+        r.qrlbDescricao->Caption = P.Criterios;
+        FavorecidosDI::Mostra(r, Tag);
+    };
+    fmDICobrancas::ClientesDevedores = [](const QString &Sql, const QVariantMap &Valores, const QString &Criterios, int Tag) {
+        T_fmDICobrancas_RL r;
+        r.qeRelatorio->SetSQL(Sql);
+        RelatoriosFinanceiros::AplicaValores(r.qeRelatorio, Valores);
+        r.qrlbDescricao->Caption = Criterios;
+        FavorecidosDI::Mostra(r, Tag);
+    };
     Janelas::Registra(u"T_fmCNFavorecidos_DI"_s, [](QWidget *parent) { return new T_fmCNFavorecidos_DI(parent); });
     Janelas::Registra(u"T_fmDICurvaABC_Vendas"_s, [](QWidget *parent) { return new T_fmDICurvaABC_Vendas(parent); });
     Janelas::Registra(u"T_fmDIEntregadores"_s, [](QWidget *parent) { return new T_fmDIEntregadores(parent); });

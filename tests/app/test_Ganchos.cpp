@@ -6,6 +6,8 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "SmtpSink.h"
+#include "finance/fmDICobrancas.h"
+#include "finance/fmDIReceitas.h"
 #include "TestHelpers.h"
 #include "app/Programa.h"
 #include "cash/SessoesDoCaixa.h"
@@ -1116,6 +1118,9 @@ TEST_P(Ganchos, TheChequeDepositOpensFromItsMenuAndTheRegisterNegotiatesThroughF
     ASSERT_TRUE(GanchosDeCobranca::DVAgencia && GanchosDeCobranca::DVConta && GanchosDeCobranca::DVAgencia_Conta);
     EXPECT_EQ(GanchosDeCobranca::DVConta_(1, 1234, 56789), BankUtils::DVConta(1, 1234, 56789));
     EXPECT_TRUE(bool(T_fmCNFavorecidosClientes::Negociar));
+    // the finance reports print a payee's position and the debtors on the customer layouts
+    EXPECT_TRUE(bool(fmDIReceitas::PosicaoFinanceira));
+    EXPECT_TRUE(bool(fmDICobrancas::ClientesDevedores));
     EXPECT_TRUE(ScriptedMessageBoxes::current().shown().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
     principal.reset();
 }

@@ -1301,8 +1301,9 @@ TEST_F(Programa, ANewOwnerRegistersAServiceQueriesItAndReadjustsItsPrice)
 
     // Ferramentas, "Reajuste de Preços": 10 % over the current price, "->" lists it, F12 writes.
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-    // Its fifth item, after "Financeiro", "Estoque", "Fluxo de Caixa" and "Baixa Rápida".
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
+    // Its sixth item, after "Financeiro", "Estoque", "Fluxo de Caixa", "Transferir cheques" and
+    // "Baixa Rápida".
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+f"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}));
     const std::optional<XWindow> reajuste = waitForTitle(program, q("Reajuste de preços"));
     ASSERT_TRUE(reajuste) << "no price readjustment " << output(program);
     ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), reajuste->id}));
@@ -1504,8 +1505,8 @@ TEST_F(Programa, ANewOwnerRegistersACollectingAgentAndIssuesSlips)
 
 // Relatórios: each finance report dialog opened from its item, typed into, previewed and
 // closed. The reports read a receivable of a customer, a paid cheque of the rent and a
-// settled account of the cash account, all of today; the debtors' list waits for the
-// customer reports' layout and says so.
+// settled account of the cash account, all of today; the debtors' list prints on the
+// customer reports' layout.
 TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
 {
     QProcess program;
@@ -1568,8 +1569,8 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
          {q("alt+c"), q("P")}, "financeiro-05-copias-de-cheque.png"},
         {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Lançamentos",
          {q("alt+m"), q("9"), q("0"), q("0"), q("1")}, "financeiro-06-lancamentos.png"},
-        // "Estoque", the menu's last item, holds the transfers
-        {{q("Up"), q("Right"), q("Return")}, "Transferências", {q("alt+g"), q("F")}, "financeiro-07-transferencias.png"},
+        // "Estoque", the menu's last item but "Produtos", holds the transfers
+        {{q("Up"), q("Up"), q("Right"), q("Return")}, "Transferências", {q("alt+g"), q("F")}, "financeiro-07-transferencias.png"},
     };
     // the menu itself, its finance items shown
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
@@ -1590,8 +1591,8 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
         ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
         QThread::msleep(2500);
         screenshot(r.foto, main->geometry);
-        // the preview's "Fechar" (the debtors' list: its message's button), then the dialog's Escape
-        ASSERT_NO_FATAL_FAILURE(keys({QString::fromUtf8(r.dialogo) == q("Cobranças") ? q("Return") : q("alt+f")}));
+        // the preview's "Fechar", then the dialog's Escape
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
         QThread::msleep(800);
         for (int i = 0; i < 3 && !windows(display_, q(r.dialogo), true).isEmpty(); ++i) {
             if (tryXdotool({q("windowfocus"), q("--sync"), dialogo->id})) tryXdotool({q("key"), q("Escape")});
