@@ -21,6 +21,7 @@
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
@@ -52,6 +53,7 @@
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
