@@ -63,7 +63,7 @@ QString SqlDoMes(TDateTime Mes, qint32 Produto, QVariantList &Params)
             "FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON "
             "P.Código = R.Pedido\n"
             "WHERE (L.DataDeEmissão >= ") +
-        p(QVariant::fromValue(inicio)) + u8e(") AND (L.DataDeEmissão < ") + p(QVariant::fromValue(fim)) +
+        DataBase::SrvFDateTime(inicio) + u8e(") AND (L.DataDeEmissão < ") + DataBase::SrvFDateTime(fim) +
         u8e(") AND (L.Tipo IN (201, 223, 209)) AND ") + filtro("R.Produto") +
         u8e("(P.Natureza = 1) AND (R.Qde <> 0) AND (R.Fator <> 0) AND ((R.Preço / R.Fator) >= 0.0001)");
     const QString G = u8e("SELECT U.Produto, 0.00 AS PA, U.Preço AS PM\nFROM (") + linhas + u8e(") U\nWHERE U.Ordem = 1");
@@ -74,8 +74,8 @@ QString SqlDoMes(TDateTime Mes, qint32 Produto, QVariantList &Params)
                       filtro("P.Produto") + u8e("(P.Período = ") + p(anterior) + u8e(")\nGROUP BY P.Produto, P.Unidade, P.Setor");
     const QString E = u8e("SELECT R.Produto, P.Unidade, R.Setor, SUM(P.Natureza * R.Qde * R.Fator) AS ES\n"
                           "FROM Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código\nWHERE ") +
-                      filtro("R.Produto") + u8e("(P.DataDaEntrega >= ") + p(QVariant::fromValue(inicio)) +
-                      u8e(") AND (P.DataDaEntrega < ") + p(QVariant::fromValue(fim)) +
+                      filtro("R.Produto") + u8e("(P.DataDaEntrega >= ") + DataBase::SrvFDateTime(inicio) +
+                      u8e(") AND (P.DataDaEntrega < ") + DataBase::SrvFDateTime(fim) +
                       u8e(")\nGROUP BY R.Produto, P.Unidade, R.Setor");
     const QString estoque = u8e("SELECT Produto, Unidade, Setor, 0.00 AS PA, 0.00 AS PM, SUM(ES) AS ES\nFROM (") + F +
                             u8e("\nUNION ALL\n") + E + u8e(") ES\nGROUP BY Produto, Unidade, Setor");

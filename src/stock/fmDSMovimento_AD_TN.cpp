@@ -149,6 +149,8 @@ T_fmDSMovimento_AD_TN::T_fmDSMovimento_AD_TN(QWidget *parent, quint8 Modulo) : T
     sbCampos->addLayout(rodape);
     criaLinhas2();
     resize(780, 640);
+    // A product line set to 0 takes its components back.
+    tbProdutos->FieldByName(u"QDE"_s)->Tag |= 1;
 
     // Set 1 remembers its line before an edit; its deletion takes the recipe back.
     tbProdutos->BeforeEdit = [this](TDataSet *) {
@@ -476,6 +478,11 @@ void T_fmDSMovimento_AD_TN::RateiaCusto()
     const Currency custo = Funcoes::VarAsCurrency(valor(tbProdutos, r1, u"PreçoTotal"_s));
     if (custo <= Currency() || peso <= 0) return;
     TMemTable *t = tbProdutos2;
+    // The blank line waiting on top goes first: the rows are counted without it.
+    const QScopedValueRollback aplicando(aplicando_, true);
+    const bool emBranco = t->State() == dsInsert && t->FieldByName(u"Produto"_s)->IsNull();
+    if (emBranco) t->Cancel();
+    else if (t->isEditing()) t->Post();
     // The shares of the products obtained, kind "R" (leftovers) left out.
     struct TParte {
         int Linha;
@@ -490,11 +497,10 @@ void T_fmDSMovimento_AD_TN::RateiaCusto()
         partes << TParte{r, parte};
         W += parte;
     }
-    if (W <= 0) return;
-    const QScopedValueRollback aplicando(aplicando_, true);
-    const bool emBranco = t->State() == dsInsert && t->FieldByName(u"Produto"_s)->IsNull();
-    if (emBranco) t->Cancel();
-    else if (t->isEditing()) t->Post();
+    if (W <= 0) {
+        if (emBranco) t->Insert();
+        return;
+    }
     const int atual = t->RecNo();
     {
         const QScopedValueRollback carregando(FCarregando, true);

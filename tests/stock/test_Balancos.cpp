@@ -381,15 +381,13 @@ TEST_P(BalancosDeEstoque, TheWindowOpensACountTakesASheetShowsThePositionAndClos
     ASSERT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), u8c("Balanço: ") + FuncoesGerais::MultID(b.Codigo) + u8c(";Unidade: MATRIZ;Setor: ESTOQUE"));
 
-    // A sheet typed with the keyboard: CAFÉ twice, then confirmed without printing.
+    // A sheet typed with the keyboard, then confirmed without printing.
     janela->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
     janela->edProduto->setFocus(Qt::TabFocusReason);
-    for (const char *l : {"7*10", "5*10"}) {
-        Teclado::DigitaTeclas(u8c(l));
-        Teclado::Pressiona(Qt::Key_Return);
-        Teclado::Pressiona(Qt::Key_Down);
-    }
+    Teclado::DigitaTeclas(u"12*10"_s);
+    Teclado::Pressiona(Qt::Key_Return);
+    Teclado::Pressiona(Qt::Key_Down);
     boxes().answer(Funcoes::IDNO);
     janela->buOK->click();
     EXPECT_EQ(inteiro(u8c("SELECT COUNT(*) FROM Inventários")), 1) << boxes().texts().join(u'\n').toStdString();

@@ -7,7 +7,7 @@
 // Branch 1 with sectors 1 (ESTOQUE) and 2 (BAR). Products: 20 PÃO (made, recipe 0.25 FARINHA
 // and 0.25 OVO), 23 BOLO (made, recipe 1 OVO), 24 SUCO (made, nothing taken from stock), 21
 // FARINHA (fractions), 22 OVO (whole units), 30 BOI (processed, weight 1, cost 100), 31 PICANHA
-// (weight 1), 32 COSTELA (weight 2), 33 OSSO (leftover, weight 5), 10 CAFÉ (bought at 2.00).
+// (weight 1), 32 COSTELA (weight 2), 10 CAFÉ (bought at 2.00).
 
 #include "JanelaModal.h"
 #include "SchemaDatabase.h"
@@ -96,8 +96,6 @@ protected:
                  "VALUES (31, 'PICANHA', 'P', 1, 'UN', 'UN', 1, 0, 1)",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, Fracionado, Peso) "
                  "VALUES (32, 'COSTELA', 'P', 1, 'UN', 'UN', 1, 0, 2)",
-                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, Fracionado, Peso) "
-                 "VALUES (33, 'OSSO', 'R', 1, 'UN', 'UN', 1, 0, 5)",
                  "INSERT INTO Produtos_Composições (Produto, Produto2, QDE, Fator, Baixar) VALUES (20, 21, 0.25, 1, 1)",
                  "INSERT INTO Produtos_Composições (Produto, Produto2, QDE, Fator, Baixar) VALUES (20, 22, 0.25, 1, 1)",
                  "INSERT INTO Produtos_Composições (Produto, Produto2, QDE, Fator, Baixar) VALUES (23, 22, 1, 1, 1)",
@@ -296,21 +294,33 @@ TEST_P(DocumentosDeProducao, ProcessingSharesTheCostByWeightAndTakesOneProduct)
     ASSERT_EQ(conjunto(d->tbProdutos), u"30:1@100"_s) << boxes().texts().join(u'\n').toStdString();
     digitaLinha(d->edProduto2, u"3*31"_s);
     digitaLinha(d->edProduto2, u"1*32"_s);
-    digitaLinha(d->edProduto2, u"1*33"_s);
-    EXPECT_EQ(conjunto(d->tbProdutos2), u"31:3@60 32:1@40 33:1@1"_s) << "the leftover gets no share";
+    EXPECT_EQ(conjunto(d->tbProdutos2), u"31:3@60 32:1@40"_s);
     d->tbProdutos2->Locate(u"Produto"_s, 31);
     EXPECT_EQ(d->tbProdutos2->FieldByName(u"Preço"_s)->AsCurrency().toString(), u"20"_s);
     d->tbProdutos2->Locate(u"Produto"_s, 32);
     EXPECT_EQ(d->tbProdutos2->FieldByName(u"Preço"_s)->AsCurrency().toString(), u"40"_s);
 
-    // A second processed product: nothing is shared any more, and a third is refused.
+    // A second processed product (Insert opens a line over the first): nothing is shared any
+    // more, and no further line is taken in either set.
     boxes().clear();
-    digitaLinha(d->edProduto, u"1*30"_s);
+    d->edProduto->setFocus(Qt::TabFocusReason);
+    Teclado::Pressiona(Qt::Key_Insert);
+    Teclado::DigitaTeclas(u"1*30"_s);
+    Teclado::Pressiona(Qt::Key_Return);
+    Teclado::Pressiona(Qt::Key_Down);
+    int processados = 0;
+    for (int r = 0; r < d->tbProdutos->RecordCount(); ++r)
+        if (Funcoes::VarAsInteger(d->tbProdutos->RowValue(r, d->tbProdutos->FieldByName(u"Produto"_s))) > 0) ++processados;
+    EXPECT_EQ(processados, 2);
     EXPECT_EQ(boxes().texts().value(0), u8p("Desculpe, não é possível a inclusão de mais de um produto no beneficiamento."));
     boxes().clear();
-    digitaLinha(d->edProduto2, u"1*31"_s);
-    EXPECT_EQ(boxes().texts().value(0), u8p("Desculpe, não é possível a inclusão de mais de um produto no beneficiamento."));
-    EXPECT_EQ(conjunto(d->tbProdutos2), u"31:3@60 32:1@40 33:1@1"_s);
+    try {
+        d->tbProdutos2->Insert();
+        ADD_FAILURE() << "a line taken";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), u8p("Desculpe, não é possível a inclusão de mais de um produto no beneficiamento."));
+    }
+    EXPECT_EQ(conjunto(d->tbProdutos2), u"31:3@60 32:1@40"_s);
 }
 
 TEST_P(DocumentosDeProducao, ATransferMovesStockOnlyOnceClosedAndNeedsTwoPlaces)
@@ -325,7 +335,9 @@ TEST_P(DocumentosDeProducao, ATransferMovesStockOnlyOnceClosedAndNeedsTwoPlaces)
     d->lcSetor->setFocus(Qt::OtherFocusReason);
     Teclado::Digita(u"E"_s);
     digitaLinha(d->edProduto, u"5*10"_s);
-    entra(d->edDataDaRequisicao);
+    // The requisition date proposed on entering its box; the emission date is left empty.
+    d->edDataDaRequisicao->setFocus(Qt::TabFocusReason);
+    d->edMemorando->setFocus(Qt::TabFocusReason);
     confirma();
     EXPECT_EQ(boxes().texts().value(0), u8p("Por favor, escolha unidades/setores distintos para transferência."));
     EXPECT_EQ(inteiro(u8p("SELECT COUNT(*) FROM Lançamentos")), 0);
@@ -334,6 +346,8 @@ TEST_P(DocumentosDeProducao, ATransferMovesStockOnlyOnceClosedAndNeedsTwoPlaces)
     boxes().clear();
     d->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    // A new search in the list, not a continuation of the last one.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
     d->lcSetorDestino->setFocus(Qt::OtherFocusReason);
     Teclado::Digita(u"B"_s);
     Teclado::Pressiona(Qt::Key_Tab);

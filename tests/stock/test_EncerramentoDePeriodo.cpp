@@ -6,7 +6,7 @@
 //
 // Branch 1, sector 1. Products 10 CAFÉ, 11 FARINHA (no purchase price), 12 AÇÚCAR, 13 SAL and 14
 // TAXA (a delivery fee, never closed). December 2025 is closed: CAFÉ 4 in stock, AÇÚCAR at 7.00,
-// SAL 3 in stock. In January 2026 two purchases of CAFÉ at one instant (9.50, then 10.00 in the
+// FARINHA and SAL at 0.00, SAL 3 in stock. In January 2026 two purchases of CAFÉ at one instant (9.50, then 10.00 in the
 // later order) and SAL's 3 leave.
 
 #include "JanelaModal.h"
@@ -63,6 +63,8 @@ protected:
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra) VALUES (14, 'TAXA', 'G', 1, 'UN', 'UN', 5)",
                  "INSERT INTO Períodos (Código, Status) VALUES (20251200, 384)",
                  "INSERT INTO Produtos_Preços (Produto, Período, Unidade, Status, Preço) VALUES (12, 20251200, 1, 64, 7)",
+                 "INSERT INTO Produtos_Preços (Produto, Período, Unidade, Status, Preço) VALUES (11, 20251200, 1, 64, 0)",
+                 "INSERT INTO Produtos_Preços (Produto, Período, Unidade, Status, Preço) VALUES (13, 20251200, 1, 64, 0)",
                  "INSERT INTO Produtos_Inventários (Produto, Período, Unidade, Setor, Status, QDE) VALUES (10, 20251200, 1, 1, 0, 4)",
                  "INSERT INTO Produtos_Inventários (Produto, Período, Unidade, Setor, Status, QDE) VALUES (13, 20251200, 1, 1, 0, 3)",
              })
@@ -155,8 +157,8 @@ TEST_P(EncerramentoDeMeses, AMonthFreezesItsStockAndOnePricePerProduct)
 {
     EXPECT_EQ(EncerramentoDePeriodo::Encerra(TDateTime::encode(2026, 1, 1), TDateTime::encode(2026, 1, 31), 0), 1);
     EXPECT_EQ(inteiro(u8q("SELECT Status FROM Períodos WHERE Código = 20260100")), 384);
-    // CAFÉ: the later order's 10.00 (the greatest text would have given 9.50); FARINHA: nothing
-    // at all, the least price; AÇÚCAR: December's; SAL: its purchase price. No fee.
+    // CAFÉ: the later order's 10.00 (the greatest text would have given 9.50); FARINHA: no price
+    // anywhere, the least one; AÇÚCAR: December's; SAL: its purchase price. No fee.
     EXPECT_EQ(precos(20260100), u"10:10 11:0.0001 12:7 13:1"_s);
     EXPECT_EQ(estoque(20260100), u"10:1:1:6"_s) << "SAL nets to zero; the fee is never closed";
 
@@ -190,7 +192,7 @@ TEST_P(EncerramentoDeMeses, ACancelledRunLeavesNoMonthOfIt)
     EXPECT_EQ(r, -1);
     EXPECT_EQ(vistos, 6);
     EXPECT_EQ(inteiro(u8q("SELECT COUNT(*) FROM Períodos")), 1) << "only December 2025";
-    EXPECT_EQ(inteiro(u8q("SELECT COUNT(*) FROM Produtos_Preços")), 1);
+    EXPECT_EQ(inteiro(u8q("SELECT COUNT(*) FROM Produtos_Preços")), 3) << "December's only";
     EXPECT_FALSE(TConnection::Default()->InTransaction());
 }
 
