@@ -32,6 +32,7 @@ void insereDados(TConnection &c)
                             : QStringLiteral("strftime('%Y-%m-%d 12:00:00.000', '2008-03-01', '+' || ((n * 364) / %1) || ' days')")
                                   .arg(kRodadas);
     c.BeginTransaction();
+    c.Execute(QString::fromUtf8("INSERT INTO Setores (Código, Descrição) VALUES (1, 'ESTOQUE')"));
     c.Execute(QString::fromUtf8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra) ") +
                   serie(QStringLiteral("%1 + n - 1, 'INSUMO ' || n, 'I', 1, 'UN', 'UN', 3").arg(kPrimeiroProduto)),
               {kProdutos});
@@ -50,7 +51,6 @@ void insereDados(TConnection &c)
                             .arg(kPrimeiroProduto)
                             .arg(kProdutos)),
               {kLinhas});
-    c.Execute(QString::fromUtf8("INSERT INTO Setores (Código, Descrição) VALUES (1, 'ESTOQUE')"));
     c.Execute(QString::fromUtf8("INSERT INTO Períodos (Código) VALUES (20080200)"));
     c.Commit();
     c.Execute(pg ? QStringLiteral("ANALYZE") : QStringLiteral("PRAGMA optimize"));

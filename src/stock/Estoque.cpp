@@ -41,7 +41,7 @@ void Instala()
     Janelas::Registra(QStringLiteral("T_fmDSMovimento_AD_IN"),
                       [](QWidget *parent) { return new T_fmDSMovimento_AD_IN(parent); });
     // The stock counts, from the main window's "Balanços".
-    Janelas::Registra(QStringLiteral("T_fmDSLIBalancos"), [](QWidget *parent) { return new T_fmDSLIBalancos(parent); });
+    Janelas::Registra(QStringLiteral("T_fmDSLIBalancos"), [](QWidget *parent) { return T_fmDSLIBalancos::Cria(parent); });
     // Closing stock months: from its menu item, and for the month a stock view needs.
     Janelas::Registra(QStringLiteral("T_fmDLEncerrarPeriodo"), [](QWidget *parent) { return new T_fmDLEncerrarPeriodo(parent); });
     fmDLEncerrarPeriodo::Dialogo = T_fmDLEncerrarPeriodo::EncerrarPeriodo;

@@ -99,6 +99,14 @@ void T_fmDSLIBalancos::ProdutoSetText(TField *Sender, const QString &Text)
     edQDE->setFocusPolicy(qde->AsFloat() == 0 ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+T_fmDSLIBalancos *T_fmDSLIBalancos::Cria(QWidget *parent)
+{
+    Balancos::TBalanco b;
+    while (!Balancos::Aberto(b))
+        if (!fmDSLIBalancos_AB::InicieUmBalanco()) return nullptr;
+    return new T_fmDSLIBalancos(parent);
+}
+
 int T_fmDSLIBalancos::Colunas()
 {
     TCustomImpressoraDoCaixa *p = ImpressoraDoCaixa::Global();

@@ -17,6 +17,9 @@ public:
     TDBEdit *edMemorando = nullptr;
     QPushButton *buEncerrar = nullptr, *buPosicaoDoBalanco = nullptr, *buCancelarBalanco = nullptr, *buAjuda = nullptr;
 
+    // The window for the main window's command: first the open count, or the opening of one;
+    // nullptr (no window) when the operator gives the opening up.
+    static T_fmDSLIBalancos *Cria(QWidget *parent);
     // The report of the count, at the cash printer's width (40 without one).
     static int Colunas();
     // Position (Encerrar false) or closing (true). Answers the adjustment launch when closed.

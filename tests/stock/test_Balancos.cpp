@@ -381,13 +381,20 @@ TEST_P(BalancosDeEstoque, TheWindowOpensACountTakesASheetShowsThePositionAndClos
     ASSERT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), u8c("Balanço: ") + FuncoesGerais::MultID(b.Codigo) + u8c(";Unidade: MATRIZ;Setor: ESTOQUE"));
 
-    // A sheet typed with the keyboard, then confirmed without printing.
+    // A sheet typed with the keyboard, CAFÉ on two lines (the product, then its quantity),
+    // then confirmed without printing.
     janela->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
     janela->edProduto->setFocus(Qt::TabFocusReason);
-    Teclado::DigitaTeclas(u"12*10"_s);
-    Teclado::Pressiona(Qt::Key_Return);
-    Teclado::Pressiona(Qt::Key_Down);
+    for (const char *qde : {"7", "5"}) {
+        ASSERT_TRUE(janela->edProduto->hasFocus());
+        Teclado::DigitaTeclas(u"10"_s);
+        Teclado::Pressiona(Qt::Key_Return);
+        ASSERT_TRUE(janela->edQDE->hasFocus());
+        janela->edQDE->selectAll();
+        Teclado::DigitaTeclas(u8c(qde));
+        Teclado::Pressiona(Qt::Key_Down);
+    }
     boxes().answer(Funcoes::IDNO);
     janela->buOK->click();
     EXPECT_EQ(inteiro(u8c("SELECT COUNT(*) FROM Inventários")), 1) << boxes().texts().join(u'\n').toStdString();
