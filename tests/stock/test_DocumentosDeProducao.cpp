@@ -385,15 +385,23 @@ TEST_P(DocumentosDeProducao, TheStockWindowOpensEveryNewKindAndCountsJoinTheBran
                                  u"T_fmDSMovimento_AD_ES_CM"_s, u"T_fmDSMovimento_AD_CT"_s})
             Janelas::Remove(c);
     });
-    T_fmDSMovimento_E janela;
-    janela.show();
-    janela.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
-    for (QChar letra : {u'T', u'F', u'B'}) EXPECT_TRUE(janela.Adicionar.value(letra)->isEnabled()) << letra.toLatin1();
-    EXPECT_FALSE(janela.Adicionar.value(u'I')->isEnabled()) << "no add command offers an inventory";
-
+    {
+        T_fmDSMovimento_E janela;
+        janela.show();
+        janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        for (QChar letra : {u'T', u'F', u'B'}) EXPECT_TRUE(janela.Adicionar.value(letra)->isEnabled()) << letra.toLatin1();
+        EXPECT_FALSE(janela.Adicionar.value(u'I')->isEnabled()) << "no add command offers an inventory";
+    }
+    // The inventory's dialog as the window opens a module's: by the class it maps the module to.
+    const auto abreModulo = [](int modulo) {
+        std::unique_ptr<QWidget> janela(Janelas::Cria(T_fmDSMovimento_E::ClasseDoModulo(modulo), nullptr));
+        auto *dialogo = dynamic_cast<TDialogoDeEstoque *>(janela.get());
+        ASSERT_NE(dialogo, nullptr);
+        dialogo->Executa(1, false, false, 0, 0);
+    };
     const auto conta = [&](const char *linha) {
-        JanelaModal::Com<T_fmDSMovimento_AD_IN>([&] { janela.AbreLancamento(1, false, false, 8); },
+        JanelaModal::Com<T_fmDSMovimento_AD_IN>([&] { abreModulo(8); },
                                                 [&](T_fmDSMovimento_AD_IN *d) {
                                                     EXPECT_EQ(d->windowTitle(), u8p("Inventário"));
                                                     d->lcSetor->setFocus(Qt::OtherFocusReason);
