@@ -4,8 +4,9 @@
 
 namespace fmDLEncerrarPeriodo {
 
-bool EncerrarPeriodo(TDateTime)
+bool EncerrarPeriodo(TDateTime Mes)
 {
+    if (Dialogo) return Dialogo(Mes);
     // The closing of stock months comes with the stock windows; until then no month is
     // closed from here, and the operator is told why instead of seeing nothing happen.
     Funcoes::Mensagem(QStringLiteral("Desculpe, o encerramento de períodos de estoque ainda não está disponível "

@@ -14,6 +14,7 @@
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace MovimentoDeEstoque {
@@ -237,6 +238,91 @@ void Grava(TGravacao &G)
     G.Documento.Pedido.Lancamento = escrito.Lancamento.Codigo;
     G.Documento.Linhas = escrito.Linhas;
     G.Autorizacoes.clear();
+}
+
+bool CarregaPedidos(qint32 Codigo, TDocumentoDePedidos &Documento, QString &Erro, int Quantos)
+{
+    Documento = TDocumentoDePedidos();
+    if (!GetLancamento(Codigo, Documento.Lancamento, true) || Documento.Lancamento.Codigo != Codigo) {
+        Erro = u8m("Lançamento não encontrado");
+        return false;
+    }
+    Documento.EdicaoLida = edicaoDoLancamento(Codigo);
+    TAInfoPedido pedidos;
+    TAInfoPedido vivos;
+    if (GetPedidos(Codigo, pedidos))
+        for (const TInfoPedido &p : pedidos)
+            if ((p.Status & 1) == 0) vivos << p;
+    if (vivos.isEmpty() || (Quantos > 0 && vivos.size() != Quantos)) {
+        Erro = u8m("Pedidos não encontrados");
+        return false;
+    }
+    std::sort(vivos.begin(), vivos.end(), [](const TInfoPedido &a, const TInfoPedido &b) { return a.Codigo < b.Codigo; });
+    for (const TInfoPedido &p : vivos) {
+        TPedidoComLinhas pl;
+        pl.Pedido = p;
+        TAInfoPedido_Produto linhas;
+        GetPedido_Produto(p.Codigo, 0, 0, linhas);
+        for (const TInfoPedido_Produto &l : linhas)
+            if (l.SubItem == 0) pl.Linhas << l;
+        if (pl.Linhas.isEmpty()) {
+            Erro = u8m("Produtos não encontrados");
+            return false;
+        }
+        Documento.Pedidos << pl;
+    }
+    return true;
+}
+
+void GravaPedidos(TDocumentoDePedidos &Documento)
+{
+    DataBase::AssertTransaction();
+    TDocumentoDePedidos escrito = Documento;
+    {
+        DataBase::TTransacao transacao;
+        TInfoLancamento &l = escrito.Lancamento;
+        if (l.Codigo <= 0) {
+            l.Codigo = 0;
+            l.Lido = TLancamentoLido();
+            if (l.Tipo == TipoDoModulo(8)) {
+                try {
+                    // Two stations opening the unit's inventory at once: the unique index keeps
+                    // one, and the other is told in words.
+                    DataBase::TFalhaEsperada esperada;
+                    SetLancamento(1, l, false);
+                } catch (const EDatabaseError &e) {
+                    if (e.kind() != EDatabaseError::UniqueViolation) throw;
+                    Funcoes::MyExcept(u8m("Outra estação acaba de abrir o inventário desta unidade; nada foi gravado.\r\n"
+                                          "Por favor, feche esta janela e abra-a de novo para incluir esta contagem nele."));
+                }
+            } else
+                SetLancamento(1, l, false);
+        } else
+            SetLancamento(2, l, true, condicaoDaEdicao(Documento.EdicaoLida));
+        for (TPedidoComLinhas &pl : escrito.Pedidos) {
+            const quint8 modo = pl.Pedido.Codigo > 0 ? 2 : 1;
+            pl.Pedido.Lancamento = l.Codigo;
+            SetPedido2(modo, pl.Pedido);
+            for (TInfoPedido_Produto &linha : pl.Linhas) linha.Pedido = pl.Pedido.Codigo;
+            SetPedidos_Produtos(modo, pl.Linhas, true);
+        }
+        transacao.Commit();
+    }
+    DataBase::AssertTransaction();
+    Documento.Lancamento.Codigo = escrito.Lancamento.Codigo;
+    for (qsizetype i = 0; i < escrito.Pedidos.size(); ++i) {
+        Documento.Pedidos[i].Pedido.Codigo = escrito.Pedidos[i].Pedido.Codigo;
+        Documento.Pedidos[i].Pedido.Lancamento = escrito.Lancamento.Codigo;
+        Documento.Pedidos[i].Linhas = escrito.Pedidos[i].Linhas;
+    }
+}
+
+qint32 InventarioAberto(qint16 Unidade)
+{
+    return Funcoes::VarAsInteger(DataBase::ResultQuery(
+        u8m("SELECT MIN(Código) FROM Lançamentos WHERE (Tipo = 215) AND (DataDeEmissão IS NULL) AND ((Status ") +
+            DataBase::SrvBwAnd() + u8m(" 1) = 0) AND (Unidade = :Unidade)"),
+        int(Unidade)));
 }
 
 qint32 CotacaoAberta(qint16 Unidade)

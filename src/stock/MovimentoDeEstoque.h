@@ -93,6 +93,34 @@ struct TGravacao {
 // all of it back and reaches the caller; on success Documento carries the numbers written.
 void Grava(TGravacao &Gravacao);
 
+// ---- Documents of several orders (transfers, manufacturing, processing, inventories)
+
+struct TPedidoComLinhas {
+    FuncoesGrava::TInfoPedido Pedido;
+    FuncoesGrava::TAInfoPedido_Produto Linhas;   // entered lines (SubItem 0)
+};
+struct TDocumentoDePedidos {
+    FuncoesGrava::TInfoLancamento Lancamento;   // with its inventory header, when it has one
+    QList<TPedidoComLinhas> Pedidos;             // in order code order
+    QString EdicaoLida;
+};
+
+// Reads a document with every live order and their entered lines. Not found (deleted by
+// another station meanwhile): false, with Erro "Lançamento não encontrado", "Pedidos não
+// encontrados" (no order, or not Quantos when Quantos is above 0) or "Produtos não encontrados"
+// (an order without lines).
+bool CarregaPedidos(qint32 Codigo, TDocumentoDePedidos &Documento, QString &Erro, int Quantos = 0);
+
+// Writes the document in one transaction: the header (inserted while it has no code, else
+// updated only while pending, unlocked and unchanged since EdicaoLida), then each order in turn
+// (inserted while it has no code, else updated) with exactly its lines. The unit's open
+// inventory (launch kind 215) is unique: another station's opened meanwhile refuses the insert,
+// nothing written, saying so. Documento comes back with the codes written.
+void GravaPedidos(TDocumentoDePedidos &Documento);
+
+// The open inventory document of a branch (pending, not cancelled); 0 when none.
+qint32 InventarioAberto(qint16 Unidade);
+
 // ---- Supplier quotations: one pending document per branch; its first order (Status 1024)
 // lists the products, every further order (Status 2048) is one supplier's quote.
 

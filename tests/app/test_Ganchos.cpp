@@ -773,15 +773,27 @@ TEST_P(Ganchos, TheCalculatorOpensByNameAndItsTapeIsPreviewedWithoutACashPrinter
     calculadora->close();
 }
 
-// Closing a stock month is not part of the program yet: the stock views ask for it, the
-// operator is told so and the view is not built.
-TEST_P(Ganchos, ClosingAStockMonthIsToldNotAvailableYet)
+// A stock view that needs a month closed opens the closing dialog for that month; giving it up
+// answers False, so the view is not built.
+TEST_P(Ganchos, ClosingAStockMonthOpensTheClosingDialogForThatMonth)
 {
     ASSERT_TRUE(FuncoesGerais::EncerrarPeriodo);
     ScriptedMessageBoxes::current().clear();
+    bool mostrado = false;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || d->objectName() != u8("fmDLEncerrarPeriodo")) return;
+        vigia.stop();
+        mostrado = true;
+        EXPECT_EQ(d->windowTitle(), u8("Encerrar Período"));
+        d->reject();
+    });
+    vigia.start();
     EXPECT_FALSE(FuncoesGerais::EncerrarPeriodo(TDateTime::encode(2009, 2, 1)));
-    EXPECT_EQ(ScriptedMessageBoxes::current().texts().value(0),
-              u8("Desculpe, o encerramento de períodos de estoque ainda não está disponível nesta versão do sistema."));
+    EXPECT_TRUE(mostrado);
+    EXPECT_TRUE(ScriptedMessageBoxes::current().texts().isEmpty()) << ScriptedMessageBoxes::current().texts().join(u'\n').toStdString();
 }
 
 // The records layer's account operations open the finance subsystem's windows: an account
