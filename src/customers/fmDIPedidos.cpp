@@ -9,6 +9,7 @@
 #include "customers/EscolhasDosRelatorios.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "shell/FuncoesForm.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -333,8 +334,8 @@ T_fmDIPedidos::T_fmDIPedidos(QWidget *parent) : T_fmDI(parent)
     negrito.setBold(true);
     lbComp->setFont(negrito), gbPedidos->setFont(negrito), gbPosicao->setFont(negrito);
     f->addRow(lbComp, cbCompetencia);
-    f->addRow(u"&Entre:"_s, par(dpDataInicial, dpHoraInicial));
-    f->addRow(u"&e:"_s, par(dpDataFinal, dpHoraFinal));
+    f->addRow(FuncoesForm::Rotulo(u"&Entre:"_s, dpDataInicial), par(dpDataInicial, dpHoraInicial));
+    f->addRow(FuncoesForm::Rotulo(u"&e:"_s, dpDataFinal), par(dpDataFinal, dpHoraFinal));
     f->addRow(u"e:"_s, cbCompetencia2);
     f->addRow(u"Entre:"_s, par(dpDataInicial2, dpHoraInicial2));
     f->addRow(u"e:"_s, par(dpDataFinal2, dpHoraFinal2));

@@ -21,6 +21,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -190,6 +191,8 @@ T_fmDLAnaliseDeVendas::T_fmDLAnaliseDeVendas(QWidget *parent) : T_fmDT(parent)
     grResumo = grade(tbResumo, dsResumo_, "grResumo");
     pcResultados->addTab(grVendas, u"Frequentadores/consumidores"_s);
     pcResultados->addTab(grResumo, u"Resumo da freqüência/consumo"_s);
+    // both pages' captions in sight, with no scrolling of the tabs
+    pcResultados->setMinimumWidth(pcResultados->tabBar()->sizeHint().width() + 16);
     auto *h = new QHBoxLayout;
     if (pnCampos->layout()) delete pnCampos->layout();
     pnCampos->setLayout(h);

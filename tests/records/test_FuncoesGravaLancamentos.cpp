@@ -363,9 +363,12 @@ TEST_P(FuncoesGravaLancamentosDb, GuardedUpdateAndTheSplitAndInventoryItWrites)
     // Inventory header: only kind 215 with a sector; written and then updated.
     TInfoLancamento contagemSemSetor = comanda(0);
     contagemSemSetor.Tipo = 215;
+    // closed: a branch holds one open inventory at a time
+    contagemSemSetor.DataDeEmissao = TDateTime(45000.5);
     SetLancamento(1, contagemSemSetor, false);
     TInfoLancamento inventario = contagemSemSetor;
     inventario.Codigo = 0;
+    inventario.DataDeEmissao = TDateTime();
     inventario.Inventario_Tipo = 1;
     inventario.Inventario_Setor = 1;
     SetLancamento(1, inventario, false);

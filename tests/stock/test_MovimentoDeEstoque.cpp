@@ -984,7 +984,8 @@ TEST_P(JanelaDeEstoque, LettersAddByRightAndRegisteredDialogAndF2ModifiesTheSele
     abre();
     EXPECT_TRUE(janela_->Adicionar.value(u'E')->isEnabled());
     EXPECT_FALSE(janela_->Adicionar.value(u'T')->isEnabled()) << "no right";
-    EXPECT_FALSE(janela_->Adicionar.value(u'B')->isEnabled()) << "no dialog yet";
+    // processing by right, as long as its dialog is in the program
+    EXPECT_EQ(janela_->Adicionar.value(u'B')->isEnabled(), Janelas::Registrada(u"T_fmDSMovimento_AD_TN_BN"_s));
     EXPECT_FALSE(janela_->Adicionar.value(u'I')->isEnabled()) << "never from here";
 
     DialogoFalso::resposta = pendente;
