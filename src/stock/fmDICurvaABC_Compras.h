@@ -7,7 +7,7 @@
 // vouchers closes it. Only closed purchases count, cancelled ones not.
 
 #include "core/values/TDateTime.h"
-#include "shell/fmDI.h"
+#include "stock/fmDIFiltrosDeCompras.h"
 #include "shell/relatorios/RL_G1.h"
 
 #include <QtCore/QHash>
@@ -70,30 +70,14 @@ private:
     TQRLabel *qrlbAcumulado_, *qrlbParte_;
 };
 
-class T_fmDICurvaABC_Compras : public T_fmDI {
+class T_fmDICurvaABC_Compras : public T_fmDIFiltrosDeCompras {
     Q_OBJECT
 public:
     explicit T_fmDICurvaABC_Compras(QWidget *parent = nullptr);
-
-    QDateEdit *dpDataInicial, *dpDataFinal;
-    QTimeEdit *dpHoraInicial, *dpHoraFinal;
-    TDBLookupComboBox *lcUnidade, *lcSetor, *lcCategoria, *lcFornecedor;
-    TDBEdit *edProduto, *edProduto_Descricao;
-    QCheckBox *chConsignado;
-    QComboBox *cbAgrupar, *cbOrdenar;
 
     fmDICurvaABC_Compras::TCriterios Criterios() const;
     static std::function<void(T_R_ &Relatorio, int Tag)> Mostra;
 
 protected:
-    void FormCreate() override;
-    void FormShow() override;
     void buOKClick() override;
-    void tbListagemBeforePost(TDataSet *DataSet) override;
-
-private:
-    void novosParametros();
-    void habilita();
-    TQuery *qeUnidades_, *qeSetores_, *qeCategorias_, *qeFornecedores_;
-    bool abertas_ = false;
 };

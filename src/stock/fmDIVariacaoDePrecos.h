@@ -6,7 +6,7 @@
 // again, prints nothing. The prices of the period are read once, in product and date order.
 
 #include "core/values/TDateTime.h"
-#include "shell/fmDI.h"
+#include "stock/fmDIFiltrosDeCompras.h"
 #include "shell/relatorios/RL_G1.h"
 
 #include <QtCore/QHash>
@@ -65,30 +65,15 @@ private:
     int noGrupo_ = 0, noTotal_ = 0;
 };
 
-class T_fmDIVariacaoDePrecos : public T_fmDI {
+class T_fmDIVariacaoDePrecos : public T_fmDIFiltrosDeCompras {
     Q_OBJECT
 public:
     explicit T_fmDIVariacaoDePrecos(QWidget *parent = nullptr);
-
-    QDateEdit *dpDataInicial, *dpDataFinal;
-    QTimeEdit *dpHoraInicial, *dpHoraFinal;
-    TDBLookupComboBox *lcUnidade, *lcSetor, *lcCategoria, *lcFornecedor;
-    TDBEdit *edProduto, *edProduto_Descricao;
-    QCheckBox *chConsignado;
-    QComboBox *cbAgrupar, *cbOrdenar;
 
     fmDIVariacaoDePrecos::TCriterios Criterios() const;
     static std::function<void(T_R_ &Relatorio, int Tag)> Mostra;
 
 protected:
-    void FormCreate() override;
-    void FormShow() override;
     void buOKClick() override;
     void tbListagemBeforePost(TDataSet *DataSet) override;
-
-private:
-    void novosParametros();
-    void habilita();
-    TQuery *qeUnidades_, *qeSetores_, *qeCategorias_, *qeFornecedores_;
-    bool abertas_ = false;
 };
