@@ -1603,6 +1603,62 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
+// Relatórios › Produtos and Vendas: the product listing, the price table and the sales ABC
+// curve opened from their items, typed into and previewed; a screenshot of each.
+TEST_F(Programa, ANewOwnerPreviewsTheProductAndSalesReports)
+{
+    QProcess program;
+    std::optional<XWindow> main;
+    ASSERT_NO_FATAL_FAILURE(firstLogin(program, main));
+    ASSERT_TRUE(main) << output(program);
+    {
+        const auto conn = connect();
+        for (const char *sql : {
+                 "INSERT INTO Categorias (Código, Descrição) VALUES (91, 'BEBIDAS')",
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeVenda) VALUES "
+                 "(9101, 'REFRIGERANTE', 'P', 91, 'UN', 'UN', 5), (9102, 'SUCO', 'P', 91, 'UN', 'UN', 7.5)",
+             })
+            conn->Execute(QString::fromUtf8(sql));
+    }
+    struct TRelatorio {
+        QStringList menu;      // from "Relatórios"
+        const char *dialogo;   // the dialog's title
+        QStringList teclas;    // typed into it before "Visualizar"
+        const char *foto;
+    } relatorios[] = {
+        // "Produtos", the menu's last item: "Cadastro", then "Tabela de Preços" after "Etiquetas"
+        {{q("Up"), q("Right"), q("Return")}, "Produtos", {q("alt+c"), q("B")}, "produtos-01-cadastro.png"},
+        {{q("Up"), q("Right"), q("Down"), q("Down"), q("Return")}, "Tabela de Preços", {q("alt+c"), q("B")},
+         "produtos-02-tabela-de-precos.png"},
+        // "Vendas", before "Estoque": "Gráficos", "Análise das vendas", "Curva ABC"
+        {{q("Up"), q("Up"), q("Up"), q("Right"), q("Down"), q("Down"), q("Return")}, "Curva ABC", {q("alt+a"), q("B")},
+         "vendas-01-curva-abc.png"},
+    };
+    for (const TRelatorio &r : relatorios) {
+        SCOPED_TRACE(r.dialogo);
+        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+        QStringList menu{q("alt+r")};
+        menu << r.menu;
+        ASSERT_NO_FATAL_FAILURE(keys(menu));
+        const std::optional<XWindow> dialogo = waitForTitle(program, q(r.dialogo));
+        ASSERT_TRUE(dialogo) << "no dialog " << output(program);
+        ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), dialogo->id}));
+        ASSERT_NO_FATAL_FAILURE(keys(r.teclas));
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
+        QThread::msleep(2500);
+        screenshot(r.foto, main->geometry);
+        // the preview's "Fechar", then the dialog's Escape
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
+        QThread::msleep(800);
+        for (int i = 0; i < 3 && !windows(display_, q(r.dialogo), true).isEmpty(); ++i) {
+            if (tryXdotool({q("windowfocus"), q("--sync"), dialogo->id})) tryXdotool({q("key"), q("Escape")});
+            program.waitForFinished(700);
+        }
+        EXPECT_TRUE(waitUntilGone(program, q(r.dialogo))) << output(program);
+    }
+    EXPECT_EQ(terminate(program), 0) << output(program);
+}
+
 // Cadastros › Clientes, the menu's first item, opens the customer register in the work area:
 // a customer typed with his postal code and phone and saved from the keyboard.
 TEST_F(Programa, ANewOwnerRegistersACustomer)
