@@ -460,6 +460,38 @@ protected:
         EXPECT_GE(colours, 3) << "window area blank in " << file.toStdString();
     }
 
+    // A report dialog reached from "Relatórios": opened by its menu keys, typed into,
+    // "Visualizar" pressed, the screen pictured, the preview closed ("Fechar") and the dialog
+    // closed with Esc.
+    struct TRelatorio {
+        QStringList menu;      // from "Relatórios"
+        const char *dialogo;   // the dialog's title
+        QStringList teclas;    // typed into it before "Visualizar"
+        const char *foto;
+    };
+    void visualiza(QProcess &program, const XWindow &main, const TRelatorio &r)
+    {
+        SCOPED_TRACE(r.dialogo);
+        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+        QStringList menu{q("alt+r")};
+        menu << r.menu;
+        ASSERT_NO_FATAL_FAILURE(keys(menu));
+        const std::optional<XWindow> dialogo = waitForTitle(program, q(r.dialogo));
+        ASSERT_TRUE(dialogo) << "no dialog " << output(program);
+        ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), dialogo->id}));
+        ASSERT_NO_FATAL_FAILURE(keys(r.teclas));
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
+        QThread::msleep(2500);
+        screenshot(r.foto, main.geometry);
+        ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
+        QThread::msleep(800);
+        for (int i = 0; i < 3 && !windows(display_, q(r.dialogo), true).isEmpty(); ++i) {
+            if (tryXdotool({q("windowfocus"), q("--sync"), dialogo->id})) tryXdotool({q("key"), q("Escape")});
+            program.waitForFinished(700);
+        }
+        EXPECT_TRUE(waitUntilGone(program, q(r.dialogo))) << output(program);
+    }
+
     // SIGTERM (QProcess::terminate), then the exit code of an orderly end.
     static int terminate(QProcess &program)
     {
@@ -1553,12 +1585,7 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
                         "VALUES (9002, 998, 1234, 5678, '9', 'A', 321, '0', :D)"),
                       {hoje});
     }
-    struct TRelatorio {
-        QStringList menu;          // from "Relatórios"
-        const char *dialogo;       // the dialog's title
-        QStringList teclas;        // typed into it before "Visualizar"
-        const char *foto;
-    } relatorios[] = {
+    const TRelatorio relatorios[] = {
         {{q("Down"), q("Down"), q("Return")}, "Receitas", {q("alt+a"), q("U")}, "financeiro-01-receitas.png"},
         {{q("Down"), q("Down"), q("Down"), q("Return")}, "Conta corrente", {q("alt+o"), q("V")}, "financeiro-02-conta-corrente.png"},
         {{q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Cobranças", {q("alt+s"), q("A"), q("Tab")},
@@ -1578,28 +1605,7 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
     QThread::msleep(800);
     screenshot("financeiro-00-menu.png", main->geometry);
     ASSERT_NO_FATAL_FAILURE(keys({q("Escape"), q("Escape")}));
-    for (const TRelatorio &r : relatorios) {
-        SCOPED_TRACE(r.dialogo);
-        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-        QStringList menu{q("alt+r")};
-        menu << r.menu;
-        ASSERT_NO_FATAL_FAILURE(keys(menu));
-        const std::optional<XWindow> dialogo = waitForTitle(program, q(r.dialogo));
-        ASSERT_TRUE(dialogo) << "no dialog " << output(program);
-        ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), dialogo->id}));
-        ASSERT_NO_FATAL_FAILURE(keys(r.teclas));
-        ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
-        QThread::msleep(2500);
-        screenshot(r.foto, main->geometry);
-        // the preview's "Fechar", then the dialog's Escape
-        ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
-        QThread::msleep(800);
-        for (int i = 0; i < 3 && !windows(display_, q(r.dialogo), true).isEmpty(); ++i) {
-            if (tryXdotool({q("windowfocus"), q("--sync"), dialogo->id})) tryXdotool({q("key"), q("Escape")});
-            program.waitForFinished(700);
-        }
-        EXPECT_TRUE(waitUntilGone(program, q(r.dialogo))) << output(program);
-    }
+    for (const TRelatorio &r : relatorios) ASSERT_NO_FATAL_FAILURE(visualiza(program, *main, r));
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
@@ -1620,12 +1626,7 @@ TEST_F(Programa, ANewOwnerPreviewsTheProductAndSalesReports)
              })
             conn->Execute(QString::fromUtf8(sql));
     }
-    struct TRelatorio {
-        QStringList menu;      // from "Relatórios"
-        const char *dialogo;   // the dialog's title
-        QStringList teclas;    // typed into it before "Visualizar"
-        const char *foto;
-    } relatorios[] = {
+    const TRelatorio relatorios[] = {
         // "Produtos", the menu's last item: "Cadastro", then "Tabela de Preços" after "Etiquetas"
         {{q("Up"), q("Right"), q("Return")}, "Produtos", {q("alt+c"), q("B")}, "produtos-01-cadastro.png"},
         {{q("Up"), q("Right"), q("Down"), q("Down"), q("Return")}, "Tabela de Preços", {q("alt+c"), q("B")},
@@ -1634,28 +1635,7 @@ TEST_F(Programa, ANewOwnerPreviewsTheProductAndSalesReports)
         {{q("Up"), q("Up"), q("Up"), q("Right"), q("Down"), q("Down"), q("Return")}, "Curva ABC", {q("alt+a"), q("B")},
          "vendas-01-curva-abc.png"},
     };
-    for (const TRelatorio &r : relatorios) {
-        SCOPED_TRACE(r.dialogo);
-        ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
-        QStringList menu{q("alt+r")};
-        menu << r.menu;
-        ASSERT_NO_FATAL_FAILURE(keys(menu));
-        const std::optional<XWindow> dialogo = waitForTitle(program, q(r.dialogo));
-        ASSERT_TRUE(dialogo) << "no dialog " << output(program);
-        ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), dialogo->id}));
-        ASSERT_NO_FATAL_FAILURE(keys(r.teclas));
-        ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
-        QThread::msleep(2500);
-        screenshot(r.foto, main->geometry);
-        // the preview's "Fechar", then the dialog's Escape
-        ASSERT_NO_FATAL_FAILURE(keys({q("alt+f")}));
-        QThread::msleep(800);
-        for (int i = 0; i < 3 && !windows(display_, q(r.dialogo), true).isEmpty(); ++i) {
-            if (tryXdotool({q("windowfocus"), q("--sync"), dialogo->id})) tryXdotool({q("key"), q("Escape")});
-            program.waitForFinished(700);
-        }
-        EXPECT_TRUE(waitUntilGone(program, q(r.dialogo))) << output(program);
-    }
+    for (const TRelatorio &r : relatorios) ASSERT_NO_FATAL_FAILURE(visualiza(program, *main, r));
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
