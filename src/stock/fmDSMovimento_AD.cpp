@@ -5,9 +5,11 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
+#include "core/db/DataSetSQL.h"
 #include "core/db/dm.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
+#include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
@@ -164,6 +166,132 @@ TField *T_fmDSMovimento_AD::CampoDoCabecalho(const QString &Nome, TFieldType Tip
     TField *f = tbLancamentos->AddField(Nome, Tipo, fkData, Tamanho);
     f->Required = Obrigatorio;
     return f;
+}
+
+void T_fmDSMovimento_AD::CriaCampos(std::initializer_list<TCampoDoCabecalho> Campos, bool Codigos)
+{
+    for (const TCampoDoCabecalho &c : Campos) {
+        TField *f = CampoDoCabecalho(QString::fromUtf8(c.Nome), c.Tipo, c.Tamanho, c.Obrigatorio);
+        if (*c.Rotulo) f->DisplayLabel = QString::fromUtf8(c.Rotulo);
+        if (c.Tipo == TFieldType::BCD) f->DisplayFormat = u",0.00"_s;
+        if (Codigos && c.Tipo == TFieldType::Smallint) {
+            f->DisplayFormat = u"#000"_s;
+            f->EditFormat = u"#0"_s;
+        }
+        if (c.Tipo == TFieldType::DateTime) {
+            f->DisplayFormat = u"dd/mm/yyyy hh:nn"_s;
+            f->EditMask = Funcoes::DateTimeEditMask();
+        }
+    }
+}
+
+void T_fmDSMovimento_AD::ConfereDataDeEmissao()
+{
+    tbLancamentos->FieldByName(u"DataDeEmissão"_s)->OnValidate = [this](TField *f) {
+        if (FCarregando || f->IsNull()) return;
+        const TDateTime agora = TDateTime::now();
+        if (f->AsDateTime() <= agora) return;
+        if (Funcoes::Confirma(u"Desculpe, não é recomendável lançamentos posteriores a data atual "_s
+                                  + Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, agora)
+                                  + u".\r\n\r\nVocê deseja informar outra data?"_s,
+                              true, true))
+            throw EAbort();
+    };
+}
+
+QCheckBox *T_fmDSMovimento_AD::Caixa(const char *Nome, const char *Texto)
+{
+    auto *c = new QCheckBox(QString::fromUtf8(Texto), this);
+    c->setObjectName(QString::fromLatin1(Nome));
+    connect(c, &QCheckBox::toggled, this, [this] { Habilita(); });
+    return c;
+}
+
+void T_fmDSMovimento_AD::CriaDatas(QWidget *Painel, QGridLayout *Grade, int Linha)
+{
+    edDataDaRequisicao = ControlesLigados::Ligado<TDBEdit>(Painel, "edDataDaRequisicao", dsLancamentos, u"DataDaRequisição"_s);
+    edDataDeEmissao = ControlesLigados::Ligado<TDBEdit>(Painel, "edDataDeEmissao", dsLancamentos, u"DataDeEmissão"_s);
+    Grade->addWidget(FuncoesForm::Rotulo(u"&Prev de entrega:"_s, edDataDaRequisicao, Painel), Linha, 0);
+    Grade->addWidget(edDataDaRequisicao, Linha, 1);
+    Grade->addWidget(FuncoesForm::Rotulo(u"&Emissão:"_s, edDataDeEmissao, Painel), Linha, 2);
+    Grade->addWidget(edDataDeEmissao, Linha, 3);
+}
+
+void T_fmDSMovimento_AD::CriaMemorando(QWidget *Painel, QGridLayout *Grade, int Linha)
+{
+    chMemorando = Caixa("chMemorando", "&Memorando:");
+    edMemorando = ControlesLigados::Ligado<TDBEdit>(Painel, "edMemorando", dsLancamentos, u"Memorando"_s);
+    Grade->addWidget(chMemorando, Linha, 0);
+    Grade->addWidget(edMemorando, Linha, 1, 1, 3);
+}
+
+void T_fmDSMovimento_AD::CriaRodape()
+{
+    tbLancamentos->FieldByName(u"Itens1"_s)->Tag = 1;
+    tbLancamentos->FieldByName(u"SubTotal1"_s)->Tag = 1;
+    auto *rodape = new QHBoxLayout;
+    rodape->addStretch(1);
+    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
+    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
+    for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
+        e->SetReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        e->setFixedWidth(90);
+    }
+    rodape->addWidget(new QLabel(u"Itens:"_s, this));
+    rodape->addWidget(edItens);
+    rodape->addWidget(new QLabel(u"SubTotal:"_s, this));
+    rodape->addWidget(edSubTotal);
+    sbCampos->addLayout(rodape);
+}
+
+void T_fmDSMovimento_AD::EscondeImpostos()
+{
+    for (QWidget *w : {static_cast<QWidget *>(edTributacao), static_cast<QWidget *>(edIPI),
+                       static_cast<QWidget *>(chTributacao), static_cast<QWidget *>(chIPI)})
+        w->hide();
+}
+
+void T_fmDSMovimento_AD::AbreListasDoCabecalho()
+{
+    for (TQuery *q : {qeUnidades, qeSetores})
+        if (!q->Active()) q->Open();
+    lcUnidade->RefreshList();
+    lcSetor->RefreshList();
+    cgProdutos->AllowInsert = cgProdutos->AllowDelete = FModo != 4;
+}
+
+void T_fmDSMovimento_AD::UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
+{
+    const TField *u = tbLancamentos->FindField(u"Unidade"_s), *s = tbLancamentos->FindField(u"Setor"_s);
+    Unidade = u ? qint16(u->AsInteger()) : qint16(0);
+    Setor = s ? qint16(s->AsInteger()) : qint16(0);
+}
+
+void T_fmDSMovimento_AD::FavorecidoSetText(TField *Sender, const QString &Text, TDBEdit *Controle)
+{
+    TField *nome = tbLancamentos->FieldByName(u"FavorecidoNome"_s);
+    if (Text.trimmed().isEmpty()) {
+        Sender->Clear();
+        nome->Clear();
+        return;
+    }
+    QVariant r;
+    if (tbLancamentos->FieldByName(u"TipoDeFavorecido"_s)->AsInteger() == -1) {
+        FuncoesBusca::ClienteSetText(Controle, nullptr, Text.trimmed(), false, {}, {}, {}, u"Código"_s, r);
+        const QVariantList v = r.toList();
+        if (Funcoes::VarIsNullOrEmpty(v.value(0))) {
+            Sender->Clear();
+            nome->Clear();
+            Sender->FocusControl();
+            Funcoes::MyExcept(u"Cliente '"_s + Text + u"' não encontrado."_s);
+        }
+        Sender->SetAsString(Funcoes::VarAsString(v.value(0)));
+        nome->SetAsString(Funcoes::VarAsString(v.value(1)));
+    } else {
+        FuncoesBusca::FornecedorSetText(Controle, Sender, Text.trimmed(), {}, r);
+        nome->SetAsString(Funcoes::VarAsString(r.toList().value(1)));
+    }
 }
 
 qint32 T_fmDSMovimento_AD::Executa(quint8 Modo, bool Conferir, bool Encerrar, qint32 Lancamento, qint32 Pedido)

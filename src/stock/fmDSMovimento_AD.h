@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QGridLayout;
@@ -60,6 +61,11 @@ public:
     TDBLookupComboBox *lcUnidade = nullptr, *lcSetor = nullptr;
     TDBEdit *edLancamento = nullptr, *edPedido = nullptr;
     QCheckBox *chUnidade = nullptr, *chSetor = nullptr;
+    // The rows most documents share, made by CriaDatas, CriaMemorando and CriaRodape: the
+    // request and emission dates, the memo with its lock box, and the lines' totals.
+    TDBEdit *edDataDaRequisicao = nullptr, *edDataDeEmissao = nullptr, *edMemorando = nullptr;
+    QCheckBox *chMemorando = nullptr;
+    TDBNumericEdit *edItens = nullptr, *edSubTotal = nullptr;
 
     // Line set 1 with its grid and boxes, made by CriaLinhas.
     TMemTable *tbProdutos = nullptr;
@@ -96,6 +102,37 @@ protected:
                        const QString &SetorVazio = {});
     // A header field of the descendant, added before FormCreate.
     TField *CampoDoCabecalho(const QString &Nome, TFieldType Tipo, int Tamanho = 0, bool Obrigatorio = false);
+    struct TCampoDoCabecalho {
+        const char *Nome;
+        TFieldType Tipo;
+        int Tamanho;
+        bool Obrigatorio;
+        const char *Rotulo;   // the name the messages give it; empty: the field's own
+    };
+    // The descendant's header fields with their displays: money with cents, dates with the
+    // hour and their edit mask and, with Codigos, the small integers (branches, sectors) as
+    // codes of three digits.
+    void CriaCampos(std::initializer_list<TCampoDoCabecalho> Campos, bool Codigos = true);
+    // An emission date after now is only advised against: the operator may keep it or type
+    // another.
+    void ConfereDataDeEmissao();
+    // A lock box of the header: ticking or unticking it enables the controls again.
+    QCheckBox *Caixa(const char *Nome, const char *Texto);
+    // Enables the header's controls by their boxes and the mode.
+    virtual void Habilita() {}
+    // The request and emission dates on row Linha of Grade.
+    void CriaDatas(QWidget *Painel, QGridLayout *Grade, int Linha);
+    // The memo with its lock box on row Linha of Grade.
+    void CriaMemorando(QWidget *Painel, QGridLayout *Grade, int Linha);
+    // The lines' count and subtotal under the lines, kept by AtualizaTotais.
+    void CriaRodape();
+    // For documents whose lines take no taxes: their columns hidden.
+    void EscondeImpostos();
+    // On show: the branch and sector lists read, and lines added or deleted only outside view.
+    void AbreListasDoCabecalho();
+    // The payee typed: a customer's code or a supplier's, by the header's TipoDeFavorecido
+    // (-1 customer), searched as the finders do, its name kept in FavorecidoNome.
+    void FavorecidoSetText(TField *Sender, const QString &Text, TDBEdit *Controle);
 
     // What the descendants add: loading the document into the header and lines (FCarregando
     // is set meanwhile), saving it (no transaction open, lines sorted by item), what follows
@@ -109,11 +146,8 @@ protected:
     // Which product the lines of set n accept (FuncoesBusca::TFinalidade), and the unit and
     // sector whose stock the line shows.
     virtual quint8 FinalidadeDoConjunto(int) const { return FModulo; }
-    virtual void UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
-    {
-        Unidade = 0;
-        Setor = 0;
-    }
+    // By default the header's branch and sector.
+    virtual void UnidadeESetor(qint16 &Unidade, qint16 &Setor) const;
 
     // The remembered choices of this workstation, in the dialog's own section.
     bool Lembrado(const QString &Controle, bool Padrao) const;

@@ -109,20 +109,7 @@ T_fmDSMovimento_AD_CT::T_fmDSMovimento_AD_CT(QWidget *parent) : T_fmDSMovimento_
 
     CriaLinhas(sbCampos, 9);
 
-    auto *rodape = new QHBoxLayout;
-    rodape->addStretch(1);
-    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
-    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
-    for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
-        e->SetReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-        e->setFixedWidth(90);
-    }
-    rodape->addWidget(new QLabel(u"Itens:"_s, this));
-    rodape->addWidget(edItens);
-    rodape->addWidget(new QLabel(u"SubTotal:"_s, this));
-    rodape->addWidget(edSubTotal);
-    sbCampos->addLayout(rodape);
+    CriaRodape();
     resize(760, 520);
     dsLancamentos->OnDataChange = [this](TDataSource *, TField *f) {
         if (!f) habilita();
@@ -131,18 +118,8 @@ T_fmDSMovimento_AD_CT::T_fmDSMovimento_AD_CT(QWidget *parent) : T_fmDSMovimento_
 
 void T_fmDSMovimento_AD_CT::FormShow()
 {
-    for (TQuery *q : {qeUnidades, qeSetores})
-        if (!q->Active()) q->Open();
-    lcUnidade->RefreshList();
-    lcSetor->RefreshList();
-    cgProdutos->AllowInsert = cgProdutos->AllowDelete = FModo != 4;
+    AbreListasDoCabecalho();
     T_fmDSMovimento_AD::FormShow();
-}
-
-void T_fmDSMovimento_AD_CT::UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
-{
-    Unidade = qint16(tbLancamentos->FieldByName(u"Unidade"_s)->AsInteger());
-    Setor = qint16(tbLancamentos->FieldByName(u"Setor"_s)->AsInteger());
 }
 
 QString T_fmDSMovimento_AD_CT::fornecedor() const

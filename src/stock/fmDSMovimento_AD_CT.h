@@ -14,9 +14,7 @@ class T_fmDSMovimento_AD_CT : public T_fmDSMovimento_AD {
 public:
     explicit T_fmDSMovimento_AD_CT(QWidget *parent = nullptr);
 
-    TDBEdit *edFornecedor, *edFornecedorNome, *edDataDaRequisicao, *edMemorando;
-    TDBNumericEdit *edItens, *edSubTotal;
-    QCheckBox *chMemorando;
+    TDBEdit *edFornecedor, *edFornecedorNome;
 
 protected:
     void FormShow() override;
@@ -26,7 +24,6 @@ protected:
     void DepoisDeGravar() override;
     void HabilitaColunas() override;
     void ProdutoSetText(int n, TField *Sender, const QString &Text) override;
-    void UnidadeESetor(qint16 &Unidade, qint16 &Setor) const override;
 
 private:
     void habilita();

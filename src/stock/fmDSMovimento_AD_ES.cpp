@@ -38,51 +38,29 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
 {
     FModulo = Modulo;
     setWindowTitle(Modulo == 1 ? u"Compras"_s : Modulo == 4 ? u"Saídas"_s : u"Entradas"_s);
-    struct TCampo {
-        const char *nome;
-        TFieldType tipo;
-        int tamanho;
-        bool obrigatorio;
-        const char *rotulo;
-    };
-    for (const TCampo &c : {TCampo{"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
-                            {"Setor", TFieldType::Smallint, 0, false, "Setor"},
-                            {"Histórico", TFieldType::String, 10, true, "Histórico"},
-                            {"TipoDeFavorecido", TFieldType::Smallint, 0, true, "Favorecido"},
-                            {"Favorecido", TFieldType::String, 20, true, "Favorecido"},
-                            {"FavorecidoNome", TFieldType::String, 40, false, ""},
-                            {"Transportador", TFieldType::Integer, 0, false, "Transportador"},
-                            {"Itens1", TFieldType::Integer, 0, false, "Itens"},
-                            {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
-                            {"Acréscimos", TFieldType::BCD, 0, false, "Acréscimos"},
-                            {"Descontos", TFieldType::BCD, 0, false, "Descontos"},
-                            {"Total", TFieldType::BCD, 0, false, "Total"},
-                            {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
-                            {"DataDeConferência", TFieldType::DateTime, 0, false, "Data de Conferência"},
-                            {"DataDeEmissão", TFieldType::DateTime, 0, false, "Data de Emissão"},
-                            {"NF", TFieldType::Integer, 0, false, "NF"},
-                            {"NFSérie", TFieldType::String, 5, false, "Série da NF"},
-                            {"Memorando", TFieldType::String, 60, false, "Memorando"}}) {
-        TField *f = CampoDoCabecalho(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.obrigatorio);
-        if (*c.rotulo) f->DisplayLabel = QString::fromUtf8(c.rotulo);
-        if (c.tipo == TFieldType::BCD) f->DisplayFormat = u",0.00"_s;
-        if (c.tipo == TFieldType::DateTime) {
-            f->DisplayFormat = u"dd/mm/yyyy hh:nn"_s;
-            f->EditMask = Funcoes::DateTimeEditMask();
-        }
-    }
+    CriaCampos({{"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
+                {"Setor", TFieldType::Smallint, 0, false, "Setor"},
+                {"Histórico", TFieldType::String, 10, true, "Histórico"},
+                {"TipoDeFavorecido", TFieldType::Smallint, 0, true, "Favorecido"},
+                {"Favorecido", TFieldType::String, 20, true, "Favorecido"},
+                {"FavorecidoNome", TFieldType::String, 40, false, ""},
+                {"Transportador", TFieldType::Integer, 0, false, "Transportador"},
+                {"Itens1", TFieldType::Integer, 0, false, "Itens"},
+                {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
+                {"Acréscimos", TFieldType::BCD, 0, false, "Acréscimos"},
+                {"Descontos", TFieldType::BCD, 0, false, "Descontos"},
+                {"Total", TFieldType::BCD, 0, false, "Total"},
+                {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
+                {"DataDeConferência", TFieldType::DateTime, 0, false, "Data de Conferência"},
+                {"DataDeEmissão", TFieldType::DateTime, 0, false, "Data de Emissão"},
+                {"NF", TFieldType::Integer, 0, false, "NF"},
+                {"NFSérie", TFieldType::String, 5, false, "Série da NF"},
+                {"Memorando", TFieldType::String, 60, false, "Memorando"}},
+               false);
     const auto campo = [this](const char *nome) { return tbLancamentos->FieldByName(QString::fromUtf8(nome)); };
     for (const char *nome : {"Itens1", "SubTotal1", "Acréscimos", "Descontos", "Total"}) campo(nome)->Tag = 1;
-    campo("Favorecido")->OnSetText = [this](TField *f, const QString &t) { favorecidoSetText(f, t); };
-    campo("DataDeEmissão")->OnValidate = [this](TField *f) {
-        if (FCarregando || f->IsNull()) return;
-        const TDateTime agora = TDateTime::now();
-        if (f->AsDateTime() <= agora) return;
-        if (Funcoes::Confirma(u"Desculpe, não é recomendável lançamentos posteriores a data atual "_s
-                              + Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, agora) + u".\r\n\r\nVocê deseja informar outra data?"_s,
-                              true, true))
-            throw EAbort();
-    };
+    campo("Favorecido")->OnSetText = [this](TField *f, const QString &t) { FavorecidoSetText(f, t, edFavorecido); };
+    ConfereDataDeEmissao();
 
     qeHistoricos = ControlesLigados::Lista(this, "qeHistoricos", SqlDosHistoricos(Modulo));
     qeTransportadores = ControlesLigados::Lista(this, "qeTransportadores", u"SELECT Código, Nome FROM Fornecedores WHERE (Transportador = "_s + DataBase::SrvTrue()
@@ -95,21 +73,21 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     const auto rotulo = [painel](const char *texto, QWidget *buddy) {
         return FuncoesForm::Rotulo(QString::fromUtf8(texto), buddy, painel);
     };
-    CriaCabecalho(painel, grade_, [this](const char *nome, const char *texto) { return caixa(nome, texto); },
+    CriaCabecalho(painel, grade_, [this](const char *nome, const char *texto) { return Caixa(nome, texto); },
                   u"(Setor do produto)"_s);
 
-    chHistorico = caixa("chHistorico", "&Histórico:");
+    chHistorico = Caixa("chHistorico", "&Histórico:");
     lcHistorico = ControlesLigados::Consulta(painel, "lcHistorico", dsLancamentos, u"Histórico"_s, qeHistoricos, u"Descrição"_s);
     lcHistorico->setToolTip(u"Selecione o histórico do lançamento."_s);
     grade_->addWidget(chHistorico, 2, 0);
     grade_->addWidget(lcHistorico, 2, 1, 1, 3);
 
-    chTipoDeFavorecido = caixa("chTipoDeFavorecido", "&Tipo:");
+    chTipoDeFavorecido = Caixa("chTipoDeFavorecido", "&Tipo:");
     cbTipoDeFavorecido = new QComboBox(painel);
     cbTipoDeFavorecido->setObjectName(u"cbTipoDeFavorecido"_s);
     cbTipoDeFavorecido->addItem(u"Cliente"_s, -1);
     cbTipoDeFavorecido->addItem(u"Fornecedor"_s, 1);
-    chFavorecido = caixa("chFavorecido", "&Favorecido:");
+    chFavorecido = Caixa("chFavorecido", "&Favorecido:");
     edFavorecido = ControlesLigados::Ligado<TDBEdit>(painel, "edFavorecido", dsLancamentos, u"Favorecido"_s);
     edFavorecido->setToolTip(u"Informe o código do favorecido.\nPara pesquisar, informe '*' ou sua descrição inicial."_s);
     edFavorecidoNome = ControlesLigados::Ligado<TDBEdit>(painel, "edFavorecidoNome", dsLancamentos, u"FavorecidoNome"_s);
@@ -120,7 +98,7 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     grade_->addWidget(edFavorecido, 4, 1);
     grade_->addWidget(edFavorecidoNome, 4, 2, 1, 2);
 
-    chTransportador = caixa("chTransportador", "&Transportador:");
+    chTransportador = Caixa("chTransportador", "&Transportador:");
     lcTransportador = ControlesLigados::Consulta(painel, "lcTransportador", dsLancamentos, u"Transportador"_s, qeTransportadores, u"Nome"_s, u"(Nenhuma)"_s);
     grade_->addWidget(chTransportador, 5, 0);
     grade_->addWidget(lcTransportador, 5, 1, 1, 3);
@@ -135,35 +113,19 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     grade_->addWidget(rotulo("&Emissão:", edDataDeEmissao), 7, 0);
     grade_->addWidget(edDataDeEmissao, 7, 1);
 
-    chNF = caixa("chNF", "&NF:");
+    chNF = Caixa("chNF", "&NF:");
     edNF = ControlesLigados::Ligado<TDBEdit>(painel, "edNF", dsLancamentos, u"NF"_s);
     edNFSerie = ControlesLigados::Ligado<TDBEdit>(painel, "edNFSerie", dsLancamentos, u"NFSérie"_s);
     grade_->addWidget(chNF, 8, 0);
     grade_->addWidget(edNF, 8, 1);
     grade_->addWidget(edNFSerie, 8, 2);
 
-    chMemorando = caixa("chMemorando", "&Memorando:");
-    edMemorando = ControlesLigados::Ligado<TDBEdit>(painel, "edMemorando", dsLancamentos, u"Memorando"_s);
-    grade_->addWidget(chMemorando, 9, 0);
-    grade_->addWidget(edMemorando, 9, 1, 1, 3);
+    CriaMemorando(painel, grade_, 9);
     sbCampos->addWidget(painel);
 
     CriaLinhas(sbCampos, Modulo == 1 ? 6 : 7);
 
-    auto *rodape = new QHBoxLayout;
-    rodape->addStretch(1);
-    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
-    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
-    for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
-        e->SetReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-        e->setFixedWidth(90);
-    }
-    rodape->addWidget(new QLabel(u"Itens:"_s, this));
-    rodape->addWidget(edItens);
-    rodape->addWidget(new QLabel(u"SubTotal:"_s, this));
-    rodape->addWidget(edSubTotal);
-    sbCampos->addLayout(rodape);
+    CriaRodape();
     resize(760, 560);
 
     connect(cbTipoDeFavorecido, &QComboBox::activated, this, [this](int i) {
@@ -189,16 +151,6 @@ QString T_fmDSMovimento_AD_ES::SqlDosHistoricos(int Modulo)
                   + QString::number(MovimentoDeEstoque::TipoDoModulo(Modulo)) + u")"_s;
     if (Modulo == 3) sql += u" OR (Tipo = 209)"_s;
     return sql + u"\nORDER BY Código"_s;
-}
-
-QCheckBox *T_fmDSMovimento_AD_ES::caixa(const char *Nome, const char *Texto)
-{
-    auto *c = new QCheckBox(QString::fromUtf8(Texto), this);
-    c->setObjectName(QString::fromLatin1(Nome));
-    connect(c, &QCheckBox::toggled, this, [this] {
-        if (!habilitando_) Habilita();
-    });
-    return c;
 }
 
 QList<QPair<QCheckBox *, bool>> T_fmDSMovimento_AD_ES::CaixasLembradas() const
@@ -239,12 +191,6 @@ void T_fmDSMovimento_AD_ES::FormShow()
     T_fmDSMovimento_AD::FormShow();
 }
 
-void T_fmDSMovimento_AD_ES::UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
-{
-    Unidade = qint16(tbLancamentos->FieldByName(u"Unidade"_s)->AsInteger());
-    Setor = qint16(tbLancamentos->FieldByName(u"Setor"_s)->AsInteger());
-}
-
 // =============================================================================================
 // The payee
 
@@ -258,32 +204,6 @@ void T_fmDSMovimento_AD_ES::tipoDeFavorecido(int Indice)
     // Another kind of payee: the one set is of the other kind.
     tbLancamentos->FieldByName(u"Favorecido"_s)->Clear();
     tbLancamentos->FieldByName(u"FavorecidoNome"_s)->Clear();
-}
-
-void T_fmDSMovimento_AD_ES::favorecidoSetText(TField *Sender, const QString &Text)
-{
-    TField *nome = tbLancamentos->FieldByName(u"FavorecidoNome"_s);
-    if (Text.trimmed().isEmpty()) {
-        Sender->Clear();
-        nome->Clear();
-        return;
-    }
-    QVariant r;
-    if (tbLancamentos->FieldByName(u"TipoDeFavorecido"_s)->AsInteger() == -1) {
-        FuncoesBusca::ClienteSetText(edFavorecido, nullptr, Text.trimmed(), false, {}, {}, {}, u"Código"_s, r);
-        const QVariantList v = r.toList();
-        if (Funcoes::VarIsNullOrEmpty(v.value(0))) {
-            Sender->Clear();
-            nome->Clear();
-            Sender->FocusControl();
-            Funcoes::MyExcept(u"Cliente '"_s + Text + u"' não encontrado."_s);
-        }
-        Sender->SetAsString(Funcoes::VarAsString(v.value(0)));
-        nome->SetAsString(Funcoes::VarAsString(v.value(1)));
-    } else {
-        FuncoesBusca::FornecedorSetText(edFavorecido, Sender, Text.trimmed(), {}, r);
-        nome->SetAsString(Funcoes::VarAsString(r.toList().value(1)));
-    }
 }
 
 // =============================================================================================
@@ -419,7 +339,7 @@ void T_fmDSMovimento_AD_ES::Carrega()
     }
     campo("TipoDeFavorecido")->SetAsInteger(tipo);
     try {
-        favorecidoSetText(campo("Favorecido"), favorecido);
+        FavorecidoSetText(campo("Favorecido"), favorecido, edFavorecido);
     } catch (const Exception &) {
         campo("Favorecido")->Clear();   // a payee no longer found leaves it to be typed
     }

@@ -21,10 +21,8 @@ public:
     TDBLookupComboBox *lcHistorico, *lcTransportador;
     QComboBox *cbTipoDeFavorecido;
     TDBEdit *edFavorecido, *edFavorecidoNome;
-    TDBEdit *edDataDaRequisicao, *edDataDeConferencia, *edDataDeEmissao, *edNF, *edNFSerie, *edMemorando;
-    TDBNumericEdit *edItens, *edSubTotal;
-    QCheckBox *chHistorico, *chTipoDeFavorecido, *chFavorecido, *chTransportador, *chNF,
-        *chMemorando;
+    TDBEdit *edDataDeConferencia, *edNF, *edNFSerie;
+    QCheckBox *chHistorico, *chTipoDeFavorecido, *chFavorecido, *chTransportador, *chNF;
 
     // The history list's SQL for a module: entries also take the histories of kind 209.
     static QString SqlDosHistoricos(int Modulo);
@@ -38,10 +36,9 @@ protected:
     void Grava() override;
     void DepoisDeGravar() override;
     void HabilitaColunas() override;
-    void UnidadeESetor(qint16 &Unidade, qint16 &Setor) const override;
 
-    // Enables the header's controls by their boxes, the dates and the mode.
-    virtual void Habilita();
+    // Also by the dates.
+    void Habilita() override;
     // Whether the emission date may be given here (purchases: only with the cash open).
     virtual bool PodeEmitir() const { return true; }
     // What purchases add to the record to save; they may refuse.
@@ -54,8 +51,6 @@ protected:
     bool habilitando_ = false;
     MovimentoDeEstoque::TDocumento ultimoGravado_;   // what the last save wrote
 
-    QCheckBox *caixa(const char *Nome, const char *Texto);
-    void favorecidoSetText(TField *Sender, const QString &Text);
     void tipoDeFavorecido(int Indice);
 
 private:

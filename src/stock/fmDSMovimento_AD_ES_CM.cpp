@@ -80,10 +80,10 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
-    chAcrescimos = caixa("chAcrescimos", "&Acréscimos:");
+    chAcrescimos = Caixa("chAcrescimos", "&Acréscimos:");
     edAcrescimos = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edAcrescimos"_s, dsLancamentos, u"Acréscimos"_s);
     edAcrescimos->setToolTip(u"Informe os acréscimos ao subtotal do lançamento."_s);
-    chDescontos = caixa("chDescontos", "&Descontos:");
+    chDescontos = Caixa("chDescontos", "&Descontos:");
     edDescontos = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edDescontos"_s, dsLancamentos, u"Descontos"_s);
     edDescontos->setToolTip(u"Confirme ou informe o valor do desconto."_s);
     edTotal = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edTotal"_s, dsLancamentos, u"Total"_s);
@@ -232,6 +232,7 @@ void T_fmDSMovimento_AD_ES_CM::totais()
 
 void T_fmDSMovimento_AD_ES_CM::Habilita()
 {
+    if (habilitando_) return;
     T_fmDSMovimento_AD_ES::Habilita();
     if (!tbLancamentos->Active()) return;
     const bool ver = FModo == 4;

@@ -32,77 +32,34 @@ T_fmDSMovimento_AD_IN::T_fmDSMovimento_AD_IN(QWidget *parent) : T_fmDSMovimento_
     setObjectName(u"fmDSMovimento_AD_IN"_s);
     setWindowTitle(u"Inventário"_s);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
-    struct TCampo {
-        const char *nome;
-        TFieldType tipo;
-        int tamanho;
-        bool obrigatorio;
-        const char *rotulo;
-    };
-    for (const TCampo &c : {TCampo{"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
-                            {"Setor", TFieldType::Smallint, 0, true, "Setor"},
-                            {"TipoDeContagem", TFieldType::Word, 0, false, "Tipo de Contagem"},
-                            {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
-                            {"Itens1", TFieldType::Integer, 0, false, "Itens"},
-                            {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
-                            {"Memorando", TFieldType::String, 60, false, "Memorando"}}) {
-        TField *f = CampoDoCabecalho(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.obrigatorio);
-        if (*c.rotulo) f->DisplayLabel = QString::fromUtf8(c.rotulo);
-        if (c.tipo == TFieldType::BCD) f->DisplayFormat = u",0.00"_s;
-        if (c.tipo == TFieldType::Smallint) {
-            f->DisplayFormat = u"#000"_s;
-            f->EditFormat = u"#0"_s;
-        }
-        if (c.tipo == TFieldType::DateTime) {
-            f->DisplayFormat = u"dd/mm/yyyy hh:nn"_s;
-            f->EditMask = Funcoes::DateTimeEditMask();
-        }
-    }
-    tbLancamentos->FieldByName(u"Itens1"_s)->Tag = 1;
-    tbLancamentos->FieldByName(u"SubTotal1"_s)->Tag = 1;
+    CriaCampos({{"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
+                {"Setor", TFieldType::Smallint, 0, true, "Setor"},
+                {"TipoDeContagem", TFieldType::Word, 0, false, "Tipo de Contagem"},
+                {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
+                {"Itens1", TFieldType::Integer, 0, false, "Itens"},
+                {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
+                {"Memorando", TFieldType::String, 60, false, "Memorando"}});
 
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
-    const auto caixa = [this](const char *nome, const char *texto) {
-        auto *c = new QCheckBox(QString::fromUtf8(texto), this);
-        c->setObjectName(QString::fromLatin1(nome));
-        connect(c, &QCheckBox::toggled, this, [this] { habilita(); });
-        return c;
-    };
-    CriaCabecalho(painel, g, caixa);
-    chTipoDeContagem = caixa("chTipoDeContagem", "Tipo de contagem:");
+    CriaCabecalho(painel, g, [this](const char *nome, const char *texto) { return Caixa(nome, texto); });
+    chTipoDeContagem = Caixa("chTipoDeContagem", "Tipo de contagem:");
     cbTipoDeContagem = new QComboBox(painel);
     cbTipoDeContagem->setObjectName(u"cbTipoDeContagem"_s);
     cbTipoDeContagem->addItem(u"Todos os produtos"_s, 1);
     cbTipoDeContagem->addItem(u"Alguns produtos"_s, 2);
-    chDataDaRequisicao = caixa("chDataDaRequisicao", "&Encerramento:");
+    chDataDaRequisicao = Caixa("chDataDaRequisicao", "&Encerramento:");
     edDataDaRequisicao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDaRequisicao", dsLancamentos, u"DataDaRequisição"_s);
     g->addWidget(chTipoDeContagem, 2, 0);
     g->addWidget(cbTipoDeContagem, 2, 1);
     g->addWidget(chDataDaRequisicao, 2, 2);
     g->addWidget(edDataDaRequisicao, 2, 3);
-    chMemorando = caixa("chMemorando", "&Memorando:");
-    edMemorando = ControlesLigados::Ligado<TDBEdit>(painel, "edMemorando", dsLancamentos, u"Memorando"_s);
-    g->addWidget(chMemorando, 3, 0);
-    g->addWidget(edMemorando, 3, 1, 1, 3);
+    CriaMemorando(painel, g, 3);
     sbCampos->addWidget(painel);
 
     CriaLinhas(sbCampos, 11);
-    auto *rodape = new QHBoxLayout;
-    rodape->addStretch(1);
-    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
-    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
-    for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
-        e->SetReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-        e->setFixedWidth(90);
-    }
-    rodape->addWidget(new QLabel(u"Itens:"_s, this));
-    rodape->addWidget(edItens);
-    rodape->addWidget(new QLabel(u"SubTotal:"_s, this));
-    rodape->addWidget(edSubTotal);
-    sbCampos->addLayout(rodape);
+    CriaRodape();
     resize(760, 600);
 
     connect(cbTipoDeContagem, &QComboBox::activated, this, [this](int i) {
@@ -110,27 +67,17 @@ T_fmDSMovimento_AD_IN::T_fmDSMovimento_AD_IN(QWidget *parent) : T_fmDSMovimento_
             tbLancamentos->FieldByName(u"TipoDeContagem"_s)->SetAsInteger(cbTipoDeContagem->itemData(i).toInt());
     });
     dsLancamentos->OnDataChange = [this](TDataSource *, TField *f) {
-        if (!f || f->FieldName() == u"TipoDeContagem") habilita();
+        if (!f || f->FieldName() == u"TipoDeContagem") Habilita();
     };
 }
 
 void T_fmDSMovimento_AD_IN::FormShow()
 {
-    for (TQuery *q : {qeUnidades, qeSetores})
-        if (!q->Active()) q->Open();
-    lcUnidade->RefreshList();
-    lcSetor->RefreshList();
-    cgProdutos->AllowInsert = cgProdutos->AllowDelete = FModo != 4;
+    AbreListasDoCabecalho();
     T_fmDSMovimento_AD::FormShow();
 }
 
-void T_fmDSMovimento_AD_IN::UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
-{
-    Unidade = qint16(tbLancamentos->FieldByName(u"Unidade"_s)->AsInteger());
-    Setor = qint16(tbLancamentos->FieldByName(u"Setor"_s)->AsInteger());
-}
-
-void T_fmDSMovimento_AD_IN::habilita()
+void T_fmDSMovimento_AD_IN::Habilita()
 {
     if (habilitando_ || !tbLancamentos->Active()) return;
     const QScopedValueRollback guarda(habilitando_, true);
@@ -242,7 +189,7 @@ void T_fmDSMovimento_AD_IN::Carrega()
         chQDE->setChecked(true);
         chPreco->setChecked(Lembrado(u"chPreco"_s, false));
     }
-    habilita();
+    Habilita();
 }
 
 void T_fmDSMovimento_AD_IN::Grava()

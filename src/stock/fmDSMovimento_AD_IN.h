@@ -14,9 +14,7 @@ public:
     explicit T_fmDSMovimento_AD_IN(QWidget *parent = nullptr);
 
     QComboBox *cbTipoDeContagem = nullptr;
-    TDBEdit *edDataDaRequisicao = nullptr, *edMemorando = nullptr;
-    TDBNumericEdit *edItens = nullptr, *edSubTotal = nullptr;
-    QCheckBox *chDataDaRequisicao = nullptr, *chTipoDeContagem = nullptr, *chMemorando = nullptr;
+    QCheckBox *chDataDaRequisicao = nullptr, *chTipoDeContagem = nullptr;
 
 protected:
     void FormShow() override;
@@ -24,10 +22,9 @@ protected:
     void Carrega() override;
     void Grava() override;
     void DepoisDeGravar() override;
-    void UnidadeESetor(qint16 &Unidade, qint16 &Setor) const override;
+    void Habilita() override;
 
 private:
     MovimentoDeEstoque::TDocumentoDePedidos carregado_;
     bool habilitando_ = false;
-    void habilita();
 };

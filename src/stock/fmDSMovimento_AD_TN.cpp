@@ -65,88 +65,26 @@ using namespace MovimentoTN;
 T_fmDSMovimento_AD_TN::T_fmDSMovimento_AD_TN(QWidget *parent, quint8 Modulo) : T_fmDSMovimento_AD(parent)
 {
     FModulo = Modulo;
-    struct TCampo {
-        const char *nome;
-        TFieldType tipo;
-        int tamanho;
-        bool obrigatorio;
-        const char *rotulo;
-    };
-    for (const TCampo &c : {TCampo{"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
-                            {"Setor", TFieldType::Smallint, 0, true, "Setor"},
-                            {"Itens1", TFieldType::Integer, 0, false, "Itens"},
-                            {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
-                            {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
-                            {"DataDeEmissão", TFieldType::DateTime, 0, false, "Data de Emissão"},
-                            {"Memorando", TFieldType::String, 60, false, "Memorando"}}) {
-        TField *f = CampoDoCabecalho(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.obrigatorio);
-        if (*c.rotulo) f->DisplayLabel = QString::fromUtf8(c.rotulo);
-        if (c.tipo == TFieldType::BCD) f->DisplayFormat = u",0.00"_s;
-        if (c.tipo == TFieldType::Smallint) {
-            f->DisplayFormat = u"#000"_s;
-            f->EditFormat = u"#0"_s;
-        }
-        if (c.tipo == TFieldType::DateTime) {
-            f->DisplayFormat = u"dd/mm/yyyy hh:nn"_s;
-            f->EditMask = Funcoes::DateTimeEditMask();
-        }
-    }
-    tbLancamentos->FieldByName(u"Itens1"_s)->Tag = 1;
-    tbLancamentos->FieldByName(u"SubTotal1"_s)->Tag = 1;
-    tbLancamentos->FieldByName(u"DataDeEmissão"_s)->OnValidate = [this](TField *f) {
-        if (FCarregando || f->IsNull()) return;
-        const TDateTime agora = TDateTime::now();
-        if (f->AsDateTime() <= agora) return;
-        if (Funcoes::Confirma(u"Desculpe, não é recomendável lançamentos posteriores a data atual "_s
-                                  + Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, agora)
-                                  + u".\r\n\r\nVocê deseja informar outra data?"_s,
-                              true, true))
-            throw EAbort();
-    };
+    CriaCampos({{"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
+                {"Setor", TFieldType::Smallint, 0, true, "Setor"},
+                {"Itens1", TFieldType::Integer, 0, false, "Itens"},
+                {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
+                {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
+                {"DataDeEmissão", TFieldType::DateTime, 0, false, "Data de Emissão"},
+                {"Memorando", TFieldType::String, 60, false, "Memorando"}});
+    ConfereDataDeEmissao();
 
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
-    const auto caixa = [this](const char *nome, const char *texto) {
-        auto *c = new QCheckBox(QString::fromUtf8(texto), this);
-        c->setObjectName(QString::fromLatin1(nome));
-        connect(c, &QCheckBox::toggled, this, [this] { habilita(); });
-        return c;
-    };
-    const auto rotulo = [painel](const char *texto, QWidget *buddy) {
-        return FuncoesForm::Rotulo(QString::fromUtf8(texto), buddy, painel);
-    };
-    CriaCabecalho(painel, g, caixa);
-    edDataDaRequisicao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDaRequisicao", dsLancamentos, u"DataDaRequisição"_s);
-    edDataDeEmissao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDeEmissao", dsLancamentos, u"DataDeEmissão"_s);
-    g->addWidget(rotulo("&Prev de entrega:", edDataDaRequisicao), 2, 0);
-    g->addWidget(edDataDaRequisicao, 2, 1);
-    g->addWidget(rotulo("&Emissão:", edDataDeEmissao), 2, 2);
-    g->addWidget(edDataDeEmissao, 2, 3);
-    chMemorando = caixa("chMemorando", "&Memorando:");
-    edMemorando = ControlesLigados::Ligado<TDBEdit>(painel, "edMemorando", dsLancamentos, u"Memorando"_s);
-    g->addWidget(chMemorando, 3, 0);
-    g->addWidget(edMemorando, 3, 1, 1, 3);
+    CriaCabecalho(painel, g, [this](const char *nome, const char *texto) { return Caixa(nome, texto); });
+    CriaDatas(painel, g, 2);
+    CriaMemorando(painel, g, 3);
     sbCampos->addWidget(painel);
 
     CriaLinhas(sbCampos, 5);
-    for (QWidget *w : {static_cast<QWidget *>(edTributacao), static_cast<QWidget *>(edIPI),
-                       static_cast<QWidget *>(chTributacao), static_cast<QWidget *>(chIPI)})
-        w->hide();
-    auto *rodape = new QHBoxLayout;
-    rodape->addStretch(1);
-    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
-    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
-    for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
-        e->SetReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-        e->setFixedWidth(90);
-    }
-    rodape->addWidget(new QLabel(u"Itens:"_s, this));
-    rodape->addWidget(edItens);
-    rodape->addWidget(new QLabel(u"SubTotal:"_s, this));
-    rodape->addWidget(edSubTotal);
-    sbCampos->addLayout(rodape);
+    EscondeImpostos();
+    CriaRodape();
     criaLinhas2();
     resize(780, 640);
     // A product line set to 0 takes its components back.
@@ -186,7 +124,7 @@ T_fmDSMovimento_AD_TN::T_fmDSMovimento_AD_TN(QWidget *parent, quint8 Modulo) : T
                                                         tbProdutos->FieldByName(u"UNFator"_s)->AsFloat()));
     };
     dsLancamentos->OnDataChange = [this](TDataSource *, TField *f) {
-        if (!f) habilita();
+        if (!f) Habilita();
     };
 }
 
@@ -296,22 +234,12 @@ qint16 T_fmDSMovimento_AD_TN::Sinal(int n) const
 void T_fmDSMovimento_AD_TN::FormShow()
 {
     (void)Sinal(1);
-    for (TQuery *q : {qeUnidades, qeSetores})
-        if (!q->Active()) q->Open();
-    lcUnidade->RefreshList();
-    lcSetor->RefreshList();
-    cgProdutos->AllowInsert = cgProdutos->AllowDelete = FModo != 4;
+    AbreListasDoCabecalho();
     cgProdutos2->AllowInsert = cgProdutos2->AllowDelete = FModo != 4;
     T_fmDSMovimento_AD::FormShow();
 }
 
-void T_fmDSMovimento_AD_TN::UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
-{
-    Unidade = qint16(tbLancamentos->FieldByName(u"Unidade"_s)->AsInteger());
-    Setor = qint16(tbLancamentos->FieldByName(u"Setor"_s)->AsInteger());
-}
-
-void T_fmDSMovimento_AD_TN::habilita()
+void T_fmDSMovimento_AD_TN::Habilita()
 {
     if (habilitando_ || !tbLancamentos->Active()) return;
     const QScopedValueRollback guarda(habilitando_, true);
@@ -582,7 +510,7 @@ void T_fmDSMovimento_AD_TN::Carrega()
         chPreco->setChecked(Lembrado(u"chPreco"_s, FModulo == 7));
         chPrecoTotal->setChecked(Lembrado(u"chPrecoTotal"_s, FModulo == 7));
     }
-    habilita();
+    Habilita();
 }
 
 void T_fmDSMovimento_AD_TN::Grava()

@@ -15,9 +15,6 @@ class T_fmDSMovimento_AD_TN : public T_fmDSMovimento_AD {
 public:
     T_fmDSMovimento_AD_TN(QWidget *parent, quint8 Modulo);
 
-    TDBEdit *edDataDaRequisicao = nullptr, *edDataDeEmissao = nullptr, *edMemorando = nullptr;
-    TDBNumericEdit *edItens = nullptr, *edSubTotal = nullptr;
-    QCheckBox *chMemorando = nullptr;
     // Line set 2 with its grid.
     TMemTable *tbProdutos2 = nullptr;
     TDataSource *dsPedidos_Produtos2 = nullptr;
@@ -41,7 +38,7 @@ protected:
     void ProdutoSetText(int n, TField *Sender, const QString &Text) override;
     void ProdutosBeforePost(int n) override;
     void HabilitaColunas() override;
-    void UnidadeESetor(qint16 &Unidade, qint16 &Setor) const override;
+    void Habilita() override;
 
 private:
     struct TLinhaAntiga {
@@ -54,7 +51,6 @@ private:
     MovimentoDeEstoque::TDocumentoDePedidos carregado_;
 
     void criaLinhas2();
-    void habilita();
     // The lines of a set that hold a product, as row numbers.
     QList<int> linhas(TMemTable *t) const;
     QVariant valor(TMemTable *t, int r, const QString &Campo) const;

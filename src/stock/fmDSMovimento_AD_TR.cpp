@@ -32,74 +32,46 @@ T_fmDSMovimento_AD_TR::T_fmDSMovimento_AD_TR(QWidget *parent) : T_fmDSMovimento_
     FModulo = 5;
     setObjectName(u"fmDSMovimento_AD_TR"_s);
     setWindowTitle(u"Transferências"_s);
-    struct TCampo {
-        const char *nome;
-        TFieldType tipo;
-        int tamanho;
-        bool obrigatorio;
-        const char *rotulo;
+    CriaCampos({{"TipoDeFavorecido", TFieldType::Smallint, 0, true, "Favorecido"},
+                {"Favorecido", TFieldType::String, 20, true, "Favorecido"},
+                {"FavorecidoNome", TFieldType::String, 40, false, ""},
+                {"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
+                {"Setor", TFieldType::Smallint, 0, true, "Setor"},
+                {"UnidadeDestino", TFieldType::Smallint, 0, true, "Unidade de destino"},
+                {"SetorDestino", TFieldType::Smallint, 0, true, "Setor de destino"},
+                {"Itens1", TFieldType::Integer, 0, false, "Itens"},
+                {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
+                {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
+                {"DataDeEmissão", TFieldType::DateTime, 0, false, "Data de Emissão"},
+                {"Memorando", TFieldType::String, 60, false, "Memorando"}});
+    // The payee's kind is a sign, not a code.
+    TField *tipo = tbLancamentos->FieldByName(u"TipoDeFavorecido"_s);
+    tipo->DisplayFormat.clear();
+    tipo->EditFormat.clear();
+    tbLancamentos->FieldByName(u"Favorecido"_s)->OnSetText = [this](TField *f, const QString &t) {
+        FavorecidoSetText(f, t, edFavorecido);
     };
-    for (const TCampo &c : {TCampo{"TipoDeFavorecido", TFieldType::Smallint, 0, true, "Favorecido"},
-                            {"Favorecido", TFieldType::String, 20, true, "Favorecido"},
-                            {"FavorecidoNome", TFieldType::String, 40, false, ""},
-                            {"Unidade", TFieldType::Smallint, 0, true, "Unidade"},
-                            {"Setor", TFieldType::Smallint, 0, true, "Setor"},
-                            {"UnidadeDestino", TFieldType::Smallint, 0, true, "Unidade de destino"},
-                            {"SetorDestino", TFieldType::Smallint, 0, true, "Setor de destino"},
-                            {"Itens1", TFieldType::Integer, 0, false, "Itens"},
-                            {"SubTotal1", TFieldType::BCD, 0, false, "SubTotal"},
-                            {"DataDaRequisição", TFieldType::DateTime, 0, true, "Data da Requisição"},
-                            {"DataDeEmissão", TFieldType::DateTime, 0, false, "Data de Emissão"},
-                            {"Memorando", TFieldType::String, 60, false, "Memorando"}}) {
-        TField *f = CampoDoCabecalho(QString::fromUtf8(c.nome), c.tipo, c.tamanho, c.obrigatorio);
-        if (*c.rotulo) f->DisplayLabel = QString::fromUtf8(c.rotulo);
-        if (c.tipo == TFieldType::BCD) f->DisplayFormat = u",0.00"_s;
-        if (c.tipo == TFieldType::Smallint && QString::fromUtf8(c.nome) != u"TipoDeFavorecido") {
-            f->DisplayFormat = u"#000"_s;
-            f->EditFormat = u"#0"_s;
-        }
-        if (c.tipo == TFieldType::DateTime) {
-            f->DisplayFormat = u"dd/mm/yyyy hh:nn"_s;
-            f->EditMask = Funcoes::DateTimeEditMask();
-        }
-    }
-    const auto campo = [this](const char *nome) { return tbLancamentos->FieldByName(QString::fromUtf8(nome)); };
-    campo("Itens1")->Tag = 1;
-    campo("SubTotal1")->Tag = 1;
-    campo("Favorecido")->OnSetText = [this](TField *f, const QString &t) { favorecidoSetText(f, t); };
-    campo("DataDeEmissão")->OnValidate = [this](TField *f) {
-        if (FCarregando || f->IsNull()) return;
-        const TDateTime agora = TDateTime::now();
-        if (f->AsDateTime() <= agora) return;
-        if (Funcoes::Confirma(u"Desculpe, não é recomendável lançamentos posteriores a data atual "_s
-                                  + Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, agora)
-                                  + u".\r\n\r\nVocê deseja informar outra data?"_s,
-                              true, true))
-            throw EAbort();
-    };
+    ConfereDataDeEmissao();
 
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
-    const auto rotulo = [painel](const char *texto, QWidget *buddy) {
-        return FuncoesForm::Rotulo(QString::fromUtf8(texto), buddy, painel);
-    };
-    CriaCabecalho(painel, g, [this](const char *nome, const char *texto) { return caixa(nome, texto); });
-    chUnidadeDestino = caixa("chUnidadeDestino", "Unidade &destino:");
+    CriaCabecalho(painel, g, [this](const char *nome, const char *texto) { return Caixa(nome, texto); });
+    chUnidadeDestino = Caixa("chUnidadeDestino", "Unidade &destino:");
     lcUnidadeDestino = ControlesLigados::Consulta(painel, "lcUnidadeDestino", dsLancamentos, u"UnidadeDestino"_s, qeUnidades, u"Nome"_s);
-    chSetorDestino = caixa("chSetorDestino", "Set&or destino:");
+    chSetorDestino = Caixa("chSetorDestino", "Set&or destino:");
     lcSetorDestino = ControlesLigados::Consulta(painel, "lcSetorDestino", dsLancamentos, u"SetorDestino"_s, qeSetores, u"Descrição"_s);
     g->addWidget(chUnidadeDestino, 2, 0);
     g->addWidget(lcUnidadeDestino, 2, 1);
     g->addWidget(chSetorDestino, 2, 2);
     g->addWidget(lcSetorDestino, 2, 3);
 
-    chTipoDeFavorecido = caixa("chTipoDeFavorecido", "&Tipo:");
+    chTipoDeFavorecido = Caixa("chTipoDeFavorecido", "&Tipo:");
     cbTipoDeFavorecido = new QComboBox(painel);
     cbTipoDeFavorecido->setObjectName(u"cbTipoDeFavorecido"_s);
     cbTipoDeFavorecido->addItem(u"Cliente"_s, -1);
     cbTipoDeFavorecido->addItem(u"Fornecedor"_s, 1);
-    chFavorecido = caixa("chFavorecido", "&Favorecido:");
+    chFavorecido = Caixa("chFavorecido", "&Favorecido:");
     edFavorecido = ControlesLigados::Ligado<TDBEdit>(painel, "edFavorecido", dsLancamentos, u"Favorecido"_s);
     edFavorecido->setToolTip(u"Informe o código do favorecido.\nPara pesquisar, informe '*' ou sua descrição inicial."_s);
     edFavorecidoNome = ControlesLigados::Ligado<TDBEdit>(painel, "edFavorecidoNome", dsLancamentos, u"FavorecidoNome"_s);
@@ -110,38 +82,15 @@ T_fmDSMovimento_AD_TR::T_fmDSMovimento_AD_TR(QWidget *parent) : T_fmDSMovimento_
     g->addWidget(edFavorecido, 4, 1);
     g->addWidget(edFavorecidoNome, 4, 2, 1, 2);
 
-    edDataDaRequisicao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDaRequisicao", dsLancamentos, u"DataDaRequisição"_s);
-    edDataDeEmissao = ControlesLigados::Ligado<TDBEdit>(painel, "edDataDeEmissao", dsLancamentos, u"DataDeEmissão"_s);
-    g->addWidget(rotulo("&Prev de entrega:", edDataDaRequisicao), 5, 0);
-    g->addWidget(edDataDaRequisicao, 5, 1);
-    g->addWidget(rotulo("&Emissão:", edDataDeEmissao), 5, 2);
-    g->addWidget(edDataDeEmissao, 5, 3);
-    chMemorando = caixa("chMemorando", "&Memorando:");
-    edMemorando = ControlesLigados::Ligado<TDBEdit>(painel, "edMemorando", dsLancamentos, u"Memorando"_s);
-    g->addWidget(chMemorando, 6, 0);
-    g->addWidget(edMemorando, 6, 1, 1, 3);
+    CriaDatas(painel, g, 5);
+    CriaMemorando(painel, g, 6);
     sbCampos->addWidget(painel);
 
     CriaLinhas(sbCampos, 7);
     // The lines show the source's stock and take no taxes.
-    for (QWidget *w : {static_cast<QWidget *>(edTributacao), static_cast<QWidget *>(edIPI),
-                       static_cast<QWidget *>(chTributacao), static_cast<QWidget *>(chIPI)})
-        w->hide();
+    EscondeImpostos();
 
-    auto *rodape = new QHBoxLayout;
-    rodape->addStretch(1);
-    edItens = ControlesLigados::Ligado<TDBNumericEdit>(this, "edItens", dsLancamentos, u"Itens1"_s);
-    edSubTotal = ControlesLigados::Ligado<TDBNumericEdit>(this, "edSubTotal", dsLancamentos, u"SubTotal1"_s);
-    for (TDBEdit *e : {static_cast<TDBEdit *>(edItens), static_cast<TDBEdit *>(edSubTotal)}) {
-        e->SetReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-        e->setFixedWidth(90);
-    }
-    rodape->addWidget(new QLabel(u"Itens:"_s, this));
-    rodape->addWidget(edItens);
-    rodape->addWidget(new QLabel(u"SubTotal:"_s, this));
-    rodape->addWidget(edSubTotal);
-    sbCampos->addLayout(rodape);
+    CriaRodape();
     resize(760, 560);
 
     connect(cbTipoDeFavorecido, &QComboBox::activated, this, [this](int i) {
@@ -152,16 +101,8 @@ T_fmDSMovimento_AD_TR::T_fmDSMovimento_AD_TR(QWidget *parent) : T_fmDSMovimento_
         }
     });
     dsLancamentos->OnDataChange = [this](TDataSource *, TField *f) {
-        if (!f || f->FieldName() == u"TipoDeFavorecido") habilita();
+        if (!f || f->FieldName() == u"TipoDeFavorecido") Habilita();
     };
-}
-
-QCheckBox *T_fmDSMovimento_AD_TR::caixa(const char *Nome, const char *Texto)
-{
-    auto *c = new QCheckBox(QString::fromUtf8(Texto), this);
-    c->setObjectName(QString::fromLatin1(Nome));
-    connect(c, &QCheckBox::toggled, this, [this] { habilita(); });
-    return c;
 }
 
 QList<QPair<QCheckBox *, QString>> T_fmDSMovimento_AD_TR::caixas() const
@@ -187,7 +128,7 @@ void T_fmDSMovimento_AD_TR::FormCreate()
                 return;
             const QSignalBlocker bloqueio(caixa);
             caixa->setChecked(true);
-            habilita();
+            Habilita();
             Funcoes::Erro(u"Por favor, preencha o campo '%1'"_s.arg(f->DisplayName()));
         });
     }
@@ -195,21 +136,14 @@ void T_fmDSMovimento_AD_TR::FormCreate()
 
 void T_fmDSMovimento_AD_TR::FormShow()
 {
-    for (TQuery *q : {qeUnidades, qeSetores})
-        if (!q->Active()) q->Open();
-    for (TDBLookupComboBox *lc : {lcUnidade, lcSetor, lcUnidadeDestino, lcSetorDestino}) lc->RefreshList();
-    cgProdutos->AllowInsert = cgProdutos->AllowDelete = FModo != 4;
+    AbreListasDoCabecalho();
+    lcUnidadeDestino->RefreshList();
+    lcSetorDestino->RefreshList();
     T_fmDSMovimento_AD::FormShow();
     if (FModo == 4) buCancelar->setText(u"Fechar"_s);
 }
 
-void T_fmDSMovimento_AD_TR::UnidadeESetor(qint16 &Unidade, qint16 &Setor) const
-{
-    Unidade = qint16(tbLancamentos->FieldByName(u"Unidade"_s)->AsInteger());
-    Setor = qint16(tbLancamentos->FieldByName(u"Setor"_s)->AsInteger());
-}
-
-void T_fmDSMovimento_AD_TR::habilita()
+void T_fmDSMovimento_AD_TR::Habilita()
 {
     if (habilitando_ || !tbLancamentos->Active()) return;
     const QScopedValueRollback guarda(habilitando_, true);
@@ -244,31 +178,6 @@ void T_fmDSMovimento_AD_TR::tipoDeFavorecido(int Indice)
     if (tinha) {
         tbLancamentos->FieldByName(u"Favorecido"_s)->Clear();
         tbLancamentos->FieldByName(u"FavorecidoNome"_s)->Clear();
-    }
-}
-
-void T_fmDSMovimento_AD_TR::favorecidoSetText(TField *Sender, const QString &Text)
-{
-    TField *nome = tbLancamentos->FieldByName(u"FavorecidoNome"_s);
-    if (Text.trimmed().isEmpty()) {
-        Sender->Clear();
-        nome->Clear();
-        return;
-    }
-    QVariant r;
-    if (tbLancamentos->FieldByName(u"TipoDeFavorecido"_s)->AsInteger() == -1) {
-        FuncoesBusca::ClienteSetText(edFavorecido, nullptr, Text.trimmed(), false, {}, {}, {}, u"Código"_s, r);
-        const QVariantList v = r.toList();
-        if (Funcoes::VarIsNullOrEmpty(v.value(0))) {
-            Sender->Clear();
-            nome->Clear();
-            Funcoes::MyExcept(u"Cliente '"_s + Text + u"' não encontrado."_s);
-        }
-        Sender->SetAsString(Funcoes::VarAsString(v.value(0)));
-        nome->SetAsString(Funcoes::VarAsString(v.value(1)));
-    } else {
-        FuncoesBusca::FornecedorSetText(edFavorecido, Sender, Text.trimmed(), {}, r);
-        nome->SetAsString(Funcoes::VarAsString(r.toList().value(1)));
     }
 }
 
@@ -346,7 +255,7 @@ void T_fmDSMovimento_AD_TR::Carrega()
     }
     campo("TipoDeFavorecido")->SetAsInteger(tipo);
     try {
-        favorecidoSetText(campo("Favorecido"), favorecido);
+        FavorecidoSetText(campo("Favorecido"), favorecido, edFavorecido);
     } catch (const Exception &) {
         campo("Favorecido")->Clear();
     }
@@ -362,7 +271,7 @@ void T_fmDSMovimento_AD_TR::Carrega()
         chPreco->setChecked(Lembrado(u"chPreco"_s, false));
         chPrecoTotal->setChecked(Lembrado(u"chPrecoTotal"_s, false));
     }
-    habilita();
+    Habilita();
 }
 
 void T_fmDSMovimento_AD_TR::Grava()

@@ -18,10 +18,8 @@ public:
     TDBLookupComboBox *lcUnidadeDestino = nullptr, *lcSetorDestino = nullptr;
     QComboBox *cbTipoDeFavorecido = nullptr;
     TDBEdit *edFavorecido = nullptr, *edFavorecidoNome = nullptr;
-    TDBEdit *edDataDaRequisicao = nullptr, *edDataDeEmissao = nullptr, *edMemorando = nullptr;
-    TDBNumericEdit *edItens = nullptr, *edSubTotal = nullptr;
     QCheckBox *chUnidadeDestino = nullptr, *chSetorDestino = nullptr, *chTipoDeFavorecido = nullptr,
-              *chFavorecido = nullptr, *chMemorando = nullptr;
+              *chFavorecido = nullptr;
 
 protected:
     void FormCreate() override;
@@ -30,14 +28,11 @@ protected:
     void Carrega() override;
     void Grava() override;
     void DepoisDeGravar() override;
-    void UnidadeESetor(qint16 &Unidade, qint16 &Setor) const override;
+    void Habilita() override;
 
 private:
     MovimentoDeEstoque::TDocumentoDePedidos carregado_;
     bool habilitando_ = false;
-    QCheckBox *caixa(const char *Nome, const char *Texto);
     QList<QPair<QCheckBox *, QString>> caixas() const;
-    void habilita();
-    void favorecidoSetText(TField *Sender, const QString &Text);
     void tipoDeFavorecido(int Indice);
 };
