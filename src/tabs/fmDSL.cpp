@@ -536,6 +536,10 @@ void T_fmDSL::tbProdutosAfterPost(TDataSet *)
         tbProdutos->Insert();
         inseriuEmBranco_ = true;
     }
+    // The product box already holding the focus (a line typed as "quantity*product" in a window
+    // whose price is not typed) keeps it: moving the focus away would leave it on the blank
+    // line, and leaving a blank product box drops its line.
+    if (edProduto->hasFocus()) return;
     SelectNextControl(cgProdutos, true);
     if (!edProduto->hasFocus()) edProduto->setFocus(Qt::TabFocusReason);
 }

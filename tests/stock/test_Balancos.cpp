@@ -437,6 +437,55 @@ TEST_P(BalancosDeEstoque, TheWindowOpensACountTakesASheetShowsThePositionAndClos
     EXPECT_EQ(this->ajuste(ajuste), u"1:10:2"_s) << "only the counted product: 12 against 10";
 }
 
+TEST_P(BalancosDeEstoque, EachWayOfTypingASheetLineLeavesABlankLineForTheNextProduct)
+{
+    // A line is the product, Enter and its quantity, or "quantity*product" and Enter; either
+    // way Down ends it and the next product goes into a new blank line.
+    struct Caso {
+        const char *nome;
+        QList<QPair<const char *, const char *>> linhas;   // product box, quantity box (none: skipped)
+    };
+    const QList<Caso> casos = {
+        {"produto e quantidade", {{"10", "7"}, {"12", "2"}, {"13", "3"}}},
+        {"quantidade*produto", {{"7*10", nullptr}, {"2*12", nullptr}, {"3*13", nullptr}}},
+        {"misturadas", {{"7*10", nullptr}, {"12", "2"}, {"3*13", nullptr}}},
+    };
+    caixa(40);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn().Execute(u8c("DELETE FROM Inventários_Produtos"));
+        conn().Execute(u8c("DELETE FROM Inventários"));
+        conn().Execute(u8c("DELETE FROM Balanços"));
+        const TBalanco b = abre(1);
+        T_fmDSLIBalancos janela;
+        janela.show();
+        janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        janela.edProduto->setFocus(Qt::TabFocusReason);
+        for (const auto &[produto, qde] : c.linhas) {
+            SCOPED_TRACE(produto);
+            ASSERT_TRUE(janela.edProduto->hasFocus());
+            ASSERT_TRUE(janela.edProduto->text().isEmpty()) << "a blank line for the next product";
+            Teclado::DigitaTeclas(u8c(produto));
+            Teclado::Pressiona(Qt::Key_Return);
+            if (qde) {
+                ASSERT_TRUE(janela.edQDE->hasFocus());
+                janela.edQDE->selectAll();
+                Teclado::DigitaTeclas(u8c(qde));
+            }
+            Teclado::Pressiona(Qt::Key_Down);
+        }
+        boxes().answer(Funcoes::IDNO);
+        janela.buOK->click();
+        const TSqlRows r = conn().Select(u8c("SELECT Produto, QDE FROM Inventários_Produtos ORDER BY Produto"));
+        QStringList gravadas;
+        for (const auto &row : r.rows) gravadas << row.value(0).toString() + u':' + QString::number(Funcoes::VarAsFloat(row.value(1)));
+        EXPECT_EQ(gravadas.join(u' '), u"10:7 12:2 13:3"_s) << boxes().texts().join(u'\n').toStdString();
+        EXPECT_EQ(b.Codigo, inteiro(u8c("SELECT Balanço FROM Inventários")));
+        boxes().clear();
+    }
+}
+
 TEST_P(BalancosDeEstoque, GivingUpAsksASupervisorPrintsTheCancellationAndKeepsTheSheets)
 {
     CaixaDoBalanco &impressora = caixa(40);
