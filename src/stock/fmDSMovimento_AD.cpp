@@ -136,7 +136,7 @@ T_fmDSMovimento_AD::~T_fmDSMovimento_AD()
 }
 
 void T_fmDSMovimento_AD::CriaCabecalho(QWidget *Painel, QGridLayout *Grade,
-                                       const std::function<QCheckBox *(const char *, const char *)> &Caixa,
+                                       const std::function<QCheckBox *(const char *, const char *)> &FazCaixa,
                                        const QString &SetorVazio)
 {
     qeUnidades = ControlesLigados::Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s);
@@ -149,10 +149,10 @@ void T_fmDSMovimento_AD::CriaCabecalho(QWidget *Painel, QGridLayout *Grade,
     Grade->addWidget(edLancamento, 0, 1);
     Grade->addWidget(FuncoesForm::Rotulo(u"Pedido:"_s, edPedido, Painel), 0, 2);
     Grade->addWidget(edPedido, 0, 3);
-    chUnidade = Caixa("chUnidade", "&Unidade:");
+    chUnidade = FazCaixa ? FazCaixa("chUnidade", "&Unidade:") : Caixa("chUnidade", "&Unidade:");
     lcUnidade = ControlesLigados::Consulta(Painel, "lcUnidade", dsLancamentos, u"Unidade"_s, qeUnidades, u"Nome"_s);
     lcUnidade->setToolTip(u"Selecione a unidade do movimento."_s);
-    chSetor = Caixa("chSetor", "&Setor:");
+    chSetor = FazCaixa ? FazCaixa("chSetor", "&Setor:") : Caixa("chSetor", "&Setor:");
     lcSetor = ControlesLigados::Consulta(Painel, "lcSetor", dsLancamentos, u"Setor"_s, qeSetores, u"Descrição"_s, SetorVazio);
     Grade->addWidget(chUnidade, 1, 0);
     Grade->addWidget(lcUnidade, 1, 1);

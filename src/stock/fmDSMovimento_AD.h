@@ -96,9 +96,11 @@ protected:
     // Line set 1 as entries, exits and quotations type it: the line table with its fields, the
     // grid with one box per column, the column boxes, laid into the given layout.
     void CriaLinhas(QVBoxLayout *Destino, int Linhas);
-    // The header's first two rows, laid into rows 0 and 1 of Grade on Painel. Caixa makes a
-    // lock box (name, caption); SetorVazio is the sector list's text while none is chosen.
-    void CriaCabecalho(QWidget *Painel, QGridLayout *Grade, const std::function<QCheckBox *(const char *, const char *)> &Caixa,
+    // The header's first two rows, laid into rows 0 and 1 of Grade on Painel. FazCaixa makes a
+    // lock box (name, caption), by default Caixa; SetorVazio is the sector list's text while
+    // none is chosen.
+    void CriaCabecalho(QWidget *Painel, QGridLayout *Grade,
+                       const std::function<QCheckBox *(const char *, const char *)> &FazCaixa = {},
                        const QString &SetorVazio = {});
     // A header field of the descendant, added before FormCreate.
     TField *CampoDoCabecalho(const QString &Nome, TFieldType Tipo, int Tamanho = 0, bool Obrigatorio = false);

@@ -73,8 +73,7 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     const auto rotulo = [painel](const char *texto, QWidget *buddy) {
         return FuncoesForm::Rotulo(QString::fromUtf8(texto), buddy, painel);
     };
-    CriaCabecalho(painel, grade_, [this](const char *nome, const char *texto) { return Caixa(nome, texto); },
-                  u"(Setor do produto)"_s);
+    CriaCabecalho(painel, grade_, {}, u"(Setor do produto)"_s);
 
     chHistorico = Caixa("chHistorico", "&Histórico:");
     lcHistorico = ControlesLigados::Consulta(painel, "lcHistorico", dsLancamentos, u"Histórico"_s, qeHistoricos, u"Descrição"_s);

@@ -43,7 +43,7 @@ T_fmDSMovimento_AD_IN::T_fmDSMovimento_AD_IN(QWidget *parent) : T_fmDSMovimento_
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
-    CriaCabecalho(painel, g, [this](const char *nome, const char *texto) { return Caixa(nome, texto); });
+    CriaCabecalho(painel, g);
     chTipoDeContagem = Caixa("chTipoDeContagem", "Tipo de contagem:");
     cbTipoDeContagem = new QComboBox(painel);
     cbTipoDeContagem->setObjectName(u"cbTipoDeContagem"_s);

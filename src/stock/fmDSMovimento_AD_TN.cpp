@@ -77,7 +77,7 @@ T_fmDSMovimento_AD_TN::T_fmDSMovimento_AD_TN(QWidget *parent, quint8 Modulo) : T
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
-    CriaCabecalho(painel, g, [this](const char *nome, const char *texto) { return Caixa(nome, texto); });
+    CriaCabecalho(painel, g);
     CriaDatas(painel, g, 2);
     CriaMemorando(painel, g, 3);
     sbCampos->addWidget(painel);

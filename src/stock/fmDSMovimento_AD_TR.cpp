@@ -56,7 +56,7 @@ T_fmDSMovimento_AD_TR::T_fmDSMovimento_AD_TR(QWidget *parent) : T_fmDSMovimento_
     auto *painel = new QWidget(this);
     auto *g = new QGridLayout(painel);
     g->setContentsMargins(0, 0, 0, 0);
-    CriaCabecalho(painel, g, [this](const char *nome, const char *texto) { return Caixa(nome, texto); });
+    CriaCabecalho(painel, g);
     chUnidadeDestino = Caixa("chUnidadeDestino", "Unidade &destino:");
     lcUnidadeDestino = ControlesLigados::Consulta(painel, "lcUnidadeDestino", dsLancamentos, u"UnidadeDestino"_s, qeUnidades, u"Nome"_s);
     chSetorDestino = Caixa("chSetorDestino", "Set&or destino:");
