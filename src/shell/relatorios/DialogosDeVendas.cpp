@@ -11,6 +11,8 @@
 #include "shell/relatorios/R_.h"
 
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QWidget>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +61,18 @@ QVariant TCondicoes::ValorDe(const QString &Nome) const
 TDateTime Limite(TDateTime Data, QTime Hora)
 {
     return DataBase::SrvEncodeDate(Data, TDateTime::fromQDateTime(QDateTime(Data.date(), Hora)));
+}
+
+TDateTime Inicio(const QDateEdit *Data, const QTimeEdit *Hora)
+{
+    const QTime t = Hora->time();
+    return Limite(TDateTime::fromDate(Data->date()), QTime(t.hour(), t.minute(), t.second()));
+}
+
+TDateTime Fim(const QDateEdit *Data, const QTimeEdit *Hora)
+{
+    const QTime t = Hora->time();
+    return Limite(TDateTime::fromDate(Data->date()), QTime(t.hour(), t.minute(), t.second(), FimDoDia().msec()));
 }
 
 TDateTime InicioDoMes() { return Funcoes::BeginOfMonth(TDateTime::now()); }
