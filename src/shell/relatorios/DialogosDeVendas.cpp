@@ -109,7 +109,13 @@ QString CondicaoDeAtendimento(int Valor, const QString &ColunaDoTipo)
     return u"("_s + DataBase::SrvBwXor(ColunaDoTipo, u"16"_s) + u" = "_s + QString::number(Valor) + u')';
 }
 
-QString RotuloDoVendedor() { return u"&"_s + Funcoes::Nomenclatura2(u"Vendedor"_s) + u':'; }
+QString RotuloDoVendedor()
+{
+    // the mnemonic never on the first letter: Alt+V belongs to "Visualizar" in these dialogs
+    QString palavra = Funcoes::Nomenclatura2(u"Vendedor"_s);
+    if (palavra.size() > 2) palavra.insert(2, u'&');
+    return palavra + u':';
+}
 
 void HabilitaUnidadeESetor(QWidget *Unidade, QWidget *Setor)
 {

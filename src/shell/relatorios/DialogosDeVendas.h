@@ -98,7 +98,7 @@ void PreencheAtendimentos(QComboBox *Combo);
 // equals the value.
 QString CondicaoDeAtendimento(int Valor, const QString &ColunaDoTipo = QStringLiteral("L.Tipo"));
 
-// "&" + the site's word for "Vendedor" + ":".
+// The site's word for "Vendedor" + ":", its mnemonic on the third letter ("Ve&ndedor:").
 QString RotuloDoVendedor();
 // Unit and sector choices are enabled only when there is more than one of them.
 void HabilitaUnidadeESetor(QWidget *Unidade, QWidget *Setor);
