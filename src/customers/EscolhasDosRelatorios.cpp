@@ -2,11 +2,19 @@
 
 #include "core/db/DataBase.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Exception.h"
+#include "core/values/Funcoes.h"
+#include "core/values/FuncoesVariantes.h"
+#include "records/FuncoesBusca.h"
 #include "shell/fm.h"
 #include "shell/relatorios/DialogosDeVendas.h"
 
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTimeEdit>
 
 using namespace Qt::StringLiterals;
@@ -96,5 +104,95 @@ void GravaPeriodo(const T_fm *Form, const QDateEdit *DataInicial, const QTimeEdi
     Form->WriteControlConfig(HoraInicial, HoraInicial->time().toString(Qt::ISODateWithMs), true);
     Form->WriteControlConfig(HoraFinal, HoraFinal->time().toString(Qt::ISODateWithMs), true);
 }
+
+// ---- Code boxes that search
+
+namespace {
+
+// The code and the name a text stands for, through the program's shared lookups; a list of
+// Nulls when the box is emptied. The lookups raise their own message when nothing is found.
+QPair<QString, QString> resolveBusca(QLineEdit *Codigo, TBusca Tipo, const QString &Texto, const QString &Filtro)
+{
+    QVariant r;
+    if (Tipo == buCliente) {
+        FuncoesBusca::ClienteSetText(Codigo, nullptr, Texto, false, Filtro, u"Código;Nome;Ativo"_s, u"Nome;Ativo;Código"_s,
+                                     u"Código"_s, r);
+    } else if (Tipo == buFornecedor) {
+        FuncoesBusca::FornecedorSetText(Codigo, nullptr, Texto, Filtro, r);
+    } else {
+        // the product lookup writes a row: a private one of code and description
+        TMemTable linha;
+        linha.AddFieldDef(u"Produto"_s, TFieldType::Integer);
+        linha.AddFieldDef(u"Produto_Descrição"_s, TFieldType::String, 120);
+        linha.CreateDataSet();
+        linha.Append();
+        FuncoesBusca::ProdutoSetText(linha.FieldByName(u"Produto"_s), Texto, nullptr, Codigo, Filtro);
+        if (linha.FieldByName(u"Produto"_s)->IsNull()) throw EAbort();
+        return {linha.FieldByName(u"Produto"_s)->AsString(), linha.FieldByName(u"Produto_Descrição"_s)->AsString()};
+    }
+    const QVariantList l = r.toList();
+    if (l.isEmpty() || Funcoes::VarIsNullOrEmpty(l.value(0))) throw EAbort();
+    return {Funcoes::VarAsString(l.value(0)), Funcoes::VarAsString(l.value(1))};
+}
+
+} // namespace
+
+void Busca(QLineEdit *Codigo, TBusca Tipo, QLineEdit *Nome, const QString &Vazio, const QString &Filtro)
+{
+    // the code the box stands for now: leaving it again unchanged asks nothing
+    Codigo->setProperty("codigoAchado", Codigo->text().trimmed());
+    if (Nome && Codigo->text().trimmed().isEmpty()) Nome->setText(Vazio);
+    fm::Handle(Codigo, &QLineEdit::editingFinished, Codigo, [Codigo, Tipo, Nome, Vazio, Filtro] {
+        const QString texto = Codigo->text().trimmed();
+        const QString anterior = Codigo->property("codigoAchado").toString();
+        if (texto.isEmpty()) {
+            Codigo->setProperty("codigoAchado", QString());
+            if (Nome) Nome->setText(Vazio);
+            return;
+        }
+        if (texto == anterior) return;
+        try {
+            const auto [codigo, nome] = resolveBusca(Codigo, Tipo, texto, Filtro);
+            Codigo->setProperty("codigoAchado", codigo);
+            Codigo->setText(codigo);
+            if (Nome) Nome->setText(nome);
+        } catch (...) {
+            // a text that found nothing never stands in the box as if it were a code
+            Codigo->setText(anterior);
+            if (Nome && anterior.isEmpty()) Nome->setText(Vazio);
+            throw;
+        }
+    });
+}
+
+// ---- Criteria changed since the last run
+
+void MarcaMudancas(QWidget *Painel, QPushButton *Botao)
+{
+    const auto marca = [Botao] {
+        QPalette p = Botao->palette();
+        p.setColor(QPalette::ButtonText, Qt::red);
+        Botao->setPalette(p);
+        Botao->setProperty("criteriosPendentes", true);
+    };
+    for (QLineEdit *e : Painel->findChildren<QLineEdit *>()) {
+        // the text boxes inside spin and date boxes report through their owners
+        if (qobject_cast<QAbstractSpinBox *>(e->parentWidget())) continue;
+        QObject::connect(e, &QLineEdit::textEdited, Botao, marca);
+    }
+    for (QComboBox *c : Painel->findChildren<QComboBox *>()) QObject::connect(c, &QComboBox::activated, Botao, marca);
+    for (QDateTimeEdit *d : Painel->findChildren<QDateTimeEdit *>()) QObject::connect(d, &QDateTimeEdit::dateTimeChanged, Botao, marca);
+    for (QSpinBox *s : Painel->findChildren<QSpinBox *>()) QObject::connect(s, &QSpinBox::valueChanged, Botao, marca);
+    for (QAbstractButton *b : Painel->findChildren<QAbstractButton *>())
+        if (b->isCheckable()) QObject::connect(b, &QAbstractButton::toggled, Botao, marca);
+}
+
+void Atualizado(QPushButton *Botao)
+{
+    Botao->setPalette(QPalette());
+    Botao->setProperty("criteriosPendentes", false);
+}
+
+bool Pendente(const QPushButton *Botao) { return Botao->property("criteriosPendentes").toBool(); }
 
 } // namespace EscolhasDosRelatorios

@@ -10,6 +10,8 @@
 
 class QComboBox;
 class QDateEdit;
+class QLineEdit;
+class QPushButton;
 class QTimeEdit;
 class QWidget;
 class T_fm;
@@ -37,5 +39,27 @@ TDateTime Limite(const QDateEdit *Data, const QTimeEdit *Hora);
 void LePeriodo(const T_fm *Form, QDateEdit *DataInicial, QTimeEdit *HoraInicial, QDateEdit *DataFinal, QTimeEdit *HoraFinal);
 void GravaPeriodo(const T_fm *Form, const QDateEdit *DataInicial, const QTimeEdit *HoraInicial, const QDateEdit *DataFinal,
                   const QTimeEdit *HoraFinal);
+
+// ---- Code boxes that search
+
+// What a code box of a filter looks for.
+enum TBusca { buCliente, buFornecedor, buProduto };
+// Lets a code box take what the program's lookups take: a code, a name or part of it, a
+// telephone ("CPF:" for customers), a product's description, barcode or reference. On leaving
+// the box the text is resolved (the lookup window opens when several rows match) and the box
+// shows the chosen row's code, Nome (when given) its name, or Vazio when the box is empty. A
+// text that finds nothing brings back the code the box held, after the lookup's message.
+// Filtro is an SQL condition on the table, as the lookups take it.
+void Busca(QLineEdit *Codigo, TBusca Tipo, QLineEdit *Nome = nullptr, const QString &Vazio = {}, const QString &Filtro = {});
+
+// ---- Criteria changed since the last run
+
+// Paints Botao's caption red on any change of a filter control under Painel (edits, lists,
+// dates, checks), until Atualizado brings back its colour once the results follow the
+// criteria again.
+void MarcaMudancas(QWidget *Painel, QPushButton *Botao);
+void Atualizado(QPushButton *Botao);
+// Whether Botao shows criteria not run yet.
+bool Pendente(const QPushButton *Botao);
 
 } // namespace EscolhasDosRelatorios

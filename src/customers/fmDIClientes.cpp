@@ -197,6 +197,7 @@ T_fmDIClientes::T_fmDIClientes(QWidget *parent) : T_fmDI(parent)
     edCliente = new QLineEdit(pagina);
     edCliente->setObjectName(u"edCliente"_s);
     f->addRow(u"Cliente:"_s, edCliente);
+    EscolhasDosRelatorios::Busca(edCliente, EscolhasDosRelatorios::buCliente);
     const auto lista = [&](const char *nome, const QString &sql, const QString &vazio, const QString &rotulo) {
         auto *c = E::Lista(pagina, QString::fromLatin1(nome), sql, vazio);
         auto *l = new QLabel(rotulo, pagina);

@@ -144,6 +144,7 @@ T_fmDICurvaABCConsumoCliente::T_fmDICurvaABCConsumoCliente(QWidget *parent) : T_
     auto *hc = new QHBoxLayout;
     hc->addWidget(edCliente), hc->addWidget(edCliente_Nome, 1);
     f->addRow(lbCliente, hc);
+    EscolhasDosRelatorios::Busca(edCliente, EscolhasDosRelatorios::buCliente);
     connect(edCliente, &QLineEdit::textChanged, this, [this] {
         const QString c = edCliente->text().trimmed();
         FuncoesInfo::TInfoFavorecido info;

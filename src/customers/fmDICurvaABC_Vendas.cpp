@@ -469,6 +469,8 @@ T_fmDICurvaABC_Vendas::T_fmDICurvaABC_Vendas(QWidget *parent) : T_di(parent)
     FuncoesForm::SetTag(buExportar, 2);
     if (auto *b = qobject_cast<QBoxLayout *>(pnBotoes->layout())) b->insertWidget(2, buExportar);
     fm::Handle(buExportar, &QPushButton::clicked, this, [this] { ClickOK(buExportar); });
+    // a description or barcode typed into the box resolves first; the description follows the code
+    EscolhasDosRelatorios::Busca(edProduto, EscolhasDosRelatorios::buProduto);
     connect(edProduto, &QLineEdit::editingFinished, this, [this] {
         FuncoesInfo::TInfoProduto p;
         const qint32 codigo = edProduto->text().trimmed().toInt();

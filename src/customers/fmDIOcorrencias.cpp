@@ -194,6 +194,10 @@ T_fmDIOcorrencias::T_fmDIOcorrencias(QWidget *parent) : T_di(parent)
                             u"Tipo de cliente:"_s);
     edFornecedor = codigo("edFornecedor", u"Fornecedor:"_s);
     edFuncionario = codigo("edFuncionario", u"Funcionário/Usuário:"_s);
+    EscolhasDosRelatorios::Busca(edCliente, EscolhasDosRelatorios::buCliente);
+    EscolhasDosRelatorios::Busca(edFornecedor, EscolhasDosRelatorios::buFornecedor);
+    EscolhasDosRelatorios::Busca(edFuncionario, EscolhasDosRelatorios::buFornecedor, nullptr, {},
+                                 u"((Funcionário = 1) OR (Usuário = 1))"_s);
     auto *gbFav = new QGroupBox(u"Favorecidos"_s, pagina);
     auto *lf = new QHBoxLayout(gbFav);
     chClientes = new QCheckBox(u"Clientes"_s, gbFav), chFornecedores = new QCheckBox(u"Fornecedores"_s, gbFav);

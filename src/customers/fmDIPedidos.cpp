@@ -358,6 +358,8 @@ T_fmDIPedidos::T_fmDIPedidos(QWidget *parent) : T_fmDI(parent)
     edFornecedor = new QLineEdit(pagina);
     edFornecedor->setObjectName(u"edFornecedor"_s);
     f->addRow(u"Fornecedor:"_s, edFornecedor);
+    EscolhasDosRelatorios::Busca(edCliente, EscolhasDosRelatorios::buCliente);
+    EscolhasDosRelatorios::Busca(edFornecedor, EscolhasDosRelatorios::buFornecedor);
     cbAgrupar = new QComboBox(pagina);
     cbAgrupar->setObjectName(u"cbAgrupar"_s);
     const QList<QPair<int, QString>> grupos{{9, u"(Não Agrupar)"_s}, {1, u"Unidade"_s},   {2, u"Histórico"_s}, {3, u"Favorecido"_s},

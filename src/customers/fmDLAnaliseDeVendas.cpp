@@ -201,6 +201,10 @@ T_fmDLAnaliseDeVendas::T_fmDLAnaliseDeVendas(QWidget *parent) : T_fmDT(parent)
     pnConfirmacao->hide();
     connect(cbCompetencia, &QComboBox::currentIndexChanged, this, [this] { regras(); });
     connect(buFiltrar, &QPushButton::clicked, this, [this] { Filtra(); });
+    EscolhasDosRelatorios::Busca(edCliente, EscolhasDosRelatorios::buCliente);
+    EscolhasDosRelatorios::Busca(edProduto, EscolhasDosRelatorios::buProduto);
+    // criteria edited since the last "Filtrar": its caption turns red until the page follows them
+    EscolhasDosRelatorios::MarcaMudancas(painel, buFiltrar);
     connect(pcResultados, &QTabWidget::currentChanged, this, [this] { Filtra(); });
     connect(buExportar, &QPushButton::clicked, this, [this] {
         TMemTable *t = pcResultados->currentIndex() == 0 ? tbVendas : tbResumo;
@@ -229,6 +233,8 @@ void T_fmDLAnaliseDeVendas::FormCreate()
     edVeio->setText(veio > 0 ? QString::number(veio) : QString());
     DialogosDeVendas::HabilitaUnidadeESetor(lcUnidade, nullptr);
     regras();
+    // the remembered options are where the dialog starts, not a change
+    EscolhasDosRelatorios::Atualizado(buFiltrar);
 }
 
 void T_fmDLAnaliseDeVendas::regras()
@@ -323,4 +329,5 @@ void T_fmDLAnaliseDeVendas::Filtra()
         }
         tbResumo->First();
     }
+    EscolhasDosRelatorios::Atualizado(buFiltrar);
 }

@@ -258,7 +258,7 @@ T_fmDTFaturamento::T_fmDTFaturamento(QWidget *parent) : T_fmDT(parent)
     };
     lcUnidade = lista("lcUnidade", u"SELECT Código, Nome FROM Unidades ORDER BY Nome"_s, u"(Todas)"_s, u"&Unidade:"_s);
     lcSetor = lista("lcSetor", u"SELECT Código, Descrição FROM Setores ORDER BY Descrição"_s, u"(Todos)"_s, u"&Setor:"_s);
-    lcCategoria = lista("lcCategoria", u"SELECT Código, Descrição FROM Categorias ORDER BY Descrição"_s, u"(Todas)"_s, u"C&ategoria:"_s);
+    lcCategoria = lista("lcCategoria", u"SELECT Código, Descrição FROM Categorias ORDER BY Descrição"_s, u"(Todas)"_s, u"Ca&tegoria:"_s);
     lcFornecedor = lista("lcFornecedor",
                          u"SELECT Código, Nome FROM Fornecedores WHERE Código IN (SELECT Fornecedor FROM Produtos) ORDER BY Nome"_s,
                          u"(Todos)"_s, u"&Fornecedor:"_s);

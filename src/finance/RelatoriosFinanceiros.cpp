@@ -50,24 +50,7 @@ void AplicaValores(TQuery *Query, const QVariantMap &Valores)
     for (int i = 0; i < p.Count(); ++i) p.Items(i).Value = Valores.value(p.Items(i).Name);
 }
 
-TDateTime Inicio(const QDateEdit *Data, const QTimeEdit *Hora)
-{
-    const QTime t = Hora->time();
-    return TDateTime::fromQDateTime(QDateTime(Data->date(), QTime(t.hour(), t.minute(), t.second())));
-}
-
-TDateTime Fim(const QDateEdit *Data, const QTimeEdit *Hora)
-{
-    const QTime t = Hora->time();
-    return TDateTime::fromQDateTime(QDateTime(Data->date(), QTime(t.hour(), t.minute(), t.second(), 997)));
-}
-
 TDateTime InicioDoDia(const QDateEdit *Data) { return TDateTime::fromDate(Data->date()); }
-
-TDateTime FimDoDia(const QDateEdit *Data)
-{
-    return TDateTime::fromQDateTime(QDateTime(Data->date(), QTime(23, 59, 59, 500)));
-}
 
 TDataHora DataHora(QWidget *Pai, const QString &NomeData, const QString &NomeHora)
 {

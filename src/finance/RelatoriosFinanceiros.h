@@ -50,13 +50,9 @@ QString NomeDoHistorico(const QString &Historico);
 // Sets the parameters of Query from Valores by name; the others become Null.
 void AplicaValores(TQuery *Query, const QVariantMap &Valores);
 
-// The moment of a date box and a time box. As an end of a period (Fim), the whole second the
-// time box shows is inside: 23:59:59 reaches 23:59:59.997.
-TDateTime Inicio(const QDateEdit *Data, const QTimeEdit *Hora);
-TDateTime Fim(const QDateEdit *Data, const QTimeEdit *Hora);
-// The same for a date box alone: its day from 00:00 and to 23:59:59.500.
+// The day of a date box from 00:00 (a period typed with times goes through
+// DialogosDeVendas::Inicio and Fim).
 TDateTime InicioDoDia(const QDateEdit *Data);
-TDateTime FimDoDia(const QDateEdit *Data);
 
 // A date box (dd/MM/yyyy) and a time box (HH:mm:ss) named NomeData and NomeHora.
 struct TDataHora {

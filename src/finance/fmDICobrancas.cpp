@@ -5,6 +5,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
@@ -18,6 +19,7 @@
 #include "shell/FuncoesForm.h"
 #include "shell/dmVendas.h"
 #include "shell/fm.h"
+#include "shell/fmProgresso.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -221,12 +223,14 @@ QString Parcelas(const QList<qint32> &Contas, const QList<TDateTime> &Vencimento
     return t;
 }
 
-void Preenche(TQuery *Devedores, TTable *Tabela, bool Cartas)
+void Preenche(TQuery *Devedores, TTable *Tabela, bool Cartas, const std::function<bool(int Lidas, int Total)> &Progresso)
 {
     const auto q = [Devedores](const char *n) { return Devedores->FieldByName(QString::fromUtf8(n)); };
     const auto t = [Tabela](const char *n) { return Tabela->FieldByName(QString::fromUtf8(n)); };
+    const int total = Devedores->RecordCount();
     Devedores->First();
     while (!Devedores->Eof()) {
+        if (Progresso && !Progresso(Devedores->RecNo() - 1, total)) throw EAbort();
         Tabela->Append();
         const QString cliente = q("Cliente")->AsString();
         t("Código")->SetAsString(FuncoesGerais::NumeroDoCliente(cliente));
@@ -524,10 +528,10 @@ void T_fmDICobrancas::buOKClick()
         fmDICobrancas::ClientesDevedores(sql, c.Valores, c.CriteriosJuntos(), Preview ? 0 : 1);
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TCursor {
-        ~TCursor() { QGuiApplication::restoreOverrideCursor(); }
-    } cursor;
+    // a long run over many debtors: the progress window, closed however the run ends
+    struct TFechaProgresso {
+        ~TFechaProgresso() { fmProgresso::Progresso(); }
+    } fechaProgresso;
     // the exchange table, emptied, then the debtors
     TTable tabela;
     fmDICobrancas::DefineTabela(&tabela);
@@ -542,13 +546,18 @@ void T_fmDICobrancas::buOKClick()
         devedores.SetSQL(sql);
         RelatoriosFinanceiros::AplicaValores(&devedores, c.Valores);
         DataBase::AbreDataSet(&devedores);
-        fmDICobrancas::Preenche(&devedores, &tabela, p.Relatorio == 2);
+        const QString texto = p.Relatorio == 2 ? u"Preparando as cartas de cobrança..."_s : u"Preparando a planilha de cobrança..."_s;
+        fmDICobrancas::Preenche(&devedores, &tabela, p.Relatorio == 2, [this, &texto](int Lidas, int Total) {
+            return fmProgresso::Progresso(this, Lidas, Total, texto);
+        });
+        fmProgresso::Progresso(this, 1, 1, u"Gravando o documento..."_s);
     }
     const QString pasta = DataBaseForm::ExportFolder();
     if (p.Relatorio == 3) {
         Documento = pasta + u"Planilha de cobrança.xlsx"_s;
         tabela.First();
         DataBaseForm::WriteSpreadsheet(&tabela, Documento, u"Cobranças"_s, c.CriteriosJuntos());
+        fmProgresso::Progresso();
         if (DataBaseForm::OpenSpreadsheet) DataBaseForm::OpenSpreadsheet(Documento);
         return;
     }
@@ -571,5 +580,6 @@ void T_fmDICobrancas::buOKClick()
     }
     Documento = pasta + u"Cartas de cobrança.odt"_s;
     DocumentoDeModelo::MesclaTodos(modelo, registros, Documento);
+    fmProgresso::Progresso();
     if (DocumentoDeModelo::AbreDocumento) DocumentoDeModelo::AbreDocumento(Documento);
 }

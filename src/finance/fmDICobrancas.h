@@ -48,8 +48,10 @@ QString Sql(const TParametros &P, RelatoriosFinanceiros::TCondicoes &C);
 // The exchange table's columns, made on Tabela (a table of the temporary database).
 void DefineTabela(TTable *Tabela);
 // Fills the exchange table from the debtors' query, already open: one row per customer with
-// its letter's sentence and table of accounts (Cartas), or one row per account.
-void Preenche(TQuery *Devedores, TTable *Tabela, bool Cartas);
+// its letter's sentence and table of accounts (Cartas), or one row per account. Progresso,
+// when given, hears the rows read and their total and stops the run (EAbort) by answering false.
+void Preenche(TQuery *Devedores, TTable *Tabela, bool Cartas,
+              const std::function<bool(int Lidas, int Total)> &Progresso = {});
 // The sentence and the table of accounts of a letter.
 QString EmAberto(const QList<TDateTime> &Vencimentos);
 QString Parcelas(const QList<qint32> &Contas, const QList<TDateTime> &Vencimentos, const QList<Currency> &Valores);

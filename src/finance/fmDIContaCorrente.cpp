@@ -11,6 +11,7 @@
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "shell/relatorios/DialogosDeVendas.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
@@ -358,8 +359,8 @@ fmDIContaCorrente::TParametros T_fmDIContaCorrente::Parametros() const
 {
     fmDIContaCorrente::TParametros p;
     p.ContaCorrente = qint16(RelatoriosFinanceiros::Escolha(llContaCorrente).Codigo.toInt());
-    p.Inicio = RelatoriosFinanceiros::Inicio(dpDataInicial, dpHoraInicial);
-    p.Fim = RelatoriosFinanceiros::Fim(dpDataFinal, dpHoraFinal);
+    p.Inicio = DialogosDeVendas::Inicio(dpDataInicial, dpHoraInicial);
+    p.Fim = DialogosDeVendas::Fim(dpDataFinal, dpHoraFinal);
     const QString ordem = cb2aOrdem->currentData().toString();
     p.Ordem = ordem.isEmpty() ? u'C' : ordem.at(0);
     return p;

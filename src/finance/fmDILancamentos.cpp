@@ -14,6 +14,7 @@
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
 #include "records/FuncoesInfo.h"
+#include "shell/relatorios/DialogosDeVendas.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
@@ -182,27 +183,52 @@ T_fmDILancamentos_RL::T_fmDILancamentos_RL(QObject *parent) : T_RL(parent)
     for (int i = 0; i < celulas_.size(); ++i) celulas_[i]->Expression = [this, i] {
         return i < atual_.Celulas.size() ? atual_.Celulas[i].Text : QString();
     };
-    qrbnDetalhe->BeforePrint = [this](TQRBand *b, bool &) {
-        for (int i = 0; i < celulas_.size(); ++i) {
-            TQRExpr *e = celulas_[i];
-            e->Enabled = i < atual_.Celulas.size();
+    // places a line's texts on a band's pool of cells
+    const auto mostra = [](const QList<TQRExpr *> &Celulas, const TLinha &Linha) {
+        for (int i = 0; i < Celulas.size(); ++i) {
+            TQRExpr *e = Celulas[i];
+            e->Enabled = i < Linha.Celulas.size();
             if (!e->Enabled) continue;
-            const TCelula &c = atual_.Celulas[i];
+            const TCelula &c = Linha.Celulas[i];
             e->Left = c.Left, e->Width = c.Width, e->Alignment = c.Alignment;
-            e->Font = Relatorio::ReportFont(8, atual_.Negrito);
+            e->Font = Relatorio::ReportFont(8, Linha.Negrito);
             e->ParentFont = false;
         }
+    };
+    qrbnDetalhe->BeforePrint = [this, mostra](TQRBand *b, bool &) {
+        mostra(celulas_, atual_);
         b->Color = atual_.Sombreada ? AlternateRowColor() : QColor(Qt::white);
     };
+    // a round cut by a page break: its headings again at the top of the next page, above the
+    // line that opens it (column bands come on every page, but print only then)
+    for (int n = 0; n < 2; ++n) {
+        auto *banda = qrRelatorio->AddBand(rbColumnHeader, u"qrbnRepetida"_s + QString::number(n));
+        banda->Height = 4;
+        QList<TQRExpr *> celulas;
+        for (int i = 0; i < 12; ++i) {
+            celulas << banda->Add<TQRExpr>(banda->objectName() + u"Celula"_s + QString::number(i));
+            celulas.back()->Expression = [this, n, i] {
+                const auto &r = atual_.Repete;
+                return r && size_t(n) < r->size() && i < (*r)[size_t(n)].Celulas.size() ? (*r)[size_t(n)].Celulas[i].Text
+                                                                                         : QString();
+            };
+        }
+        banda->BeforePrint = [this, n, celulas, mostra](TQRBand *, bool &imprime) {
+            const auto &r = atual_.Repete;
+            imprime = qrRelatorio->PageNumber() > 1 && r && size_t(n) < r->size();
+            if (imprime) mostra(celulas, (*r)[size_t(n)]);
+        };
+        repetidas_ << banda;
+    }
     qrRelatorio->OnNeedData = [this](TQuickRep *, bool &mais) {
         if (fila_.empty() && qeRelatorio->Active() && !qeRelatorio->Eof()) {
             linhasDoLancamento();
             qeRelatorio->Next();
         }
         mais = !fila_.empty();
-        if (!mais) return;
-        atual_ = fila_.front();
-        fila_.pop_front();
+        // the summary never brings a round's headings to its page
+        atual_ = mais ? fila_.front() : TLinha{};
+        if (mais) fila_.pop_front();
     };
 
     // the sums of the six values and the counts by service kind
@@ -244,6 +270,7 @@ void T_fmDILancamentos_RL::qrRelatorioBeforePrint(bool &PrintReport)
     contagens_.fill(0);
     for (Currency &v : valores_) v = Currency();
     zebra_ = false;
+    atual_ = TLinha{};
     if (!qeRelatorio->Active() || qeRelatorio->IsEmpty()) {
         PrintReport = false;
         return;
@@ -288,8 +315,9 @@ void T_fmDILancamentos_RL::linhasDoLancamento()
     const int status = campo("Status")->AsInteger(), tipo = campo("Tipo")->AsInteger();
     const Currency encargos = campo("Encargos")->AsCurrency();
     zebra_ = !zebra_;
-    const auto linha = [this](QList<TCelula> celulas, bool negrito = false) {
-        fila_.push_back(TLinha{std::move(celulas), negrito, zebra_});
+    std::shared_ptr<const std::vector<TLinha>> repete;
+    const auto linha = [this, &repete](QList<TCelula> celulas, bool negrito = false) {
+        fila_.push_back(TLinha{std::move(celulas), negrito, zebra_, repete});
     };
 
     // first line: code, emission, branch, history, payee, invoice, memo, payments
@@ -351,9 +379,13 @@ void T_fmDILancamentos_RL::linhasDoLancamento()
         "P.Conexão = X.Código WHERE (P.Lançamento = :L) AND (R.SubItem = 0) AND (P.Natureza <> 0) AND (R.Fator <> 0) "
         "ORDER BY P.Lançamento, R.Pedido, R.Item"_s);
     if (p && !p->IsEmpty()) {
-        linha({{4, 95, u"Produto/Serviço"_s}, {100, 22, u"Preço"_s, Qt::AlignRight}, {123, 18, u"QDE"_s, Qt::AlignRight},
-               {142, 10, u"UN"_s}, {153, 24, u"Prc. Total"_s, Qt::AlignRight}},
-              true);
+        const TLinha titulos{{{4, 95, u"Produto/Serviço"_s},
+                              {100, 22, u"Preço"_s, Qt::AlignRight},
+                              {123, 18, u"QDE"_s, Qt::AlignRight},
+                              {142, 10, u"UN"_s},
+                              {153, 24, u"Prc. Total"_s, Qt::AlignRight}},
+                             true, zebra_, {}};
+        fila_.push_back(titulos);
         qint32 pedido = -1;
         const auto pc = [p](const char *n) { return p->FieldByName(QString::fromUtf8(n)); };
         for (p->First(); !p->Eof(); p->Next()) {
@@ -364,7 +396,9 @@ void T_fmDILancamentos_RL::linhasDoLancamento()
                             pc("Usuário")->AsString() + u';' +
                             (pc("DataDaEntrega")->IsNull() ? u"(Não entregue)"_s : dataEHoraLanc(pc("DataDaEntrega")->AsDateTime()));
                 if (!pc("Vendedor")->AsString().isEmpty()) h += u" de "_s + pc("Vendedor")->AsString();
+                repete = std::make_shared<const std::vector<TLinha>>(std::vector<TLinha>{titulos});
                 linha({{4, 183, h}}, true);
+                repete = std::make_shared<const std::vector<TLinha>>(std::vector<TLinha>{titulos, fila_.back()});
             }
             const bool marca = (pc("Status")->AsInteger() & 0x40) && (status & 0x40) && encargos > Currency();
             const QString un = pc("UN")->AsString();
@@ -379,6 +413,7 @@ void T_fmDILancamentos_RL::linhasDoLancamento()
     }
 
     // the accounts
+    repete.reset();
     TQuery *c = DataBase::RecursiveQuery(
         slotContas_, QVariantList{lancamento},
         u"SELECT C.Código AS Conta, C.Natureza, C.DataDeVencimento, C.ValorDaConta, C.FormaDePagamento, F.Sigla AS "
@@ -606,8 +641,8 @@ fmDILancamentos::TParametros T_fmDILancamentos::Parametros() const
     using RelatoriosFinanceiros::Escolha;
     fmDILancamentos::TParametros p;
     p.Competencia = cbCompetencia->currentIndex();
-    p.De = RelatoriosFinanceiros::Inicio(dpDataInicial, dpHoraInicial);
-    p.Ate = RelatoriosFinanceiros::Fim(dpDataFinal, dpHoraFinal);
+    p.De = DialogosDeVendas::Inicio(dpDataInicial, dpHoraInicial);
+    p.Ate = DialogosDeVendas::Fim(dpDataFinal, dpHoraFinal);
     if (lcUnidade->isEnabled()) p.Unidade = Escolha(lcUnidade);
     p.Setor = Escolha(lcSetor);
     p.Historico = Escolha(lcHistorico);

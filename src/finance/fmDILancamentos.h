@@ -16,6 +16,8 @@
 
 #include <array>
 #include <deque>
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -61,6 +63,9 @@ public:
         QList<TCelula> Celulas;
         bool Negrito = false;
         bool Sombreada = false;
+        // the headings printed again above this line when it opens a new page (a round's
+        // column titles and its header above its items)
+        std::shared_ptr<const std::vector<TLinha>> Repete;
     };
     // The counts of each service kind of the last print (Constantes' nine kinds).
     const std::array<int, 9> &Contagens() const { return contagens_; }
@@ -75,6 +80,7 @@ private:
     std::deque<TLinha> fila_;
     TLinha atual_;
     QList<TQRExpr *> celulas_;
+    QList<TQRBand *> repetidas_;
     std::array<int, 9> contagens_{};
     Currency valores_[6];
     int slotPlanos_ = 0, slotPedidos_ = 0, slotContas_ = 0, slotCheque_ = 0, slotUsuario_ = 0;

@@ -11,6 +11,7 @@
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesFinanceiras.h"
 #include "records/FuncoesGerais.h"
+#include "shell/relatorios/DialogosDeVendas.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
@@ -685,12 +686,12 @@ fmDIReceitas::TParametros T_fmDIReceitas::Parametros() const
     fmDIReceitas::TParametros p;
     p.Relatorio = cbRelatorio->currentData().toInt();
     p.Competencia = cbCompetencia->currentData().toInt();
-    p.De = RelatoriosFinanceiros::Inicio(dpDataInicial, dpHoraInicial);
-    p.Ate = RelatoriosFinanceiros::Fim(dpDataFinal, dpHoraFinal);
+    p.De = DialogosDeVendas::Inicio(dpDataInicial, dpHoraInicial);
+    p.Ate = DialogosDeVendas::Fim(dpDataFinal, dpHoraFinal);
     // the column follows the caption's position, whatever the comboReceitas stores
     p.Competencia2 = cbCompetencia2->currentIndex() < 0 ? 0 : cbCompetencia2->currentIndex();
-    p.De2 = RelatoriosFinanceiros::Inicio(dpDataInicial2, dpHoraInicial2);
-    p.Ate2 = RelatoriosFinanceiros::Fim(dpDataFinal2, dpHoraFinal2);
+    p.De2 = DialogosDeVendas::Inicio(dpDataInicial2, dpHoraInicial2);
+    p.Ate2 = DialogosDeVendas::Fim(dpDataFinal2, dpHoraFinal2);
     using RelatoriosFinanceiros::Escolha;
     p.Unidade = lcUnidade->isEnabled() ? Escolha(lcUnidade) : RelatoriosFinanceiros::TEscolha();
     p.Historico = Escolha(lcHistorico);

@@ -10,6 +10,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
+#include "shell/relatorios/DialogosDeVendas.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 
@@ -434,8 +435,8 @@ fmDITransferencias::TParametros T_fmDITransferencias::Parametros() const
     using RelatoriosFinanceiros::Escolha;
     fmDITransferencias::TParametros p;
     p.Competencia = cbCompetencia->currentData().toInt();
-    p.De = RelatoriosFinanceiros::Inicio(dpDataInicial, dpHoraInicial);
-    p.Ate = RelatoriosFinanceiros::Fim(dpDataFinal, dpHoraFinal);
+    p.De = DialogosDeVendas::Inicio(dpDataInicial, dpHoraInicial);
+    p.Ate = DialogosDeVendas::Fim(dpDataFinal, dpHoraFinal);
     // a disabled choice keeps its value but does not act
     if (lcUnidadeOrigem->isEnabled()) p.UnidadeOrigem = Escolha(lcUnidadeOrigem), p.UnidadeDestino = Escolha(lcUnidadeDestino);
     if (lcSetorOrigem->isEnabled()) p.SetorOrigem = Escolha(lcSetorOrigem), p.SetorDestino = Escolha(lcSetorDestino);

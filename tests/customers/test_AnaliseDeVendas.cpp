@@ -4,7 +4,9 @@
 
 #include "FixtureFavorecidos.h"
 #include "Planilha.h"
+#include "customers/EscolhasDosRelatorios.h"
 #include "customers/fmDLAnaliseDeVendas.h"
+#include "records/FuncoesBusca.h"
 #include "shell/DBControls.h"
 #include "shell/DataBaseForm.h"
 
@@ -112,6 +114,78 @@ TEST_P(AnaliseDasVendas, CameAtLeastNTimesKeepsNOrMore)
                              Planilha::Parte(abertas[0], u"xl/sharedStrings.xml"_s);
     EXPECT_TRUE(folha.contains("ANA")) << folha.left(1500).toStdString();
     EXPECT_FALSE(folha.contains("BETO"));
+}
+
+// The customer box takes what the program's lookups take: a code, a telephone found at once,
+// a name through the lookup window; the box then holds the code and the page follows it. A
+// text that finds nothing says so and leaves the box as it was.
+TEST_P(AnaliseDasVendas, TheCustomerBoxFindsByNameOrTelephone)
+{
+    conn().Execute(u"UPDATE Clientes SET Telefones = '3333-4444' WHERE Código = 8"_s);
+    QStringList procurados;
+    FuncoesBusca::LookupDialog = [&procurados](QObject *, const QString &tabela, const QString &, const QString &texto,
+                                               const QString &, const QString &, const QString &, const QString &,
+                                               const QString &) -> QVariant {
+        procurados << tabela + u':' + texto;
+        return QVariantList{7, u"ANA"_s, 1};
+    };
+    struct TCaso {
+        QString digitado, codigo;
+        QStringList procurados, nomes;
+        bool aviso;
+    } casos[] = {
+        {u"ANA"_s, u"7"_s, {u"Clientes:ANA"_s}, {u"ANA"_s, u"ANA"_s}, false},
+        {u"3333-4444"_s, u"8"_s, {}, {u"BETO"_s}, false},
+        {u"8"_s, u"8"_s, {}, {u"BETO"_s}, false},
+        // nobody of that code: the box keeps the customer it held
+        {u"99"_s, u"7"_s, {}, {u"ANA"_s, u"ANA"_s}, true},
+    };
+    abre();
+    todasAsDatas();
+    digita(u"edCliente"_s, u"7"_s);
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.digitado.toStdString());
+        procurados.clear();
+        boxes().clear();
+        if (c.aviso) boxes().answer(Funcoes::IDOK);
+        // the box it held, typed over, then left
+        digita(u"edCliente"_s, u"7"_s);
+        digita(u"edCliente"_s, c.digitado);
+        EXPECT_EQ(form->edCliente->text(), c.codigo);
+        EXPECT_EQ(procurados, c.procurados);
+        EXPECT_EQ(!boxes().shown().isEmpty(), c.aviso);
+        if (c.aviso && !boxes().shown().isEmpty()) {
+            EXPECT_EQ(boxes().shown().last().text, u"Cliente '99' não encontrado."_s);
+        }
+        filtra();
+        EXPECT_EQ(coluna(form->tbVendas, u"Nome"_s), c.nomes);
+    }
+    FuncoesBusca::LookupDialog = {};
+}
+
+// A change of any filter paints the caption of "Filtrar" red until the page is loaded again;
+// opening the dialog with its remembered options is no change.
+TEST_P(AnaliseDasVendas, FiltrarTurnsRedWhenTheCriteriaChangeUntilItRuns)
+{
+    abre();
+    const auto vermelho = [this] { return form->buFiltrar->palette().color(QPalette::ButtonText) == QColor(Qt::red); };
+    EXPECT_FALSE(vermelho());
+    const std::function<void()> mudancas[] = {
+        [this] { todasAsDatas(); },
+        [this] { escreve(u"edVeio"_s, u"2"_s); },
+        [this] { digita(u"edConsumo"_s, u"10"_s); },
+    };
+    for (const auto &muda : mudancas) {
+        muda();
+        EXPECT_TRUE(vermelho());
+        EXPECT_TRUE(EscolhasDosRelatorios::Pendente(form->buFiltrar));
+        filtra();
+        EXPECT_FALSE(vermelho());
+    }
+    // the other page loads what the criteria say: nothing pending either
+    escreve(u"edVeio"_s, u"1"_s);
+    form->pcResultados->setCurrentIndex(1);
+    EXPECT_FALSE(vermelho());
 }
 
 INSTANTIATE_ENGINES(AnaliseDasVendas);

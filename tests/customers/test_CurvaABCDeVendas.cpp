@@ -10,7 +10,9 @@
 #include "shell/relatorios/Relatorio.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDateEdit>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QTimeEdit>
 
 using namespace Qt::StringLiterals;
@@ -188,6 +190,21 @@ TEST_P(CurvaABCDeVendas, AnEmptyPeriodWarnsAndTheExportReadsBack)
     EXPECT_TRUE(folha.contains("CERVEJA")) << folha.left(2000).toStdString();
     EXPECT_TRUE(folha.contains("PASTEL"));
     EXPECT_TRUE(folha.contains(">100<") || folha.contains(">100.0"));
+}
+
+// Alt+V is "Visualizar": the seller's label, whatever the site calls its sellers, takes
+// another letter, so that the keys preview instead of stopping at the button as a shortcut
+// shared by two controls does.
+TEST_P(CurvaABCDeVendas, AltVBelongsToVisualizarAlone)
+{
+    abre();
+    const QKeySequence altV(Qt::ALT | Qt::Key_V);
+    QStringList donos;
+    for (QLabel *l : form->findChildren<QLabel *>())
+        if (QKeySequence::mnemonic(l->text()) == altV) donos << l->text();
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+        if (QKeySequence::mnemonic(b->text()) == altV) donos << b->text();
+    EXPECT_EQ(donos, QStringList{u"&Visualizar"_s});
 }
 
 INSTANTIATE_ENGINES(CurvaABCDeVendas);

@@ -12,10 +12,12 @@
 #include "finance/fmDICobrancas.h"
 #include "shell/DataBaseForm.h"
 #include "shell/DocumentoDeModelo.h"
+#include "shell/fmProgresso.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
@@ -257,6 +259,50 @@ TEST_P(Cobrancas, TheDialogAsksItsOwnRightAndTheDebtorsLayout)
     EXPECT_TRUE(sql.contains(u8("ORDER BY O.Nome, Cl.Nome, L.Cliente"))) << sql.toStdString();
     EXPECT_EQ(criterios, u8("maior atraso de 30 a 60 dias"));
     EXPECT_TRUE(valores.contains(u8("AtrasoMaisAntigo")));
+}
+
+// Letters and spreadsheet are long runs over many debtors: the progress window shows what is
+// being prepared while the rows are read, and it is gone before the document opens.
+TEST_P(Cobrancas, LettersAndSpreadsheetShowTheirProgressUntilTheDocumentOpens)
+{
+    if (IsSkipped()) return;
+    struct TCaso {
+        const char *relatorio;
+        bool modelo;
+        QString texto;
+    } casos[] = {
+        {"Cartas de cobrança", true, u8("Preparando as cartas de cobrança...")},
+        {"Planilha de cobrança", false, u8("Preparando a planilha de cobrança...")},
+    };
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.relatorio);
+        QStringList textos;
+        bool abertaAoAbrir = true;
+        const auto anota = [&] {
+            if (T_fmProgresso *w = fmProgresso::Window(); w && w->isVisible() && !textos.contains(w->lbProgresso->text()))
+                textos << w->lbProgresso->text();
+        };
+        // the window's texts as they are painted, read while the run goes on
+        QTimer espia;
+        QObject::connect(&espia, &QTimer::timeout, anota);
+        espia.start(0);
+        const auto abre = [&](const QString &f) {
+            abertaAoAbrir = fmProgresso::Window() && fmProgresso::Window()->isVisible();
+            aberto_ = f;
+            return true;
+        };
+        DocumentoDeModelo::AbreDocumento = abre;
+        DataBaseForm::OpenSpreadsheet = abre;
+        const QString m = c.modelo ? modelo() : QString();
+        executa(u8(c.relatorio), m, [&](T_fmDICobrancas &) { anota(); });
+        anota();
+        EXPECT_EQ(caixas().texts(), QStringList());
+        ASSERT_FALSE(aberto_.isEmpty());
+        EXPECT_TRUE(textos.contains(c.texto)) << textos.join(u8(" | ")).toStdString();
+        EXPECT_FALSE(abertaAoAbrir);
+        EXPECT_EQ(fmProgresso::Window(), nullptr);
+        aberto_.clear();
+    }
 }
 
 INSTANTIATE_ENGINES(Cobrancas);

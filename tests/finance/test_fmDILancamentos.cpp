@@ -154,6 +154,36 @@ TEST_P(Lancamentos, FiltersAreBoundConditions)
     }
 }
 
+TEST_P(Lancamentos, ARoundCutByAPageBreakHasItsHeadingsAgainOnTheNextPage)
+{
+    if (IsSkipped()) return;
+    // the delivery gets one round long enough for two pages
+    conn().Execute(u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade) VALUES (903, 502, -1, 1)"));
+    for (int i = 1; i <= 80; ++i)
+        conn().Execute(u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Preço, PreçoTotal, Fator, Status) "
+                          "VALUES (903, ") +
+                       QString::number(i) + u8(", 0, 11, 1, 2, 2, 1, 0)"));
+    const auto m = executa([](T_fmDILancamentos &d) { digita(&d, "edLancamento", u8("502")); });
+    ASSERT_EQ(m.Vezes, 1);
+    const QStringList paginas = m.Texto.split(u'\f');
+    ASSERT_GE(paginas.size(), 2) << m.Texto.toStdString();
+    const QString cabecalho = u8("Pedido:") + FuncoesGerais::MultID(903) + u8(";(Saída);");
+    for (int n = 1; n < paginas.size(); ++n) {
+        SCOPED_TRACE(n);
+        const QString &p = paginas[n];
+        const qsizetype titulos = p.indexOf(u8("Produto/Serviço Preço QDE UN Prc. Total")), rodada = p.indexOf(cabecalho),
+                        item = p.indexOf(u8("0011 AGUA"));
+        // the titles, then the round's header, then its items, each once
+        ASSERT_GE(titulos, 0) << p.toStdString();
+        EXPECT_LT(titulos, rodada) << p.toStdString();
+        EXPECT_LT(rodada, item) << p.toStdString();
+        EXPECT_EQ(p.count(cabecalho), 1) << p.toStdString();
+    }
+    // every item printed once, the summary's page included
+    EXPECT_EQ(m.Texto.count(u8("0011 AGUA")), 80);
+    EXPECT_TRUE(paginas.back().contains(u8("TOTAL GERAL: 1 delivery"))) << paginas.back().toStdString();
+}
+
 INSTANTIATE_ENGINES(Lancamentos);
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "shell/relatorios/R_.h"
 
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QWidget>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,18 @@ TDateTime Limite(TDateTime Data, QTime Hora)
     return DataBase::SrvEncodeDate(Data, TDateTime::fromQDateTime(QDateTime(Data.date(), Hora)));
 }
 
+TDateTime Inicio(const QDateEdit *Data, const QTimeEdit *Hora)
+{
+    const QTime t = Hora->time();
+    return Limite(TDateTime::fromDate(Data->date()), QTime(t.hour(), t.minute(), t.second()));
+}
+
+TDateTime Fim(const QDateEdit *Data, const QTimeEdit *Hora)
+{
+    const QTime t = Hora->time();
+    return Limite(TDateTime::fromDate(Data->date()), QTime(t.hour(), t.minute(), t.second(), FimDoDia().msec()));
+}
+
 TDateTime InicioDoMes() { return Funcoes::BeginOfMonth(TDateTime::now()); }
 
 TDateTime FimDoMes() { return Limite(Funcoes::EndOfMonth(TDateTime::now()), FimDoDia()); }
@@ -95,7 +109,13 @@ QString CondicaoDeAtendimento(int Valor, const QString &ColunaDoTipo)
     return u"("_s + DataBase::SrvBwXor(ColunaDoTipo, u"16"_s) + u" = "_s + QString::number(Valor) + u')';
 }
 
-QString RotuloDoVendedor() { return u"&"_s + Funcoes::Nomenclatura2(u"Vendedor"_s) + u':'; }
+QString RotuloDoVendedor()
+{
+    // the mnemonic never on the first letter: Alt+V belongs to "Visualizar" in these dialogs
+    QString palavra = Funcoes::Nomenclatura2(u"Vendedor"_s);
+    if (palavra.size() > 2) palavra.insert(2, u'&');
+    return palavra + u':';
+}
 
 void HabilitaUnidadeESetor(QWidget *Unidade, QWidget *Setor)
 {

@@ -15,6 +15,8 @@
 #include <functional>
 
 class QComboBox;
+class QDateEdit;
+class QTimeEdit;
 class QWidget;
 class TQuery;
 class T_R_;
@@ -65,6 +67,11 @@ private:
 inline QTime FimDoDia() { return QTime(23, 59, 59, 997); }
 // A bound: the date part of Data with the time part of Hora.
 TDateTime Limite(TDateTime Data, QTime Hora);
+// A period typed in a date box and a time box. Its start is the whole second shown; its end
+// keeps the last milliseconds of that second, so 23:59:59 reaches 23:59:59.997 and a moment
+// stored with milliseconds in the last second shown is inside.
+TDateTime Inicio(const QDateEdit *Data, const QTimeEdit *Hora);
+TDateTime Fim(const QDateEdit *Data, const QTimeEdit *Hora);
 // The current month: its first day at 00:00 and its last at 23:59:59.997.
 TDateTime InicioDoMes();
 TDateTime FimDoMes();
@@ -91,7 +98,7 @@ void PreencheAtendimentos(QComboBox *Combo);
 // equals the value.
 QString CondicaoDeAtendimento(int Valor, const QString &ColunaDoTipo = QStringLiteral("L.Tipo"));
 
-// "&" + the site's word for "Vendedor" + ":".
+// The site's word for "Vendedor" + ":", its mnemonic on the third letter ("Ve&ndedor:").
 QString RotuloDoVendedor();
 // Unit and sector choices are enabled only when there is more than one of them.
 void HabilitaUnidadeESetor(QWidget *Unidade, QWidget *Setor);
