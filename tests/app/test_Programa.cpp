@@ -1167,11 +1167,29 @@ TEST_F(Programa, ANewOwnerPreviewsTheProductAndSalesReports)
         {{q("Up"), q("Right"), q("Return")}, "Produtos", {q("alt+c"), q("B")}, "produtos-01-cadastro.png"},
         {{q("Up"), q("Right"), q("Down"), q("Down"), q("Return")}, "Tabela de Preços", {q("alt+c"), q("B")},
          "produtos-02-tabela-de-precos.png"},
-        // "Vendas", before "Estoque": "Gráficos", "Análise das vendas", "Curva ABC"
-        {{q("Up"), q("Up"), q("Up"), q("Right"), q("Down"), q("Down"), q("Return")}, "Curva ABC", {q("alt+a"), q("B")},
-         "vendas-01-curva-abc.png"},
     };
     for (const TRelatorio &r : relatorios) ASSERT_NO_FATAL_FAILURE(visualiza(program, *main, r));
+
+    // "Vendas", before "Estoque": "Gráficos", "Análise das vendas", "Curva ABC". A new database
+    // has sold nothing: "Visualizar" says the criteria found nothing, and the dialog stays for
+    // other criteria.
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(
+        keys({q("alt+r"), q("Up"), q("Up"), q("Up"), q("Right"), q("Down"), q("Down"), q("Return")}));
+    const std::optional<XWindow> curva = waitForTitle(program, q("Curva ABC"));
+    ASSERT_TRUE(curva) << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), curva->id}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+a"), q("B"), q("alt+v")}));
+    const std::optional<XWindow> vazia = waitForWindow(program, MainTitle, true);
+    ASSERT_TRUE(vazia) << "no word of the empty result " << output(program);
+    screenshot("vendas-01-curva-abc-vazia.png", vazia->geometry);
+    pressEnter(*vazia);
+    ASSERT_TRUE(waitForTitle(program, q("Curva ABC"))) << "the dialog went with the box " << output(program);
+    for (int i = 0; i < 3 && !windows(display_, q("Curva ABC"), true).isEmpty(); ++i) {
+        if (tryXdotool({q("windowfocus"), q("--sync"), curva->id})) tryXdotool({q("key"), q("Escape")});
+        program.waitForFinished(700);
+    }
+    EXPECT_TRUE(waitUntilGone(program, q("Curva ABC"))) << output(program);
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 
