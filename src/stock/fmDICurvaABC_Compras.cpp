@@ -182,7 +182,7 @@ T_fmDICurvaABC_Compras_RL::T_fmDICurvaABC_Compras_RL(QObject *parent) : T_RL_G1(
     qrbnDetalhe->BeforePrint = [this, zebra, campo, diferenca](TQRBand *b, bool &imprime) {
         if (zebra) zebra(b, imprime);
         ++posicao_;
-        custo_ = FuncoesGerais::PrecoDeCusto(campo(u"Código"_s)->AsInteger()).toDouble() * campo(u"QDE"_s)->AsFloat();
+        custo_ = custos_.value(campo(u"Código"_s)->AsInteger()).toDouble() * campo(u"QDE"_s)->AsFloat();
         const double pago = campo(u"PreçoTotal"_s)->AsFloat();
         parte_ = medida() * 100 / (total_ == 0 ? 1 : total_);
         acumulado_ += parte_;
@@ -265,12 +265,17 @@ void T_fmDICurvaABC_Compras_RL::qrRelatorioBeforePrint(bool &PrintReport)
     total_ = acumulado_ = 0;
     posicao_ = 0;
     if (!PrintReport || !qeRelatorio->Active()) return;
-    // the totals of the measure, each group's and the grand one, read ahead once
+    // the totals of the measure, each group's and the grand one, read ahead once, and the
+    // products' costs asked all together
     TField *grupo = qeRelatorio->FieldByName(u"Grupo"_s);
+    TField *codigo = qeRelatorio->FieldByName(u"Código"_s);
+    QList<qint32> produtos;
     for (qeRelatorio->First(); !qeRelatorio->Eof(); qeRelatorio->Next()) {
         totaisDosGrupos_[grupo->AsString()] += medida();
         total_ += medida();
+        produtos << codigo->AsInteger();
     }
+    custos_ = FuncoesGerais::PrecosDeCusto(produtos);
     qeRelatorio->First();
     if (!qeResumo->SQL().isEmpty()) qeResumo->Open();
 }

@@ -138,13 +138,17 @@ QString TextoDosCriterios(const TCriterios &c)
 
 QString SqlDasCompras(qint16 Unidade, TDateTime Agora)
 {
-    QString s = u"SELECT R.Produto, F.Nome AS Fornecedor, F.Contato, F.Telefones, L.DataDeEmissão, R.Preço, R.QDE\n"
-                "FROM ((Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
-                "R.Pedido = P.Código) LEFT JOIN Fornecedores F ON L.Fornecedor = F.Código\n"
+    // numbered newest first within each product, so that the server hands over one line per
+    // product instead of every line of the 90 days
+    QString s = u"SELECT U.Produto, F.Nome AS Fornecedor, F.Contato, F.Telefones, U.DataDeEmissão, U.Preço, U.QDE\n"
+                "FROM (SELECT R.Produto, L.Fornecedor, L.DataDeEmissão, R.Preço, R.QDE, ROW_NUMBER() OVER (PARTITION BY "
+                "R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC) AS Ordem\n"
+                "FROM (Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
+                "R.Pedido = P.Código\n"
                 "WHERE (L.DataDeEmissão >= "_s +
                 DataBase::SrvFDateTime(Agora - 90) + u") AND (L.Tipo = %1) AND (P.Natureza = 1)"_s.arg(scCompra);
     if (Unidade > 0) s += u" AND (L.Unidade = %1)"_s.arg(Unidade);
-    return s + u"\nORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC"_s;
+    return s + u") U LEFT JOIN Fornecedores F ON U.Fornecedor = F.Código\nWHERE U.Ordem = 1"_s;
 }
 
 qint32 GravaCotacao(const TCotacao &c)
@@ -308,7 +312,7 @@ void T_fmDISugestaoDeCompras_RL::qrRelatorioBeforePrint(bool &PrintReport)
     grupo_ = geral_ = {};
     compras_.clear();
     if (!PrintReport) return;
-    // the last 90 days' purchases, read once: each product's newest
+    // each product's newest purchase of the last 90 days, read once
     const TDateTime agora = Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow()));
     TQuery compras;
     compras.LockType = ltReadOnly;
