@@ -394,7 +394,7 @@ T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(paren
     dpConsumoAte = new QDateEdit(p);
     dpConsumoAte->setObjectName(u"dpConsumoAte"_s);
     for (QDateEdit *e : {dpConsumoDe, dpConsumoAte}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    chArredondar = new QCheckBox(u"&Arredondar a qde sugerida"_s, p);
+    chArredondar = new QCheckBox(u"Arre&dondar a qde sugerida"_s, p);
     chArredondar->setObjectName(u"chArredondar"_s);
     chCriticos = new QCheckBox(u"&Só os produtos com estoque crítico"_s, p);
     chCriticos->setObjectName(u"chCriticos"_s);
@@ -417,9 +417,9 @@ T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(paren
     formulario->addRow(u"S&etor:"_s, lcSetor);
     formulario->addRow(u"Ca&tegoria:"_s, lcCategoria);
     formulario->addRow(u"&Fornecedor:"_s, lcFornecedor);
-    formulario->addRow(u"A&grupar:"_s, cbAgrupar);
+    formulario->addRow(u"&Agrupar:"_s, cbAgrupar);
     formulario->addRow(u"&Reserva (%):"_s, edReserva);
-    formulario->addRow(FuncoesForm::Rotulo(u"&Tipos:"_s, clTipos), clTipos);
+    formulario->addRow(FuncoesForm::Rotulo(u"T&ipos:"_s, clTipos), clTipos);
     auto *consumo = new QHBoxLayout;
     consumo->addWidget(dpConsumoDe);
     consumo->addWidget(FuncoesForm::Rotulo(u"a:"_s, dpConsumoAte, p));
@@ -436,6 +436,18 @@ T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(paren
     campos->addLayout(formulario);
     campos->addStretch(1);
     fm::Handle(buCotacao, &QPushButton::clicked, this, [this] { buCotacaoClick(); });
+    // The record rules enable every editor again after each run of the report; the quotation's
+    // dates and sector stay as the quotation button left them, and the branch as the number of
+    // branches allows.
+    const TCtrlEnabledRule regra = CtrlEnabledRule;
+    CtrlEnabledRule = [this, regra](QWidget *c, TField *f, bool &tratado) {
+        if (c == dpDataEntrega || c == dpDataConferencia || c == lcSetorEntrega || c == lcUnidade) {
+            tratado = true;
+            c->setEnabled(c == lcUnidade ? FuncoesGerais::NumeroDeUnidades() > 1 : cotacaoHabilitada_);
+            return;
+        }
+        if (regra) regra(c, f, tratado);
+    };
 }
 
 void T_fmDISugestaoDeCompras::FormCreate()

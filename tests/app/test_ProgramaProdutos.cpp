@@ -59,7 +59,7 @@ TEST_F(Programa, ANewOwnerClosesLastMonthForThePurchaseSuggestionAndPreviewsTheS
     ASSERT_TRUE(sugestao) << "no purchase suggestion " << output(program);
     ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), sugestao->id}));
     // The category typed; past the grouping, a reserve of 10% instead of the proposed 20%.
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+t"), q("B"), q("alt+g"), q("Tab"), q("ctrl+a")}));
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+t"), q("B"), q("alt+a"), q("Tab"), q("ctrl+a")}));
     ASSERT_NO_FATAL_FAILURE(type(q("10")));
     screenshot("compras-01-sugestao.png", sugestao->geometry);
     ASSERT_NO_FATAL_FAILURE(keys({q("alt+v")}));
