@@ -297,8 +297,10 @@ QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime D
             if (base.value(p).isZero()) faltam << p;
         return faltam;
     };
+    // The period's purchases reached through their date, not product by product: the unary
+    // plus keeps the engines from walking the products' index for a long list.
     const QString compras = DeCompras() + u8("\nWHERE (L.DataDeEmissão BETWEEN %1 AND %2) AND (L.Tipo IN (") + TiposDeCompra +
-                            u8(")) AND (P.Natureza = +1) AND (R.Produto IN %3) AND (R.Qde <> 0) AND (R.Fator <> 0)");
+                            u8(")) AND (P.Natureza = +1) AND (+R.Produto IN %3) AND (R.Qde <> 0) AND (R.Fator <> 0)");
     TDateTime data = Data;
     const int periodo = PeriodoDeCalculo();
     if (periodo > 29) {
