@@ -80,8 +80,8 @@ fmDICurvaABC_Compras::TCriterios criteriosDaCurva()
     return c;
 }
 
-// The curve's data: its statement read whole, the totals read ahead, and per row the cost of
-// the quantities bought and the shares.
+// The curve's data: its statement read whole, the totals and the products' costs read ahead,
+// and per row the cost of the quantities bought and the shares.
 void BM_CurvaABC_Dados(benchmark::State &state)
 {
     Mes mes(state);
@@ -95,9 +95,14 @@ void BM_CurvaABC_Dados(benchmark::State &state)
         double total = 0, acumulado = 0, custo = 0;
         TField *pago = r.qeRelatorio->FieldByName(QString::fromUtf8("PreçoTotal"));
         TField *codigo = r.qeRelatorio->FieldByName(QString::fromUtf8("Código"));
-        for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) total += pago->AsFloat();
+        QList<qint32> produtos;
         for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) {
-            custo += FuncoesGerais::PrecoDeCusto(codigo->AsInteger()).toDouble();
+            total += pago->AsFloat();
+            produtos << codigo->AsInteger();
+        }
+        const QHash<qint32, Currency> custos = FuncoesGerais::PrecosDeCusto(produtos);
+        for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) {
+            custo += custos.value(codigo->AsInteger()).toDouble();
             acumulado += pago->AsFloat() * 100 / total;
         }
         r.qeResumo->Open();
@@ -152,7 +157,7 @@ fmDIVariacaoDePrecos::TCriterios criteriosDaVariacao()
     return c;
 }
 
-// Its data: both statements read whole, each product's first and last purchase found.
+// Its data: both statements read whole, each product's first and last purchase kept.
 void BM_VariacaoDePrecos_Dados(benchmark::State &state)
 {
     Mes mes(state);

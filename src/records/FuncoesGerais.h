@@ -12,6 +12,7 @@
 #include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -132,6 +133,11 @@ Currency PrecoDeCusto_Base(qint32 Produto, int &Profundidade, int Reservado, TDa
 // is already being expanded further out (a recipe that contains itself) counts 0 there;
 // database errors reach the caller.
 Currency PrecoDeCusto_Composicao(qint32 Produto, int &Profundidade);
+// The costs of many products at once, each equal to PrecoDeCusto(Produto, 0, Data): a few
+// grouped statements for the whole list (register, purchase average, last purchase of the
+// month, last closed monthly price) instead of several per product; recipes still expand one
+// by one. Product 0 and repeated codes are skipped. The cost cache is neither read nor filled.
+QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime Data = TDateTime());
 // Cost × (1 + Margem / 100), to two decimals by the site's rounding.
 Currency PrecoIdeal(Currency Custo, double Margem);
 // The balance of a bank or cash account at a date: what was paid through it up to then.

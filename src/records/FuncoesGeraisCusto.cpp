@@ -238,6 +238,110 @@ Currency PrecoDeCusto_Composicao(qint32 Produto, int &Profundidade)
     return soma;
 }
 
+QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime Data)
+{
+    using namespace DataBase;
+    if (Data.isNull()) Data = EndOfDay(true, TDateTime::today());
+    QHash<qint32, Currency> custos;
+    QList<qint32> lista;
+    {
+        QSet<qint32> vistos;
+        for (const qint32 p : Produtos)
+            if (p != 0 && !vistos.contains(p)) {
+                vistos.insert(p);
+                lista << p;
+            }
+    }
+    if (lista.isEmpty()) return custos;
+
+    // Each statement runs over slices of the list: the codes are integers written into the
+    // statement, a few hundred at a time.
+    constexpr int Fatia = 500;
+    const auto porFatias = [](const QList<qint32> &codigos, const std::function<void(const QString &)> &roda) {
+        for (qsizetype i = 0; i < codigos.size(); i += Fatia) {
+            QStringList numeros;
+            for (qsizetype j = i; j < std::min(codigos.size(), i + Fatia); ++j) numeros << QString::number(codigos.at(j));
+            roda(u8("(") + numeros.join(u',') + u8(")"));
+        }
+    };
+    // Every row's first column a product, the second its price.
+    const auto precos = [](const QString &sql, QHash<qint32, Currency> &destino) {
+        TConsultaAvulsa q(sql);
+        for (q->First(); !q->Eof(); q->Next()) destino.insert(q->Fields().at(0)->AsInteger(), q->Fields().at(1)->AsCurrency());
+    };
+
+    struct TRegistro {
+        QString Tipo;
+        double UNAFator = 0, PercentualDeCusto = 0;
+        Currency PrecoDeCompra;
+    };
+    QHash<qint32, TRegistro> registros;
+    porFatias(lista, [&](const QString &em) {
+        TConsultaAvulsa q(u8("SELECT Código, Tipo, UNAFator, PreçoDeCompra, PercentualDeCusto FROM Produtos WHERE Código IN ") + em);
+        for (q->First(); !q->Eof(); q->Next())
+            registros.insert(q->Fields().at(0)->AsInteger(),
+                             {q->Fields().at(1)->AsString(), q->Fields().at(2)->AsFloat(), q->Fields().at(4)->AsFloat(),
+                              q->Fields().at(3)->AsCurrency()});
+    });
+    QList<qint32> comprados;   // the kinds priced from their purchases
+    for (const qint32 p : std::as_const(lista)) {
+        const QString tipo = registros.value(p).Tipo;
+        if (tipo != u8("C") && tipo != u8("F")) comprados << p;
+    }
+
+    // The same ladder as PrecoDeCompras, one rung for every product still without a price.
+    QHash<qint32, Currency> base;
+    const auto semPreco = [&] {
+        QList<qint32> faltam;
+        for (const qint32 p : std::as_const(comprados))
+            if (base.value(p).isZero()) faltam << p;
+        return faltam;
+    };
+    // The period's purchases reached through their date, not product by product: the unary
+    // plus keeps the engines from walking the products' index for a long list.
+    const QString compras = DeCompras() + u8("\nWHERE (L.DataDeEmissão BETWEEN %1 AND %2) AND (L.Tipo IN (") + TiposDeCompra +
+                            u8(")) AND (P.Natureza = +1) AND (+R.Produto IN %3) AND (R.Qde <> 0) AND (R.Fator <> 0)");
+    TDateTime data = Data;
+    const int periodo = PeriodoDeCalculo();
+    if (periodo > 29) {
+        porFatias(comprados, [&](const QString &em) {
+            precos(u8("SELECT R.Produto, SUM(R.PreçoTotal) / ") + SrvNullIf(u8("SUM(R.Qde * R.Fator)"), u8("0")) + u8(" M\n") +
+                       compras.arg(SrvFDateTime(data.datePart() - periodo), SrvFDateTime(data), em) + u8("\nGROUP BY R.Produto"),
+                   base);
+        });
+        data -= periodo;
+    }
+    porFatias(semPreco(), [&](const QString &em) {
+        precos(u8("SELECT U.Produto, U.Preço FROM (SELECT R.Produto, R.Preço / ") + SrvNullIf(u8("R.Fator"), u8("0")) +
+                   u8(" AS Preço, ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Preço DESC) "
+                      "AS Ordem\n") +
+                   compras.arg(SrvFDateTime(BeginOfMonth(data)), SrvFDateTime(data), em) + u8(") U WHERE U.Ordem = 1"),
+               base);
+    });
+    const qint32 mesAnterior = CodigoDoPeriodo(BeginOfMonth(data) - 1);
+    porFatias(semPreco(), [&](const QString &em) {
+        QHash<qint32, Currency> mensais;
+        precos(u8("SELECT M.Produto, M.Preço FROM (SELECT Pp.Produto, Pp.Preço, ROW_NUMBER() OVER (PARTITION BY Pp.Produto "
+                  "ORDER BY Pp.Período DESC) AS Ordem FROM Produtos_Preços Pp WHERE (Pp.Produto IN ") +
+                   em + u8(") AND (Pp.Período <= ") + QString::number(mesAnterior) + u8(") AND ") +
+                   SrvByteInByteSet(64, u8("Pp.Status"), false) + u8(") M WHERE M.Ordem = 1"),
+               mensais);
+        for (auto it = mensais.cbegin(); it != mensais.cend(); ++it) base.insert(it.key(), it.value());
+    });
+
+    for (const qint32 p : std::as_const(lista)) {
+        const TRegistro r = registros.value(p);
+        if (r.Tipo == u8("C") || r.Tipo == u8("F")) {
+            custos.insert(p, PrecoDeCusto(p, 0, Data));
+            continue;
+        }
+        Currency x = base.value(p);
+        if (x <= Currency()) x = r.PrecoDeCompra / (r.UNAFator == 0 ? 1.0 : r.UNAFator);
+        custos.insert(p, x * (1 + (g_custoIndireto + r.PercentualDeCusto) / 100));
+    }
+    return custos;
+}
+
 Currency PrecoIdeal(Currency Custo, double Margem)
 {
     return Funcoes::Rounded(Funcoes::Arredondar2(), 2, Custo * (1 + Margem / 100));

@@ -211,12 +211,12 @@ T_fmDIClientesEtiquetas::T_fmDIClientesEtiquetas(QWidget *parent) : T_fmDI(paren
     formulario->addRow(FuncoesForm::Rotulo(u"C&liente:"_s, edCliente), linhaDoCliente);
     formulario->addRow(u"&Situação:"_s, lcSituacao);
     formulario->addRow(u"&Unidade:"_s, lcUnidade);
-    formulario->addRow(u"&Grupo:"_s, lcGrupo);
+    formulario->addRow(u"G&rupo:"_s, lcGrupo);
     formulario->addRow(u"&Tipo de cliente:"_s, lcTipoDeCliente);
     formulario->addRow(u"Agente &cobrador:"_s, lcAgenteCobrador);
     formulario->addRow(u"C&onvênio:"_s, lcConvenio);
     formulario->addRow(u"U&F:"_s, cbUF);
-    formulario->addRow(u"Ci&dade:"_s, cbCidade);
+    formulario->addRow(u"C&idade:"_s, cbCidade);
     formulario->addRow(u"&Bairro:"_s, cbBairro);
     formulario->addRow(QString(), chAniversariantes);
     auto *de = new QHBoxLayout;

@@ -30,18 +30,20 @@ namespace {
 constexpr int abCompra = 201;
 constexpr int abCancelado = 1;
 
+// The group's column, the join that names it and, when the group comes from the document or
+// its line rather than from the product, the key the lines are summed by first.
 struct abAgrupamento {
-    QString grupo, juncao;
+    QString grupo, juncao, chave;
 };
 
 abAgrupamento abGrupo(int Agrupar)
 {
     switch (Agrupar) {
-    case 1: return {u"G.Nome"_s, u"INNER JOIN Unidades G ON L.Unidade = G.Código"_s};
-    case 2: return {u"G.Descrição"_s, u"INNER JOIN Setores G ON R.Setor = G.Código"_s};
-    case 3: return {u"G.Descrição"_s, u"INNER JOIN Categorias G ON D.Categoria = G.Código"_s};
-    case 4: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON "_s + DataBase::SrvIsNull(u"L.Fornecedor"_s, u"0"_s) + u" = G.Código"_s};
-    default: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON 0 = G.Código"_s};
+    case 1: return {u"G.Nome"_s, u"INNER JOIN Unidades G ON A.Chave = G.Código"_s, u"L.Unidade"_s};
+    case 2: return {u"G.Descrição"_s, u"INNER JOIN Setores G ON A.Chave = G.Código"_s, u"R.Setor"_s};
+    case 3: return {u"G.Descrição"_s, u"INNER JOIN Categorias G ON D.Categoria = G.Código"_s, {}};
+    case 4: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON A.Chave = G.Código"_s, DataBase::SrvIsNull(u"L.Fornecedor"_s, u"0"_s)};
+    default: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON 0 = G.Código"_s, {}};
     }
 }
 
@@ -61,33 +63,45 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     using namespace DataBase;
     Valores.clear();
     const abAgrupamento g = abGrupo(c.Agrupar);
-    QStringList s{u"SELECT"_s, g.grupo + u" AS Grupo,"_s,
-                  u"D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, D.Consignado, D.UNE AS UN, "
-                  "AVG(R.Preço / "_s + SrvNullIf(u"R.Fator"_s, u"0"_s) +
-                      u") AS Preço, SUM(R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal) AS PreçoTotal"_s,
-                  u"FROM (((Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON "
-                  "P.Código = R.Pedido) INNER JOIN Produtos D ON D.Código = R.Produto)"_s,
-                  g.juncao, abPeriodo(c) + u" AND (P.Natureza = 1) AND (R.SubItem = 0)"_s};
-    if (c.Unidade > 0) s << u"AND (L.Unidade = %1)"_s.arg(c.Unidade);
-    if (c.Setor > 0) s << u"AND (R.Setor = %1)"_s.arg(c.Setor);
+    // The period's lines summed per product (and per document or line group) first, then named:
+    // the products' columns are joined to a row per product, not to every line. The average
+    // price goes through as its sum and count, so that groups of one name add up exactly.
+    const QString preco = u"R.Preço / "_s + SrvNullIf(u"R.Fator"_s, u"0"_s);
+    QStringList linhas{u"SELECT"_s + (g.chave.isEmpty() ? QString() : u' ' + g.chave + u" AS Chave,"_s),
+                       u"R.Produto, SUM("_s + preco + u") AS SomaDosPreços, COUNT("_s + preco +
+                           u") AS Preços, SUM(R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal) AS PreçoTotal"_s,
+                       u"FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON "
+                       "P.Código = R.Pedido"_s,
+                       abPeriodo(c) + u" AND (P.Natureza = 1) AND (R.SubItem = 0)"_s};
+    QStringList doProduto;
+    if (c.Unidade > 0) linhas << u"AND (L.Unidade = %1)"_s.arg(c.Unidade);
+    if (c.Setor > 0) linhas << u"AND (R.Setor = %1)"_s.arg(c.Setor);
     if (c.Produto > 0) {
-        s << u"AND (R.Produto = :Produto)"_s;
+        linhas << u"AND (R.Produto = :Produto)"_s;
         Valores << c.Produto;
     } else {
-        if (c.Categoria > 0) {
-            s << u"AND (D.Categoria = :Categoria)"_s;
-            Valores << c.Categoria;
-        }
         if (!c.Fornecedor.trimmed().isEmpty()) {
-            s << u"AND (L.Fornecedor = :Fornecedor)"_s;
+            linhas << u"AND (L.Fornecedor = :Fornecedor)"_s;
             Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor.trimmed()).toLongLong();
         }
+        if (c.Categoria > 0) {
+            doProduto << u"(D.Categoria = :Categoria)"_s;
+            Valores << c.Categoria;
+        }
     }
-    if (c.Consignado >= 0) s << u"AND (D.Consignado = "_s + SrvBool(c.Consignado == 1) + u")"_s;
+    if (c.Consignado >= 0) doProduto << u"(D.Consignado = "_s + SrvBool(c.Consignado == 1) + u")"_s;
+    linhas << u"GROUP BY"_s << (g.chave.isEmpty() ? QString() : g.chave + u", "_s) + u"R.Produto"_s;
+
+    QStringList s{u"SELECT"_s, g.grupo + u" AS Grupo,"_s,
+                  u"D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, D.Consignado, D.UNE AS UN, "
+                  "SUM(A.SomaDosPreços) / "_s + SrvNullIf(u"SUM(A.Preços)"_s, u"0"_s) +
+                      u" AS Preço, SUM(A.QDE) AS QDE, SUM(A.PreçoTotal) AS PreçoTotal"_s,
+                  u"FROM ("_s + linhas.join(u'\n') + u") A INNER JOIN Produtos D ON D.Código = A.Produto"_s, g.juncao};
+    if (!doProduto.isEmpty()) s << u"WHERE "_s + doProduto.join(u" AND "_s);
     s << u"GROUP BY"_s << g.grupo + u", D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, "
                                      "D.Consignado, D.UNE"_s;
     // each group's rows by the measure, largest first: the ranking and the curve read them in order
-    const QString medida = c.Ordenar == 1 ? u"SUM(R.QDE * R.Fator)"_s : u"SUM(R.PreçoTotal)"_s;
+    const QString medida = c.Ordenar == 1 ? u"SUM(A.QDE)"_s : u"SUM(A.PreçoTotal)"_s;
     s << u"ORDER BY"_s << (c.Agrupar == 0 ? QString() : g.grupo + u", "_s) + medida + u" DESC, D.Código"_s;
     return s.join(u'\n');
 }
@@ -182,7 +196,7 @@ T_fmDICurvaABC_Compras_RL::T_fmDICurvaABC_Compras_RL(QObject *parent) : T_RL_G1(
     qrbnDetalhe->BeforePrint = [this, zebra, campo, diferenca](TQRBand *b, bool &imprime) {
         if (zebra) zebra(b, imprime);
         ++posicao_;
-        custo_ = FuncoesGerais::PrecoDeCusto(campo(u"Código"_s)->AsInteger()).toDouble() * campo(u"QDE"_s)->AsFloat();
+        custo_ = custos_.value(campo(u"Código"_s)->AsInteger()).toDouble() * campo(u"QDE"_s)->AsFloat();
         const double pago = campo(u"PreçoTotal"_s)->AsFloat();
         parte_ = medida() * 100 / (total_ == 0 ? 1 : total_);
         acumulado_ += parte_;
@@ -265,12 +279,17 @@ void T_fmDICurvaABC_Compras_RL::qrRelatorioBeforePrint(bool &PrintReport)
     total_ = acumulado_ = 0;
     posicao_ = 0;
     if (!PrintReport || !qeRelatorio->Active()) return;
-    // the totals of the measure, each group's and the grand one, read ahead once
+    // the totals of the measure, each group's and the grand one, read ahead once, and the
+    // products' costs asked all together
     TField *grupo = qeRelatorio->FieldByName(u"Grupo"_s);
+    TField *codigo = qeRelatorio->FieldByName(u"Código"_s);
+    QList<qint32> produtos;
     for (qeRelatorio->First(); !qeRelatorio->Eof(); qeRelatorio->Next()) {
         totaisDosGrupos_[grupo->AsString()] += medida();
         total_ += medida();
+        produtos << codigo->AsInteger();
     }
+    custos_ = FuncoesGerais::PrecosDeCusto(produtos);
     qeRelatorio->First();
     if (!qeResumo->SQL().isEmpty()) qeResumo->Open();
 }

@@ -6,6 +6,7 @@
 // quantities, and a summary of the purchase documents' discounts, charges, freight and
 // vouchers closes it. Only closed purchases count, cancelled ones not.
 
+#include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 #include "stock/fmDIFiltrosDeCompras.h"
 #include "shell/relatorios/RL_G1.h"
@@ -65,6 +66,7 @@ private:
         double Custo = 0, QDE = 0, Comprado = 0, Diferenca = 0;
     } grupo_, geral_;
     QHash<QString, double> totaisDosGrupos_;
+    QHash<qint32, Currency> custos_;   // each product's cost, asked before the first row
     double total_ = 0, acumulado_ = 0, parte_ = 0, custo_ = 0;
     int posicao_ = 0;
     TQRLabel *qrlbAcumulado_, *qrlbParte_;

@@ -105,7 +105,7 @@ T_fmDIFiltrosDeCompras::T_fmDIFiltrosDeCompras(QWidget *parent, const QString &N
     linhaDoProduto->addWidget(edProduto);
     linhaDoProduto->addWidget(edProduto_Descricao, 1);
     edProduto->setMaximumWidth(90);
-    formulario->addRow(FuncoesForm::Rotulo(u"&Produto:"_s, edProduto), linhaDoProduto);
+    formulario->addRow(FuncoesForm::Rotulo(u"P&roduto:"_s, edProduto), linhaDoProduto);
     formulario->addRow(u"&Categoria:"_s, lcCategoria);
     formulario->addRow(u"&Fornecedor:"_s, lcFornecedor);
     formulario->addRow(QString(), chConsignado);

@@ -458,7 +458,7 @@ T_fmDIProdutos::T_fmDIProdutos(QWidget *parent) : T_fmDI(parent)
     linhaDoProduto->addWidget(edProduto);
     linhaDoProduto->addWidget(edDescricao, 1);
     edProduto->setMaximumWidth(90);
-    formulario->addRow(u"&Produto:"_s, linhaDoProduto);
+    formulario->addRow(u"P&roduto:"_s, linhaDoProduto);
     qobject_cast<QLabel *>(formulario->labelForField(linhaDoProduto))->setBuddy(edProduto);
     formulario->addRow(u"&Situação:"_s, cbSituacao);
     formulario->addRow(u"&Tipo:"_s, cbTipo);

@@ -138,13 +138,17 @@ QString TextoDosCriterios(const TCriterios &c)
 
 QString SqlDasCompras(qint16 Unidade, TDateTime Agora)
 {
-    QString s = u"SELECT R.Produto, F.Nome AS Fornecedor, F.Contato, F.Telefones, L.DataDeEmissão, R.Preço, R.QDE\n"
-                "FROM ((Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
-                "R.Pedido = P.Código) LEFT JOIN Fornecedores F ON L.Fornecedor = F.Código\n"
+    // numbered newest first within each product, so that the server hands over one line per
+    // product instead of every line of the 90 days
+    QString s = u"SELECT U.Produto, F.Nome AS Fornecedor, F.Contato, F.Telefones, U.DataDeEmissão, U.Preço, U.QDE\n"
+                "FROM (SELECT R.Produto, L.Fornecedor, L.DataDeEmissão, R.Preço, R.QDE, ROW_NUMBER() OVER (PARTITION BY "
+                "R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC) AS Ordem\n"
+                "FROM (Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
+                "R.Pedido = P.Código\n"
                 "WHERE (L.DataDeEmissão >= "_s +
                 DataBase::SrvFDateTime(Agora - 90) + u") AND (L.Tipo = %1) AND (P.Natureza = 1)"_s.arg(scCompra);
     if (Unidade > 0) s += u" AND (L.Unidade = %1)"_s.arg(Unidade);
-    return s + u"\nORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC"_s;
+    return s + u") U LEFT JOIN Fornecedores F ON U.Fornecedor = F.Código\nWHERE U.Ordem = 1"_s;
 }
 
 qint32 GravaCotacao(const TCotacao &c)
@@ -308,7 +312,7 @@ void T_fmDISugestaoDeCompras_RL::qrRelatorioBeforePrint(bool &PrintReport)
     grupo_ = geral_ = {};
     compras_.clear();
     if (!PrintReport) return;
-    // the last 90 days' purchases, read once: each product's newest
+    // each product's newest purchase of the last 90 days, read once
     const TDateTime agora = Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow()));
     TQuery compras;
     compras.LockType = ltReadOnly;
@@ -390,7 +394,7 @@ T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(paren
     dpConsumoAte = new QDateEdit(p);
     dpConsumoAte->setObjectName(u"dpConsumoAte"_s);
     for (QDateEdit *e : {dpConsumoDe, dpConsumoAte}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    chArredondar = new QCheckBox(u"&Arredondar a qde sugerida"_s, p);
+    chArredondar = new QCheckBox(u"Arre&dondar a qde sugerida"_s, p);
     chArredondar->setObjectName(u"chArredondar"_s);
     chCriticos = new QCheckBox(u"&Só os produtos com estoque crítico"_s, p);
     chCriticos->setObjectName(u"chCriticos"_s);
@@ -413,9 +417,9 @@ T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(paren
     formulario->addRow(u"S&etor:"_s, lcSetor);
     formulario->addRow(u"Ca&tegoria:"_s, lcCategoria);
     formulario->addRow(u"&Fornecedor:"_s, lcFornecedor);
-    formulario->addRow(u"A&grupar:"_s, cbAgrupar);
+    formulario->addRow(u"&Agrupar:"_s, cbAgrupar);
     formulario->addRow(u"&Reserva (%):"_s, edReserva);
-    formulario->addRow(FuncoesForm::Rotulo(u"&Tipos:"_s, clTipos), clTipos);
+    formulario->addRow(FuncoesForm::Rotulo(u"T&ipos:"_s, clTipos), clTipos);
     auto *consumo = new QHBoxLayout;
     consumo->addWidget(dpConsumoDe);
     consumo->addWidget(FuncoesForm::Rotulo(u"a:"_s, dpConsumoAte, p));
@@ -432,6 +436,18 @@ T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(paren
     campos->addLayout(formulario);
     campos->addStretch(1);
     fm::Handle(buCotacao, &QPushButton::clicked, this, [this] { buCotacaoClick(); });
+    // The record rules enable every editor again after each run of the report; the quotation's
+    // dates and sector stay as the quotation button left them, and the branch as the number of
+    // branches allows.
+    const TCtrlEnabledRule regra = CtrlEnabledRule;
+    CtrlEnabledRule = [this, regra](QWidget *c, TField *f, bool &tratado) {
+        if (c == dpDataEntrega || c == dpDataConferencia || c == lcSetorEntrega || c == lcUnidade) {
+            tratado = true;
+            c->setEnabled(c == lcUnidade ? FuncoesGerais::NumeroDeUnidades() > 1 : cotacaoHabilitada_);
+            return;
+        }
+        if (regra) regra(c, f, tratado);
+    };
 }
 
 void T_fmDISugestaoDeCompras::FormCreate()

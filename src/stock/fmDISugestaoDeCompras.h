@@ -44,7 +44,7 @@ struct TCriterios {
 QString Sql(const TCriterios &Criterios, QVariantList &Valores);
 // The criteria line of the title.
 QString TextoDosCriterios(const TCriterios &Criterios);
-// The purchases of the last 90 days before the server's time, newest first.
+// Each product's newest purchase line of the last 90 days before the server's time.
 QString SqlDasCompras(qint16 Unidade, TDateTime Agora);
 
 // What the quotation is made of: the suggestion's rows, in report order.

@@ -173,7 +173,7 @@ T_fmDITabelaDePrecos::T_fmDITabelaDePrecos(QWidget *parent) : T_fmDI(parent)
     cbAgrupar = tpCombo(p, "cbAgrupar", {{1, u"Por Categoria"_s}, {9, u"Não Agrupar"_s}});
     cbOrdenar = tpCombo(p, "cbOrdenar", {{1, u"Código"_s}, {2, u"Descrição"_s}});
     auto *formulario = new QFormLayout;
-    formulario->addRow(u"&Preço:"_s, cbPreco);
+    formulario->addRow(u"P&reço:"_s, cbPreco);
     formulario->addRow(u"&Categoria:"_s, lcCategoria);
     formulario->addRow(u"&Fornecedor:"_s, lcFornecedor);
     formulario->addRow(u"&Agrupar:"_s, cbAgrupar);

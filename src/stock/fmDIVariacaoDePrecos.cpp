@@ -96,9 +96,15 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
 QString SqlDosPrecos(const TCriterios &c, QVariantList &Valores)
 {
     Valores.clear();
-    // the order within one instant is the documents' own, so the first and last are always the same rows
-    return QStringList{u"SELECT R.Produto, L.DataDeEmissão, R.Preço"_s, vpDeOnde, u"WHERE"_s, vpCondicoes(c, Valores),
-                       u"ORDER BY R.Produto, L.DataDeEmissão, R.Pedido, R.Item"_s}
+    // Each product's first and last purchase line only, numbered both ways by the server; the
+    // order within one instant is the documents' own, so the first and last are always the same
+    // rows. Per product the first line comes before the last (a single line is both).
+    return QStringList{u"SELECT U.Produto, U.DataDeEmissão, U.Preço FROM (SELECT R.Produto, L.DataDeEmissão, R.Preço,"_s,
+                       u"ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão, R.Pedido, R.Item) AS Primeiro,"_s,
+                       u"ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC) "
+                       "AS Ultimo"_s,
+                       vpDeOnde, u"WHERE"_s, vpCondicoes(c, Valores),
+                       u") U WHERE (U.Primeiro = 1) OR (U.Ultimo = 1)"_s, u"ORDER BY U.Produto, U.Ultimo DESC"_s}
         .join(u'\n');
 }
 
@@ -219,7 +225,7 @@ void T_fmDIVariacaoDePrecos_RL::qrRelatorioBeforePrint(bool &PrintReport)
     noGrupo_ = noTotal_ = 0;
     compras_.clear();
     if (!PrintReport || qePrecos->SQL().isEmpty()) return;
-    // one pass over the period's prices: each product's first and last purchase
+    // each product's first and last purchase of the period
     qePrecos->Open();
     TField *produto = qePrecos->FieldByName(u"Produto"_s);
     TField *emissao = qePrecos->FieldByName(u"DataDeEmissão"_s);

@@ -35,7 +35,8 @@ struct TCriterios {
 };
 
 // The report's statement (one row per group and product bought at more than one price) and
-// the prices' statement; both bind the supplier, product and category in Valores.
+// the prices' statement (each product's first and last purchase line); both bind the
+// supplier, product and category in Valores.
 QString Sql(const TCriterios &Criterios, QVariantList &Valores);
 QString SqlDosPrecos(const TCriterios &Criterios, QVariantList &Valores);
 QString TextoDosCriterios(const TCriterios &Criterios);

@@ -203,6 +203,50 @@ TEST_P(FuncoesCusto, ALargeRecipeCostsItsWholeSum)
     EXPECT_EQ(PrecoDeCusto(40, 0, Dia15), dinheiro("750"));
 }
 
+// The costs of a whole report's products asked at once are each product's own cost, from
+// every rung of the ladder (average, last purchase of the month with its tie on the price,
+// monthly price, register), for recipes and for a code with no register, with and without the
+// averaging period; and they take a few statements, not several per product.
+TEST_P(FuncoesCusto, ManyCostsAskedAtOnceEqualEachProductsOwn)
+{
+    if (!Pronto()) return;
+    quatroFontes();
+    // 15: two lines of one instant in February: the higher price counts, per its own factor.
+    produto(15, "P", 99, 1, 1);
+    rodada(10006, 201, "2009-02-07 10:00:00.000", +1);
+    linha(10006, 1, 15, 1, 3, "6", "6");
+    linha(10006, 2, 15, 1, 2, "9", "9");
+    produto(21, "I", 2.5);
+    produto(22, "I", 5);
+    produto(20, "C", 0, 4);
+    componente(20, 21, 2);
+    componente(20, 22, 1);
+    SetPercentualDeCustoIndireto(10);
+    const QList<qint32> produtos{11, 12, 13, 14, 15, 20, 21, 22, 99, 0, 11};
+    const struct {
+        int periodo;
+        const char *custo15;
+    } casos[] = {
+        {30, "4,995"},    // February's last purchase: 9 / 2 × 1.11
+        {20, "109,89"},   // no purchase in March: the register's 99 × 1.11
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.periodo);
+        Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, q("CálculoDoPreçoDeCusto"), c.periodo);
+        FinalizaCusto();
+        const QHash<qint32, Currency> juntos = PrecosDeCusto(produtos, Dia15);
+        EXPECT_EQ(juntos.size(), 9);
+        for (const qint32 p : produtos) {
+            if (p == 0) continue;
+            PrecoDeCusto(0);
+            EXPECT_EQ(juntos.value(p), PrecoDeCusto(p, 0, Dia15)) << p;
+        }
+        EXPECT_EQ(juntos.value(15), dinheiro(c.custo15));
+        // without recipes: the register and the three rungs of prices, whatever the count
+        EXPECT_LE(statements([] { PrecosDeCusto({11, 12, 13, 14, 15, 21, 22, 99}, Dia15); }), 4);
+    }
+}
+
 TEST_P(FuncoesCusto, ADatabaseErrorInsideARecipeReachesTheCaller)
 {
     if (!Pronto()) return;

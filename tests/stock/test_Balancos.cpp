@@ -94,6 +94,8 @@ protected:
             conn().Execute(u8c(sql));
         if (inteiro(u8c("SELECT COUNT(*) FROM Unidades WHERE Código = 1")) == 0)
             conn().Execute(u8c("INSERT INTO Unidades (Código, Nome) VALUES (1, 'MATRIZ')"));
+        // counted again here: a test before may have left the count of its own branches
+        FuncoesGerais::NumeroDeUnidades(true);
         // The month before the count is closed (empty): the book stock starts from this month.
         agora_ = Funcoes::CutSeconds(TDateTime::now());
         const QDate d = agora_.date().addMonths(-1);

@@ -1,6 +1,7 @@
 // The product and purchase reports in the window registry, on both engines: each class the
-// report menus and the financial summary name opens its dialog with its caption, shown and kept
-// as a picture in the test's output folder; none stays registered once they are removed.
+// report menus and the financial summary name opens its dialog with its caption, each Alt
+// letter reaching one control, shown and kept as a picture in the test's output folder; none
+// stays registered once they are removed.
 
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
@@ -16,7 +17,12 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QWidget>
+#include <QtCore/QMap>
+#include <QtGui/QKeySequence>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -72,6 +78,21 @@ TEST_P(RelatoriosRegistrados, EachMenuClassOpensItsDialog)
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get())) << j.classe;
         EXPECT_EQ(w->windowTitle(), u8(j.titulo)) << j.classe;
+        // Alt and a letter reaches one control: a letter shared by two makes Qt only move the
+        // focus between them, and the keyboard user types into the wrong one.
+        QMap<QKeySequence, QStringList> atalhos;
+        const auto anota = [&](const QString &texto) {
+            const QKeySequence tecla = QKeySequence::mnemonic(texto);
+            if (!tecla.isEmpty()) atalhos[tecla] << texto;
+        };
+        for (const QLabel *l : w->findChildren<QLabel *>())
+            if (l->buddy() && l->isVisibleTo(w.get())) anota(l->text());
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(w.get())) anota(b->text());
+        for (const QTabWidget *t : w->findChildren<QTabWidget *>())
+            for (int i = 0; i < t->count(); ++i) anota(t->tabText(i));
+        for (auto it = atalhos.cbegin(); it != atalhos.cend(); ++it)
+            EXPECT_EQ(it.value().size(), 1) << j.classe << ": " << it.value().join(u" | "_s).toStdString();
         const QString arquivo = QDir(pasta).filePath(classe + u'-' + (isPostgres() ? u"pg"_s : u"sqlite"_s) + u".png"_s);
         if (w->grab().save(arquivo)) std::printf("dialog image: %s\n", qPrintable(arquivo));
         w->close();

@@ -11,6 +11,7 @@
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
+#include "core/db/DataSetSQL.h"
 #include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
@@ -173,6 +174,55 @@ TEST_P(CurvaABC, GroupedItIsAStatisticWithSharesOfTheGroupAndOfTheTotal)
     QStringList linhas;
     for (const auto &m : r.linhas) linhas << m.value(u"qrexProduto"_s) + u'|' + m.value(u"qrexAcumulado"_s) + u'|' + m.value(u"qrexParte"_s);
     EXPECT_EQ(linhas, (QStringList{u"0001 LEITE|100,00%|22,22%"_s, u"0002 PAO|85,71%|66,67%"_s, u"0003 OVOS|14,29%|11,11%"_s}));
+}
+
+// Grouped by what the document says (its branch, its supplier), a product's lines of groups
+// of one name add up in one row, with the average price of all its lines; a document with no
+// supplier forms a group of its own.
+TEST_P(CurvaABC, DocumentGroupsOfOneNameAddUpPerProduct)
+{
+    if (IsSkipped()) return;
+    const QString dia = QDate::currentDate().addDays(1 - QDate::currentDate().day()).toString(u"yyyy-MM-dd"_s) + u" 08:00:00"_s;
+    for (const QString &sql : {
+             u8("UPDATE Unidades SET Nome = 'CENTRO' WHERE Código = 1"),
+             u8("INSERT INTO Unidades (Código, Nome) VALUES (2, 'CENTRO')"),
+             u8("INSERT INTO Fornecedores (Código, Nome) VALUES (7, 'DISTRIBUIDORA')"),
+             u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Status, DataDeEmissão, Fornecedor) VALUES (4, 2, 201, 0, '%1', 7)")
+                 .arg(dia),
+             u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade) VALUES (4, 4, 1, 2)"),
+             u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Fator, Preço, PreçoTotal) VALUES "
+                "(4, 1, 0, 1, 10, 1, 6, 60), (4, 2, 0, 2, 100, 1, 2, 200)"),
+         })
+        ASSERT_NO_THROW(conn().Execute(sql)) << sql.toStdString();
+    const struct {
+        int agrupar;
+        QStringList linhas;   // group|product|average price per unit|quantity|amount, sorted
+    } casos[] = {
+        {1, {u"CENTRO|1|5.5|30|160"_s, u"CENTRO|2|1.5|400|500"_s, u"CENTRO|3|2.08333|24|50"_s}},
+        {4, {u"-|1|5|20|100"_s, u"-|2|1|300|300"_s, u"-|3|2.08333|24|50"_s, u"DISTRIBUIDORA|1|6|10|60"_s, u"DISTRIBUIDORA|2|2|100|200"_s}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.agrupar);
+        fmDICurvaABC_Compras::TCriterios criterios;
+        criterios.Inicio = TDateTime::fromDate(QDate::currentDate().addDays(1 - QDate::currentDate().day()));
+        criterios.Fim = TDateTime::fromDate(QDate::currentDate().addDays(1));
+        criterios.Agrupar = c.agrupar;
+        QVariantList valores;
+        TQuery q;
+        q.SetSQL(fmDICurvaABC_Compras::Sql(criterios, valores));
+        ASSERT_TRUE(valores.isEmpty());
+        q.Open();
+        QStringList linhas;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const TField *grupo = q.FieldByName(u"Grupo"_s);
+            QStringList l{grupo->IsNull() ? u"-"_s : grupo->AsString()};
+            for (const char *campo : {"Código", "Preço", "QDE", "PreçoTotal"})
+                l << QString::number(q.FieldByName(u8(campo))->AsFloat());
+            linhas << l.join(u'|');
+        }
+        linhas.sort();
+        EXPECT_EQ(linhas, c.linhas);
+    }
 }
 
 TEST_P(CurvaABC, AProductClearsCategoryAndSupplierAndTheSummaryCountsNoDocument)

@@ -184,7 +184,10 @@ TEST_P(SugestaoDeCompras, CreatingTheQuotationWritesItWholeOnce)
     if (IsSkipped()) return;
     ScriptedMessageBoxes &caixas = ScriptedMessageBoxes::install();
     abre([this](T_fmDISugestaoDeCompras *w) {
-        JanelaModal::Digita(w, u"edReserva"_s, u"20"_s);
+        // a report run leaves the quotation's fields closed until the button opens them
+        relatorio(w, u"20"_s);
+        for (QWidget *c : std::initializer_list<QWidget *>{w->dpDataEntrega, w->dpDataConferencia, w->lcSetorEntrega})
+            EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
         aperta(w, u"buCotacao"_s);
         EXPECT_EQ(w->buCotacao->text(), u"Criar cotação"_s);
         EXPECT_TRUE(w->dpDataEntrega->isEnabled());
