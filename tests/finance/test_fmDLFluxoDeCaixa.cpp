@@ -171,6 +171,11 @@ TEST_P(Fluxo, TheWindowSumsTheSelectionDrillsDownPrintsAndExports)
     for (const QByteArray &parte : Planilha::Partes(arquivo)) textos += parte;
     EXPECT_TRUE(textos.contains("Receitas (EF)")) << textos.constData();
     EXPECT_TRUE(textos.contains("20/12/2026")) << textos.constData();
+
+    // Esc in the list presses "Fechar", as in every report dialog, and the window closes.
+    w.gvFluxo->setFocus();
+    QTest::keyClick(w.gvFluxo, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible()) << "Esc left the cash flow open";
 }
 
 INSTANTIATE_ENGINES(Fluxo);
