@@ -386,9 +386,12 @@ void T_fmDLFluxoDeCaixa::buBuscarClick()
         TField *f = tbFluxo->FieldByName(QString::fromLatin1(kColunasDoFluxo[i]));
         f->DisplayLabel = QString::fromUtf8(titulos[i]);
         f->DisplayFormat = u",0.00;(,0.00);-"_s;
+        // room for the bold caption and for "(999.999,99)"
+        f->DisplayWidth = 16;
     }
     TField *data = tbFluxo->FieldByName(u"Data"_s);
     data->DisplayLabel = u"Data"_s;
+    data->DisplayWidth = 17;   // "dd/mm/yyyy, ddd" and "Saldo inicial" whole
     data->OnGetText = [](TField *f, QString &t, bool) { t = DiaDaLinha(f->AsDateTime()); };
     tbFluxo->First();
     tbFluxo->EnableControls();
@@ -396,6 +399,7 @@ void T_fmDLFluxoDeCaixa::buBuscarClick()
         gvFluxo->SetDataSource(dsFluxo);
         connect(gvFluxo->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selecaoMudou(); });
     }
+    gvFluxo->ApplyFieldWidths();
     const auto moeda = [](Currency v) { return Funcoes::FormatFloat(u",0.00"_s, v.toDouble()); };
     lbRodape->setText(u"Receitas (EF): "_s + moeda(er) + u"   Despesas (EF): "_s + moeda(ed) + u"   Receitas (PR): "_s +
                       moeda(ar) + u"   Despesas (PR): "_s + moeda(ad));
