@@ -253,6 +253,10 @@ T_fmDLFluxoDeCaixa::T_fmDLFluxoDeCaixa(QWidget *parent) : T_fm(parent)
     buImprimir->setObjectName(u"buImprimir"_s);
     buExportar = new QPushButton(u"E&xportar"_s, pnOpcoes);
     buExportar->setObjectName(u"buExportar"_s);
+    // Like every report dialog, the window closes by its "Fechar" button, which Esc presses.
+    buFechar = new QPushButton(u"Fecha&r"_s, pnOpcoes);
+    buFechar->setObjectName(u"buFechar"_s);
+    CancelButton = buFechar;
     auto *lbDe = new QLabel(u"de:"_s, pnOpcoes);
     lbDe->setBuddy(edDe);
     auto *lbAte = new QLabel(u"até:"_s, pnOpcoes);
@@ -271,7 +275,7 @@ T_fmDLFluxoDeCaixa::T_fmDLFluxoDeCaixa(QWidget *parent) : T_fm(parent)
     grade->addWidget(chAcumulado, 1, 3, 1, 2);
     grade->addWidget(chTransferencias, 1, 5, 1, 2);
     auto *botoes = new QHBoxLayout;
-    for (QPushButton *b : {buBuscar, buVisualizar, buImprimir, buExportar}) botoes->addWidget(b);
+    for (QPushButton *b : {buBuscar, buVisualizar, buImprimir, buExportar, buFechar}) botoes->addWidget(b);
     grade->addLayout(botoes, 2, 0, 1, 7);
 
     gvFluxo = new TDBGrid(this);
@@ -295,6 +299,7 @@ T_fmDLFluxoDeCaixa::T_fmDLFluxoDeCaixa(QWidget *parent) : T_fm(parent)
 
     fm::Handle(buBuscar, &QPushButton::clicked, this, [this] { buBuscarClick(); });
     fm::Handle(buExportar, &QPushButton::clicked, this, [this] { Exporta(); });
+    fm::Handle(buFechar, &QPushButton::clicked, this, [this] { close(); });
     fm::Handle(buVisualizar, &QPushButton::clicked, this, [this] {
         T_fmDLFluxoDeCaixa_RL r(linhas_);
         r.Preview();
@@ -381,9 +386,12 @@ void T_fmDLFluxoDeCaixa::buBuscarClick()
         TField *f = tbFluxo->FieldByName(QString::fromLatin1(kColunasDoFluxo[i]));
         f->DisplayLabel = QString::fromUtf8(titulos[i]);
         f->DisplayFormat = u",0.00;(,0.00);-"_s;
+        // room for the bold caption and for "(999.999,99)"
+        f->DisplayWidth = 16;
     }
     TField *data = tbFluxo->FieldByName(u"Data"_s);
     data->DisplayLabel = u"Data"_s;
+    data->DisplayWidth = 17;   // "dd/mm/yyyy, ddd" and "Saldo inicial" whole
     data->OnGetText = [](TField *f, QString &t, bool) { t = DiaDaLinha(f->AsDateTime()); };
     tbFluxo->First();
     tbFluxo->EnableControls();
@@ -391,6 +399,7 @@ void T_fmDLFluxoDeCaixa::buBuscarClick()
         gvFluxo->SetDataSource(dsFluxo);
         connect(gvFluxo->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selecaoMudou(); });
     }
+    gvFluxo->ApplyFieldWidths();
     const auto moeda = [](Currency v) { return Funcoes::FormatFloat(u",0.00"_s, v.toDouble()); };
     lbRodape->setText(u"Receitas (EF): "_s + moeda(er) + u"   Despesas (EF): "_s + moeda(ed) + u"   Receitas (PR): "_s +
                       moeda(ar) + u"   Despesas (PR): "_s + moeda(ad));

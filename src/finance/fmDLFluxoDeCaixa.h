@@ -67,7 +67,7 @@ public:
     QDateEdit *edDe, *edAte;
     TDBLookupComboBox *lcContaCorrente;
     QCheckBox *chAcumulado, *chTransferencias;
-    QPushButton *buBuscar, *buImprimir, *buVisualizar, *buExportar;
+    QPushButton *buBuscar, *buImprimir, *buVisualizar, *buExportar, *buFechar;
     TDBGrid *gvFluxo;
     QLabel *lbSomaDaSelecao, *lbRodape;
     TMemTable *tbFluxo;

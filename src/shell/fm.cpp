@@ -546,6 +546,8 @@ bool T_fm::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     }
+    if (type == QEvent::KeyPress && !rewriting_ && functionKeyInDroppedList(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     if ((type != QEvent::KeyPress && type != QEvent::InputMethod) || rewriting_ || !ownsEvent(watched))
         return QDialog::eventFilter(watched, event);
     auto *w = static_cast<QWidget *>(watched);
@@ -559,6 +561,29 @@ bool T_fm::eventFilter(QObject *watched, QEvent *event)
         fm::HandleException();
         return true;
     }
+}
+
+// A list dropped down by Tab or Enter (or by the operator) holds the keyboard while it is
+// open, and the form's function keys would die in it: F12 pressed there did not save. Such a
+// key closes the list, keeping the item shown, and goes to the form from the combo, as if the
+// list had not been open. F4 stays the list's own (it opens and closes it).
+bool T_fm::functionKeyInDroppedList(QObject *watched, QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key < Qt::Key_F1 || key > Qt::Key_F35 || key == Qt::Key_F4) return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    // the list's window is a child of its combo; the key starts in the list: dealt with there
+    QComboBox *combo = nullptr;
+    for (QWidget *p = w; p && !combo; p = p->parentWidget()) combo = qobject_cast<QComboBox *>(p);
+    if (!combo || w != combo->view() || !combo->view()->isVisible() || !ownsEvent(combo)) return false;
+    combo->hidePopup();
+    try {
+        QKeyEvent copy(QEvent::KeyPress, key, event->modifiers(), event->text());
+        handleKeyPress(combo, &copy);
+    } catch (...) {
+        fm::HandleException();
+    }
+    return true;
 }
 
 bool T_fm::handleKeyPress(QWidget *receiver, QKeyEvent *event)

@@ -215,6 +215,7 @@ protected:
 
 private:
     bool ownsEvent(QObject *watched) const;
+    bool functionKeyInDroppedList(QObject *watched, QKeyEvent *event);
     // Whether the key is the shortcut of one of the form's own enabled actions.
     bool ownShortcut(const QKeyEvent *event) const;
     bool handleKeyPress(QWidget *receiver, QKeyEvent *event);

@@ -13,6 +13,7 @@
 #include "shell/relatorios/Relatorio.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtCore/QItemSelectionModel>
@@ -149,6 +150,13 @@ TEST_P(Fluxo, TheWindowSumsTheSelectionDrillsDownPrintsAndExports)
     EXPECT_EQ(w.gvFluxo->model()->rowCount(), 3);
     // ER and ED of the 5th: 100 - 30
     auto *m = w.gvFluxo->model();
+    // every day ("dd/mm/yyyy, ddd") and amount shows whole in its column
+    const QFontMetrics metricas(w.gvFluxo->font());
+    for (int c = 0; c < m->columnCount(); ++c)
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString texto = m->data(m->index(r, c)).toString();
+            EXPECT_GT(w.gvFluxo->columnWidth(c), metricas.horizontalAdvance(texto)) << texto.toStdString();
+        }
     const int er = w.gvFluxo->Model()->ColumnOf(w.tbFluxo->FieldByName(u8("ER")));
     const int ed = w.gvFluxo->Model()->ColumnOf(w.tbFluxo->FieldByName(u8("ED")));
     w.gvFluxo->selectionModel()->select(m->index(0, er), QItemSelectionModel::Select);
@@ -171,6 +179,11 @@ TEST_P(Fluxo, TheWindowSumsTheSelectionDrillsDownPrintsAndExports)
     for (const QByteArray &parte : Planilha::Partes(arquivo)) textos += parte;
     EXPECT_TRUE(textos.contains("Receitas (EF)")) << textos.constData();
     EXPECT_TRUE(textos.contains("20/12/2026")) << textos.constData();
+
+    // Esc in the list presses "Fechar", as in every report dialog, and the window closes.
+    w.gvFluxo->setFocus();
+    QTest::keyClick(w.gvFluxo, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible()) << "Esc left the cash flow open";
 }
 
 INSTANTIATE_ENGINES(Fluxo);

@@ -548,6 +548,14 @@ public:
     TDataSource *listSource, *source;
     TDBEdit *edProduto, *edQuantidade;
     TDBLookupComboBox *lcProduto;
+    QList<int> teclasDeFuncao;   // the function keys the form saw
+
+protected:
+    void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) override
+    {
+        if (Key >= Qt::Key_F1 && Key <= Qt::Key_F35) teclasDeFuncao << Key;
+        T_fm::FormKeyDown(Key, Shift);
+    }
 };
 
 class TypedCode : public FormTestBase {};
@@ -579,6 +587,28 @@ TEST_F(TypedCode, ACodeNotInTheListIsClearedAndTheListDropsDownWithTheFocus)
     type(q("77"));
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(form.itens->FieldByName(q("Produto"))->AsInteger(), 77);
+}
+
+// The list Enter dropped down holds the keyboard; a function key pressed there (F12, which
+// saves a dialog) closes it and reaches the form, the item shown kept. F4 stays the list's.
+TEST_F(TypedCode, AFunctionKeyPressedInTheDroppedListReachesTheForm)
+{
+    T_fmItem form;
+    showActive(&form);
+    form.itens->Append();
+    form.edProduto->setFocus();
+    type(q("2"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(form.lcProduto->view()->isVisible());
+    QTest::keyClick(form.lcProduto->view(), Qt::Key_F4);
+    EXPECT_TRUE(form.teclasDeFuncao.isEmpty());
+    form.lcProduto->showPopup();
+    ASSERT_TRUE(form.lcProduto->view()->isVisible());
+    QTest::keyClick(form.lcProduto->view(), Qt::Key_F12);
+    EXPECT_EQ(form.teclasDeFuncao, QList<int>{Qt::Key_F12});
+    EXPECT_FALSE(form.lcProduto->view()->isVisible()) << "the list stayed open";
+    EXPECT_EQ(form.itens->FieldByName(q("Produto"))->AsInteger(), 2);
+    EXPECT_EQ(focusName(), q("lcProduto"));
 }
 
 #include "test_fmDLLookup.moc"
