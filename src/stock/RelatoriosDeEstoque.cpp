@@ -15,6 +15,7 @@
 #include "stock/fmDIExtrato.h"
 #include "stock/fmDIInventario.h"
 #include "stock/fmDIMovimento.h"
+#include "stock/fmDSMovimento_RL.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -31,7 +32,8 @@ std::function<void(T_R_ &, int)> Mostra = [](T_R_ &Relatorio, int Tag) {
 };
 
 namespace {
-const char *const reClasses[] = {"T_fmDIExtrato", "T_fmDIMovimento", "T_fmDIBalancete", "T_fmDIInventario", "T_fmDICMV"};
+const char *const reClasses[] = {"T_fmDIExtrato", "T_fmDIMovimento", "T_fmDIBalancete", "T_fmDIInventario", "T_fmDICMV",
+                                   "T_fmDSMovimento_RL_AnaliseDeProducao", "T_fmDSMovimento_RL_FichasTecnicas"};
 }
 
 void Instala()
@@ -41,6 +43,11 @@ void Instala()
     Janelas::Registra(u"T_fmDIBalancete"_s, [](QWidget *parent) { return new T_fmDIBalancete(parent); });
     Janelas::Registra(u"T_fmDIInventario"_s, [](QWidget *parent) { return new T_fmDIInventario(parent); });
     Janelas::Registra(u"T_fmDICMV"_s, [](QWidget *parent) { return new T_fmDICMV(parent); });
+    // the stock window's text reports
+    Janelas::Registra(u"T_fmDSMovimento_RL_AnaliseDeProducao"_s,
+                      [](QWidget *parent) { return new T_fmDSMovimento_RL_AnaliseDeProducao(parent); });
+    Janelas::Registra(u"T_fmDSMovimento_RL_FichasTecnicas"_s,
+                      [](QWidget *parent) { return new T_fmDSMovimento_RL_FichasTecnicas(parent); });
 }
 
 void Desinstala()

@@ -32,12 +32,16 @@
 #include "stock/fmDIExtrato.h"
 #include "stock/fmDIInventario.h"
 #include "stock/fmDIMovimento.h"
+#include "stock/fmDSMovimento_RL.h"
+#include "cash/ImpressoraDoCaixa_TLView.h"
+#include "printing/ImpressoraDoCaixa.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTimeEdit>
@@ -725,6 +729,146 @@ TEST_P(RelatoriosEstoque, TheCMVsTransfersAndSellerChangeOnlyWhatTheyShould)
     }
 }
 
+// ---- the text reports at the cash printer's width
+// MASSA (F) is made of FARINHA; PIZZA (C) of FARINHA and MASSA, with its preparation notes;
+// BOLO (F, inactive) of FARINHA. In November one manufacturing made 5 MASSA of 3 FARINHA (a
+// cancelled order and a recipe sub-line besides), one processing turned 10 CARNE into 8 BIFE
+// and 2 APARA (a loss); a pending manufacturing of 100 MASSA is not closed yet.
+
+class TextosDeEstoque : public RelatoriosEstoque {
+protected:
+    void SetUp() override
+    {
+        RelatoriosEstoque::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char *sql : {
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Ativo, Observações) VALUES "
+                 "(6, 'MASSA', 'F', 2, 'KG', 'KG', 1, NULL), (7, 'BOLO', 'F', 2, 'UN', 'UN', 0, NULL), "
+                 "(8, 'CARNE', 'I', 2, 'KG', 'KG', 1, NULL), (9, 'BIFE', 'B', 2, 'KG', 'KG', 1, NULL), "
+                 "(10, 'APARA', 'R', 2, 'KG', 'KG', 1, NULL)",
+                 "UPDATE Produtos SET Observações = 'Abrir a massa.' || CHAR(10) || 'Assar por quinze minutos em forno bem "
+                 "quente até dourar as bordas.' WHERE Código = 3",
+                 "INSERT INTO Produtos_Composições (Produto, Produto2, QDE) VALUES (3, 2, 0.3), (3, 6, 0.25), (6, 2, 0.6), (7, 2, 1)",
+                 "INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDeEmissão) VALUES "
+                 "(10010, 1, 221, '101', '2026-11-12 10:00:00'), (10011, 1, 223, '101', '2026-11-13 10:00:00'), "
+                 "(10012, 1, 221, '101', NULL)",
+                 "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
+                 "(120, 10010, 1, 1, '2026-11-12 10:00:00'), (121, 10010, -1, 1, '2026-11-12 10:00:00'), "
+                 "(124, 10010, 0, 1, '2026-11-12 10:00:00'), "
+                 "(122, 10011, -1, 1, '2026-11-13 10:00:00'), (123, 10011, 1, 1, '2026-11-13 10:00:00'), "
+                 "(125, 10012, 1, 1, NULL)",
+                 "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator) VALUES "
+                 "(120, 1, 0, 6, 2, 5, 1), (121, 1, 0, 2, 2, 3, 1), (121, 1, 1, 2, 2, 99, 1), (124, 1, 0, 6, 2, 50, 1), "
+                 "(122, 1, 0, 8, 2, 10, 1), (123, 1, 0, 9, 2, 8, 1), (123, 2, 0, 10, 2, 2, 1), (125, 1, 0, 6, 2, 100, 1)",
+             }) {
+            QString sql8 = QString::fromUtf8(sql);
+            if (conn().Provider() == prPostgreSQL) sql8.replace(u"CHAR(10)"_s, u"CHR(10)"_s);
+            conn().Execute(sql8);
+        }
+    }
+    static QString linha(const QString &produto, const QString &qde, int W)
+    {
+        return produto.leftJustified(W - 11) + u' ' + qde.rightJustified(10);
+    }
+    static QString cabecalho(int W)
+    {
+        return u"Produto"_s.leftJustified(W - 11) + u" Qde\n"_s + QString(W - 11, u'-') + u" ----------"_s;
+    }
+    // The report after its criteria block.
+    static QString semCriterios(const QString &texto)
+    {
+        const QStringList linhas = texto.split(u'\n');
+        EXPECT_EQ(linhas.value(0), u"C R I T É R I O S"_s) << texto.toStdString();
+        return linhas.mid(linhas.indexOf(QString()) + 1).join(u'\n');
+    }
+    static fmDSMovimento_RL_AnaliseDeProducao::TCriterios analise(int tipo)
+    {
+        fmDSMovimento_RL_AnaliseDeProducao::TCriterios c;
+        c.Inicio = TDateTime::encode(2026, 11, 1);
+        c.Fim = TDateTime::encode(2026, 11, 30, 23, 59, 59);
+        c.Tipo = tipo;
+        c.NomeDoTipo = tipo == 221 ? u"Fabricação"_s : u"Beneficiamento"_s;
+        return c;
+    }
+};
+
+TEST_P(TextosDeEstoque, ProductionAnalysisListsThePrimarySideFirstAndLossesApart)
+{
+    if (IsSkipped()) return;
+    for (const int W : {40, 48}) {
+        SCOPED_TRACE(W);
+        // manufacturing: what was made first; pending documents, cancelled orders and
+        // recipe sub-lines left out
+        EXPECT_EQ(semCriterios(fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(221), W)),
+                  QStringList({cabecalho(W), u"ENTRADAS"_s, linha(u"0006 MASSA"_s, u"5,000 KG"_s, W), u"SAÍDAS"_s,
+                               linha(u"0002 FARINHA"_s, u"3,000 KG"_s, W)})
+                      .join(u'\n'));
+        // processing: what was processed first, the loss after the products of its side
+        EXPECT_EQ(semCriterios(fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(223), W)),
+                  QStringList({cabecalho(W), u"SAÍDAS"_s, linha(u"0008 CARNE"_s, u"10,000 KG"_s, W), u"ENTRADAS"_s,
+                               linha(u"0009 BIFE"_s, u"8,000 KG"_s, W), u"PERDAS"_s, linha(u"0010 APARA"_s, u"2,000 KG"_s, W)})
+                      .join(u'\n'));
+    }
+    // a primary product keeps its whole documents; nothing found says so
+    auto c = analise(221);
+    c.Produto1 = 6;
+    c.DescricaoDoProduto1 = u"MASSA"_s;
+    const QString com = fmDSMovimento_RL_AnaliseDeProducao::Texto(c, 40);
+    EXPECT_TRUE(com.contains(u"0002 FARINHA"_s)) << com.toStdString();
+    EXPECT_TRUE(com.contains(u"Produto primário: MASSA"_s)) << com.toStdString();
+    c.Produto1 = 8;
+    EXPECT_TRUE(fmDSMovimento_RL_AnaliseDeProducao::Texto(c, 40).endsWith(u"\nNenhum registro com as condições fornecidas."_s));
+}
+
+TEST_P(TextosDeEstoque, TechnicalSheetsListTheActiveRecipesUnderTheirCategories)
+{
+    if (IsSkipped()) return;
+    for (const int W : {40, 48}) {
+        SCOPED_TRACE(W);
+        const QString regua = QString(W, u'-');
+        const QStringList modo = W == 40 ? QStringList{u"  Abrir a massa."_s, u"  Assar por quinze minutos em forno bem"_s,
+                                                        u"  quente até dourar as bordas."_s}
+                                         : QStringList{u"  Abrir a massa."_s, u"  Assar por quinze minutos em forno bem quente"_s,
+                                                        u"  até dourar as bordas."_s};
+        QStringList esperado{cabecalho(W), u"MERCEARIA"_s, linha(u"0003 PIZZA"_s, u"1 UN"_s, W),
+                             linha(u"  0002 FARINHA"_s, u"0,300 KG"_s, W), linha(u"  0006 MASSA"_s, u"0,250 KG"_s, W),
+                             u"MODO DE PREPARO:"_s};
+        esperado << modo << regua << linha(u"0006 MASSA"_s, u"1,000 KG"_s, W) << linha(u"  0002 FARINHA"_s, u"0,600 KG"_s, W)
+                 << regua;
+        EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({}, W), esperado.join(u'\n'));
+    }
+    // one product, inactive as it is: no category heading
+    EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({7, 0}, 40),
+              QStringList({cabecalho(40), linha(u"0007 BOLO"_s, u"1 UN"_s, 40), linha(u"  0002 FARINHA"_s, u"1,000 KG"_s, 40),
+                           QString(40, u'-')})
+                  .join(u'\n'));
+    EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({1, 0}, 40),
+              cabecalho(40) + u"\nNenhum registro com as condições fornecidas."_s);
+}
+
+TEST_P(TextosDeEstoque, TheSheetsDialogPreviewsAtTheCashPrintersWidth)
+{
+    if (IsSkipped()) return;
+    ImpressoraDoCaixa::Libera();
+    QString texto, titulo;
+    abre<T_fmDSMovimento_RL_FichasTecnicas>(u"T_fmDSMovimento_RL_FichasTecnicas"_s, [&](T_fmDSMovimento_RL_FichasTecnicas *w) {
+        JanelaModal::Digita(w, u"edProduto"_s, u"6"_s);
+        EXPECT_EQ(w->edProduto_Descricao->text(), u"MASSA"_s);
+        EXPECT_FALSE(w->lcCategoria->isEnabled());
+        JanelaModal::Com<T_ImpressoraDoCaixa_TLView>([w] { qobject_cast<QPushButton *>(JanelaModal::Controle(w, u"buOK"_s))->click(); },
+                                                      [&](T_ImpressoraDoCaixa_TLView *v) {
+                                                          texto = v->reView->toPlainText();
+                                                          titulo = v->windowTitle();
+                                                          v->buCancelar->click();
+                                                      });
+        EXPECT_TRUE(w->isVisible());
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(titulo, u"Fichas técnicas"_s);
+    EXPECT_TRUE(texto.contains(u"  0002 FARINHA"_s)) << texto.toStdString();
+}
+
+INSTANTIATE_ENGINES(TextosDeEstoque);
 INSTANTIATE_ENGINES(RelatoriosEstoque);
 
 } // namespace relatorios_de_estoque
