@@ -322,7 +322,7 @@ T_fmDICMV::T_fmDICMV(QWidget *parent) : T_fmDIFiltrosDeEstoque(parent, u"fmDICMV
 
 void T_fmDICMV::FormShow()
 {
-    qeVendedores_->Open();
+    if (!qeVendedores_->Active()) qeVendedores_->Open();
     T_fmDIFiltrosDeEstoque::FormShow();
 }
 

@@ -294,8 +294,8 @@ T_fmDIMovimento::T_fmDIMovimento(QWidget *parent)
 
 void T_fmDIMovimento::FormShow()
 {
-    qeHistoricos_->Open();
-    qePlanos_->Open();
+    for (TQuery *q : {qeHistoricos_, qePlanos_})
+        if (!q->Active()) q->Open();
     T_fmDIFiltrosDeEstoque::FormShow();
     periodo();
 }
