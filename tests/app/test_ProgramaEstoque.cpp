@@ -27,7 +27,7 @@ TEST_F(Programa, AStockKeeperPreviewsTheStockReports)
         conn->Execute(q("INSERT INTO Períodos (Código) VALUES (:C)"), {mesAnterior.year() * 10000 + mesAnterior.month() * 100});
         for (const char *sql : {
                  "INSERT INTO Categorias (Código, Descrição) VALUES (91, 'BEBIDAS')",
-                 "INSERT INTO Históricos (Código, Descrição, Nível, Analítico) VALUES ('8', 'ENTRADAS', '8', 1)",
+                 "INSERT INTO Históricos (Código, Descrição, Nível, Analítico) VALUES ('991', 'ENTRADAS', '991', 1)",
                  "INSERT INTO Setores (Código, Descrição, Sigla) VALUES (91, 'BAR', 'BAR')",
                  "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, PreçoDeCompra, PreçoDeVenda) VALUES "
                  "(9101, 'REFRIGERANTE', 'P', 91, 'UN', 'UN', 2.5, 5), (9102, 'SUCO', 'P', 91, 'UN', 'UN', 3, 7.5)",
@@ -35,7 +35,7 @@ TEST_F(Programa, AStockKeeperPreviewsTheStockReports)
             conn->Execute(QString::fromUtf8(sql));
         const QVariant entrega = QVariant::fromValue(TDateTime::fromDate(QDate(hoje.year(), hoje.month(), 1)) + 10.0 / 24);
         conn->Execute(q("INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDaInclusão, DataDeEmissão) "
-                        "VALUES (9001, 1, 205, '8', :E, :E)"),
+                        "VALUES (9001, 1, 205, '991', :E, :E)"),
                       {entrega});
         conn->Execute(q("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaRequisição, DataDaEntrega) "
                         "VALUES (9001, 9001, 1, 1, :E, :E)"),
