@@ -99,7 +99,7 @@ QHash<qint32, double> SaldosIniciais(qint16 Unidade, qint16 Setor, TDateTime Ini
 // The layout
 
 namespace {
-constexpr double exData = 0, exDescricao = 24, exEntrada = 132, exSaida = 150, exSaldo = 168;
+constexpr double exData = 0, exDescricao = 27, exEntrada = 134, exSaida = 152, exSaldo = 170;
 }
 
 T_fmDIExtrato_RL::T_fmDIExtrato_RL(QObject *parent) : T_RL_G1(parent)
@@ -119,7 +119,7 @@ T_fmDIExtrato_RL::T_fmDIExtrato_RL(QObject *parent) : T_RL_G1(parent)
     const auto quantidade = [campo](double q) { return FuncoesGerais::FormatQde(campo(u"UN"_s)->AsString(), false, q); };
 
     qrbnCabecalho->Height = 5;
-    Rotulo(qrbnCabecalho, u"Data"_s, exData, 0.5, 23);
+    Rotulo(qrbnCabecalho, u"Data"_s, exData, 0.5, exDescricao - 1);
     Rotulo(qrbnCabecalho, u"Pedido/Unidade/Setor/Histórico/Favorecido/Memorando/NF"_s, exDescricao, 0.5, exEntrada - exDescricao);
     Rotulo(qrbnCabecalho, u"Entrada"_s, exEntrada, 0.5, 17, Qt::AlignRight);
     Rotulo(qrbnCabecalho, u"Saída"_s, exSaida, 0.5, 17, Qt::AlignRight);
@@ -134,8 +134,8 @@ T_fmDIExtrato_RL::T_fmDIExtrato_RL(QObject *parent) : T_RL_G1(parent)
     // the product, on silver
     qrbnDetalhe->Height = 5;
     qrbnDetalhe->Font = Relatorio::ReportFont(8, true);
-    Rotulo(qrbnDetalhe, u"Produto:"_s, 0, 0.5, 14);
-    Valor(qrbnDetalhe, u"qrexProduto"_s, 14, 0.5, exEntrada - 14, [campo] {
+    Rotulo(qrbnDetalhe, u"Produto:"_s, 0, 0.5, 17);
+    Valor(qrbnDetalhe, u"qrexProduto"_s, 17, 0.5, exEntrada - 17, [campo] {
         return FuncoesGerais::CodigoDoProduto(campo(u"Código"_s)->Value()) + u' ' + campo(u"Descrição"_s)->AsString();
     })->Font = Relatorio::ReportFont(8, true);
     Rotulo(qrbnDetalhe, u"Estoque"_s, exSaida, 0.5, 17, Qt::AlignRight);
@@ -163,7 +163,7 @@ T_fmDIExtrato_RL::T_fmDIExtrato_RL(QObject *parent) : T_RL_G1(parent)
         qeMovimentos->Parameters().ParamByName(u"Produto"_s).Value = campo(u"Código"_s)->AsInteger();
         qeMovimentos->Open();
     };
-    Valor(qrbnMovimento, u"qrdbData"_s, exData, 0, 23,
+    Valor(qrbnMovimento, u"qrdbData"_s, exData, 0, exDescricao - 1,
           [mov] { return Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, mov(u"DataDaEntrega"_s)->AsDateTime()); });
     Valor(qrbnMovimento, u"qrexDescricao"_s, exDescricao, 0, exEntrada - exDescricao - 1, [mov] {
         QString t = FuncoesGerais::MultID(mov(u"Pedido"_s)->AsFloat()) + u", "_s + mov(u"Unidade"_s)->AsString() + u", "_s +

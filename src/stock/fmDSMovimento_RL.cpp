@@ -47,6 +47,30 @@ QString mrLinha(const QString &Produto, const QString &Quantidade, int W)
     return Funcoes::PadR(Funcoes::MyLeft(Produto, W - 11), W - 11) + u' ' + Funcoes::PadL(Quantidade, 10);
 }
 
+// The notes in lines of at most Largura characters: their own line breaks kept, words moved
+// whole to the next line, a word longer than a line cut.
+QStringList mrQuebra(const QString &Texto, int Largura)
+{
+    QStringList linhas;
+    QString texto = Texto;
+    texto.replace(u"\r\n"_s, u"\n"_s);
+    for (const QString &paragrafo : texto.split(u'\n')) {
+        QString linha;
+        for (QString palavra : paragrafo.split(u' ', Qt::SkipEmptyParts)) {
+            while (palavra.size() > Largura) {
+                if (!linha.isEmpty()) linhas << linha, linha.clear();
+                linhas << palavra.left(Largura);
+                palavra = palavra.mid(Largura);
+            }
+            if (linha.isEmpty()) linha = palavra;
+            else if (linha.size() + 1 + palavra.size() <= Largura) linha += u' ' + palavra;
+            else linhas << linha, linha = palavra;
+        }
+        linhas << linha;
+    }
+    return linhas;
+}
+
 // What the report shows: the viewer, the cash printer, or the fiscal printer's free text.
 void mrMostra(const QString &Titulo, bool Visualizar, bool FiscalSempre, const std::function<void(TTextPrinter &, int)> &Escreve)
 {
@@ -241,9 +265,7 @@ void Escreve(TTextPrinter &p, const TCriterios &c, int W)
             p.WriteLn(u"MODO DE PREPARO:"_s);
             p.SetItalic(false);
             p.SetBold(false);
-            QString texto = notas;
-            texto.replace(u"\r\n"_s, u"\n"_s);
-            for (const QString &linha : Funcoes::MyWrapText(texto, W - 2).split(u'\n')) p.WriteLn(u"  "_s + linha);
+            for (const QString &linha : mrQuebra(notas, W - 2)) p.WriteLn(u"  "_s + linha);
         }
         p.Line();
     }
