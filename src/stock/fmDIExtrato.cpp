@@ -59,7 +59,9 @@ QString SqlDosMovimentos(const TCriterios &c)
 {
     using namespace DataBase;
     QStringList s{
-        u"SELECT P.DataDaEntrega, R.Pedido, U.Sigla AS Unidade, S.Descrição AS Setor, H.Descrição AS Histórico, "_s +
+        // a branch without a short name is named by its name
+        u"SELECT P.DataDaEntrega, R.Pedido, "_s + SrvIsNull(SrvNullIf(u"U.Sigla"_s, u"''"_s), u"U.Nome"_s) +
+            u" AS Unidade, S.Descrição AS Setor, H.Descrição AS Histórico, "_s +
             SrvIIf(u"L.Cliente IS NULL"_s, u"F.Nome"_s, u"N.Nome"_s) + u" AS Favorecido, L.Memorando, L.NF, L.NFSérie, P.Natureza, "_s +
             SrvIIf(u"P.Natureza = +1"_s, u"R.QDE * R.Fator"_s, u"0.0"_s) + u" AS Entrada, "_s +
             SrvIIf(u"P.Natureza = -1"_s, u"R.QDE * R.Fator"_s, u"0.0"_s) + u" AS Saída"_s,

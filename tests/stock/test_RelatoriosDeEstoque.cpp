@@ -302,6 +302,8 @@ TEST_P(RelatoriosEstoque, TheStatementPrintsANegativeRunningBalanceInRed)
     conn().Execute(u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
                       "(110, 10002, -1, 1, '2026-11-05 22:00:00.000')"));
     conn().Execute(u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator) VALUES (110, 1, 0, 4, 1, 5, 1)"));
+    // a branch without a short name goes by its name
+    conn().Execute(u8("UPDATE Unidades SET Sigla = '' WHERE Código = 1"));
     abre<T_fmDIExtrato>(u"T_fmDIExtrato"_s, [&](T_fmDIExtrato *w) {
         data(w->dpDataInicial, u"01112026"_s);
         data(w->dpDataFinal, u"30112026"_s);
@@ -309,6 +311,7 @@ TEST_P(RelatoriosEstoque, TheStatementPrintsANegativeRunningBalanceInRed)
         aperta(w, "buOK");
         Teclado::Pressiona(Qt::Key_Escape);
     });
+    EXPECT_EQ(linhasCom(u"00.110, MATRIZ, BAR, MOVIMENTO de JOAO"_s).size(), 1) << texto.toStdString();
     // GELO: out 5 (-5); at 06/11 08:00 the transfer's entry first (-2), then its exit (-5)
     EXPECT_EQ(cores(u"qrexSaldo"_s), (QStringList{u"-5,000=#ff0000"_s, u"-2,000=#ff0000"_s, u"-5,000=#ff0000"_s}))
         << texto.toStdString();
