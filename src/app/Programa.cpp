@@ -39,6 +39,7 @@
 #include "records/FuncoesGravaComum.h"
 #include "security/FuncoesCripto.h"
 #include "stock/Estoque.h"
+#include "stock/RelatoriosDeEstoque.h"
 #include "stock/RelatoriosDeProdutos.h"
 #include "security/Senhas.h"
 #include "security/FuncoesReplicacao.h"
@@ -376,6 +377,7 @@ void InstalaGanchos()
     // The stock windows, and the finance services with their windows.
     Estoque::Instala();
     RelatoriosDeProdutos::Instala();
+    RelatoriosDeEstoque::Instala();
     Cobranca::Instala();
     ServicosFinanceiros::Instala();
     Favorecidos::Instala();

@@ -38,6 +38,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -208,6 +209,30 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
         });
         Adicionar.insert(QChar::fromLatin1(a.Letra), acaoDeAdicao);
     }
+    // The window's text reports, each by its right and only once its dialog is in the program.
+    auto *buRelatorios = new QToolButton(this);
+    buRelatorios->setObjectName(u"buRelatorios"_s);
+    buRelatorios->setText(u"Relatórios"_s);
+    buRelatorios->setPopupMode(QToolButton::InstantPopup);
+    auto *meRelatorios = new QMenu(buRelatorios);
+    meRelatorios->setObjectName(u"meRelatorios"_s);
+    for (const auto &[nome, texto, classe, direito] :
+         {std::tuple{"acFichasTecnicas", "Fichas técnicas", "T_fmDSMovimento_RL_FichasTecnicas", "opEstoqueFTc"},
+          std::tuple{"acAnaliseDeProducao", "Análise de produção", "T_fmDSMovimento_RL_AnaliseDeProducao", "opEstoqueAnp"}}) {
+        QAction *relatorio = meRelatorios->addAction(u8e(texto));
+        relatorio->setObjectName(QString::fromLatin1(nome));
+        const QString janela = QString::fromLatin1(classe);
+        relatorio->setEnabled(TDireitos::UserAccess(QString::fromLatin1(direito)) && Janelas::Registrada(janela));
+        connect(relatorio, &QAction::triggered, this, [janela] {
+            try {
+                Janelas::Abre(janela);
+            } catch (...) {
+                fm::HandleException();
+            }
+        });
+    }
+    buRelatorios->setMenu(meRelatorios);
+    tbFerramentas->addWidget(buRelatorios);
     connect(acRefresh, &QAction::triggered, this, [this] { ultimaAtualizacao_ = 0; });
     connect(acAcima, &QAction::triggered, this, [this] {
         if (QTreeWidgetItem *n = tvLancamentos->currentItem(); n && n->parent()) tvLancamentos->setCurrentItem(n->parent());

@@ -1,0 +1,876 @@
+// The stock reports from their dialogs, on both engines, over one small month of movements:
+// November 2026 after a closed October that left 10 CERVEJA in the bar.
+//   02/11 10:00 purchase (201) from DISTRIBUIDORA: +24 CERVEJA (bar), +10 FARINHA (kitchen)
+//   05/11 21:00 sale (16) to JOAO: -5 CERVEJA, -2 PIZZA (a recipe)
+//   06/11 08:00 transfer (210): -3 GELO from the bar, +3 GELO into the kitchen
+//   10/11 00:00 count adjustment (215) order 105: -1 CERVEJA; entry (205) order 106: +2 CERVEJA
+//   15/11 cancelled order: 100 CERVEJA that count nowhere
+//   a purchase with two orders requested on 20/11 (+4 FARINHA) and 20/12 (+6 FARINHA), both
+//   delivered on 21/12
+// AGUA never moved.
+
+#include "JanelaModal.h"
+#include "Planilha.h"
+#include "SchemaDatabase.h"
+#include "ScriptedMessageBoxes.h"
+#include "Teclado.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/db/Constantes.h"
+#include "core/db/DataBase.h"
+#include "core/values/Utf8.h"
+#include "records/FuncoesBusca.h"
+#include "records/FuncoesGerais.h"
+#include "records/FuncoesInfo.h"
+#include "records/FuncoesPedidos.h"
+#include "shell/DataBaseForm.h"
+#include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
+#include "shell/Janelas.h"
+#include "stock/RelatoriosDeEstoque.h"
+#include "stock/fmDIBalancete.h"
+#include "stock/fmDICMV.h"
+#include "stock/fmDIExtrato.h"
+#include "stock/fmDIInventario.h"
+#include "stock/fmDIMovimento.h"
+#include "stock/fmDSMovimento_RL.h"
+#include "cash/ImpressoraDoCaixa_TLView.h"
+#include "printing/ImpressoraDoCaixa.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTimeEdit>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace relatorios_de_estoque {
+
+class RelatoriosEstoque : public SchemaDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SchemaDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(dados_.isValid());
+        dadosAntes_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dados_.path().toUtf8());
+        Constantes::InitConstantes();
+        for (const char *sql : {
+                 "UPDATE Unidades SET Sigla = 'MTZ' WHERE Código = 1",
+                 "INSERT INTO Unidades (Código, Nome, Sigla) VALUES (2, 'FILIAL NORTE', 'NOR'), (3, 'FILIAL SUL', 'SUL')",
+                 "INSERT INTO Setores (Código, Descrição, Sigla) VALUES (1, 'BAR', 'BAR'), (2, 'COZINHA', 'COZ')",
+                 "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'BEBIDAS'), (2, 'MERCEARIA')",
+                 "INSERT INTO Fornecedores (Código, Nome) VALUES (0, '(GERAL)'), (5, 'DISTRIBUIDORA')",
+                 "INSERT INTO Clientes (Código, Nome) VALUES (7, 'JOAO')",
+                 "INSERT INTO Históricos (Código, Descrição, Nível) VALUES ('101', 'MOVIMENTO', '1')",
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Fornecedor, PreçoDeCompra, PreçoDeVenda) "
+                 "VALUES (1, 'CERVEJA', 'P', 1, 'UN', 'UN', 5, 4, 10), (2, 'FARINHA', 'I', 2, 'KG', 'KG', NULL, 3, 0), "
+                 "(3, 'PIZZA', 'C', 2, 'UN', 'UN', NULL, 0, 30), (4, 'GELO', 'P', 1, 'KG', 'KG', NULL, 1, 2), "
+                 "(5, 'AGUA', 'P', 1, 'UN', 'UN', NULL, 1, 3)",
+                 // FARINHA's only supplier is a supplier line, not its main supplier
+                 "INSERT INTO Produtos_Fornecedores (Produto, Fornecedor) VALUES (2, 5)",
+                 "INSERT INTO Períodos (Código) VALUES (20261000)",
+                 "INSERT INTO Produtos_Inventários (Produto, Período, Unidade, Setor, QDE) VALUES (1, 20261000, 1, 1, 10)",
+                 "INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, Cliente, Fornecedor, DataDaInclusão, DataDeEmissão, "
+                 "Memorando, NF, NFSérie) VALUES "
+                 "(10001, 1, 201, '101', NULL, 5, '2026-11-02 09:00:00.000', '2026-11-02 10:00:00.000', NULL, 123, '1'), "
+                 "(10002, 1, 16, '101', 7, NULL, '2026-11-05 20:00:00.000', '2026-11-05 21:00:00.000', 'MESA 4', NULL, NULL), "
+                 "(10003, 1, 210, '101', NULL, NULL, '2026-11-06 08:00:00.000', '2026-11-06 08:00:00.000', NULL, NULL, NULL), "
+                 "(10004, 1, 215, '101', NULL, NULL, '2026-11-10 00:00:00.000', '2026-11-10 00:00:00.000', NULL, NULL, NULL), "
+                 "(10005, 1, 205, '101', NULL, NULL, '2026-11-10 00:00:00.000', '2026-11-10 00:00:00.000', NULL, NULL, NULL), "
+                 "(10006, 1, 205, '101', NULL, NULL, '2026-11-15 00:00:00.000', '2026-11-15 00:00:00.000', NULL, NULL, NULL), "
+                 "(10007, 1, 201, '101', NULL, 5, '2026-12-21 08:00:00.000', '2026-12-21 08:00:00.000', NULL, NULL, NULL)",
+                 "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaRequisição, DataDaEntrega) VALUES "
+                 "(101, 10001, 1, 1, '2026-11-02 10:00:00.000', '2026-11-02 10:00:00.000'), "
+                 "(102, 10002, -1, 1, '2026-11-05 21:00:00.000', '2026-11-05 21:00:00.000'), "
+                 "(103, 10003, -1, 1, '2026-11-06 08:00:00.000', '2026-11-06 08:00:00.000'), "
+                 "(104, 10003, 1, 1, '2026-11-06 08:00:00.000', '2026-11-06 08:00:00.000'), "
+                 "(105, 10004, -1, 1, '2026-11-10 00:00:00.000', '2026-11-10 00:00:00.000'), "
+                 "(106, 10005, 1, 1, '2026-11-10 00:00:00.000', '2026-11-10 00:00:00.000'), "
+                 "(107, 10006, 0, 1, '2026-11-15 00:00:00.000', '2026-11-15 00:00:00.000'), "
+                 "(108, 10007, 1, 1, '2026-11-20 08:00:00.000', '2026-12-21 08:00:00.000'), "
+                 "(109, 10007, 1, 1, '2026-12-20 08:00:00.000', '2026-12-21 08:00:00.000')",
+                 "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator, Preço, PreçoTotal) VALUES "
+                 "(101, 1, 0, 1, 1, 24, 1, 4, 96), (101, 2, 0, 2, 2, 10, 1, 3, 30), "
+                 "(102, 1, 0, 1, 1, 5, 1, 10, 50), (102, 2, 0, 3, 2, 2, 1, 30, 60), "
+                 "(103, 1, 0, 4, 1, 3, 1, 1, 3), (104, 1, 0, 4, 2, 3, 1, 1, 3), "
+                 "(105, 1, 0, 1, 1, 1, 1, 4, 4), (106, 1, 0, 1, 1, 2, 1, 4, 8), "
+                 "(107, 1, 0, 1, 1, 100, 1, 4, 400), "
+                 "(108, 1, 0, 2, 2, 4, 1, 3, 12), (109, 1, 0, 2, 2, 6, 1, 3, 18)",
+             })
+            conn().Execute(QString::fromUtf8(sql));
+        Funcoes::CloseConfigIniFile();
+        Funcoes::ResetConfig();
+        FuncoesGerais::NumeroDeUnidades(true);
+        FuncoesGerais::NumeroDeSetores(true);
+        RelatoriosDeEstoque::Instala();
+        FuncoesBusca::FieldForControl = [](QObject *control) -> TField * {
+            auto *widget = qobject_cast<QWidget *>(control);
+            return widget ? FuncoesForm::FieldForControl(widget) : nullptr;
+        };
+        salvo_ = RelatoriosDeEstoque::Mostra;
+        RelatoriosDeEstoque::Mostra = [this](T_R_ &r, int tag) {
+            ++execucoes;
+            texto.clear();
+            if (tag == 2) {
+                r.ExportToExcel();
+                return;
+            }
+            porControle.clear();
+            if (r.Prepare()) {
+                texto = r.qrRelatorio->AsText();
+                papel = r.qrRelatorio->PaperSize();
+                // the controls go with the report: what each printed is kept by its name
+                for (const TPage &p : r.qrRelatorio->Pages())
+                    for (const TPlacedBand &b : p.Bands)
+                        for (const TPlacedText &t : b.Texts)
+                            if (t.Control) porControle[t.Control->objectName()] << std::pair{t.Text, t.Color.name()};
+            }
+        };
+        DataBaseForm::OpenSpreadsheet = [this](const QString &f) {
+            abertas << f;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        RelatoriosDeEstoque::Desinstala();
+        RelatoriosDeEstoque::Mostra = salvo_;
+        DataBaseForm::OpenSpreadsheet = {};
+        if (!IsSkipped()) {
+            qputenv("XDG_DATA_HOME", dadosAntes_);
+            FuncoesBusca::FieldForControl = {};
+            FuncoesBusca::FinalizaFuncoesBusca();
+            FuncoesInfo::FinalizaFuncoesInfo();
+            FuncoesGerais::FinalizaCusto();
+            Funcoes::CloseConfigIniFile();
+            Funcoes::ResetConfig();
+        }
+        SchemaDatabaseTest::TearDown();
+    }
+
+    template <typename W> void abre(const QString &classe, const std::function<void(W *)> &acao)
+    {
+        JanelaModal::Com<W>([classe] { Janelas::Abre(classe); }, acao);
+    }
+    static void foca(QWidget *w)
+    {
+        w->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+    // A date typed into a picker as the operator does: day, month and year.
+    static void data(QDateEdit *d, const QString &ddmmyyyy)
+    {
+        foca(d);
+        d->setSelectedSection(QDateTimeEdit::DaySection);
+        Teclado::Digita(ddmmyyyy);
+        EXPECT_EQ(d->date().toString(u"ddMMyyyy"_s), ddmmyyyy);
+    }
+    static void hora(QTimeEdit *t, const QString &hhmmss)
+    {
+        foca(t);
+        t->setSelectedSection(QDateTimeEdit::HourSection);
+        Teclado::Digita(hhmmss);
+        EXPECT_EQ(t->time().toString(u"HHmmss"_s), hhmmss);
+    }
+    static void escolhe(QComboBox *c, const QString &texto)
+    {
+        foca(c);
+        // a new search, not the continuation of the last one typed
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        Teclado::Digita(texto);
+        EXPECT_EQ(c->currentText(), texto);
+    }
+    static void aperta(QWidget *w, const char *botao)
+    {
+        auto *b = qobject_cast<QPushButton *>(JanelaModal::Controle(w, QString::fromLatin1(botao)));
+        ASSERT_NE(b, nullptr);
+        b->setFocus(Qt::OtherFocusReason);
+        Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    }
+    static void desmarcaTudo(QListWidget *lista)
+    {
+        foca(lista);
+        for (int i = 0; i < lista->count(); ++i) {
+            lista->setCurrentRow(i);
+            if (lista->item(i)->checkState() == Qt::Checked) Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+        }
+    }
+    // The printed lines that hold t, blanks squeezed.
+    QStringList linhasCom(const QString &t) const
+    {
+        QStringList r;
+        for (const QString &l : texto.split(u'\n'))
+            if (l.simplified().contains(t)) r << l.simplified();
+        return r;
+    }
+    // What the control named printed, with its colour.
+    QStringList cores(const QString &controle) const
+    {
+        QStringList r;
+        for (const auto &[t, cor] : porControle.value(controle)) r << t + u'=' + cor;
+        return r;
+    }
+
+    // The texts the control named printed, in order.
+    QStringList textos(const QString &controle) const
+    {
+        QStringList r;
+        for (const auto &[t, cor] : porControle.value(controle)) r << t;
+        return r;
+    }
+
+    int execucoes = 0;
+    QString texto;
+    QHash<QString, QList<std::pair<QString, QString>>> porControle;
+    QSizeF papel;
+    QStringList abertas;
+
+private:
+    std::function<void(T_R_ &, int)> salvo_;
+    QTemporaryDir dados_;
+    QByteArray dadosAntes_;
+};
+
+
+// ---- the statement
+
+TEST_P(RelatoriosEstoque, TheStatementCountsAMovementAtItsStartOnceAndEntriesFirst)
+{
+    if (IsSkipped()) return;
+    // by time, then by order code: the opening balance stops before 10/11 00:00 (29), the
+    // entry and the exit of that instant come among the movements
+    for (const auto &[ordem, primeiro, segundo] : {std::tuple{u"Hora"_s, u"31"_s, u"30"_s}, std::tuple{u"Código"_s, u"28"_s, u"30"_s}}) {
+        abre<T_fmDIExtrato>(u"T_fmDIExtrato"_s, [&, ordem = ordem](T_fmDIExtrato *w) {
+            data(w->dpDataInicial, u"10112026"_s);
+            data(w->dpDataFinal, u"30112026"_s);
+            JanelaModal::Digita(w, u"edProduto"_s, u"1"_s);
+            EXPECT_EQ(w->edProduto_Descricao->text(), u"CERVEJA"_s);
+            EXPECT_FALSE(w->lcCategoria->isEnabled());
+            escolhe(w->cbOrdem, ordem);
+            aperta(w, "buOK");
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        const QStringList produto = linhasCom(u"Produto: 0001 CERVEJA"_s);
+        ASSERT_EQ(produto.size(), 1) << texto.toStdString();
+        EXPECT_TRUE(produto[0].endsWith(u"Estoque 29"_s)) << produto[0].toStdString();
+        const QStringList movimentos = linhasCom(u"10/11/2026"_s).filter(u"MOVIMENTO"_s);
+        ASSERT_EQ(movimentos.size(), 2) << texto.toStdString();
+        EXPECT_TRUE(movimentos[0].endsWith(primeiro)) << movimentos[0].toStdString();
+        EXPECT_TRUE(movimentos[1].endsWith(segundo)) << movimentos[1].toStdString();
+    }
+    // what a single product's balance at the start instant would have said: both counted
+    EXPECT_DOUBLE_EQ(FuncoesPedidos::SaldoDoProduto(1, 0, 0, TDateTime::encode(2026, 11, 10)), 30);
+}
+
+TEST_P(RelatoriosEstoque, TheStatementNamesThePartyRunsTheBalanceAndKeepsARecipesOpening)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIExtrato>(u"T_fmDIExtrato"_s, [&](T_fmDIExtrato *w) {
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbAgrupar, u"Não Agrupar"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    // the supplier of the purchase, the customer of the sale, memo and invoice
+    const QStringList compra = linhasCom(u"02/11/2026"_s);
+    ASSERT_EQ(compra.size(), 2) << texto.toStdString();
+    EXPECT_TRUE(compra[0].contains(u"101, MTZ, BAR, MOVIMENTO de DISTRIBUIDORA nf 123 1"_s)) << compra[0].toStdString();
+    const QStringList venda = linhasCom(u"05/11/2026"_s);
+    ASSERT_EQ(venda.size(), 2) << texto.toStdString();
+    EXPECT_TRUE(venda[0].contains(u"MOVIMENTO de JOAO MESA 4"_s)) << venda[0].toStdString();
+    // CERVEJA 10 +24 -5 -1 +2; the recipe keeps its opening balance through its exit
+    EXPECT_TRUE(venda[0].endsWith(u"5 29"_s)) << venda[0].toStdString();
+    EXPECT_TRUE(venda[1].endsWith(u"2 -"_s)) << venda[1].toStdString();
+    // the transfer of GELO ends at zero; a product without movements prints its balance only
+    EXPECT_EQ(linhasCom(u"0005 AGUA"_s).size(), 1);
+    EXPECT_TRUE(linhasCom(u"Total Geral: 5 itens"_s).size() == 1) << texto.toStdString();
+    // the cancelled order does not print
+    EXPECT_TRUE(linhasCom(u"15/11/2026"_s).isEmpty());
+}
+
+TEST_P(RelatoriosEstoque, TheStatementPrintsANegativeRunningBalanceInRed)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
+                      "(110, 10002, -1, 1, '2026-11-05 22:00:00.000')"));
+    conn().Execute(u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator) VALUES (110, 1, 0, 4, 1, 5, 1)"));
+    // a branch without a short name goes by its name
+    conn().Execute(u8("UPDATE Unidades SET Sigla = '' WHERE Código = 1"));
+    abre<T_fmDIExtrato>(u"T_fmDIExtrato"_s, [&](T_fmDIExtrato *w) {
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        JanelaModal::Digita(w, u"edProduto"_s, u"4"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(linhasCom(u"00.110, MATRIZ, BAR, MOVIMENTO de JOAO"_s).size(), 1) << texto.toStdString();
+    // GELO: out 5 (-5); at 06/11 08:00 the transfer's entry first (-2), then its exit (-5)
+    EXPECT_EQ(cores(u"qrexSaldo"_s), (QStringList{u"-5,000=#ff0000"_s, u"-2,000=#ff0000"_s, u"-5,000=#ff0000"_s}))
+        << texto.toStdString();
+}
+
+TEST_P(RelatoriosEstoque, TheRegisterOpensTheStatementForItsProductBranchAndSectorOverAWeek)
+{
+    if (IsSkipped()) return;
+    QWidget *w = Janelas::Cria(u"T_fmDIExtrato"_s, nullptr);
+    std::unique_ptr<QWidget> dono(w);
+    w->setProperty("Unidade", 1);
+    w->setProperty("Setor", 2);
+    w->setProperty("Produto", 2);
+    w->setProperty("DataInicial", QVariant::fromValue(TDateTime(TDateTime::today().value() - 7)));
+    JanelaModal::Com<T_fmDIExtrato>([w] { qobject_cast<QDialog *>(w)->exec(); }, [](T_fmDIExtrato *e) {
+        EXPECT_EQ(e->dpDataInicial->date(), QDate::currentDate().addDays(-7));
+        EXPECT_EQ(e->dpDataFinal->date(), QDate::currentDate());
+        EXPECT_EQ(e->edProduto_Descricao->text(), u"FARINHA"_s);
+        EXPECT_EQ(e->lcSetor->currentText(), u"COZINHA"_s);
+        EXPECT_EQ(e->Criterios().Setor, 2);
+        EXPECT_EQ(e->Criterios().Produto, 2);
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+}
+
+// Every product's balance read at once equals each product's own balance where nothing
+// happens at the instant.
+TEST_P(RelatoriosEstoque, OpeningBalancesReadTogetherEqualEachProductsOwn)
+{
+    if (IsSkipped()) return;
+    for (const TDateTime momento : {TDateTime::encode(2026, 11, 3), TDateTime::encode(2026, 11, 20)}) {
+        for (const auto &[unidade, setor] : {std::pair<qint16, qint16>{0, 0}, std::pair<qint16, qint16>{1, 1}, std::pair<qint16, qint16>{0, 2}}) {
+            const QHash<qint32, double> saldos = fmDIExtrato::SaldosIniciais(unidade, setor, momento);
+            for (qint32 produto = 1; produto <= 5; ++produto)
+                EXPECT_DOUBLE_EQ(saldos.value(produto), FuncoesPedidos::SaldoDoProduto(produto, unidade, setor, momento))
+                    << produto << " " << unidade << "/" << setor;
+        }
+    }
+}
+
+// ---- the movement
+
+TEST_P(RelatoriosEstoque, TheMovementPrintsExitsFirstAndTheBalanceOfBoth)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIMovimento>(u"T_fmDIMovimento"_s, [&](T_fmDIMovimento *w) {
+        EXPECT_EQ(w->windowTitle(), u"Movimento do Estoque"_s);
+        escolhe(w->cbCompetencia, u"Entrega"_s);
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        aperta(w, "buOK");
+        EXPECT_TRUE(w->isVisible());
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    const qsizetype saidas = texto.indexOf(u"SAÍDAS"_s), entradas = texto.indexOf(u"ENTRADAS"_s);
+    ASSERT_GE(saidas, 0) << texto.toStdString();
+    EXPECT_GT(entradas, saidas);
+    // one general group; exits without their sign: CERVEJA 5 + 1 at 10,00 and 4,00
+    EXPECT_EQ(linhasCom(u"Total de (GERAL):"_s).size(), 2) << texto.toStdString();
+    const QStringList cerveja = linhasCom(u"0001 CERVEJA"_s);
+    ASSERT_EQ(cerveja.size(), 2) << texto.toStdString();
+    EXPECT_EQ(cerveja[0], u"0001 CERVEJA 7,00 6 54,00"_s);
+    EXPECT_EQ(cerveja[1], u"0001 CERVEJA 4,00 26 104,00"_s);
+    EXPECT_TRUE(linhasCom(u"PIZZA"_s).isEmpty()) << "a recipe keeps no stock";
+    // in 24 + 10 + 3 + 2 = 39 for 137,00; out 6 + 3 = 9 for 57,00
+    const QStringList saldo = linhasCom(u"Saldo:"_s);
+    ASSERT_EQ(saldo.size(), 1) << texto.toStdString();
+    EXPECT_EQ(saldo[0], u"Saldo: 30,00 80,00"_s);
+}
+
+TEST_P(RelatoriosEstoque, TheMovementsPeriodFollowsTheDateChosen)
+{
+    if (IsSkipped()) return;
+    const struct {
+        QString competencia;
+        QString farinha;   // FARINHA's entries
+    } casos[] = {
+        // the order requested in November, not its sibling requested in December
+        {u"Requisição"_s, u"0002 FARINHA 3,00 14 42,00"_s},
+        {u"Entrega"_s, u"0002 FARINHA 3,00 10 30,00"_s},
+        // no period at all: both orders of December too
+        {u"(Todas)"_s, u"0002 FARINHA 3,00 20 60,00"_s},
+    };
+    for (const auto &c : casos) {
+        abre<T_fmDIMovimento>(u"T_fmDIMovimento"_s, [&](T_fmDIMovimento *w) {
+            escolhe(w->cbCompetencia, c.competencia);
+            EXPECT_EQ(w->dpDataInicial->isEnabled(), c.competencia != u"(Todas)");
+            if (w->dpDataInicial->isEnabled()) {
+                data(w->dpDataInicial, u"01112026"_s);
+                data(w->dpDataFinal, u"30112026"_s);
+            }
+            aperta(w, "buOK");
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        EXPECT_EQ(linhasCom(u"FARINHA"_s), QStringList{c.farinha}) << c.competencia.toStdString() << "\n" << texto.toStdString();
+    }
+}
+
+TEST_P(RelatoriosEstoque, TheMovementGroupsByPartyAndBindsTheSupplierTyped)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIMovimento>(u"T_fmDIMovimento"_s, [&](T_fmDIMovimento *w) {
+        escolhe(w->cbCompetencia, u"Emissão"_s);
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbAgrupamento, u"Favorecido"_s);
+        aperta(w, "buOK");
+        JanelaModal::Digita(w, u"edFornecedor"_s, u"5"_s);
+        EXPECT_EQ(w->edFornecedorNome->text(), u"DISTRIBUIDORA"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    ASSERT_EQ(execucoes, 2);
+    // the last run: the purchase's supplier only
+    EXPECT_EQ(linhasCom(u"Total de DISTRIBUIDORA:"_s).size(), 1) << texto.toStdString();
+    EXPECT_TRUE(linhasCom(u"GELO"_s).isEmpty()) << texto.toStdString();
+    // entries only: no balance
+    EXPECT_TRUE(linhasCom(u"Saldo:"_s).isEmpty()) << texto.toStdString();
+    EXPECT_TRUE(linhasCom(u"Fornecedor: DISTRIBUIDORA"_s).size() == 1) << texto.toStdString();
+    fmDIMovimento::TCriterios c;
+    c.Fornecedor = u"5"_s;
+    c.Cliente = u"7"_s;
+    c.Fornecedor2 = u"5"_s;
+    QVariantList valores;
+    const QString sql = fmDIMovimento::Sql(c, valores);
+    EXPECT_FALSE(sql.contains(u"= 5)"_s) || sql.contains(u"= 7)"_s)) << "codes are bound, never pasted";
+    EXPECT_EQ(valores, (QVariantList{7LL, 5LL, 5LL}));
+}
+
+TEST_P(RelatoriosEstoque, ADateChoiceMapsToItsFixedColumn)
+{
+    const QStringList colunas{u"L.DataDaInclusão"_s, u"L.DataDeEdição"_s, u"L.DataDeEmissão"_s, u"P.DataDaRequisição"_s,
+                              u"P.DataDaEntrega"_s};
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(fmDIMovimento::ColunaDaCompetencia(i), colunas[i - 1]);
+    EXPECT_TRUE(fmDIMovimento::ColunaDaCompetencia(9).isEmpty());
+    EXPECT_TRUE(fmDIMovimento::ColunaDaCompetencia(6).isEmpty());
+}
+
+// ---- the kinds list, in every report that has one
+
+TEST_P(RelatoriosEstoque, NoKindTickedIsRefusedWithTheFocusOnTheList)
+{
+    if (IsSkipped()) return;
+    ScriptedMessageBoxes &caixas = ScriptedMessageBoxes::install();
+    const auto semTipos = [this](auto *w) {
+        desmarcaTudo(w->clTipos);
+        aperta(w, "buOK");
+        EXPECT_EQ(QApplication::focusWidget(), w->clTipos);
+        Teclado::Pressiona(Qt::Key_Escape);
+    };
+    abre<T_fmDIMovimento>(u"T_fmDIMovimento"_s, semTipos);
+    abre<T_fmDIBalancete>(u"T_fmDIBalancete"_s, semTipos);
+    abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+        w->pgPaginas->setCurrentIndex(3);
+        desmarcaTudo(w->clTipos);
+        // back on the first page: the refusal brings the list's page forward
+        w->pgPaginas->setCurrentIndex(0);
+        aperta(w, "buOK");
+        EXPECT_EQ(w->pgPaginas->currentIndex(), 3);
+        EXPECT_EQ(QApplication::focusWidget(), w->clTipos);
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(execucoes, 0);
+    ASSERT_EQ(caixas.shown().size(), 3);
+    for (const QString &t : caixas.texts()) EXPECT_EQ(t, u"Por favor, marque ao menos um tipo de produto em \"Tipos\"."_s);
+    // the services, fees and recipes cannot be ticked
+    abre<T_fmDIBalancete>(u"T_fmDIBalancete"_s, [&](T_fmDIBalancete *w) {
+        QStringList marcaveis;
+        for (int i = 0; i < w->clTipos->count(); ++i)
+            if (w->clTipos->item(i)->flags() & Qt::ItemIsUserCheckable) marcaveis << w->clTipos->item(i)->text();
+        EXPECT_EQ(marcaveis, (QStringList{u"Produto"_s, u"Insumo"_s, u"Fabricação"_s, u"Beneficiamento"_s, u"Perda"_s,
+                                          u"Patrimônio"_s}));
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+}
+
+// ---- the balance
+
+TEST_P(RelatoriosEstoque, TheBalanceSplitsTheMonthByKind)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIBalancete>(u"T_fmDIBalancete"_s, [&](T_fmDIBalancete *w) {
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        aperta(w, "buOK");
+        // from the instant of the adjustment on: in the columns, not in the opening stock
+        data(w->dpDataInicial, u"10112026"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    ASSERT_EQ(execucoes, 2);
+    //                 Inicial Compras Entradas Tr+ Aj+ Vendas Saídas Tr- Aj- Final
+    EXPECT_EQ(linhasCom(u"CERVEJA"_s), QStringList{u"0001 CERVEJA 29 - 2 - - - - - 1 30"_s}) << texto.toStdString();
+    EXPECT_TRUE(linhasCom(u"GELO"_s).isEmpty());
+}
+
+TEST_P(RelatoriosEstoque, TheBalanceOfTheWholeMonthKeepsATransferThatCancelsOut)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIBalancete>(u"T_fmDIBalancete"_s, [&](T_fmDIBalancete *w) {
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbOrdem, u"Código"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(linhasCom(u"0001 CERVEJA"_s), QStringList{u"0001 CERVEJA 10 24 2 - - 5 - - 1 30"_s}) << texto.toStdString();
+    EXPECT_EQ(linhasCom(u"0002 FARINHA"_s), QStringList{u"0002 FARINHA - 10,000 - - - - - - - 10,000"_s});
+    EXPECT_EQ(linhasCom(u"0004 GELO"_s), QStringList{u"0004 GELO - - - 3,000 - - - 3,000 - -"_s});
+    // one group named after the general supplier row, three products
+    EXPECT_EQ(linhasCom(u"Total de (GERAL): 3 itens"_s).size(), 1) << texto.toStdString();
+    EXPECT_TRUE(texto.indexOf(u"0001 CERVEJA"_s) < texto.indexOf(u"0002 FARINHA"_s));
+}
+
+TEST_P(RelatoriosEstoque, TheBalancesSupplierIsAnySupplierLineAndTheExportReadsBack)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIBalancete>(u"T_fmDIBalancete"_s, [&](T_fmDIBalancete *w) {
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        foca(w->lcFornecedor);
+        Teclado::Digita(u"D"_s);
+        EXPECT_EQ(w->Criterios().Fornecedor, u"5"_s);
+        aperta(w, "buExportar");
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    // FARINHA is supplied through a supplier line; CERVEJA's main supplier is not one
+    EXPECT_EQ(linhasCom(u"CERVEJA"_s).size(), 0) << texto.toStdString();
+    EXPECT_EQ(linhasCom(u"FARINHA"_s).size(), 1) << texto.toStdString();
+    ASSERT_EQ(abertas.size(), 1);
+    QByteArray folha;
+    for (const QByteArray &parte : Planilha::Partes(abertas[0])) folha += parte;
+    EXPECT_TRUE(folha.contains("FARINHA"));
+    EXPECT_TRUE(folha.toLower().contains("estoquefinal"));
+    EXPECT_FALSE(folha.contains("CERVEJA"));
+}
+
+// ---- the inventory
+
+TEST_P(RelatoriosEstoque, TheInventoryValuesAtThePriceChosen)
+{
+    if (IsSkipped()) return;
+    const struct {
+        QString preco;
+        QString cerveja, farinha;
+    } casos[] = {
+        {u"Venda"_s, u"0001 CERVEJA 10,0000 30 UN 300,00"_s, u"0002 FARINHA - 10,000 KG 0,00"_s},
+        {u"Compra"_s, u"0001 CERVEJA 4,0000 30 UN 120,00"_s, u"0002 FARINHA 3,0000 10,000 KG 30,00"_s},
+        {u"(Nenhum)"_s, u"0001 CERVEJA - 30 UN 0,00"_s, u"0002 FARINHA - 10,000 KG 0,00"_s},
+    };
+    for (const auto &c : casos) {
+        abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+            data(w->dpDataFinal, u"30112026"_s);
+            escolhe(w->cbPreco, c.preco);
+            aperta(w, "buOK");
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        EXPECT_EQ(linhasCom(u"CERVEJA"_s), QStringList{c.cerveja}) << c.preco.toStdString() << "\n" << texto.toStdString();
+        EXPECT_EQ(linhasCom(u"FARINHA"_s), QStringList{c.farinha}) << c.preco.toStdString();
+        EXPECT_TRUE(linhasCom(u"AGUA"_s).isEmpty()) << "a product that never moved has no stock row";
+    }
+}
+
+TEST_P(RelatoriosEstoque, TheCountSheetListsWhatEverMovedWithALineToWriteOn)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+        escolhe(w->cbFormulario, u"Contagem"_s);
+        EXPECT_FALSE(w->cbQDE->isEnabled());
+        escolhe(w->cbPreco, u"Compra"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    // GELO's stock is back at zero and is listed; AGUA never moved
+    EXPECT_EQ(linhasCom(u"GELO"_s).size(), 1) << texto.toStdString();
+    EXPECT_TRUE(linhasCom(u"AGUA"_s).isEmpty()) << texto.toStdString();
+    EXPECT_EQ(linhasCom(u"Obs"_s).size(), 1) << texto.toStdString();
+    // no quantity is printed, only the rule under its cell
+    EXPECT_EQ(linhasCom(u"0001 CERVEJA"_s), QStringList{u"0001 CERVEJA 4,0000 UN"_s}) << texto.toStdString();
+    EXPECT_EQ(porControle.value(u"qrshContagem"_s).size(), 3);
+}
+
+TEST_P(RelatoriosEstoque, TheInventoryBySectorHasOneRowPerProductAndSector)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbAgrupar, u"Setor"_s);
+        escolhe(w->cbPreco, u"Compra"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(linhasCom(u"GELO"_s), (QStringList{u"0004 GELO 1,0000 -3,000 KG -3,00"_s, u"0004 GELO 1,0000 3,000 KG 3,00"_s}))
+        << texto.toStdString();
+    EXPECT_EQ(cores(u"qrexEstoque"_s).filter(u"-3,000"_s), QStringList{u"-3,000=#ff0000"_s});
+}
+
+TEST_P(RelatoriosEstoque, TheSegmentedInventoryShowsOnlyTheChosenColumns)
+{
+    if (IsSkipped()) return;
+    abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+        // the last form of the list
+        foca(w->cbFormulario);
+        Teclado::Pressiona(Qt::Key_End);
+        EXPECT_EQ(w->cbFormulario->currentText(), u"Inventário segmentado por setor"_s);
+        EXPECT_FALSE(w->pgPaginas->isTabVisible(1));
+        EXPECT_TRUE(w->pgPaginas->isTabVisible(2));
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbPreco, u"Venda"_s);
+        w->pgPaginas->setCurrentIndex(2);
+        EXPECT_FALSE(w->lcSetores[1]->isEnabled());
+        foca(w->lcSetores[0]);
+        Teclado::Digita(u"B"_s);
+        EXPECT_TRUE(w->lcSetores[1]->isEnabled());
+        foca(w->lcSetores[1]);
+        Teclado::Digita(u"C"_s);
+        EXPECT_TRUE(w->lcSetores[2]->isEnabled());
+        EXPECT_FALSE(w->lcSetores[3]->isEnabled());
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    // two columns (BAR, COZ); the value at the purchase price whatever was chosen
+    const QStringList cabecalho = linhasCom(u"Est. Total"_s);
+    ASSERT_EQ(cabecalho.size(), 1) << texto.toStdString();
+    EXPECT_TRUE(cabecalho[0].endsWith(u"Est. Total BAR COZ"_s)) << cabecalho[0].toStdString();
+    EXPECT_EQ(linhasCom(u"GELO"_s), QStringList{u"0004 GELO 1,00 - KG - -3 3"_s}) << texto.toStdString();
+    EXPECT_EQ(linhasCom(u"CERVEJA"_s), QStringList{u"0001 CERVEJA 4,00 30 UN 120,00 30 -"_s});
+    // few columns: the page stands upright
+    EXPECT_LT(papel.width(), papel.height());
+}
+
+// ---- the cost of goods sold
+
+TEST(PercentualDoCMV, NoSalesDivideByOne)
+{
+    EXPECT_DOUBLE_EQ(fmDICMV::Percentual(5, 0), 500);
+    EXPECT_DOUBLE_EQ(fmDICMV::Percentual(5, 10), 50);
+}
+
+TEST_P(RelatoriosEstoque, TheCMVCountsAMovementOfTheDaysLastHalfSecondOnce)
+{
+    if (IsSkipped()) return;
+    // +7 CERVEJA 300 ms before the period starts: in the opening stock, not lost between days
+    conn().Execute(u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
+                      "(111, 10005, 1, 1, '2026-11-05 23:59:59.700')"));
+    conn().Execute(u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator) VALUES (111, 1, 0, 1, 1, 7, 1)"));
+    abre<T_fmDICMV>(u"T_fmDICMV"_s, [&](T_fmDICMV *w) {
+        data(w->dpDataInicial, u"06112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbAgrupar, u"Não Agrupar"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    // AGUA, CERVEJA, FARINHA, GELO; the recipe is no product here
+    EXPECT_EQ(textos(u"qrexIQ"_s), (QStringList{u"-"_s, u"36"_s, u"10"_s, u"-"_s})) << texto.toStdString();
+    EXPECT_EQ(textos(u"qrexEQ"_s), (QStringList{u"-"_s, u"2"_s, u"-"_s, u"-"_s}));
+    EXPECT_EQ(textos(u"qrexSQ"_s), (QStringList{u"-"_s, u"1"_s, u"-"_s, u"-"_s}));
+    EXPECT_EQ(textos(u"qrexFQ"_s), (QStringList{u"-"_s, u"37"_s, u"10"_s, u"-"_s}));
+    // no sales in the period
+    EXPECT_EQ(textos(u"qrexCalculo4"_s), QStringList{u"0,00"_s});
+}
+
+TEST_P(RelatoriosEstoque, TheCMVsTransfersAndSellerChangeOnlyWhatTheyShould)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Vendedor) VALUES (8, 'GARCOM', :V)"), QVariantList{true});
+    conn().Execute(u8("UPDATE Pedidos SET Vendedor = 8 WHERE Código = 102"));
+    // another sale, by nobody in particular
+    conn().Execute(u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDeEmissão) VALUES "
+                      "(10008, 1, 16, '101', '2026-11-07 12:00:00.000')"));
+    conn().Execute(u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
+                      "(112, 10008, -1, 1, '2026-11-07 12:00:00.000')"));
+    conn().Execute(u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator, Preço, PreçoTotal) VALUES "
+                      "(112, 1, 0, 1, 1, 1, 1, 10, 10)"));
+    const struct {
+        bool ignorar;
+        QString vendedor;
+        QStringList geloEQ, geloSQ;
+        QString vendas;
+    } casos[] = {
+        {true, {}, {u"-"_s}, {u"-"_s}, u"120,00"_s},
+        {false, {}, {u"3"_s}, {u"3"_s}, u"120,00"_s},
+        {true, u"G"_s, {u"-"_s}, {u"-"_s}, u"110,00"_s},
+    };
+    QStringList cervejaAntes;
+    for (const auto &c : casos) {
+        abre<T_fmDICMV>(u"T_fmDICMV"_s, [&](T_fmDICMV *w) {
+            data(w->dpDataInicial, u"01112026"_s);
+            data(w->dpDataFinal, u"30112026"_s);
+            escolhe(w->cbAgrupar, u"Não Agrupar"_s);
+            if (w->chIgnorarTransferencias->isChecked() != c.ignorar) {
+                foca(w->chIgnorarTransferencias);
+                Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+            }
+            if (!c.vendedor.isEmpty()) {
+                foca(w->lcVendedor);
+                Teclado::Digita(c.vendedor);
+            }
+            aperta(w, "buOK");
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        SCOPED_TRACE(c.vendas.toStdString());
+        EXPECT_EQ(textos(u"qrexEQ"_s).mid(3), c.geloEQ) << texto.toStdString();
+        EXPECT_EQ(textos(u"qrexSQ"_s).mid(3), c.geloSQ);
+        EXPECT_EQ(textos(u"qrexCalculo4"_s), QStringList{c.vendas});
+        // CERVEJA's stock figures are the same whatever the seller
+        const QStringList cerveja = linhasCom(u"0001 CERVEJA"_s);
+        if (c.ignorar) {
+            if (cervejaAntes.isEmpty()) cervejaAntes = cerveja;
+            else EXPECT_EQ(cerveja, cervejaAntes);
+        }
+    }
+}
+
+// ---- the text reports at the cash printer's width
+// MASSA (F) is made of FARINHA; PIZZA (C) of FARINHA and MASSA, with its preparation notes;
+// BOLO (F, inactive) of FARINHA. In November one manufacturing made 5 MASSA of 3 FARINHA (a
+// cancelled order and a recipe sub-line besides), one processing turned 10 CARNE into 8 BIFE
+// and 2 APARA (a loss); a pending manufacturing of 100 MASSA is not closed yet.
+
+class TextosDeEstoque : public RelatoriosEstoque {
+protected:
+    void SetUp() override
+    {
+        RelatoriosEstoque::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char *sql : {
+                 "INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE, Ativo, Observações) VALUES "
+                 "(6, 'MASSA', 'F', 2, 'KG', 'KG', 1, NULL), (7, 'BOLO', 'F', 2, 'UN', 'UN', 0, NULL), "
+                 "(8, 'CARNE', 'I', 2, 'KG', 'KG', 1, NULL), (9, 'BIFE', 'B', 2, 'KG', 'KG', 1, NULL), "
+                 "(10, 'APARA', 'R', 2, 'KG', 'KG', 1, NULL)",
+                 "UPDATE Produtos SET Observações = 'Abrir a massa.' || CHAR(10) || 'Assar por quinze minutos em forno bem "
+                 "quente até dourar as bordas.' WHERE Código = 3",
+                 "INSERT INTO Produtos_Composições (Produto, Produto2, QDE) VALUES (3, 2, 0.3), (3, 6, 0.25), (6, 2, 0.6), (7, 2, 1)",
+                 "INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDeEmissão) VALUES "
+                 "(10010, 1, 221, '101', '2026-11-12 10:00:00.000'), (10011, 1, 223, '101', '2026-11-13 10:00:00.000'), "
+                 "(10012, 1, 221, '101', NULL)",
+                 "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
+                 "(120, 10010, 1, 1, '2026-11-12 10:00:00.000'), (121, 10010, -1, 1, '2026-11-12 10:00:00.000'), "
+                 "(124, 10010, 0, 1, '2026-11-12 10:00:00.000'), "
+                 "(122, 10011, -1, 1, '2026-11-13 10:00:00.000'), (123, 10011, 1, 1, '2026-11-13 10:00:00.000'), "
+                 "(125, 10012, 1, 1, NULL)",
+                 "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator) VALUES "
+                 "(120, 1, 0, 6, 2, 5, 1), (121, 1, 0, 2, 2, 3, 1), (121, 1, 1, 2, 2, 99, 1), (124, 1, 0, 6, 2, 50, 1), "
+                 "(122, 1, 0, 8, 2, 10, 1), (123, 1, 0, 9, 2, 8, 1), (123, 2, 0, 10, 2, 2, 1), (125, 1, 0, 6, 2, 100, 1)",
+             }) {
+            QString sql8 = QString::fromUtf8(sql);
+            if (conn().Provider() == prPostgreSQL) sql8.replace(u"CHAR(10)"_s, u"CHR(10)"_s);
+            conn().Execute(sql8);
+        }
+    }
+    static QString linha(const QString &produto, const QString &qde, int W)
+    {
+        return produto.leftJustified(W - 11) + u' ' + qde.rightJustified(10);
+    }
+    static QString cabecalho(int W)
+    {
+        return u"Produto"_s.leftJustified(W - 11) + u" Qde\n"_s + QString(W - 11, u'-') + u" ----------"_s;
+    }
+    // The report after its criteria block.
+    static QString semCriterios(const QString &texto)
+    {
+        const QStringList linhas = texto.split(u'\n');
+        EXPECT_EQ(linhas.value(0), u"C R I T É R I O S"_s) << texto.toStdString();
+        return linhas.mid(linhas.indexOf(QString()) + 1).join(u'\n');
+    }
+    static fmDSMovimento_RL_AnaliseDeProducao::TCriterios analise(int tipo)
+    {
+        fmDSMovimento_RL_AnaliseDeProducao::TCriterios c;
+        c.Inicio = TDateTime::encode(2026, 11, 1);
+        c.Fim = TDateTime::encode(2026, 11, 30, 23, 59, 59);
+        c.Tipo = tipo;
+        c.NomeDoTipo = tipo == 221 ? u"Fabricação"_s : u"Beneficiamento"_s;
+        return c;
+    }
+};
+
+TEST_P(TextosDeEstoque, ProductionAnalysisListsThePrimarySideFirstAndLossesApart)
+{
+    if (IsSkipped()) return;
+    for (const int W : {40, 48}) {
+        SCOPED_TRACE(W);
+        // manufacturing: what was made first; pending documents, cancelled orders and
+        // recipe sub-lines left out
+        EXPECT_EQ(semCriterios(fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(221), W)),
+                  QStringList({cabecalho(W), u"ENTRADAS"_s, linha(u"0006 MASSA"_s, u"5,000 KG"_s, W), u"SAÍDAS"_s,
+                               linha(u"0002 FARINHA"_s, u"3,000 KG"_s, W)})
+                      .join(u'\n'));
+        // processing: what was processed first, the loss after the products of its side
+        EXPECT_EQ(semCriterios(fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(223), W)),
+                  QStringList({cabecalho(W), u"SAÍDAS"_s, linha(u"0008 CARNE"_s, u"10,000 KG"_s, W), u"ENTRADAS"_s,
+                               linha(u"0009 BIFE"_s, u"8,000 KG"_s, W), u"PERDAS"_s, linha(u"0010 APARA"_s, u"2,000 KG"_s, W)})
+                      .join(u'\n'));
+    }
+    // a primary product keeps its whole documents; nothing found says so
+    auto c = analise(221);
+    c.Produto1 = 6;
+    c.DescricaoDoProduto1 = u"MASSA"_s;
+    const QString com = fmDSMovimento_RL_AnaliseDeProducao::Texto(c, 40);
+    EXPECT_TRUE(com.contains(u"0002 FARINHA"_s)) << com.toStdString();
+    EXPECT_TRUE(com.simplified().contains(u"Produto primário: MASSA"_s)) << com.toStdString();
+    c.Produto1 = 8;
+    EXPECT_TRUE(fmDSMovimento_RL_AnaliseDeProducao::Texto(c, 40).endsWith(u"\nNenhum registro com as condições fornecidas."_s));
+}
+
+TEST_P(TextosDeEstoque, TechnicalSheetsListTheActiveRecipesUnderTheirCategories)
+{
+    if (IsSkipped()) return;
+    for (const int W : {40, 48}) {
+        SCOPED_TRACE(W);
+        const QString regua = QString(W, u'-');
+        const QStringList modo = W == 40 ? QStringList{u"  Abrir a massa."_s, u"  Assar por quinze minutos em forno bem"_s,
+                                                        u"  quente até dourar as bordas."_s}
+                                         : QStringList{u"  Abrir a massa."_s, u"  Assar por quinze minutos em forno bem quente"_s,
+                                                        u"  até dourar as bordas."_s};
+        QStringList esperado{cabecalho(W), u"MERCEARIA"_s, linha(u"0003 PIZZA"_s, u"1 UN"_s, W),
+                             linha(u"  0002 FARINHA"_s, u"0,300 KG"_s, W), linha(u"  0006 MASSA"_s, u"0,250 KG"_s, W),
+                             u"MODO DE PREPARO:"_s};
+        esperado << modo << regua << linha(u"0006 MASSA"_s, u"1,000 KG"_s, W) << linha(u"  0002 FARINHA"_s, u"0,600 KG"_s, W)
+                 << regua;
+        EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({}, W), esperado.join(u'\n'))
+            << fmDSMovimento_RL_FichasTecnicas::Texto({}, W).toStdString();
+    }
+    // one product, inactive as it is: no category heading
+    EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({7, 0}, 40),
+              QStringList({cabecalho(40), linha(u"0007 BOLO"_s, u"1 UN"_s, 40), linha(u"  0002 FARINHA"_s, u"1,000 KG"_s, 40),
+                           QString(40, u'-')})
+                  .join(u'\n'));
+    EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({1, 0}, 40),
+              cabecalho(40) + u"\nNenhum registro com as condições fornecidas."_s);
+}
+
+TEST_P(TextosDeEstoque, TheSheetsDialogPreviewsAtTheCashPrintersWidth)
+{
+    if (IsSkipped()) return;
+    ImpressoraDoCaixa::Libera();
+    QString texto, titulo;
+    abre<T_fmDSMovimento_RL_FichasTecnicas>(u"T_fmDSMovimento_RL_FichasTecnicas"_s, [&](T_fmDSMovimento_RL_FichasTecnicas *w) {
+        JanelaModal::Digita(w, u"edProduto"_s, u"6"_s);
+        EXPECT_EQ(w->edProduto_Descricao->text(), u"MASSA"_s);
+        EXPECT_FALSE(w->lcCategoria->isEnabled());
+        JanelaModal::Com<T_ImpressoraDoCaixa_TLView>([w] { qobject_cast<QPushButton *>(JanelaModal::Controle(w, u"buOK"_s))->click(); },
+                                                      [&](T_ImpressoraDoCaixa_TLView *v) {
+                                                          texto = v->reView->toPlainText();
+                                                          titulo = v->windowTitle();
+                                                          v->buCancelar->click();
+                                                      });
+        EXPECT_TRUE(w->isVisible());
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(titulo, u"Fichas técnicas"_s);
+    EXPECT_TRUE(texto.contains(u"  0002 FARINHA"_s)) << texto.toStdString();
+}
+
+INSTANTIATE_ENGINES(TextosDeEstoque);
+INSTANTIATE_ENGINES(RelatoriosEstoque);
+
+} // namespace relatorios_de_estoque
