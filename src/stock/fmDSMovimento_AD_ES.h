@@ -8,6 +8,7 @@
 #include "stock/fmDSMovimento_AD.h"
 
 class QComboBox;
+class QToolButton;
 class QGridLayout;
 class TDBLookupComboBox;
 class TQuery;
@@ -23,6 +24,7 @@ public:
     TDBEdit *edFavorecido, *edFavorecidoNome;
     TDBEdit *edDataDaRequisicao, *edDataDeConferencia, *edDataDeEmissao, *edNF, *edNFSerie, *edMemorando;
     TDBNumericEdit *edItens, *edSubTotal;
+    QToolButton *buNF;
     QCheckBox *chHistorico, *chTipoDeFavorecido, *chFavorecido, *chTransportador, *chNF,
         *chMemorando;
 
