@@ -210,6 +210,8 @@ TBaixa Procura(const TCodigo &Codigo)
         if (!l[14].isNull()) MyExcept_Sorry(u8("há pelo menos uma conta efetivada relacionada a esta baixa."));
         if (b.Natureza == 1 && FuncoesInfo::Especie(qint16(VarAsInteger(l[10]))) != 4)
             MyExcept_Sorry(u8("a forma de pagamento de pelo menos uma conta relacionada não é boleto."));
+        // An expense is settled only once authorised, when payments need an authorisation.
+        if (b.Natureza == -1) FuncoesCaixa::SolicitaAutorizacaoDeBaixa(nullptr, -1, {VarAsInteger(l[0])});
         const TDateTime vencimento = VarAsDateTime(l[8]).datePart();
         if (b.Vencimento.value() > 0) {
             if (vencimento.date() != b.Vencimento.date())

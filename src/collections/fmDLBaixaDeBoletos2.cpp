@@ -8,6 +8,7 @@
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
 #include "core/values/Exception.h"
+#include "core/config/FuncoesConfig.h"
 #include "core/values/Funcoes.h"
 #include "core/values/Utf8.h"
 #include "records/FuncoesInfo.h"
@@ -15,6 +16,7 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
 
@@ -91,7 +93,14 @@ T_fmDLBaixaDeBoletos2::T_fmDLBaixaDeBoletos2(QWidget *parent) : T_dt(parent)
     edMemorando = edit(u8("Memorando"), u8("&Memorando:"));
     auto *fonte = new TDataSource(this);
     fonte->SetDataSet(qePlanos_);
+    // Each payment row: the plan's code, its look-up, the amount and the detail button.
     for (int n = 1; n <= 4; ++n) {
+        auto *e = new TDBEdit(pnCampos);
+        e->setObjectName(Nome("edPlanoDePagamento", n));
+        e->SetDataSource(dsDados);
+        e->SetDataField(Nome("PlanoDePagamento", n));
+        e->setFixedWidth(50);
+        edPlanoDePagamento[size_t(n - 1)] = e;
         auto *l = new TDBLookupComboBox(pnCampos);
         l->setObjectName(Nome("lcPlanoDePagamento", n));
         l->SetDataSource(dsDados);
@@ -102,14 +111,35 @@ T_fmDLBaixaDeBoletos2::T_fmDLBaixaDeBoletos2(QWidget *parent) : T_dt(parent)
         l->setToolTip(u8("Selecione o plano de pagamento ") + QString::number(n) + u8("."));
         if (n > 1) l->setPlaceholderText(u8("(Nenhum)"));
         lcPlanoDePagamento[size_t(n - 1)] = l;
-        if (n == 1) g->addWidget(FuncoesForm::Rotulo(u8("Plano de pa&gamento:"), l, pnCampos), linha, 0);
-        g->addWidget(l, linha, 1);
         auto *v = new TDBEdit(pnCampos);
         v->setObjectName(Nome("edValorPago", n));
         v->SetDataSource(dsDados);
         v->SetDataField(Nome("ValorPago", n));
         edValorPago[size_t(n - 1)] = v;
-        g->addWidget(v, linha++, 2);
+        auto *b = new QPushButton(u8("..."), pnCampos);
+        b->setObjectName(Nome("buValorPago", n));
+        b->setToolTip(u8("Clique aqui para ver os valores informados."));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedWidth(30);
+        buValorPago[size_t(n - 1)] = b;
+        connect(b, &QPushButton::clicked, this, [this, n] {
+            try {
+                DefineLinha(n, true);
+            } catch (...) {
+                fm::HandleException();
+            }
+        });
+        if (n == 1) g->addWidget(FuncoesForm::Rotulo(u8("Plano de pa&gamento:"), e, pnCampos), linha, 0);
+        auto *h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(e);
+        h->addWidget(l, 1);
+        g->addLayout(h, linha, 1);
+        auto *hv = new QHBoxLayout;
+        hv->setContentsMargins(0, 0, 0, 0);
+        hv->addWidget(v, 1);
+        hv->addWidget(b);
+        g->addLayout(hv, linha++, 2);
     }
     edTotalPago = edit(u8("TotalPago"), u8("Valor Pago:"));
     edTroco = edit(u8("Troco"), u8("Troco:"));
@@ -155,21 +185,38 @@ T_fmDLBaixaDeBoletos2::T_fmDLBaixaDeBoletos2(QWidget *parent) : T_dt(parent)
             tbParametros->FieldByName(Nome("ValorPago", n))->Clear();
             ajustando_ = false;
             Totais();
+            Habilita();
         };
     }
     // The totals light up while the operator is on the payment.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *agora) { Cores(agora); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *agora) {
+        Cores(agora);
+        try {
+            Entra(agora);
+        } catch (...) {
+            fm::HandleException();
+        }
+    });
+    // The record's controls follow the step and the payment rows' cascade, whatever the
+    // parameter row's state.
+    CtrlEnabledRule = [this, base = CtrlEnabledRule](QWidget *c, TField *f, bool &decidiu) {
+        if (base) base(c, f, decidiu);
+        if (const int r = Regra(c); r >= 0) {
+            c->setEnabled(r == 1);
+            decidiu = true;
+        }
+    };
     Passo(false);
 }
 
-T_fmDLBaixaDeBoletos2::~T_fmDLBaixaDeBoletos2() = default;
+T_fmDLBaixaDeBoletos2::~T_fmDLBaixaDeBoletos2() { disconnect(qApp, nullptr, this, nullptr); }
 
 void T_fmDLBaixaDeBoletos2::Cores(QWidget *Foco)
 {
     bool pagando = pagamento_ && Foco && (Foco == buOK || Foco == buCancelar);
     for (int n = 0; n < 4; ++n)
-        if (Foco && (Foco == lcPlanoDePagamento[size_t(n)] || lcPlanoDePagamento[size_t(n)]->isAncestorOf(Foco)
-                     || Foco == edValorPago[size_t(n)]))
+        if (Foco && (Foco == edPlanoDePagamento[size_t(n)] || Foco == lcPlanoDePagamento[size_t(n)]
+                     || lcPlanoDePagamento[size_t(n)]->isAncestorOf(Foco) || Foco == edValorPago[size_t(n)]))
             pagando = true;
     const auto pinta = [](QWidget *w, const QColor &fundo, const QColor &texto) {
         QPalette p = w->palette();
@@ -193,16 +240,8 @@ void T_fmDLBaixaDeBoletos2::Cores(QWidget *Foco)
 void T_fmDLBaixaDeBoletos2::Passo(bool Pagamento_)
 {
     pagamento_ = Pagamento_;
-    const bool linha = tbParametros->Active() && tbParametros->FieldByName(u8("Campo1"))->AsString().size() == 11;
-    edCampo[0]->setEnabled(!pagamento_);
-    for (int i = 1; i < 5; ++i) edCampo[size_t(i)]->setEnabled(!pagamento_ && linha);
-    for (TDBEdit *e : {edSacado, edVencimento, edValorDoDocumento, edMemorando}) e->setEnabled(false);
-    edAcrescimos->setEnabled(pagamento_ && FuncoesCaixa::AcessoFinanceiro2(9, baixa_.Natureza, TDateTime()));
-    edDescontos->setEnabled(pagamento_ && FuncoesCaixa::AcessoFinanceiro2(8, baixa_.Natureza, TDateTime()));
-    for (int n = 0; n < 4; ++n) {
-        lcPlanoDePagamento[size_t(n)]->setEnabled(pagamento_);
-        edValorPago[size_t(n)]->setEnabled(pagamento_);
-    }
+    direitoAcrescimos_ = pagamento_ && FuncoesCaixa::AcessoFinanceiro2(9, baixa_.Natureza, TDateTime());
+    direitoDescontos_ = pagamento_ && FuncoesCaixa::AcessoFinanceiro2(8, baixa_.Natureza, TDateTime());
     // The plans of the accounts' nature, plan 1 first.
     qePlanos_->Close();
     qePlanos_->SetSQL(u8("SELECT Código, Descrição, Ativo, Natureza FROM PlanosDePagamento\nWHERE ")
@@ -212,6 +251,84 @@ void T_fmDLBaixaDeBoletos2::Passo(bool Pagamento_)
                                     : QString())
                       + u8("\nORDER BY CASE WHEN Código = 1 THEN 0 ELSE 1 END, Descrição"));
     DataBase::OpenDataSets({qePlanos_});
+    Habilita();
+}
+
+int T_fmDLBaixaDeBoletos2::Regra(QWidget *Controle) const
+{
+    const bool ativa = tbParametros->Active();
+    if (Controle == edCampo[0]) return !pagamento_;
+    for (int i = 1; i < 5; ++i)
+        if (Controle == edCampo[size_t(i)])
+            return !pagamento_ && ativa && tbParametros->FieldByName(u8("Campo1"))->AsString().size() == 11;
+    if (Controle == edSacado || Controle == edVencimento || Controle == edValorDoDocumento || Controle == edMemorando)
+        return 0;
+    if (Controle == edAcrescimos) return pagamento_ && direitoAcrescimos_;
+    if (Controle == edDescontos) return pagamento_ && direitoDescontos_;
+    // The rows open in cascade: the next plan once this row has one and the amounts so far
+    // leave something to pay; a row's amount (then required) and its details once it has a plan.
+    const auto valor = [this](const QString &n) { return tbParametros->FieldByName(n)->AsCurrency(); };
+    const Currency total = ativa ? valor(u8("ValorTotal")) : Currency();
+    Currency pago;
+    bool anterior = true;
+    for (int n = 1; n <= 4; ++n) {
+        const size_t i = size_t(n - 1);
+        const bool plano = ativa && tbParametros->FieldByName(Nome("PlanoDePagamento", n))->AsInteger() != 0;
+        const bool aberta = pagamento_ && anterior;
+        if (Controle == edPlanoDePagamento[i] || Controle == lcPlanoDePagamento[i]) return aberta;
+        if (Controle == edValorPago[i] || Controle == buValorPago[i]) return aberta && plano;
+        if (ativa) pago += valor(Nome("ValorPago", n));
+        anterior = plano && pago < total;
+    }
+    return -1;
+}
+
+void T_fmDLBaixaDeBoletos2::Habilita()
+{
+    const bool ativa = tbParametros->Active();
+    QList<QWidget *> controles{edCampo.begin(), edCampo.end()};
+    controles << edSacado << edVencimento << edValorDoDocumento << edMemorando << edAcrescimos << edDescontos;
+    for (int n = 0; n < 4; ++n) {
+        controles << edPlanoDePagamento[size_t(n)] << lcPlanoDePagamento[size_t(n)] << edValorPago[size_t(n)]
+                  << buValorPago[size_t(n)];
+        if (ativa) tbParametros->FieldByName(Nome("ValorPago", n + 1))->Required = Regra(edValorPago[size_t(n)]) == 1;
+    }
+    for (QWidget *c : controles)
+        if (const int r = Regra(c); r >= 0) c->setEnabled(r == 1);
+}
+
+qint16 T_fmDLBaixaDeBoletos2::PlanoPadrao(int Natureza)
+{
+    // Read once per run of the program, for all computers.
+    if (!PlanosPadrao.contains(Natureza))
+        PlanosPadrao.insert(Natureza, qint16(Funcoes::ReadSystemConfig(0, Natureza == -1 ? u8("Despesas") : u8("Receitas"),
+                                                                       u8("PlanoDePagamento"), int(0))));
+    return PlanosPadrao.value(Natureza);
+}
+
+void T_fmDLBaixaDeBoletos2::Entra(QWidget *Foco)
+{
+    if (!Foco || !pagamento_ || !tbParametros->Active() || !tbParametros->isEditing()) return;
+    if (Foco == edPlanoDePagamento[0] || Foco == lcPlanoDePagamento[0] || lcPlanoDePagamento[0]->isAncestorOf(Foco)) {
+        TField *f = tbParametros->FieldByName(u8("PlanoDePagamento1"));
+        const qint16 padrao = PlanoPadrao(baixa_.Natureza);
+        if (padrao == 0 || !f->IsNull() || !qePlanos_->Locate(u8("Código"), padrao)) return;
+        f->SetAsInteger(padrao);
+        if (Foco == edPlanoDePagamento[0]) edPlanoDePagamento[0]->selectAll();
+        return;
+    }
+    for (int n = 1; n <= 4; ++n) {
+        if (Foco != edValorPago[size_t(n - 1)]) continue;
+        TField *f = tbParametros->FieldByName(Nome("ValorPago", n));
+        if (!f->IsNull() && f->AsCurrency() != Currency()) return;
+        Currency resto = tbParametros->FieldByName(u8("ValorTotal"))->AsCurrency();
+        for (int k = 1; k <= 4; ++k)
+            if (k != n) resto -= tbParametros->FieldByName(Nome("ValorPago", k))->AsCurrency();
+        if (resto <= Currency()) return;
+        f->SetAsCurrency(resto);
+        edValorPago[size_t(n - 1)]->selectAll();
+        return;
+    }
 }
 
 void T_fmDLBaixaDeBoletos2::Totais()
@@ -230,7 +347,7 @@ void T_fmDLBaixaDeBoletos2::Totais()
     ajustando_ = antes;
 }
 
-void T_fmDLBaixaDeBoletos2::DefineLinha(int n)
+void T_fmDLBaixaDeBoletos2::DefineLinha(int n, bool Detalhar)
 {
     const qint16 plano = qint16(tbParametros->FieldByName(Nome("PlanoDePagamento", n))->AsInteger());
     if (plano == 0) return;
@@ -243,6 +360,7 @@ void T_fmDLBaixaDeBoletos2::DefineLinha(int n)
     i.Natureza = baixa_.Natureza;
     i.Valor = i.Campo->AsCurrency();
     i.Titular = tbParametros->FieldByName(u8("Sacado"))->AsString().left(100);
+    i.Detalhar = Detalhar;
     FuncoesInfo::GetInfoPlanoDePagamento(plano, i.Plano);
     ajustando_ = true;
     try {
@@ -253,6 +371,7 @@ void T_fmDLBaixaDeBoletos2::DefineLinha(int n)
     }
     ajustando_ = false;
     Totais();
+    Habilita();
 }
 
 void T_fmDLBaixaDeBoletos2::tbParametrosBeforePost(TDataSet *DataSet)
@@ -280,7 +399,7 @@ void T_fmDLBaixaDeBoletos2::tbParametrosBeforePost(TDataSet *DataSet)
     Totais();
     Pagamento->Limpa();
     Passo(true);
-    lcPlanoDePagamento[0]->setFocus();
+    edPlanoDePagamento[0]->setFocus();
 }
 
 void T_fmDLBaixaDeBoletos2::Baixa()

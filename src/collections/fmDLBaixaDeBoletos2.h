@@ -7,7 +7,10 @@
 #include "collections/UNBaixaDeBoletos.h"
 #include "shell/dt.h"
 
+#include <QtCore/QHash>
 #include <array>
+
+class QPushButton;
 
 class T_UNPagamento;
 class TDBEdit;
@@ -23,13 +26,18 @@ public:
     std::array<TDBEdit *, 5> edCampo;
     TDBEdit *edSacado, *edVencimento, *edValorDoDocumento, *edAcrescimos, *edDescontos, *edValorTotal, *edMemorando,
         *edTotalPago, *edTroco;
+    std::array<TDBEdit *, 4> edPlanoDePagamento;
     std::array<TDBLookupComboBox *, 4> lcPlanoDePagamento;
     std::array<TDBEdit *, 4> edValorPago;
+    std::array<QPushButton *, 4> buValorPago;
     T_UNPagamento *Pagamento;
 
     bool PassoDoPagamento() const { return pagamento_; }
     // The accounts written by the last settlement.
     QList<qint32> Gravadas;
+    // Each nature's default plan, read from the shared settings once per run (by nature).
+    static inline QHash<int, qint16> PlanosPadrao;
+    static qint16 PlanoPadrao(int Natureza);
 
 protected:
     void tbParametrosBeforePost(TDataSet *DataSet) override;
@@ -38,11 +46,17 @@ protected:
 private:
     void Passo(bool Pagamento);
     void Totais();
-    void DefineLinha(int n);
+    void Habilita();
+    // Whether a control of the record is open now (1) or closed (0); -1 for the others.
+    int Regra(QWidget *Controle) const;
+    // The defaults of the payment row being entered: the nature's plan, the amount left.
+    void Entra(QWidget *Foco);
+    void DefineLinha(int n, bool Detalhar = false);
     void Baixa();
     void Cores(QWidget *Foco);
     bool pagamento_ = false;
     bool ajustando_ = false;
+    bool direitoAcrescimos_ = false, direitoDescontos_ = false;
     UNBaixaDeBoletos::TBaixa baixa_;
     TQuery *qePlanos_;
 };

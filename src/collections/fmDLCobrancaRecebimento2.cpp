@@ -4,6 +4,7 @@
 #include "collections/fmDLCobrancaRecebimento2_RL.h"
 
 #include "cash/FuncoesCaixaValidacao.h"
+#include "collections/BankUtils.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/config/FuncoesEmail.h"
 #include "core/db/DataBase.h"
@@ -120,6 +121,19 @@ void Analise(TConnection *t, const QList<TRegistroDeRetorno> &Trabalho)
     }
 }
 
+// A file of the list: sorted by name, or by its modification time (not its shown text).
+class TArquivoDaLista : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    static constexpr int PapelDaData = Qt::UserRole;
+    bool operator<(const QTreeWidgetItem &outro) const override
+    {
+        const int coluna = treeWidget() ? treeWidget()->sortColumn() : 0;
+        if (coluna == 1) return data(1, PapelDaData).toLongLong() < outro.data(1, PapelDaData).toLongLong();
+        return text(0).compare(outro.text(0), Qt::CaseInsensitive) < 0;
+    }
+};
+
 } // namespace Recebimento2
 
 using Recebimento2::Consulta;
@@ -187,6 +201,17 @@ T_fmDLCobrancaRecebimento2::T_fmDLCobrancaRecebimento2(QWidget *parent) : T_dt(p
     lvArquivos->setColumnWidth(1, 105);
     lvArquivos->setRootIsDecorated(false);
     lvArquivos->setSortingEnabled(false);
+    // A column's header sorts by it, ascending; the same header again reverses the order.
+    lvArquivos->header()->setSectionsClickable(true);
+    lvArquivos->header()->setSortIndicatorShown(false);
+    connect(lvArquivos->header(), &QHeaderView::sectionClicked, this, [this](int coluna) {
+        const Qt::SortOrder ordem = colunaOrdenada_ == coluna && ordem_ == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                               : Qt::AscendingOrder;
+        colunaOrdenada_ = coluna;
+        ordem_ = ordem;
+        lvArquivos->header()->setSortIndicatorShown(true);
+        lvArquivos->sortItems(coluna, ordem);
+    });
     auto *gc = new QGridLayout(campos);
     gc->addWidget(FuncoesForm::Rotulo(u8("&Agente cobrador:"), lcAgenteCobrador, campos), 0, 0);
     gc->addWidget(lcAgenteCobrador, 0, 1, 1, 2);
@@ -353,6 +378,9 @@ void T_fmDLCobrancaRecebimento2::ExaminaPasta()
     const QString pasta = Pasta();
     if (pasta == pastaExaminada_ && !pasta.isEmpty()) return;
     lvArquivos->clear();
+    // A new folder comes in the scan's order until a header is clicked.
+    colunaOrdenada_ = -1;
+    lvArquivos->header()->setSortIndicatorShown(false);
     pastaExaminada_ = pasta;
     if (pasta.isEmpty()) return;
     QList<QFileInfo> arquivos;
@@ -366,8 +394,9 @@ void T_fmDLCobrancaRecebimento2::ExaminaPasta()
     });
     for (const QFileInfo &f : arquivos) {
         const int status = Recebimento2::StatusDoArquivo(pasta, f);
-        auto *item = new QTreeWidgetItem(lvArquivos);
+        auto *item = new Recebimento2::TArquivoDaLista(lvArquivos);
         item->setText(0, f.fileName());
+        item->setData(1, Recebimento2::TArquivoDaLista::PapelDaData, f.lastModified().toMSecsSinceEpoch());
         item->setText(1, f.lastModified().toString(u8("dd/MM/yyyy hh:mm")) + (status > 1 ? u8("*") : QString()));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, status == 0 ? Qt::Checked : Qt::Unchecked);

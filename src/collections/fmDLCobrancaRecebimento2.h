@@ -52,6 +52,8 @@ private:
     void EscrevePorAgente();
     QString Pasta() const;
     QString pastaExaminada_;
+    int colunaOrdenada_ = -1;
+    Qt::SortOrder ordem_ = Qt::AscendingOrder;
     qint32 agenteLido_ = -1;
     bool lendo_ = false;
     TQuery *qeAgentes_, *qeHistoricos_, *qeFornecedores_, *qeContas_;

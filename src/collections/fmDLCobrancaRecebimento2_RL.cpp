@@ -94,6 +94,20 @@ T_fmDLCobrancaRecebimento2_RL::T_fmDLCobrancaRecebimento2_RL(QObject *parent) : 
     cabecalho->DataField = u8("Ocorrência");
     cabecalho->Width = 200;
     qrgrGrupo->BeforePrint = [this, campo](TQRBand *, bool &) { ocorrencia_ = campo("Ocorrência")->AsString(); };
+    // Inside each outcome, the lines of one file under its name; the shading starts again.
+    qrgrArquivo = qrRelatorio->AddBand(rbGroupHeader, u8("qrgrArquivo"));
+    qrgrArquivo->Font = Relatorio::ReportFont(8, true);
+    qrgrArquivo->Font.setItalic(true);
+    qrgrArquivo->ReprintOnNewPage = true;
+    qrgrArquivo->Expression = [campo] {
+        return campo("Válido")->AsString() + u8("|") + campo("Ocorrência")->AsString() + u8("|") + campo("Arquivo")->AsString();
+    };
+    exArquivo = qrgrArquivo->Add<TQRExpr>(u8("exArquivo"));
+    exArquivo->Left = 4, exArquivo->Width = 270;
+    exArquivo->Expression = [campo] { return campo("Arquivo")->AsString(); };
+    qrgrArquivo->AfterPrint = [this](TQRBand *, bool impresso) {
+        if (impresso) qrbnDetalhe->Color = Qt::white;
+    };
     auto conta = qrbnDetalhe->AfterPrint;
     qrbnDetalhe->AfterPrint = [this, conta, campo](TQRBand *b, bool impresso) {
         if (conta) conta(b, impresso);

@@ -1,6 +1,7 @@
 #pragma once
 // The analysis of a collection receipt ("Baixa de Contas"): the lines of the return files by
-// outcome, settled ones first, with a count and the sums per outcome and in total.
+// outcome, settled ones first, and inside each outcome by file, with a count and the sums per
+// outcome and in total.
 
 #include "shell/relatorios/RL_G1.h"
 
@@ -10,6 +11,9 @@ public:
     explicit T_fmDLCobrancaRecebimento2_RL(QObject *parent = nullptr);
 
     TQRExpr *exTotal, *exGTotal;
+    // The per-file group inside each outcome, and the file it shows.
+    TQRBand *qrgrArquivo;
+    TQRExpr *exArquivo;
 
 protected:
     void qrRelatorioBeforePrint(bool &PrintReport) override;

@@ -34,6 +34,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -209,30 +210,62 @@ T_fmDSMovimento_E::T_fmDSMovimento_E(QWidget *parent) : T_fm(parent)
         });
         Adicionar.insert(QChar::fromLatin1(a.Letra), acaoDeAdicao);
     }
-    // The window's text reports, each by its right and only once its dialog is in the program.
-    auto *buRelatorios = new QToolButton(this);
-    buRelatorios->setObjectName(u"buRelatorios"_s);
-    buRelatorios->setText(u"Relatórios"_s);
-    buRelatorios->setPopupMode(QToolButton::InstantPopup);
-    auto *meRelatorios = new QMenu(buRelatorios);
-    meRelatorios->setObjectName(u"meRelatorios"_s);
-    for (const auto &[nome, texto, classe, direito] :
-         {std::tuple{"acFichasTecnicas", "Fichas técnicas", "T_fmDSMovimento_RL_FichasTecnicas", "opEstoqueFTc"},
-          std::tuple{"acAnaliseDeProducao", "Análise de produção", "T_fmDSMovimento_RL_AnaliseDeProducao", "opEstoqueAnp"}}) {
-        QAction *relatorio = meRelatorios->addAction(u8e(texto));
-        relatorio->setObjectName(QString::fromLatin1(nome));
-        const QString janela = QString::fromLatin1(classe);
-        relatorio->setEnabled(TDireitos::UserAccess(QString::fromLatin1(direito)) && Janelas::Registrada(janela));
-        connect(relatorio, &QAction::triggered, this, [janela] {
+    pmRelatorios = new QMenu(this);
+    pmRelatorios->setObjectName(u"pmRelatorios"_s);
+    const auto relatorio = [this](const char *nome, const char *texto, const char *direito, const QString &classe) {
+        QAction *item = pmRelatorios->addAction(u8e(texto));
+        item->setObjectName(QString::fromLatin1(nome));
+        item->setEnabled(TDireitos::UserAccess(QString::fromLatin1(direito)) && Janelas::Registrada(classe));
+        connect(item, &QAction::triggered, this, [classe] {
             try {
-                Janelas::Abre(janela);
+                Janelas::Abre(classe);
             } catch (...) {
                 fm::HandleException();
             }
         });
-    }
-    buRelatorios->setMenu(meRelatorios);
+        return item;
+    };
+    meAnaliseDeProducao = relatorio("meAnaliseDeProducao", "&Análise de produção", "opEstoqueAnp",
+                                    u"T_fmDSMovimento_RL_AnaliseDeProducao"_s);
+    meFichasTecnicas =
+        relatorio("meFichasTecnicas", "&Fichas técnicas", "opEstoqueFTc", u"T_fmDSMovimento_RL_FichasTecnicas"_s);
+    buRelatorios = new QToolButton(this);
+    buRelatorios->setObjectName(u"buRelatorios"_s);
+    buRelatorios->setText(u8e("Relatórios"));
+    buRelatorios->setToolTip(u8e("Relatórios (Alt+R)"));
+    buRelatorios->setMenu(pmRelatorios);
+    buRelatorios->setPopupMode(QToolButton::InstantPopup);
+    buRelatorios->setFocusPolicy(Qt::NoFocus);
     tbFerramentas->addWidget(buRelatorios);
+    acRelatorios = new QAction(u8e("Relatórios"), this);
+    acRelatorios->setObjectName(u"acRelatorios"_s);
+    acRelatorios->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    acRelatorios->setShortcutContext(Qt::WindowShortcut);
+    addAction(acRelatorios);
+    connect(acRelatorios, &QAction::triggered, buRelatorios, &QToolButton::showMenu);
+    // The add menu: under its tool button (and its command), and atop the tree's context menu
+    // with the window's commands and the production analysis. Quotations and inventories are
+    // reached by their letters only.
+    pmPedidos = new QMenu(this);
+    pmPedidos->setObjectName(u"pmPedidos"_s);
+    pmPedidos->addAction(u8e("Adicione um lançamento de:"))->setEnabled(false);
+    for (const char letra : {'C', 'E', 'S', 'T', 'B', 'F'}) pmPedidos->addAction(Adicionar.value(QChar::fromLatin1(letra)));
+    pmPedidos->addSeparator();
+    for (QAction *a : {acModificar, acVisualizar, acLancamentoImprimir, acLancamentoEncerrar, acLancamentoDesfazer,
+                       acExcluir, acRefresh})
+        pmPedidos->addAction(a);
+    pmPedidos->addSeparator();
+    pmPedidos->addAction(meAnaliseDeProducao);
+    buAdicionar = new QToolButton(this);
+    buAdicionar->setObjectName(u"buAdicionar"_s);
+    buAdicionar->setText(u8e("Adicionar"));
+    buAdicionar->setMenu(pmPedidos);
+    buAdicionar->setPopupMode(QToolButton::InstantPopup);
+    buAdicionar->setFocusPolicy(Qt::NoFocus);
+    tbFerramentas->insertWidget(tbFerramentas->actions().value(0), buAdicionar);
+    tvLancamentos->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvLancamentos, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { pmPedidos->popup(tvLancamentos->viewport()->mapToGlobal(p)); });
     connect(acRefresh, &QAction::triggered, this, [this] { ultimaAtualizacao_ = 0; });
     connect(acAcima, &QAction::triggered, this, [this] {
         if (QTreeWidgetItem *n = tvLancamentos->currentItem(); n && n->parent()) tvLancamentos->setCurrentItem(n->parent());

@@ -18,6 +18,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -69,6 +70,16 @@ public:
     QAction *acLancamentoDesfazer = nullptr;
     QAction *acModificar = nullptr;
     QAction *acVisualizar = nullptr;
+    // The production reports, dropped from their tool button (alt+R): each by its right, and
+    // only once its window is in the program.
+    QToolButton *buRelatorios = nullptr;
+    QMenu *pmRelatorios = nullptr;
+    QAction *acRelatorios = nullptr;
+    QAction *meAnaliseDeProducao = nullptr;
+    QAction *meFichasTecnicas = nullptr;
+    // The add menu, also the tree's context menu.
+    QToolButton *buAdicionar = nullptr;
+    QMenu *pmPedidos = nullptr;
     // The add commands by their letter (C compra, E entrada, S saída, T transferência,
     // B beneficiamento, F fabricação, O cotação, I inventário).
     QHash<QChar, QAction *> Adicionar;

@@ -24,6 +24,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -118,6 +119,14 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     grade_->addWidget(chNF, 8, 0);
     grade_->addWidget(edNF, 8, 1);
     grade_->addWidget(edNFSerie, 8, 2);
+    // The invoice's own register is not reached from a stock document: the button stands
+    // disabled beside the series, in the Tab chain after it.
+    buNF = new QToolButton(painel);
+    buNF->setObjectName(u"buNF"_s);
+    buNF->setText(u"···"_s);
+    buNF->setFocusPolicy(Qt::StrongFocus);
+    buNF->setEnabled(false);
+    grade_->addWidget(buNF, 8, 3, Qt::AlignLeft);
 
     CriaMemorando(painel, grade_, 9);
     sbCampos->addWidget(painel);

@@ -8,6 +8,7 @@
 #include "stock/fmDSMovimento_AD.h"
 
 class QComboBox;
+class QToolButton;
 class QGridLayout;
 class TDBLookupComboBox;
 class TQuery;
@@ -23,6 +24,7 @@ public:
     TDBEdit *edFavorecido, *edFavorecidoNome;
     TDBEdit *edDataDeConferencia, *edNF, *edNFSerie;
     QCheckBox *chHistorico, *chTipoDeFavorecido, *chFavorecido, *chTransportador, *chNF;
+    QToolButton *buNF;
 
     // The history list's SQL for a module: entries also take the histories of kind 209.
     static QString SqlDosHistoricos(int Modulo);

@@ -16,6 +16,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 #include "shell/dmVendas.h"
+#include "shell/WaitWindows.h"
+#include "cash/FuncoesCaixaValidacao.h"
+#include "core/config/FuncoesConfig.h"
+#include "core/values/Exception.h"
+#include <QtCore/QScopeGuard>
 
 namespace TestesDaBaixaDeBoletos {
 
@@ -250,6 +255,8 @@ TEST_P(BaixaDeBoletos, TypedLineIsPaidInCashAndChequeThroughTheWindow)
         Teclado::Digita(u8("D"));
         w.edValorPago[0]->setFocus();
         Teclado::Digita(u8("60"));
+        // Leaving the amount leaves 40.00 to pay: the second row opens.
+        Teclado::Pressiona(Qt::Key_Tab);
         w.lcPlanoDePagamento[1]->setFocus();
         Teclado::Digita(u8("C"));
         w.edValorPago[1]->setFocus();
@@ -305,6 +312,122 @@ TEST_P(BaixaDeBoletos, ChangeIsOnlyGivenBackFromCash)
     w.exec();
     EXPECT_EQ(caixas().texts(), QStringList{u8("Desculpe, só é permitido o troco para valores em dinheiro.")});
     EXPECT_TRUE(conn().Select(u8("SELECT DataDePagamento FROM Contas WHERE Código = :C"), {k}).rows[0][0].isNull());
+}
+
+TEST_P(BaixaDeBoletos, PaymentRowsOpenInCascadeWithTheDefaultPlanAndWhatIsLeftToPay)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO PlanosDePagamento (Código, Descrição, Contas, FormaDePagamento, Parcelas, Dias) VALUES "
+                      "(1, 'DINHEIRO', 1, 1, 1, 0), (2, 'CHEQUE', 1, 2, 1, 0)"));
+    // The receivables' default plan, for every computer; read once per run.
+    Funcoes::WriteSystemConfig(0, u8("Receitas"), u8("PlanoDePagamento"), 2);
+    T_fmDLBaixaDeBoletos2::PlanosPadrao.clear();
+    const auto esquece = qScopeGuard([] { T_fmDLBaixaDeBoletos2::PlanosPadrao.clear(); });
+    conta(Reais(100), 990000000400LL);
+    T_fmDLBaixaDeBoletos2 w;
+    int detalhes = 0;
+    w.Pagamento->MostraDialogo = [&](T_UNPagamento &) { ++detalhes; };
+    // Which controls of the four rows are open: plan, amount, details.
+    const auto abertas = [&w] {
+        QStringList r;
+        for (int i = 0; i < 4; ++i)
+            r << QString(w.edPlanoDePagamento[size_t(i)]->isEnabled() && w.lcPlanoDePagamento[size_t(i)]->isEnabled() ? u8("P") : u8("-"))
+                     + (w.edValorPago[size_t(i)]->isEnabled() ? u8("V") : u8("-"))
+                     + (w.buValorPago[size_t(i)]->isEnabled() ? u8("D") : u8("-"));
+        return r.join(u' ');
+    };
+    const auto campo = [&w](const char *nome) { return w.tbParametros->FieldByName(u8(nome)); };
+    QTimer::singleShot(0, &w, [&] {
+        (void)QTest::qWaitForWindowActive(&w);
+        EXPECT_EQ(abertas(), u8("--- --- --- ---")) << "no payment before the code";
+        w.edCampo[0]->setFocus();
+        Teclado::Digita(u8("990000000400"));
+        QTest::mouseClick(w.buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.PassoDoPagamento());
+        // The first plan takes the default plan, and the amount after it proposes the whole
+        // total, selected: typing replaces it.
+        EXPECT_EQ(campo("PlanoDePagamento1")->AsInteger(), 2);
+        EXPECT_TRUE(w.edValorPago[0]->hasFocus());
+        EXPECT_EQ(campo("ValorPago1")->AsCurrency(), Reais(100));
+        EXPECT_EQ(abertas(), u8("PVD --- --- ---")) << "nothing left to pay";
+        Teclado::Digita(u8("60"));
+        Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_EQ(campo("ValorPago1")->AsCurrency(), Reais(60));
+        EXPECT_EQ(abertas(), u8("PVD P-- --- ---"));
+        w.edPlanoDePagamento[1]->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(campo("PlanoDePagamento2")->IsNull()) << "the default is the first row's only";
+        Teclado::Digita(u8("1"));
+        Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_EQ(campo("PlanoDePagamento2")->AsInteger(), 1);
+        w.edValorPago[1]->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(campo("ValorPago2")->AsCurrency(), Reais(40)) << "what the other rows leave";
+        EXPECT_EQ(abertas(), u8("PVD PVD --- ---"));
+        EXPECT_EQ(campo("TotalPago")->AsCurrency(), Reais(100));
+        // The detail button shows the row's lines; typing an amount does not.
+        const int antes = detalhes;
+        QTest::mouseClick(w.buValorPago[0], Qt::LeftButton);
+        EXPECT_EQ(detalhes, antes + 1);
+        ASSERT_NE(w.Pagamento->Info(), nullptr);
+        EXPECT_TRUE(w.Pagamento->Info()->Detalhar);
+        EXPECT_EQ(w.Pagamento->Info()->SP, 1);
+        // Choosing another plan for a row empties its amount.
+        w.edPlanoDePagamento[1]->setFocus(Qt::TabFocusReason);
+        w.edPlanoDePagamento[1]->selectAll();
+        Teclado::Digita(u8("2"));
+        Teclado::Pressiona(Qt::Key_Tab);
+        EXPECT_TRUE(campo("ValorPago2")->IsNull() || campo("ValorPago2")->AsCurrency() == Currency());
+        // Back to the code: every row closes again.
+        QTest::mouseClick(w.buCancelar, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.PassoDoPagamento());
+        EXPECT_EQ(abertas(), u8("--- --- --- ---"));
+        w.reject();
+    });
+    w.exec();
+}
+
+TEST_P(BaixaDeBoletos, AnExpenseIsSettledOnlyOnceAuthorised)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO Fornecedores (Código, Nome, Ativo) VALUES (35, 'MOINHO SUL', 1)"));
+    conn().Execute(u8("INSERT INTO Históricos (Código, Descrição, Nível, Analítico, Natureza, Tipo, Regras) VALUES "
+                      "('2.01', 'COMPRAS', '201', 1, -1, 0, 2147483647)"));
+    conn().Execute(u8("INSERT INTO Lançamentos (Unidade, Tipo, Status, Fornecedor, Histórico, DataDeEmissão) VALUES "
+                      "(1, 0, 256, '35', '2.01', '2026-02-10 00:00:00')"));
+    conn().Execute(u8("INSERT INTO Contas (Lançamento, Natureza, DataDeVencimento, FormaDePagamento, ValorDaConta) "
+                      "SELECT MAX(Código), -1, '2026-03-10 00:00:00', 1, 80 FROM Lançamentos"));
+    const qint32 despesa = numero(u8("SELECT MAX(Código) FROM Contas"));
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u8("AutorizaçãoDePagamento"), 1);
+    Funcoes::ResetConfig();
+    qint64 agora = 5'000'000;
+    WaitWindows::SetClock([&agora] { return agora; });
+    FuncoesCaixa::SetEsperaDaAutorizacao([&agora](int msecs) { agora += msecs; });
+    const auto restaura = qScopeGuard([] {
+        WaitWindows::SetClock({});
+        FuncoesCaixa::SetEsperaDaAutorizacao({});
+    });
+    const auto carimbo = [&] {
+        return conn().Select(u8("SELECT Autorização_Conexão FROM Contas WHERE Código = :C"), {despesa}).rows[0][0];
+    };
+    TCodigo codigo;
+    codigo.Conta = despesa;
+    // Nobody answers in time: refused before anything is shown or written.
+    TDireitos::UserAccessHook = [](const QString &opcao, const QString &) { return opcao != u8("opParcDAtX"); };
+    QString erro;
+    try {
+        Procura(codigo);
+    } catch (const Exception &e) {
+        erro = e.message();
+    }
+    EXPECT_EQ(erro, u8("Despesa não autorizada em tempo hábil.\r\n\r\nPor favor, tente novamente."));
+    EXPECT_TRUE(carimbo().isNull());
+    // Whoever may authorise stamps it at once, and the settlement goes on.
+    TDireitos::UserAccessHook = [](const QString &, const QString &) { return true; };
+    const TBaixa b = Procura(codigo);
+    EXPECT_EQ(b.Natureza, -1);
+    ASSERT_EQ(b.Contas.size(), 1);
+    EXPECT_EQ(Funcoes::VarAsInteger(carimbo()), Funcoes::InfoSessao().Sessao);
 }
 
 INSTANTIATE_ENGINES(BaixaDeBoletos);

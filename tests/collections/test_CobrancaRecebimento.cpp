@@ -18,13 +18,18 @@
 #include "shell/dmVendas.h"
 #include "core/db/DataBaseTransacoes.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -416,6 +421,69 @@ TEST_P(Recebimento, SlipsSentByRemittanceComeBackSettledFromTheBanksReturn)
     Funcoes::InfoSessao().PastaDeTrabalho = trabalho;
 }
 
+// The text of a PDF, as its pages lay it out.
+QString PdfEmTexto(const QString &arquivo)
+{
+    QProcess p;
+    p.start(u8("pdftotext"), {u8("-layout"), arquivo, u8("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed";
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_P(Recebimento, TheFileListSortsByTheClickedColumnAndReversesOnASecondClick)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO AgentesCobradores (Código, Descrição, TipoDeCobrança, FormaDeEnvio, Banco, Agência, "
+                      "Conta, CódigoDoCedente, Carteira) VALUES (4, 'CAIXA 104', 1, 1, 104, 1234, 5678, 123456, 1)"));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    // Names whose order differs from their dates' order; one name in capitals.
+    for (const auto &[nome, dia] : {std::pair{"b.ret", 1}, {"A.ret", 3}, {"c.txt", 2}}) {
+        QFile f(pasta.filePath(u8(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\r\n");
+        f.flush();   // written before the time is set, so closing keeps it
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 3, dia), QTime(10, 0)), QFileDevice::FileModificationTime));
+    }
+    T_fmDLCobrancaRecebimento2::EscolhePasta = [&](QWidget *, const QString &, const QString &) { return pasta.path(); };
+    const auto restaura = qScopeGuard([] {
+        T_fmDLCobrancaRecebimento2::EscolhePasta = [](QWidget *pai, const QString &titulo, const QString &inicial) {
+            return QFileDialog::getExistingDirectory(pai, titulo, inicial);
+        };
+    });
+    T_fmDLCobrancaRecebimento2 w;
+    QStringList vistas;
+    QTimer::singleShot(0, &w, [&] {
+        (void)QTest::qWaitForWindowActive(&w);
+        w.lcAgenteCobrador->setFocus();
+        Teclado::Digita(u8("C"));
+        QTest::mouseClick(w.buPastaDeRetorno, Qt::LeftButton);
+        const auto ordem = [&w] {
+            QStringList l;
+            for (int i = 0; i < w.lvArquivos->topLevelItemCount(); ++i) l << w.lvArquivos->topLevelItem(i)->text(0);
+            return l.join(u' ');
+        };
+        QHeaderView *cabecalho = w.lvArquivos->header();
+        const auto clica = [&](int coluna) {
+            QTest::mouseClick(cabecalho->viewport(), Qt::LeftButton, {},
+                              QPoint(cabecalho->sectionViewportPosition(coluna) + 10, cabecalho->height() / 2));
+            return ordem();
+        };
+        vistas << ordem() << clica(0) << clica(0) << clica(1) << clica(1) << clica(0);
+        w.reject();
+    });
+    w.exec();
+    EXPECT_EQ(vistas, (QStringList{u8("A.ret c.txt b.ret"),     // scanned: newest first
+                                   u8("A.ret b.ret c.txt"),     // by name, capitals aside
+                                   u8("c.txt b.ret A.ret"),     // the same column again
+                                   u8("b.ret c.txt A.ret"),     // by date, oldest first
+                                   u8("A.ret c.txt b.ret"),
+                                   u8("A.ret b.ret c.txt")}));  // a new column starts ascending
+}
+
 TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
 {
     if (!Pronto()) return;
@@ -475,15 +543,24 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     QList<TRegistroDeRetorno> trabalho;
     QString planilha;
     int paginas = 0;
-    QStringList totais;
+    QStringList totais, grupos;
+    QString pdf;
+    QTemporaryDir saida;
+    ASSERT_TRUE(saida.isValid());
     T_fmDLCobrancaRecebimento2::MostraAnalise = [&](T_R_ &r) {
         auto &rl = static_cast<T_fmDLCobrancaRecebimento2_RL &>(r);
-        // The footers are read as they print.
+        // The footers and the files' headers are read as they print.
         rl.qrbnGrupoRodape->BeforePrint = [&](TQRBand *, bool &) { totais << rl.exTotal->Expression().toString(); };
+        rl.qrgrArquivo->BeforePrint = [&](TQRBand *, bool &) {
+            grupos << QFileInfo(rl.exArquivo->Expression().toString()).fileName();
+        };
         EXPECT_NE(rl.qrbnDetalhe->findChild<TQRExpr *>(u8("qrex10")), nullptr);
         ASSERT_TRUE(rl.Prepare());
         paginas = rl.qrRelatorio->PageCount();
         totais << rl.exGTotal->Expression().toString();
+        const QString arquivo = saida.filePath(u8("analise.pdf"));
+        ASSERT_TRUE(rl.qrRelatorio->ExportToPdf(arquivo));
+        pdf = PdfEmTexto(arquivo);
     };
     abre([&](T_fmDLCobrancaRecebimento2 *w) {
         w->lcAgenteCobrador->setFocus();
@@ -525,6 +602,11 @@ TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
     EXPECT_EQ(totais, (QStringList{u8("Total de Baixa normal $: 1   Valor 100,00   Acr 0,00   Dsc 0,00   Pago 100,00   Tarifa 1,50"),
                                    u8("Total de Arquivo não reconhecido: 1   Valor 0,00   Acr 0,00   Dsc 0,00   Pago 0,00   Tarifa 0,00"),
                                    u8("Total geral: 2   Valor 100,00   Acr 0,00   Dsc 0,00   Pago 100,00   Tarifa 1,50")}));
+    // Inside each outcome, each file's lines under its name; the same in the PDF.
+    EXPECT_EQ(grupos, (QStringList{u8("R1.ret"), u8("R0.txt")}));
+    for (const char *texto : {"Baixa de Contas", "R1.ret", "R0.txt", "Baixa normal $", "Total geral: 2"})
+        EXPECT_TRUE(pdf.contains(u8(texto))) << texto << "\n" << pdf.toStdString();
+    EXPECT_LT(pdf.indexOf(u8("R1.ret")), pdf.indexOf(u8("R0.txt"))) << pdf.toStdString();
     // The analysis went to a spreadsheet in the return folder, opened by the desktop.
     EXPECT_EQ(abertas, QStringList{planilha});
     EXPECT_EQ(QFileInfo(planilha).absolutePath(), QFileInfo(pasta.path()).absoluteFilePath());

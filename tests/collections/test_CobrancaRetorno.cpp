@@ -211,6 +211,59 @@ QList<TCaso> Casos()
         c << k;
     }
     {
+        // The "0991" bar code carries its due date in full and its number in two pieces
+        // ("91", then 39-41, then 32-37); a bar code of neither kind names no slip.
+        TCaso k{"Multibank 0991 and an unknown bar code", 129, {}, "", {}};
+        const QString barras0991 = u8("0991") + QString(13, u'0') + u8("10032025") + QString(6, u'0') + u8("000123")
+                                   + u8("0") + u8("456") + u8("000");
+        const auto detalhe = [](int sequencia, const QString &barras) {
+            return Linha(150)
+                .em(1, "G")
+                .em(22, "20250312")
+                .em(38, barras)
+                .em(82, "000000010000")
+                .em(94, "0000095")
+                .em(101, QString::number(sequencia).rightJustified(8, u'0'));
+        };
+        k.linhas << CabecalhoMB() << detalhe(2, barras0991) << detalhe(3, u8("1234") + QString(40, u'0'))
+                 << RodapeMB(2);
+        k.registros << TEsperado{"", 320000000000000LL + 91456000123LL, {2025, 3, 12}, {2025, 3, 12}, {2025, 3, 10}, 95};
+        k.registros << TEsperado{"Código de barras não reconhecido"};
+        c << k;
+    }
+    {
+        // CBR120 of bank 33: the credit date comes from the trailer for every line; a line of
+        // another occurrence or out of place is named, the rest read normally.
+        TCaso k{"CBR120 of bank 33", 4, {}, "", {}};
+        const auto detalhe = [](int posicao, const char *numero, const char *ocorrencia) {
+            return Linha(120)
+                .em(1, "1")
+                .em(13, numero)
+                .em(24, ocorrencia)
+                .em(26, "100326")
+                .em(37, "0000000000210")
+                .em(76, "0000000012345")
+                .em(102, "C")
+                .em(115, Seis(posicao));
+        };
+        k.linhas << Linha(120).em(1, "02RETORNO01COBRANCA").em(57, "033").em(115, "000001")
+                 << detalhe(2, "0000004711", "06") << detalhe(3, "0000004712", "02") << detalhe(9, "0000004713", "06")
+                 << detalhe(5, "0000004714", "06")
+                 << Linha(120).em(1, "9201033").em(31, "C").em(32, "120326").em(115, "000006");
+        k.registros << TEsperado{"", Base(33) + 4711, {2026, 3, 10}, {2026, 3, 12}, {}, 210};
+        k.registros << TEsperado{"Registro não reconhecido", Base(33) + 4712};
+        k.registros << TEsperado{"Registro fora da seqüência"};
+        k.registros << TEsperado{"", Base(33) + 4714, {2026, 3, 10}, {2026, 3, 12}, {}, 210};
+        c << k;
+    }
+    {
+        // A CBR120 trailer that does not count the file's lines: the file is damaged.
+        TCaso k{"CBR120 trailer miscounting its lines", 4, {}, "Arquivo danificado", {}};
+        k.linhas << Linha(120).em(1, "02RETORNO01COBRANCA").em(57, "033").em(115, "000001")
+                 << Linha(120).em(1, "9201033").em(31, "C").em(32, "120326").em(115, "000003");
+        c << k;
+    }
+    {
         // T and U with different movement codes count as code 0; an unknown code is named.
         TCaso k{"CNAB 240 pairs", 7, {}, "", {}};
         k.linhas << Cabecalho240("104") << Linha(240).em(1, "104").em(8, "1").em(54, "01234")   // lot header

@@ -30,6 +30,7 @@
 #include "records/FuncoesPedidos.h"
 #include "core/values/Codec.h"
 #include "printing/ImpressoraDoCaixa.h"
+#include "printing/ImpressoraDoCaixaTexto.h"
 #include "stock/MovimentoDeEstoque.h"
 #include "security/Senhas.h"
 #include "stock/fmDSMovimento.h"
@@ -45,12 +46,18 @@
 #include "core/db/DataBaseTransacoes.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <iostream>
 #include <tuple>
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -823,6 +830,131 @@ TEST_P(ImpressaoDeDocumentos, AQuotationPrintsItsPurchasePlanAndManufacturingIts
     EXPECT_GE(m.indexOf(u8t(">ENTRADAS")), 0) << m.toStdString();
 }
 
+// The expected voucher texts, kept beside the other printed fixtures.
+QString voucherEsperado(const QString &nome)
+{
+    QFile f(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(u"../fixtures/estoque/"_s + nome));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST_P(ImpressaoDeDocumentos, EachKindsVoucherMatchesItsExpectedTextAt40And48Columns)
+{
+    ImpressoraDoCaixaTexto::SetRelogio([] { return TDateTime::encode(2026, 12, 15, 14, 30); });
+    Funcoes::TInfoSessao &s = Funcoes::InfoSessao();
+    const Funcoes::TInfoSessao sessao = s;
+    s.NomeDoUsuario = u"MARIA"_s;
+    s.NomeDoProduto = u8t("GestãoBar");
+    s.VersaoDoProduto = u"0.1.0"_s;
+    const auto restaura = qScopeGuard([&] {
+        ImpressoraDoCaixaTexto::SetRelogio({});
+        Funcoes::InfoSessao() = sessao;
+    });
+    conn().Execute(u8t("INSERT INTO Setores (Código, Descrição) VALUES (2, 'COZINHA')"));
+    conn().Execute(u8t("INSERT INTO FormasDePagamento (Código, Descrição, Sigla, Espécie) VALUES (2, 'CHEQUE', 'CH', 2)"));
+    const TDateTime requisicao = TDateTime::encode(2026, 12, 14, 9, 15);
+    const TDateTime emissao = TDateTime::encode(2026, 12, 14, 16, 40);
+    const auto documento = [&](int modulo, const TAInfoPedido_Produto &linhas, bool emitida) {
+        TDocumento d = entrada(linhas);
+        d.Lancamento.Tipo = TipoDoModulo(modulo);
+        d.Pedido.Natureza = NaturezaDoModulo(modulo);
+        d.Lancamento.DataDeRequisicao = requisicao;
+        d.Pedido.DataDaRequisicao = requisicao;
+        if (emitida) {
+            d.Lancamento.DataDeEmissao = emissao;
+            d.Lancamento.ConexaoDaEmissao = Funcoes::InfoSessao().Sessao;
+            d.Pedido.DataDaEntrega = emissao;
+        }
+        return d;
+    };
+    // A second order of a document: its sign, place and lines.
+    const auto outraOrdem = [&](qint32 lancamento, qint16 natureza, qint16 setor, const TAInfoPedido_Produto &linhas) {
+        FuncoesGrava::TInfoPedido p;
+        p.Lancamento = lancamento;
+        p.Natureza = natureza;
+        p.Unidade = 1;
+        p.Setor = setor;
+        p.DataDaRequisicao = requisicao;
+        p.DataDaEntrega = emissao;
+        FuncoesGrava::SetPedido2(1, p);
+        TAInfoPedido_Produto l = linhas;
+        for (TInfoPedido_Produto &x : l) {
+            x.Pedido = p.Codigo;
+            x.Setor = setor;
+        }
+        FuncoesGrava::SetPedidos_Produtos(1, l, false);
+    };
+
+    // A closed purchase with an invoice, one account paid and one open.
+    TDocumento c = documento(1, {linha(1, 10, 5, "2.00"), linha(2, 11, 1.5, "3.00")}, true);
+    c.Lancamento.NF = 4711;
+    c.Lancamento.NFSerie = u"1"_s;
+    const qint32 compra = grava(c);
+    conn().Execute(u8t("INSERT INTO Contas (Lançamento, Natureza, SP, FormaDePagamento, ValorDaConta, DataDeVencimento, "
+                       "ValorPago, DataDePagamento) VALUES (:L, -1, 1, 1, 7.00, '2026-12-14 00:00:00', 7.00, "
+                       "'2026-12-14 00:00:00')"),
+                   {compra});
+    conn().Execute(u8t("INSERT INTO Contas (Lançamento, Natureza, SP, FormaDePagamento, ValorDaConta, Acréscimos, "
+                       "Descontos, DataDeVencimento) VALUES (:L, -1, 2, 2, 7.50, 0.30, 0.10, '2027-01-14 00:00:00')"),
+                   {compra});
+    // A pending purchase with charges, printed with each product's stock: 20 coffees came in before.
+    grava(documento(3, {linha(1, 10, 20, "1.90")}, true));
+    TDocumento p = documento(1, {linha(1, 10, 4, "2.10"), linha(2, 11, 2, "3.05")}, false);
+    p.Lancamento.Encargos = Currency::fromString(u"1.00"_s);
+    p.Lancamento.Abatimento = Currency::fromString(u"0.50"_s);
+    const qint32 pendente = grava(p);
+    // A transfer from the stock room to the kitchen: the destination's lines only.
+    TDocumento t = documento(5, {linha(1, 10, 3, "2.00")}, true);
+    t.Pedido.Natureza = -1;
+    const qint32 transferencia = grava(t);
+    outraOrdem(transferencia, 1, 2, {linha(1, 10, 3, "2.00")});
+    // Manufacturing: what is made, then what it takes.
+    TDocumento f = documento(6, {linha(1, 10, 2, "2.00")}, true);
+    f.Pedido.Natureza = 1;
+    const qint32 fabricacao = grava(f);
+    outraOrdem(fabricacao, -1, 1, {linha(1, 11, 1.5, "3.00")});
+    // A quotation of 8 coffees: three suppliers' quotes, the cheapest covering it.
+    conn().Execute(u8t("INSERT INTO Fornecedores (Código, Nome) VALUES (6, 'GRANJA NORTE'), (7, 'ARMAZÉM LESTE')"));
+    TDocumento q;
+    q.Lancamento.Unidade = 1;
+    q.Pedido.Setor = 1;
+    q.Pedido.DataDaRequisicao = requisicao;
+    q.Linhas = {linha(1, 10, 8, "0")};
+    GravaCotacao(1, q);
+    for (const auto &[fornecedor, qde, preco] : {std::tuple{5, 5.0, "3.00"}, {6, 5.0, "2.50"}, {7, 10.0, "2.75"}}) {
+        TDocumento o = q;
+        o.Pedido = FuncoesGrava::TInfoPedido();
+        o.Pedido.Setor = 1;
+        o.Pedido.DataDaRequisicao = requisicao;
+        o.Pedido.Vendedor = fornecedor;
+        o.Linhas = {linha(1, 10, qde, preco)};
+        GravaCotacao(1, o);
+    }
+    conn().Execute(u8t("UPDATE Lançamentos SET DataDeRequisição = '2026-12-14 09:15:00'"));
+    Funcoes::WriteSystemConfig(0, Funcoes::SC_CONFIGURACOES, u"ControlaEstoque"_s, true);
+    Funcoes::ResetConfig();
+    // The stock balances are read on a closed previous month.
+    const QDate anterior = QDate::currentDate().addMonths(-1);
+    conn().Execute(u8t("INSERT INTO Períodos (Código, Status) VALUES (:C, 384)"),
+                   {anterior.year() * 10000 + anterior.month() * 100});
+
+    const std::pair<const char *, qint32> vouchers[] = {{"compra", compra},           {"compra_pendente", pendente},
+                                                         {"transferencia", transferencia}, {"fabricacao", fabricacao},
+                                                         {"cotacao", q.Lancamento.Codigo}};
+    for (int colunas : {40, 48}) {
+        caixa_ = std::make_unique<TImpressoraDoCaixa_MT>(
+            1, 0, arquivo() + QString(u";DRIVER=TEXT;COLUNAS=%1;CODEPAGE=850"_s).arg(colunas), 1);
+        for (const auto &[nome, codigo] : vouchers) {
+            const QString arquivoEsperado = QString(u"%1_%2.txt"_s).arg(QString::fromLatin1(nome)).arg(colunas);
+            SCOPED_TRACE(arquivoEsperado.toStdString());
+            ScriptedMessageBoxes::current().answer(Funcoes::IDYES);
+            fmDSMovimento__Funcoes::ImprimirLancamento(codigo, 0, caixa_.get());
+            const QString impresso = this->impresso();
+            const QString esperado = voucherEsperado(arquivoEsperado);
+            EXPECT_EQ(impresso.split(u'\n'), esperado.split(u'\n'));
+        }
+    }
+}
+
 TEST_P(ImpressaoDeDocumentos, DeletingAsksTheDeleteRightAndPrintsItsVoucher)
 {
     const qint32 codigo = grava(entrada({linha(1, 10, 1, "2.00"), linha(2, 11, 1, "3.00")}));
@@ -1001,6 +1133,61 @@ TEST_P(JanelaDeEstoque, LettersAddByRightAndRegisteredDialogAndF2ModifiesTheSele
     DialogoFalso::chamadas.clear();
     QTest::keyClick(janela_->lvPedidos, Qt::Key_F12);
     EXPECT_EQ(DialogoFalso::chamadas, QStringList{QString(u"2 0 1 %1 %2"_s).arg(pendente).arg(pedido)});
+}
+
+TEST_P(JanelaDeEstoque, TheReportsMenuOpensEachRegisteredReportByItsRightFromTheKeyboard)
+{
+    const QString analise = u"T_fmDSMovimento_RL_AnaliseDeProducao"_s, fichas = u"T_fmDSMovimento_RL_FichasTecnicas"_s;
+    static QStringList abertas;
+    abertas.clear();
+    const auto registra = [](const QString &classe) {
+        Janelas::Registra(classe, [classe](QWidget *parent) {
+            auto *d = new QDialog(parent);
+            abertas << classe;
+            QTimer::singleShot(0, d, &QDialog::reject);
+            return d;
+        });
+    };
+    const auto remove = qScopeGuard([&] {
+        Janelas::Remove(analise);
+        Janelas::Remove(fichas);
+    });
+
+    // Neither report in the program yet: both items stand disabled, whatever the rights.
+    Janelas::Remove(analise);
+    Janelas::Remove(fichas);
+    abre();
+    EXPECT_FALSE(janela_->meAnaliseDeProducao->isEnabled());
+    EXPECT_FALSE(janela_->meFichasTecnicas->isEnabled());
+    delete janela_;
+
+    registra(analise);
+    registra(fichas);
+    TDireitos::UserAccessHook = [](const QString &opcao, const QString &) { return opcao != u"opEstoqueFTc"_s; };
+    abre();
+    EXPECT_TRUE(janela_->meAnaliseDeProducao->isEnabled());
+    EXPECT_FALSE(janela_->meFichasTecnicas->isEnabled()) << "no right";
+    EXPECT_EQ(janela_->meAnaliseDeProducao->text(), u8t("&Análise de produção"));
+    EXPECT_EQ(janela_->meFichasTecnicas->text(), u8t("&Fichas técnicas"));
+    // The tree's context menu offers the analysis under the same right.
+    const QList<QAction *> contexto = janela_->pmPedidos->actions();
+    ASSERT_FALSE(contexto.isEmpty());
+    EXPECT_EQ(contexto.first()->text(), u8t("Adicione um lançamento de:"));
+    EXPECT_FALSE(contexto.first()->isEnabled());
+    EXPECT_TRUE(contexto.contains(janela_->meAnaliseDeProducao));
+    EXPECT_FALSE(contexto.contains(janela_->Adicionar.value(u'O'))) << "quotations by their letter only";
+
+    // Alt+R drops the menu under its button; the item's mnemonic opens the report.
+    bool caiu = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *menu = QApplication::activePopupWidget();
+        caiu = menu == janela_->pmRelatorios;
+        if (menu) QTest::keyClick(menu, Qt::Key_A);
+        if (QApplication::activePopupWidget()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(janela_->tvLancamentos, Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(caiu) << "the menu drops under its button";
+    EXPECT_EQ(abertas, QStringList{analise});
 }
 
 TEST_P(JanelaDeEstoque, ADigitOpensTheSearchWhichFindsADeliveredDocument)
