@@ -1133,7 +1133,7 @@ TEST_F(Programa, ANewOwnerPreviewsTheFinanceReports)
         {{q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Down"), q("Return")}, "Lançamentos",
          {q("alt+m"), q("9"), q("0"), q("0"), q("1")}, "financeiro-06-lancamentos.png"},
         // "Estoque", the menu's last item but "Produtos", holds the transfers
-        {{q("Up"), q("Up"), q("Right"), q("Return")}, "Transferências", {q("alt+g"), q("F")}, "financeiro-07-transferencias.png"},
+        {{q("Up"), q("Up"), q("Right"), q("Down"), q("Down"), q("Down"), q("Return")}, "Transferências", {q("alt+g"), q("F")}, "financeiro-07-transferencias.png"},
     };
     // the menu itself, its finance items shown
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
