@@ -345,8 +345,13 @@ void T_grContratos_DL::aplicaRegras(TField *Field)
         TField *p = qeDados->FieldByName(u"Produto"_s);
         if (!p->IsNull()) FuncoesInfo::GetInfoProduto(p->AsInteger(), info);
         lbProdutoDescricao->setText(p->IsNull() ? QString() : info.Descricao);
-        // the default text of an empty value follows the product
-        if (Field) edValor->setPlaceholderText(Contratos::ValorPadrao(p->AsInteger()));
+        // the default text of an empty value follows the product: the edit shows the field's
+        // text, which is read again (a value typed and not yet posted is kept)
+        if (Field) {
+            edValor->setPlaceholderText(Contratos::ValorPadrao(p->AsInteger()));
+            TFieldDataLink *valor = TFieldDataLink::Of(edValor);
+            if (valor && !valor->IsModified()) valor->Reset();
+        }
     }
     if (!Field) edValor->setPlaceholderText(Contratos::ValorPadrao(qeDados->FieldByName(u"Produto"_s)->AsInteger()));
     if (!Field || nome == u"Ativo") {

@@ -104,6 +104,7 @@ T_fmCNFavorecidosClientes::T_fmCNFavorecidosClientes(QWidget *parent) : T_fmCNFa
         auto *b = new QToolButton(pnFerramentas);
         b->setObjectName(u"bu"_s + QString::fromLatin1(nome).mid(2));
         b->setDefaultAction(a);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         pnFerramentas->layout()->addWidget(b);
         return a;
     };

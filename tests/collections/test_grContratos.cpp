@@ -154,6 +154,8 @@ TEST_P(Contratos_, TheSaveRefusesASyntheticHistoryAndAnInactiveContractWithoutEn
             EXPECT_EQ(d->qeDados->FieldByName(u8("Produto"))->AsInteger(), 50) << caixas().texts().join(u'|').toStdString();
             EXPECT_EQ(d->lbProdutoDescricao->text(), u8("MENSALIDADE"));
             EXPECT_TRUE(d->edValor->placeholderText().contains(u8("80,00"))) << d->edValor->placeholderText().toStdString();
+            // the edit itself shows the empty value's text, read again for the new product
+            EXPECT_EQ(d->edValor->text(), u8("(Padrão: R$ 80,00)"));
             QStringList historicos;
             for (int i = 0; i < d->lcHistorico->count(); ++i) historicos << d->lcHistorico->itemText(i);
             EXPECT_EQ(historicos, (QStringList{u8("RECEITAS"), u8("MENSALIDADE")}));

@@ -22,6 +22,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolButton>
 
 
 using namespace Qt::StringLiterals;
@@ -381,6 +382,24 @@ TEST_P(ContasDoCliente, EditingTwoAccountsOrNegotiatingAPayableIsRefused)
     boxes().answer(Funcoes::IDOK);
     atalho(form->acNegociarContas);
     EXPECT_EQ(boxes().texts(), QStringList{u"Desculpe, só é permitido a negociação de receitas."_s});
+}
+
+// The accounts page's buttons in a narrow window: each shows its whole caption (the window
+// widens instead), and the key with no caption of its own has no button.
+TEST_P(ContasDoCliente, TheAccountButtonsKeepTheirWholeCaptions)
+{
+    paginaDeContas(T_fmCNFavorecidos::spTodas);
+    form->resize(600, form->height());
+    QApplication::processEvents();
+    QStringList cortados, vazios;
+    for (QToolButton *b : form->pnFerramentas->findChildren<QToolButton *>()) {
+        if (!b->isVisible()) continue;
+        if (b->text().isEmpty()) vazios << b->objectName();
+        if (b->width() < b->sizeHint().width()) cortados << b->text();
+    }
+    EXPECT_EQ(cortados, QStringList{});
+    EXPECT_EQ(vazios, QStringList{});
+    ASSERT_FALSE(form->pnFerramentas->findChildren<QToolButton *>().isEmpty());
 }
 
 // Undoing a negotiation: its new accounts are cancelled and the accounts it closed open again
