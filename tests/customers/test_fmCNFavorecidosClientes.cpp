@@ -75,6 +75,14 @@ TEST_P(CadastroDeClientes, ANewCustomerTakesTheDefaultsAndIsFoundByHisPhone)
     EXPECT_EQ(Funcoes::VarAsString(resultado.toList().value(1)), u"CARLOS"_s);
 }
 
+// The dates of inclusion and edition show whole, the date's first digit included.
+TEST_P(CadastroDeClientes, TheRecordsDatesShowWhole)
+{
+    abre();
+    for (QLineEdit *ed : {static_cast<QLineEdit *>(form->edDataDaInclusao), static_cast<QLineEdit *>(form->edDataDeEdicao)})
+        EXPECT_GE(ed->width(), ed->fontMetrics().horizontalAdvance(u"17/12/2026 02:51:48"_s) + 12) << ed->objectName().toStdString();
+}
+
 // Clearing the street clears and disables the rest of the address; a CNPJ makes the company
 // fields required and clears the person's documents.
 TEST_P(CadastroDeClientes, TheAddressAndTheCompanyRulesFollowWhatIsTyped)
