@@ -171,9 +171,6 @@ void T_fmCNFavorecidosFornecedores::criaPagina()
     edDataDeEdicao = edit("edDataDeEdicao", "DataDeEdição");
     par(u"Inclusão:"_s, edDataDaInclusao, 2);
     par(u"Edição:"_s, edDataDeEdicao, 4);
-    // wide enough for a whole date and time: the text is never cut at its start
-    for (QWidget *w : {static_cast<QWidget *>(edDataDaInclusao), static_cast<QWidget *>(edDataDeEdicao)})
-        w->setMinimumWidth(w->fontMetrics().horizontalAdvance(u"00/00/0000 00:00:00"_s) + 20);
     ++linha;
     chAtivo = check("chAtivo", "Ativo", u"&Ativo:"_s);
     g->addWidget(chAtivo, linha, 0);
