@@ -96,6 +96,19 @@ T_grContratos::T_grContratos(QWidget *parent) : T_gr(parent)
     pcGrade->addTab(tsInativos, u"Inativos"_s);
     pnFiltro->hide();
     buExcel->hide();
+    // the window opens wide enough for the contracts' columns (as far as the work area goes)
+    grGrade->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    grGrade->setMinimumHeight(200);
+    // the columns' captions, not the query's names
+    for (const auto &[nome, tipo, rotulo] :
+         {std::tuple{"Cliente_Nome", TFieldType::String, "Nome do cliente"},
+          {"Produto_Descrição", TFieldType::String, "Descrição do produto"},
+          {"Histórico_Descrição", TFieldType::String, "Histórico"},
+          {"PrimeiraConta", TFieldType::DateTime, "Primeira parcela"},
+          {"Início", TFieldType::DateTime, "Início"},
+          {"Término", TFieldType::DateTime, "Término"}})
+        qeDados->AddField(QString::fromUtf8(nome), tipo, fkData, tipo == TFieldType::String ? 60 : 0)->DisplayLabel =
+            QString::fromUtf8(rotulo);
     qeDados->SetSQL(Contratos::SQLDosContratos(0, QString()));
     TField *valor = qeDados->AddField(u"Valor"_s, TFieldType::Currency, fkData);
     valor->OnGetText = [](TField *f, QString &texto, bool) {
@@ -108,6 +121,8 @@ T_grContratos::T_grContratos(QWidget *parent) : T_gr(parent)
     dia->OnGetText = [](TField *f, QString &texto, bool) {
         texto = f->AsInteger() == 0 ? u"(Padrão)"_s : Funcoes::MyFormatInt(f->AsInteger());
     };
+    dia->DisplayLabel = u"Dia do vencimento"_s;
+    for (const char *n : {"PrimeiraConta", "Início", "Término"}) qeDados->FieldByName(QString::fromUtf8(n))->DisplayFormat = u"dd/mm/yyyy"_s;
     TField *codigo = qeDados->AddField(u"Código"_s, TFieldType::Integer, fkData);
     codigo->OnGetText = [](TField *f, QString &texto, bool) { texto = FuncoesGerais::NumeroDoCliente(f->AsString()); };
     TField *desconto = qeDados->AddField(u"Desconto"_s, TFieldType::Currency, fkData);
@@ -345,8 +360,13 @@ void T_grContratos_DL::aplicaRegras(TField *Field)
         TField *p = qeDados->FieldByName(u"Produto"_s);
         if (!p->IsNull()) FuncoesInfo::GetInfoProduto(p->AsInteger(), info);
         lbProdutoDescricao->setText(p->IsNull() ? QString() : info.Descricao);
-        // the default text of an empty value follows the product
-        if (Field) edValor->setPlaceholderText(Contratos::ValorPadrao(p->AsInteger()));
+        // the default text of an empty value follows the product: the edit shows the field's
+        // text, which is read again (a value typed and not yet posted is kept)
+        if (Field) {
+            edValor->setPlaceholderText(Contratos::ValorPadrao(p->AsInteger()));
+            TFieldDataLink *valor = TFieldDataLink::Of(edValor);
+            if (valor && !valor->IsModified()) valor->Reset();
+        }
     }
     if (!Field) edValor->setPlaceholderText(Contratos::ValorPadrao(qeDados->FieldByName(u"Produto"_s)->AsInteger()));
     if (!Field || nome == u"Ativo") {

@@ -207,11 +207,15 @@ void T_fmCNFavorecidos::criaAcoes()
         auto *b = new QToolButton(pnFerramentas);
         b->setObjectName(u"bu"_s + QString::fromLatin1(nome).mid(2));
         b->setDefaultAction(a);
+        // a narrow window widens rather than cut a caption short
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         pnFerramentas->layout()->addWidget(b);
         return a;
     };
     acDataHora = acao("acDataHora", QString(), QKeySequence(Qt::CTRL | Qt::Key_T), &T_fmCNFavorecidos::AtualizaAcoes);
     acDataHora->setVisible(false);
+    // only its key is wanted: no blank button for it
+    pnFerramentas->findChild<QToolButton *>(u"buDataHora"_s)->hide();
     acSubIncluir = acao("acSubIncluir", u"Incluir|"_s, QKeySequence(Qt::CTRL | Qt::Key_A), &T_fmCNFavorecidos::acSubIncluirExecute);
     acSubEditar = acao("acSubEditar", u"Editar|"_s, QKeySequence(Qt::CTRL | Qt::Key_E), &T_fmCNFavorecidos::acSubEditarExecute);
     acSubExcluir = acao("acSubExcluir", u"Excluir|"_s, QKeySequence(Qt::CTRL | Qt::Key_D), &T_fmCNFavorecidos::acSubExcluirExecute);

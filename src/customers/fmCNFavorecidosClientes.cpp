@@ -104,6 +104,7 @@ T_fmCNFavorecidosClientes::T_fmCNFavorecidosClientes(QWidget *parent) : T_fmCNFa
         auto *b = new QToolButton(pnFerramentas);
         b->setObjectName(u"bu"_s + QString::fromLatin1(nome).mid(2));
         b->setDefaultAction(a);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         pnFerramentas->layout()->addWidget(b);
         return a;
     };
@@ -400,6 +401,9 @@ void T_fmCNFavorecidosClientes_DL::criaPaginas()
     edDataDeEdicao = edit("edDataDeEdicao", "DataDeEdição");
     par(u"Inclusão:"_s, edDataDaInclusao, 0);
     par(u"Edição:"_s, edDataDeEdicao, 2);
+    // wide enough for a whole date and time: the text is never cut at its start
+    for (QWidget *w : {static_cast<QWidget *>(edDataDaInclusao), static_cast<QWidget *>(edDataDeEdicao)})
+        w->setMinimumWidth(w->fontMetrics().horizontalAdvance(u"00/00/0000 00:00:00"_s) + 20);
     edSenha = new QLineEdit;
     edSenha->setObjectName(u"edSenha"_s);
     edSenha->setEchoMode(QLineEdit::Password);

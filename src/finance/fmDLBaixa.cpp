@@ -257,6 +257,13 @@ T_fmDLBaixa::T_fmDLBaixa(int Especie, QWidget *parent) : T_fmDT(parent), especie
     baixo->addRow(rotulo(u"&Pagamento:"_s, edDataDePagamento), edDataDePagamento);
     baixo->addRow(rotulo(u"&Conta Corrente para depósito:"_s, lcContaCorrente), lcContaCorrente);
     lay->addLayout(baixo);
+    // Tab walks the window as it reads, top to bottom: the controls were made in another order.
+    QWidget *anterior = lcCompetencia;
+    for (QWidget *w : std::initializer_list<QWidget *>{edDe, edHoraDe, edAte, edHoraAte, buBuscar, lcUnidade, lcCriterio,
+                                                       lbContas, buMarcar, buDesmarcar, edDataDePagamento, lcContaCorrente}) {
+        setTabOrder(anterior, w);
+        anterior = w;
+    }
 
     fm::Handle(buBuscar, &QPushButton::clicked, this, [this] { Buscar(true); });
     const auto marcaTudo = [this](bool marca) {
@@ -499,6 +506,11 @@ T_fmDLBaixaCC::T_fmDLBaixaCC(QWidget *parent)
     f->OnSetText = [this](TField *s, const QString &t) {
         QVariant r;
         FuncoesBusca::FornecedorSetText(edFornecedor, s, t, {}, r);
+        // the administrator's name beside the code, as found
+        TField *nome = tbParametros->FieldByName(u"FornecedorNome"_s);
+        const QVariantList achado = r.toList();
+        if (s->IsNull() || achado.size() < 2) nome->Clear();
+        else nome->SetAsString(Funcoes::VarAsString(achado.at(1)));
     };
     Campo("FornecedorNome", TFieldType::String, 60);
     tbParametros->FieldByName(u"TotalSelecionado"_s)->OnChange = [this](TField *) {
@@ -511,6 +523,9 @@ T_fmDLBaixaCC::T_fmDLBaixaCC(QWidget *parent)
     edTaxaDeServico->setReadOnly(true);
     edTaxaDeServicoP = ControlesLigados::Ligado<TDBEdit>(p, "edTaxaDeServicoP", dsDados, u"TaxaDeServiçoP"_s);
     edTaxaDeServicoP->setReadOnly(true);
+    // worked out, never typed: Tab passes them by
+    edTaxaDeServico->setFocusPolicy(Qt::NoFocus);
+    edTaxaDeServicoP->setFocusPolicy(Qt::NoFocus);
     lcHistorico = ControlesLigados::Consulta(p, "lcHistorico", dsDados, u"Histórico"_s, qeHistoricos, u"Descrição"_s, {});
     edFornecedor = ControlesLigados::Ligado<TDBEdit>(p, "edFornecedor", dsDados, u"Fornecedor"_s);
     edFornecedorNome = ControlesLigados::Ligado<TDBEdit>(p, "edFornecedorNome", dsDados, u"FornecedorNome"_s);
@@ -532,6 +547,9 @@ T_fmDLBaixaCC::T_fmDLBaixaCC(QWidget *parent)
     forn->addWidget(edFornecedor);
     forn->addWidget(edFornecedorNome, 1);
     baixo->addRow(rotulo(u"&Fornecedor:"_s, edFornecedor), forn);
+    setTabOrder(lcContaCorrente, edValorCreditado);
+    setTabOrder(edValorCreditado, lcHistorico);
+    setTabOrder(lcHistorico, edFornecedor);
 }
 
 void T_fmDLBaixaCC::FormShow()

@@ -107,6 +107,13 @@ TEST_P(Contratos_, TheBrowsersPagesRequery)
     };
     ASSERT_TRUE(g.qeDados->Active());
     EXPECT_EQ(codigos().size(), 4);
+    // the columns show captions, never the query's names
+    QStringList titulos;
+    for (int c = 0; c < g.grGrade->model()->columnCount(); ++c)
+        titulos << g.grGrade->model()->headerData(c, Qt::Horizontal).toString();
+    for (const char *t : {"Nome do cliente", "Descrição do produto", "Dia do vencimento", "Primeira parcela"})
+        EXPECT_TRUE(titulos.contains(u8(t))) << t << ": " << titulos.join(u'|').toStdString();
+    for (const QString &t : titulos) EXPECT_FALSE(t.contains(u'_')) << t.toStdString();
     g.pcGrade->setCurrentWidget(g.tsAtivos);
     EXPECT_EQ(codigos(), (QStringList{u8("1:(Padrão: R$ 80,00)"), u8("3:120,00"), u8("5:(Padrão: R$ 80,00)")}));
     g.pcGrade->setCurrentWidget(g.tsInativos);
@@ -154,6 +161,8 @@ TEST_P(Contratos_, TheSaveRefusesASyntheticHistoryAndAnInactiveContractWithoutEn
             EXPECT_EQ(d->qeDados->FieldByName(u8("Produto"))->AsInteger(), 50) << caixas().texts().join(u'|').toStdString();
             EXPECT_EQ(d->lbProdutoDescricao->text(), u8("MENSALIDADE"));
             EXPECT_TRUE(d->edValor->placeholderText().contains(u8("80,00"))) << d->edValor->placeholderText().toStdString();
+            // the edit itself shows the empty value's text, read again for the new product
+            EXPECT_EQ(d->edValor->text(), u8("(Padrão: R$ 80,00)"));
             QStringList historicos;
             for (int i = 0; i < d->lcHistorico->count(); ++i) historicos << d->lcHistorico->itemText(i);
             EXPECT_EQ(historicos, (QStringList{u8("RECEITAS"), u8("MENSALIDADE")}));

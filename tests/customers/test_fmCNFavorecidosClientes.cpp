@@ -22,6 +22,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolButton>
 
 
 using namespace Qt::StringLiterals;
@@ -72,6 +73,14 @@ TEST_P(CadastroDeClientes, ANewCustomerTakesTheDefaultsAndIsFoundByHisPhone)
     FuncoesBusca::ClienteSetText(nullptr, nullptr, u"3333-4444"_s, false, {}, {}, {}, {}, resultado);
     EXPECT_EQ(Funcoes::VarAsInteger(resultado.toList().value(0)), codigo);
     EXPECT_EQ(Funcoes::VarAsString(resultado.toList().value(1)), u"CARLOS"_s);
+}
+
+// The dates of inclusion and edition show whole, the date's first digit included.
+TEST_P(CadastroDeClientes, TheRecordsDatesShowWhole)
+{
+    abre();
+    for (QLineEdit *ed : {static_cast<QLineEdit *>(form->edDataDaInclusao), static_cast<QLineEdit *>(form->edDataDeEdicao)})
+        EXPECT_GE(ed->width(), ed->fontMetrics().horizontalAdvance(u"17/12/2026 02:51:48"_s) + 12) << ed->objectName().toStdString();
 }
 
 // Clearing the street clears and disables the rest of the address; a CNPJ makes the company
@@ -381,6 +390,24 @@ TEST_P(ContasDoCliente, EditingTwoAccountsOrNegotiatingAPayableIsRefused)
     boxes().answer(Funcoes::IDOK);
     atalho(form->acNegociarContas);
     EXPECT_EQ(boxes().texts(), QStringList{u"Desculpe, só é permitido a negociação de receitas."_s});
+}
+
+// The accounts page's buttons in a narrow window: each shows its whole caption (the window
+// widens instead), and the key with no caption of its own has no button.
+TEST_P(ContasDoCliente, TheAccountButtonsKeepTheirWholeCaptions)
+{
+    paginaDeContas(T_fmCNFavorecidos::spTodas);
+    form->resize(600, form->height());
+    QApplication::processEvents();
+    QStringList cortados, vazios;
+    for (QToolButton *b : form->pnFerramentas->findChildren<QToolButton *>()) {
+        if (!b->isVisible()) continue;
+        if (b->text().isEmpty()) vazios << b->objectName();
+        if (b->width() < b->sizeHint().width()) cortados << b->text();
+    }
+    EXPECT_EQ(cortados, QStringList{});
+    EXPECT_EQ(vazios, QStringList{});
+    ASSERT_FALSE(form->pnFerramentas->findChildren<QToolButton *>().isEmpty());
 }
 
 // Undoing a negotiation: its new accounts are cancelled and the accounts it closed open again

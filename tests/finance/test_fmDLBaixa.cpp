@@ -12,6 +12,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
@@ -230,6 +231,7 @@ TEST_P(BaixaRapida, TheCardDialogSettlesWhatWasTicked)
                                         w->lcHistorico->setFocus();
                                         Teclado::Digita(u8("A"));
                                         digita(w, "edFornecedor", u8("6"));
+                                        EXPECT_EQ(w->edFornecedorNome->text(), u8("REDE DE CARTÕES"));
                                         digitaData(w, "edDataDePagamento", u8("20032026"));
                                         w->lcContaCorrente->setFocus();
                                         Teclado::Digita(u8("B"));
@@ -242,6 +244,39 @@ TEST_P(BaixaRapida, TheCardDialogSettlesWhatWasTicked)
                                     });
     EXPECT_EQ(conta("Natureza = 1 AND DataDePagamento IS NOT NULL AND ContaCorrente = 2"), 2);
     EXPECT_EQ(Funcoes::VarAsCurrency(valor(u8("SELECT ValorPago FROM Contas WHERE Natureza = -1"))), Currency::fromDouble(2.5));
+}
+
+// Tab walks the card dialog as it reads, top to bottom: past the period (off for every date) to
+// "Buscar", the card, the list, the payment date, the bank account and the fee's fields; no
+// jump from the bank account back up to the period.
+TEST_P(BaixaRapida, TabFollowsTheCardDialogFromTopToBottom)
+{
+    if (IsSkipped()) return;
+    T_fmDLBaixaCC dialogo;
+    JanelaModal::Com<T_fmDLBaixaCC>([&] { dialogo.exec(); },
+                                    [&](T_fmDLBaixaCC *w) {
+                                        w->lcCompetencia->setFocus();
+                                        Teclado::Digita(u8("("));
+                                        QStringList esperado{u8("buBuscar")};
+                                        if (w->lcUnidade->isEnabled()) esperado << u8("lcUnidade");
+                                        esperado << u8("lcCriterio") << u8("lbContas") << u8("buMarcar") << u8("buDesmarcar")
+                                                 << u8("edDataDePagamento") << u8("lcContaCorrente")
+                                                 << u8("edValorCreditado");
+                                        // the keyboard's chain from the competence: what Tab
+                                        // reaches (a list also drops down when entered)
+                                        QStringList visitados;
+                                        for (QWidget *f = w->lcCompetencia->nextInFocusChain();
+                                             f && f != w->lcCompetencia && visitados.size() < esperado.size();
+                                             f = f->nextInFocusChain())
+                                            if ((f->focusPolicy() & Qt::TabFocus) && f->isEnabled() && f->isVisible()
+                                                && w->isAncestorOf(f))
+                                                visitados << f->objectName();
+                                        EXPECT_EQ(visitados, esperado);
+                                        QWidget *depois = w->lcHistorico->nextInFocusChain();
+                                        while (depois && !(depois->focusPolicy() & Qt::TabFocus)) depois = depois->nextInFocusChain();
+                                        EXPECT_EQ(depois, w->edFornecedor);
+                                        w->reject();
+                                    });
 }
 
 // The cheque dialog lists the cheques with their bank, agency, number and series, all ticked by
