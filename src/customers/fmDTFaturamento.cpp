@@ -17,6 +17,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
 #include <QtCharts/QValueAxis>
+#include <QtCore/QLocale>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QCheckBox>
@@ -182,6 +183,9 @@ void T_fmDTFaturamento_GR::Preenche(const std::vector<GraficoDeFaturamento::TBar
     eixoX->append(categorias_);
     chart->addAxis(eixoX, Qt::AlignBottom);
     Serie->attachAxis(eixoX);
+    // The axis's amounts as the operator reads money: "1.234,50", whatever the system's language.
+    chart->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    chart->setLocalizeNumbers(true);
     auto *eixoY = new QValueAxis;
     eixoY->setLabelFormat(u"%.2f"_s);
     eixoY->setRange(menor, maior <= menor ? menor + 1 : maior * 1.1);

@@ -398,6 +398,17 @@ void T_fmDLFluxoDeCaixa::buBuscarClick()
     if (gvFluxo->Model()->DataSource() != dsFluxo) {
         gvFluxo->SetDataSource(dsFluxo);
         connect(gvFluxo->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selecaoMudou(); });
+        // Today's date in red with white text; a negative amount in red.
+        gvFluxo->Model()->CellColor = [this](int row, const TField *f, int role) -> QVariant {
+            const QVariant v = tbFluxo->RowValue(row, f);
+            if (v.isNull()) return {};
+            if (f->FieldName() == u"Data"_s) {
+                if (Funcoes::VarAsDateTime(v).date() != Hoje().date()) return {};
+                return role == Qt::BackgroundRole ? QVariant(FuncoesForm::MyMoneyRed()) : QVariant(QColor(Qt::white));
+            }
+            if (role == Qt::ForegroundRole && Funcoes::VarAsCurrency(v) < Currency()) return FuncoesForm::MyMoneyRed();
+            return {};
+        };
     }
     gvFluxo->ApplyFieldWidths();
     const auto moeda = [](Currency v) { return Funcoes::FormatFloat(u",0.00"_s, v.toDouble()); };

@@ -945,6 +945,9 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         return index.row() == ds->RecNo() - 1 ? field->EditText() : ds->RowDisplayText(index.row(), field);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue((field->Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+        return CellColor ? CellColor(index.row(), field, role) : QVariant();
     default:
         return {};
     }
@@ -1081,11 +1084,15 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         const auto *view = qobject_cast<const QAbstractItemView *>(option->widget);
         const bool focused = (view && view->currentIndex() == index) || (option->state & QStyle::State_Selected);
-        option->backgroundBrush = focused ? FuncoesForm::GridFocusColor
-                                  : index.row() % 2 ? FuncoesForm::GridAltRowColor
-                                                    : FuncoesForm::GridRowColor();
+        const QVariant fundo = index.data(Qt::BackgroundRole);
+        const QVariant texto = index.data(Qt::ForegroundRole);
+        option->backgroundBrush = focused                    ? FuncoesForm::GridFocusColor
+                                  : fundo.canConvert<QColor>() ? fundo.value<QColor>()
+                                  : index.row() % 2          ? FuncoesForm::GridAltRowColor
+                                                             : FuncoesForm::GridRowColor();
         option->state &= ~QStyle::State_Selected;   // the text keeps the window-text colour
-        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::WindowText));
+        option->palette.setColor(QPalette::Text, texto.canConvert<QColor>() ? texto.value<QColor>()
+                                                                             : option->palette.color(QPalette::WindowText));
     }
 };
 

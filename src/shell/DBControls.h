@@ -316,6 +316,9 @@ public:
     TField *FieldAt(int column) const;
     int ColumnOf(const TField *field) const;
     bool ReadOnly = false;
+    // A window's own colours for a cell (Qt::ForegroundRole, Qt::BackgroundRole): today's row
+    // marked, a negative amount in red. An empty answer keeps the grid's colours.
+    std::function<QVariant(int row, const TField *field, int role)> CellColor;
     // The model is following a change of the dataset (rows coming or going, a reset).
     bool Updating() const { return updating_; }
 

@@ -3,6 +3,7 @@
 // effected only after today, the opening balance, transfers left out, the accounts behind a
 // cell, the selection's sum, the printed total and the spreadsheet read back.
 
+#include "shell/FuncoesForm.h"
 #include "FixtureFinanceira.h"
 #include "Planilha.h"
 #include "TestHelpers.h"
@@ -128,6 +129,40 @@ TEST_P(Fluxo, ACellListsExactlyItsAccounts)
     EXPECT_EQ(contas(fmDLFluxoDeCaixa::Detalhe(o, hoje_, TDateTime(), u8("AR"))), QList<int>{5});
     o.Transferencias = true;
     EXPECT_EQ(contas(fmDLFluxoDeCaixa::Detalhe(o, hoje_, dia8, u8("ET"))), (QList<int>{7, 8}));
+}
+
+// Today's date is red with white text, a negative amount red; every other cell keeps the
+// grid's colours.
+TEST_P(Fluxo, TodaysDateAndNegativeAmountsStandOut)
+{
+    if (IsSkipped()) return;
+    hoje_ = TDateTime::encode(2026, 12, 10, 12, 0);
+    // paid on the 9th beyond what came in: the effected balance goes negative
+    conn().Execute(u8("INSERT INTO Contas (Código, Lançamento, Natureza, FormaDePagamento, DataDeVencimento, ValorDaConta, "
+                      "ValorPago, DataDePagamento, ContaCorrente) VALUES "
+                      "(9, 600, -1, 1, '2026-12-09 00:00:00.000', 200, 200, '2026-12-09 10:00:00.000', 1)"));
+    T_fmDLFluxoDeCaixa w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *m = w.gvFluxo->model();
+    const int data = w.gvFluxo->Model()->ColumnOf(w.tbFluxo->FieldByName(u8("Data")));
+    QStringList vermelhos, hoje;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QString dia = m->data(m->index(r, data)).toString().left(2);
+        if (m->data(m->index(r, data), Qt::BackgroundRole).value<QColor>() == FuncoesForm::MyMoneyRed()) {
+            EXPECT_EQ(m->data(m->index(r, data), Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+            hoje << dia;
+        }
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (c == data) continue;
+            EXPECT_FALSE(m->data(m->index(r, c), Qt::BackgroundRole).isValid());
+            if (m->data(m->index(r, c), Qt::ForegroundRole).value<QColor>() == FuncoesForm::MyMoneyRed())
+                vermelhos << dia + u':' + m->data(m->index(r, c)).toString();
+        }
+    }
+    EXPECT_EQ(hoje, QStringList{u8("10")});
+    EXPECT_TRUE(vermelhos.contains(u8("09:(130,00)"))) << vermelhos.join(u' ').toStdString();
+    for (const QString &v : std::as_const(vermelhos)) EXPECT_TRUE(v.contains(u'(')) << v.toStdString();
 }
 
 TEST_P(Fluxo, TheWindowSumsTheSelectionDrillsDownPrintsAndExports)
