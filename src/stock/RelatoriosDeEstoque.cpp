@@ -112,6 +112,32 @@ TQRExpr *Valor(TQRBand *Banda, const QString &Nome, double Esquerda, double Topo
 
 QString Itens(int Quantos) { return Funcoes::Concorda(u"%c ite+m*ns"_s, u' ', Quantos); }
 
+TFiltros CriaFiltros(QObject *Dono, TMemTable *Parametros, TDataSource *Dados, QWidget *Pagina)
+{
+    using namespace ControlesLigados;
+    for (const char *nome : {"Unidade", "Setor", "Categoria"}) {
+        Parametros->AddFieldDef(QString::fromLatin1(nome), TFieldType::Smallint);
+        Parametros->AddField(QString::fromLatin1(nome), TFieldType::Smallint, fkData);
+    }
+    Parametros->AddFieldDef(u"Fornecedor"_s, TFieldType::Integer);
+    Parametros->AddField(u"Fornecedor"_s, TFieldType::Integer, fkData);
+    TFiltros f;
+    f.Unidades = Lista(Dono, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY "_s + DataBase::SrvOrderText(u"Nome"_s));
+    f.Setores = Lista(Dono, "qeSetores",
+                      u"SELECT Código, Descrição FROM Setores ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
+    f.Categorias = Lista(Dono, "qeCategorias",
+                         u"SELECT Código, Descrição FROM Categorias ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
+    f.Fornecedores = Lista(Dono, "qeFornecedores",
+                           u"SELECT F.Código, F.Nome FROM Fornecedores F WHERE EXISTS (SELECT 1 FROM Produtos_Fornecedores "
+                           "PF WHERE PF.Fornecedor = F.Código) OR EXISTS (SELECT 1 FROM Produtos P WHERE P.Fornecedor = "
+                           "F.Código) ORDER BY "_s + DataBase::SrvOrderText(u"F.Nome"_s));
+    f.Unidade = Consulta(Pagina, "lcUnidade", Dados, u"Unidade"_s, f.Unidades, u"Nome"_s, u"(Todas)"_s);
+    f.Setor = Consulta(Pagina, "lcSetor", Dados, u"Setor"_s, f.Setores, u"Descrição"_s, u"(Todos)"_s);
+    f.Categoria = Consulta(Pagina, "lcCategoria", Dados, u"Categoria"_s, f.Categorias, u"Descrição"_s, u"(Todas)"_s);
+    f.Fornecedor = Consulta(Pagina, "lcFornecedor", Dados, u"Fornecedor"_s, f.Fornecedores, u"Nome"_s, u"(Todos)"_s);
+    return f;
+}
+
 } // namespace RelatoriosDeEstoque
 
 // ---------------------------------------------------------------------------------------------
@@ -121,27 +147,10 @@ T_fmDIFiltrosDeEstoque::T_fmDIFiltrosDeEstoque(QWidget *parent, const QString &N
     using namespace ControlesLigados;
     setObjectName(Nome);
     setWindowTitle(Titulo);
-    for (const char *nome : {"Unidade", "Setor", "Categoria"}) {
-        tbListagem->AddFieldDef(QString::fromLatin1(nome), TFieldType::Smallint);
-        tbListagem->AddField(QString::fromLatin1(nome), TFieldType::Smallint, fkData);
-    }
-    tbListagem->AddFieldDef(u"Fornecedor"_s, TFieldType::Integer);
-    tbListagem->AddField(u"Fornecedor"_s, TFieldType::Integer, fkData);
-
     QWidget *p = pnCampos;
-    qeUnidades_ = Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY "_s + DataBase::SrvOrderText(u"Nome"_s));
-    qeSetores_ = Lista(this, "qeSetores",
-                       u"SELECT Código, Descrição FROM Setores ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
-    qeCategorias_ = Lista(this, "qeCategorias",
-                          u"SELECT Código, Descrição FROM Categorias ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
-    qeFornecedores_ = Lista(this, "qeFornecedores",
-                            u"SELECT F.Código, F.Nome FROM Fornecedores F WHERE EXISTS (SELECT 1 FROM Produtos_Fornecedores "
-                            "PF WHERE PF.Fornecedor = F.Código) OR EXISTS (SELECT 1 FROM Produtos P WHERE P.Fornecedor = "
-                            "F.Código) ORDER BY "_s + DataBase::SrvOrderText(u"F.Nome"_s));
-    lcUnidade = Consulta(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades_, u"Nome"_s, u"(Todas)"_s);
-    lcSetor = Consulta(p, "lcSetor", dsDados, u"Setor"_s, qeSetores_, u"Descrição"_s, u"(Todos)"_s);
-    lcCategoria = Consulta(p, "lcCategoria", dsDados, u"Categoria"_s, qeCategorias_, u"Descrição"_s, u"(Todas)"_s);
-    lcFornecedor = Consulta(p, "lcFornecedor", dsDados, u"Fornecedor"_s, qeFornecedores_, u"Nome"_s, u"(Todos)"_s);
+    const RelatoriosDeEstoque::TFiltros f = RelatoriosDeEstoque::CriaFiltros(this, tbListagem, dsDados, p);
+    qeUnidades_ = f.Unidades, qeSetores_ = f.Setores, qeCategorias_ = f.Categorias, qeFornecedores_ = f.Fornecedores;
+    lcUnidade = f.Unidade, lcSetor = f.Setor, lcCategoria = f.Categoria, lcFornecedor = f.Fornecedor;
     clTipos = new QListWidget(p);
     clTipos->setObjectName(u"clTipos"_s);
     for (const auto &[letra, nome] : RelatoriosDeEstoque::Tipos()) {

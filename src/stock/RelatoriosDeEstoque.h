@@ -15,6 +15,8 @@ class QComboBox;
 class QListWidget;
 class TDBLookupComboBox;
 class TQuery;
+class TMemTable;
+class TDataSource;
 
 namespace RelatoriosDeEstoque {
 
@@ -39,6 +41,15 @@ TQRExpr *Valor(TQRBand *Banda, const QString &Nome, double Esquerda, double Topo
                std::function<QVariant()> Expressao, const QString &Mascara = {}, Qt::Alignment Alinhamento = Qt::AlignLeft);
 // "1 item", "3 itens".
 QString Itens(int Quantos);
+
+// The branch, sector, category and supplier a stock report is filtered by: their fields in the
+// parameters, the lists they are chosen from (the suppliers of some product only) and their
+// lookups on the page, each with its "(Todas)"/"(Todos)".
+struct TFiltros {
+    TQuery *Unidades, *Setores, *Categorias, *Fornecedores;
+    TDBLookupComboBox *Unidade, *Setor, *Categoria, *Fornecedor;
+};
+TFiltros CriaFiltros(QObject *Dono, TMemTable *Parametros, TDataSource *Dados, QWidget *Pagina);
 
 } // namespace RelatoriosDeEstoque
 

@@ -19,6 +19,7 @@
 #include "shell/FuncoesForm.h"
 #include "shell/fm.h"
 #include "stock/MovimentoDeEstoque.h"
+#include "stock/RelatoriosDeEstoque.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QGuiApplication>
@@ -347,28 +348,13 @@ T_fmDISugestaoDeCompras::T_fmDISugestaoDeCompras(QWidget *parent) : T_fmDI(paren
     using namespace ControlesLigados;
     setObjectName(u"fmDISugestaoDeCompras"_s);
     setWindowTitle(u"Sugestão de compras"_s);
-    for (const char *nome : {"Unidade", "Setor", "Categoria", "SetorEntrega"}) {
-        tbListagem->AddFieldDef(QString::fromLatin1(nome), TFieldType::Smallint);
-        tbListagem->AddField(QString::fromLatin1(nome), TFieldType::Smallint, fkData);
-    }
-    tbListagem->AddFieldDef(u"Fornecedor"_s, TFieldType::Integer);
-    tbListagem->AddField(u"Fornecedor"_s, TFieldType::Integer, fkData);
-    tbListagem->OnNewRecord = [this](TDataSet *) { novosParametros(); };
-
     QWidget *p = pnCampos;
-    qeUnidades_ = Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY "_s + DataBase::SrvOrderText(u"Nome"_s));
-    qeSetores_ = Lista(this, "qeSetores",
-                       u"SELECT Código, Descrição FROM Setores ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
-    qeCategorias_ = Lista(this, "qeCategorias",
-                          u"SELECT Código, Descrição FROM Categorias ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));
-    qeFornecedores_ = Lista(this, "qeFornecedores",
-                            u"SELECT F.Código, F.Nome FROM Fornecedores F WHERE EXISTS (SELECT 1 FROM Produtos_Fornecedores "
-                            "PF WHERE PF.Fornecedor = F.Código) OR EXISTS (SELECT 1 FROM Produtos P WHERE P.Fornecedor = "
-                            "F.Código) ORDER BY "_s + DataBase::SrvOrderText(u"F.Nome"_s));
-    lcUnidade = Consulta(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades_, u"Nome"_s, u"(Todas)"_s);
-    lcSetor = Consulta(p, "lcSetor", dsDados, u"Setor"_s, qeSetores_, u"Descrição"_s, u"(Todos)"_s);
-    lcCategoria = Consulta(p, "lcCategoria", dsDados, u"Categoria"_s, qeCategorias_, u"Descrição"_s, u"(Todas)"_s);
-    lcFornecedor = Consulta(p, "lcFornecedor", dsDados, u"Fornecedor"_s, qeFornecedores_, u"Nome"_s, u"(Todos)"_s);
+    const RelatoriosDeEstoque::TFiltros f = RelatoriosDeEstoque::CriaFiltros(this, tbListagem, dsDados, p);
+    qeUnidades_ = f.Unidades, qeSetores_ = f.Setores, qeCategorias_ = f.Categorias, qeFornecedores_ = f.Fornecedores;
+    lcUnidade = f.Unidade, lcSetor = f.Setor, lcCategoria = f.Categoria, lcFornecedor = f.Fornecedor;
+    tbListagem->AddFieldDef(u"SetorEntrega"_s, TFieldType::Smallint);
+    tbListagem->AddField(u"SetorEntrega"_s, TFieldType::Smallint, fkData);
+    tbListagem->OnNewRecord = [this](TDataSet *) { novosParametros(); };
     lcSetorEntrega = Consulta(p, "lcSetorEntrega", dsDados, u"SetorEntrega"_s, qeSetores_, u"Descrição"_s);
     cbAgrupar = new QComboBox(p);
     cbAgrupar->setObjectName(u"cbAgrupar"_s);
