@@ -73,8 +73,10 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // rows a test before this one read from its own database answer for none of these
+        // rows a test before this one read from its own database answer for none of these, and
+        // the cost look-ups it prepared were written for its engine
         FuncoesInfo::FinalizaFuncoesInfo();
+        FuncoesGerais::FinalizaCusto();
         Constantes::InitConstantes();
         for (const char *sql : {
                  "INSERT INTO Categorias (Código, Descrição) VALUES (1, 'GERAL')",
@@ -111,6 +113,7 @@ protected:
             FuncoesInfo::FinalizaFuncoesInfo();
             FuncoesPedidos::FinalizaFuncoesPedidos();
             FuncoesFinanceiras::FinalizaFuncoesFinanceiras();
+            FuncoesGerais::FinalizaCusto();
             Funcoes::ResetConfig();
         }
         SchemaDatabaseTest::TearDown();
