@@ -49,7 +49,7 @@ public:
     {
         vendas = u"(L.ConexãoDaEmissão IN ("_s + ctx.Conexoes + u")) AND NOT "_s
                  + DataBase::SrvByteInByteSet(1, u"L.Status"_s, false)
-                 + u" AND (L.Tipo BETWEEN 16 AND 64) AND (L.DataDeEmissão IS NOT NULL)"_s;
+                 + u" AND "_s + DataBase::SrvTiposDeVenda() + u" AND (L.DataDeEmissão IS NOT NULL)"_s;
     }
 
     void Imprime()

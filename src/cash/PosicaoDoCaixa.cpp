@@ -324,7 +324,7 @@ void TPosicao::LeEntradas(const std::function<void(const TEntrada &)> &Entrada)
         "C.ValorPago"_s;
     const QString vendas = u"(L.ConexãoDaEmissão IN ("_s + listaDeConexoes + u")) AND NOT "_s
                            + DataBase::SrvByteInByteSet(1, u"L.Status"_s, false)
-                           + u" AND (L.Tipo BETWEEN 16 AND 64) AND (L.DataDeEmissão IS NOT NULL)"_s;
+                           + u" AND "_s + DataBase::SrvTiposDeVenda() + u" AND (L.DataDeEmissão IS NOT NULL)"_s;
     QString uniao = u"SELECT "_s + colunas + u"\nFROM Lançamentos L INNER JOIN Contas C ON C.Lançamento = L.Código\n"
                     u"WHERE "_s + vendas
                     + u"\nUNION\nSELECT "_s + colunas

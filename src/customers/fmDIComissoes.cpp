@@ -68,7 +68,7 @@ QString Consulta(const TOpcoes &O, TCondicoes &C)
                                   u" AS DataDeEmissão, COUNT(DISTINCT P.Lançamento) AS Atendimentos, COUNT(*) AS Pedidos, MAX("_s +
                                   pessoas + u") AS Pessoas"_s,
                               u"FROM Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento"_s, u"WHERE"_s, periodo, porVendedor,
-                              porUnidade, plano, u"(L.Tipo BETWEEN 16 AND 64) AND (P.Natureza = -1)"_s,
+                              porUnidade, plano, DataBase::SrvTiposDeVenda() + u" AND (P.Natureza = -1)"_s,
                               u"GROUP BY "_s + vendedor + u", P.Lançamento, "_s + dia});
     // sales and commissions, per seller and day
     const QString Y = linhas({u"SELECT "_s + SrvIsNull(u"LV.Vendedor"_s, u"0"_s) + u" AS Vendedor, "_s + dia +
@@ -76,7 +76,7 @@ QString Consulta(const TOpcoes &O, TCondicoes &C)
                               u"FROM Lançamentos L LEFT JOIN ("_s + FuncoesGerais::ViewComissao(false) + u") LV ON L.Código = LV.Lançamento"_s,
                               u"WHERE"_s, periodo, porUnidade,
                               set(O.Vendedor) ? u"(LV.Vendedor = "_s + C.Valor(u"Vendedor"_s, O.Vendedor.toInt()) + u") AND"_s : QString(),
-                              plano, u"(L.Tipo BETWEEN 16 AND 64)"_s,
+                              plano, DataBase::SrvTiposDeVenda(),
                               u"GROUP BY "_s + SrvIsNull(u"LV.Vendedor"_s, u"0"_s) + u", "_s + dia});
     // items, each line's quantity rounded up
     const QString Z = linhas({u"SELECT "_s + vendedor + u" AS Vendedor, "_s + dia + u" AS DataDeEmissão, SUM("_s +
@@ -86,7 +86,7 @@ QString Consulta(const TOpcoes &O, TCondicoes &C)
                               set(O.Categoria) ? u"(R.Produto IN (SELECT Código FROM Produtos WHERE Categoria = "_s +
                                                      C.Valor(u"Categoria"_s, O.Categoria.toInt()) + u")) AND"_s
                                                : QString(),
-                              plano, u"(L.Tipo BETWEEN 16 AND 64) AND (P.Natureza = -1) AND (R.SubItem = 0) AND (R.Preço > 0)"_s,
+                              plano, DataBase::SrvTiposDeVenda() + u" AND (P.Natureza = -1) AND (R.SubItem = 0) AND (R.Preço > 0)"_s,
                               u"GROUP BY "_s + vendedor + u", "_s + dia});
     const QString uniao = u"SELECT X.Vendedor, X.DataDeEmissão, SUM(X.Pedidos) AS Pedidos, 0.00 AS ValorVendido, 0.00 AS ValorDaComissão, "
                           "SUM(X.Atendimentos) AS Atendimentos, SUM(X.Pessoas) AS Pessoas, 0 AS Qde\nFROM ("_s +

@@ -35,7 +35,7 @@ QString Consulta(bool UmCliente)
     // the customer's code is a bound value: whatever was typed never changes the statement
     if (UmCliente) s << u"AND (G.Código = :Cliente)"_s;
     s << u"AND NOT ("_s + DataBase::SrvByteInByteSet(1, u"L.Status"_s, false) +
-             u") AND (L.Tipo BETWEEN 16 AND 64) AND (P.Natureza = -1) AND (R.SubItem = 0)"_s
+             u") AND "_s + DataBase::SrvTiposDeVenda() + u" AND (P.Natureza = -1) AND (R.SubItem = 0)"_s
       << u"GROUP BY G.Nome, "_s + dia + u", D.Código, D.Descrição, D.UNE, G.EMail, G.Telefones"_s
       << u"ORDER BY G.Nome, "_s + dia + u", D.Descrição"_s;
     return s.join(u'\n');

@@ -51,7 +51,7 @@ QString Consulta(const TOpcoes &O, TCondicoes &C)
                    C.Valor(u"Plano"_s, O.PlanoDePagamento.toInt()) + u"))"_s);
     if (set(O.TaxaDeEntrega)) C.Adiciona(u"(L.Frete = "_s + C.Valor(u"Frete"_s, O.TaxaDeEntrega.toInt()) + u')');
     // emitted delivery and pre-order launches only
-    C.Adiciona(u"(L.DataDeEmissão IS NOT NULL) AND (L.Tipo BETWEEN 16 AND 64) AND ("_s +
+    C.Adiciona(u"(L.DataDeEmissão IS NOT NULL) AND "_s + DataBase::SrvTiposDeVenda() + u" AND ("_s +
                DataBase::SrvBwXor(u"L.Tipo"_s, u"16"_s) + u" IN (6, 7))"_s);
     s << u"WHERE"_s << C.Sql() << u"GROUP BY E.Nome, "_s + dia << u"ORDER BY E.Nome, "_s + dia;
     return s.join(u'\n');

@@ -85,7 +85,7 @@ void T_fmDIFaturamento_RL::qrRelatorioBeforePrint(bool &PrintReport)
             cond += u" AND (L.ConexãoDaEmissão IN (SELECT C.Conexão FROM Sessões S INNER JOIN Sessões_Conexões C ON S.Código = "
                     "C.Sessão WHERE S.Computador IN (SELECT Código FROM Computadores WHERE ContaCorrente = :ContaCorrente)))"_s;
     }
-    cond += u" AND (L.Tipo BETWEEN 16 AND 64) AND ((L.Status"_s + DataBase::SrvBwAnd() + u"1) = 0)"_s;
+    cond += u" AND "_s + DataBase::SrvTiposDeVenda() + u" AND ((L.Status"_s + DataBase::SrvBwAnd() + u"1) = 0)"_s;
     const auto consulta = [&](const QString &sql, TDateTime de, TDateTime ate) {
         auto q = std::make_unique<TQuery>();
         q->SetSQL(sql);

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 QString T_fmDIReceitas_RL_Consumo::Consulta(bool Periodo)
 {
     const QString cancelada = u"NOT "_s + DataBase::SrvByteInByteSet(1, u"L.Status"_s, false);
-    const QString vendas = u"(L.Tipo BETWEEN 16 AND 64) AND "_s + cancelada + u" AND"_s;
+    const QString vendas = DataBase::SrvTiposDeVenda() + u" AND "_s + cancelada + u" AND"_s;
     const auto parte = [&](const QString &tipo, const QString &valores, const QString &de, const QString &propria,
                            const QString &tipos) {
         QStringList s{u"SELECT "_s + tipo + u" AS Tipo, L.Cliente, L.Histórico, L.Código AS Lançamento, L.DataDeEmissão, "_s +

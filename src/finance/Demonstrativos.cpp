@@ -120,7 +120,7 @@ Currency TDemonstrativo::documentos(bool compras) const
 {
     using namespace DataBase;
     const QString cancelado = SrvByteInByteSet(1, u"L.Status"_s, false);
-    const QString tipos = compras ? u"(L.Tipo = 201)"_s : u"(L.Tipo BETWEEN 16 AND 64)"_s;
+    const QString tipos = compras ? u"(L.Tipo = 201)"_s : SrvTiposDeVenda();
     const QString periodo = u"(L.DataDeEmissão BETWEEN "_s + SrvFDateTime(p_.Inicio) + u" AND "_s +
                             SrvFDateTime(p_.Fim) + u")"_s;
     const QStringList s{

@@ -270,6 +270,11 @@ QString SrvDayText(const QString &expression, bool Sortable);
 QString SrvOrderText(const QString &item);
 
 QString SrvIIf(const QString &condition, const QString &thenExpr, const QString &elseExpr);
+// The sale kinds of a launch, "(+L.Tipo BETWEEN 16 AND 64)" for the alias L. The range is
+// almost every launch, so it must not pick the index: SQLite would take the kind and date
+// index for it and read every sale ever made instead of a day's or a month's by their date.
+// The unary plus (same value on every engine) keeps the column out of the plan.
+QString SrvTiposDeVenda(const QString &alias = QStringLiteral("L"));
 QString SrvIsNull(const QString &expression, const QString &defaultExpr);
 QString SrvNullIf(const QString &expression, const QString &value);
 // The texts joined end to end: "a + b" on SQL Server, "a & b" on Jet, "a || b" on SQLite and

@@ -288,6 +288,11 @@ QString SrvIIf(const QString &condition, const QString &thenExpr, const QString 
     return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END ").arg(condition, thenExpr, elseExpr);
 }
 
+QString SrvTiposDeVenda(const QString &alias)
+{
+    return QStringLiteral("(+%1.Tipo BETWEEN 16 AND 64)").arg(alias);
+}
+
 QString SrvIsNull(const QString &expression, const QString &defaultExpr)
 {
     const int provider = ProviderID();

@@ -85,7 +85,7 @@ void CondicaoDeVendas(TCondicoes &C, int Partes, TDateTime Inicio, TDateTime Fim
         C.Adiciona(u"("_s + ColunaDaData + u" BETWEEN "_s + C.Valor(u"Inicio"_s, QVariant::fromValue(Inicio)) + u" AND "_s +
                    C.Valor(u"Fim"_s, QVariant::fromValue(Fim)) + u')');
     if (Partes & pvNaoCancelada) C.Adiciona(u"NOT ("_s + DataBase::SrvByteInByteSet(1, u"L.Status"_s, false) + u')');
-    if (Partes & pvTiposDeVenda) C.Adiciona(u"(L.Tipo BETWEEN 16 AND 64)"_s);
+    if (Partes & pvTiposDeVenda) C.Adiciona(DataBase::SrvTiposDeVenda());
     if (Partes & pvRodadaDeVenda) C.Adiciona(u"(P.Natureza = -1)"_s);
     if (Partes & pvLinhaPrincipal) C.Adiciona(u"(R.SubItem = 0)"_s);
 }
