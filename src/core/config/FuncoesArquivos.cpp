@@ -18,6 +18,9 @@
 #include <QtGui/QDesktopServices>
 
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <unistd.h>
 
@@ -176,6 +179,16 @@ bool InDebug(short Mode)
 
 void InitFunctions()
 {
+#if defined(__GLIBC__)
+    // A statement that sorts, groups or reads a subquery builds a scratch table whose page
+    // cache (a few hundred kilobytes) is freed when the statement ends. By default glibc gives
+    // the heap's free top back to the system at every such free and takes it again at the next
+    // statement: saving a round of a tab paid two system calls and a flush of every core's
+    // address cache per statement, more than the round's own work. Up to 32 MB freed stay
+    // with the program instead, and the heap grows 4 MB at a time.
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 4 * 1024 * 1024);
+#endif
     // The program speaks Brazilian Portuguese: its numbers and dates read so on any system.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     TInfoSessao &s = InfoSessao();
