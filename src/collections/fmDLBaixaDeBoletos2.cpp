@@ -382,7 +382,9 @@ void T_fmDLBaixaDeBoletos2::tbParametrosBeforePost(TDataSet *DataSet)
     T_dt::tbParametrosBeforePost(DataSet);
     if (pagamento_) {
         Baixa();
-        return;
+        // Settled: the row was emptied for the next code and is not posted, or its empty code
+        // would be refused as a field left blank after the payment was already written.
+        throw EAbort();
     }
     UNBaixaDeBoletos::TCampos c;
     c.Campo1 = DataSet->FieldByName(u8("Campo1"))->AsString();

@@ -274,6 +274,8 @@ TEST_P(BaixaDeBoletos, TypedLineIsPaidInCashAndChequeThroughTheWindow)
     w.exec();
     EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
     EXPECT_TRUE(caixas().texts().contains(u8("Você deseja efetivar este pagamento?"))) << caixas().texts().join(u'|').toStdString();
+    // Paid, nothing more is said: the emptied row waits for the next code.
+    EXPECT_EQ(caixas().texts(), QStringList{u8("Você deseja efetivar este pagamento?")});
     ASSERT_EQ(gravadas.size(), 2);
     EXPECT_EQ(gravadas[0], k);
     const TSqlRows r = conn().Select(u8("SELECT ValorDaConta, FormaDePagamento FROM Contas WHERE Código IN (:A, :B) ORDER BY Código"),
