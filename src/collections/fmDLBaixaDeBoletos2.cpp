@@ -55,7 +55,10 @@ T_fmDLBaixaDeBoletos2::T_fmDLBaixaDeBoletos2(QWidget *parent) : T_dt(parent)
         f->DisplayFormat = u8(",0.00");
         f->EditFormat = u8("0.00");
     }
+    // The change is below zero while less than the total is paid: what is still owed, shown in
+    // brackets, not a value out of range.
     tbParametros->FieldByName(u8("Troco"))->DisplayFormat = u8(",0.00;(,0.00)");
+    tbParametros->FieldByName(u8("Troco"))->Tag |= 2;
     campo(u8("Memorando"), TFieldType::String, 60);
     for (int n = 1; n <= 4; ++n) {
         campo(Nome("PlanoDePagamento", n), TFieldType::Smallint)->DisplayLabel = Nome("Plano de pagamento ", n);
@@ -379,7 +382,9 @@ void T_fmDLBaixaDeBoletos2::tbParametrosBeforePost(TDataSet *DataSet)
     T_dt::tbParametrosBeforePost(DataSet);
     if (pagamento_) {
         Baixa();
-        return;
+        // Settled: the row was emptied for the next code and is not posted, or its empty code
+        // would be refused as a field left blank after the payment was already written.
+        throw EAbort();
     }
     UNBaixaDeBoletos::TCampos c;
     c.Campo1 = DataSet->FieldByName(u8("Campo1"))->AsString();

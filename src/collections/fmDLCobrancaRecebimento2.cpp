@@ -185,6 +185,9 @@ T_fmDLCobrancaRecebimento2::T_fmDLCobrancaRecebimento2(QWidget *parent) : T_dt(p
     edPastaDeRetorno->setObjectName(u8("edPastaDeRetorno"));
     edPastaDeRetorno->SetDataSource(dsDados);
     edPastaDeRetorno->SetDataField(u8("PastaDeRetorno"));
+    // A folder's name is kept as typed: on a case-sensitive disk the capitals of the typing
+    // rules would name another folder, and no file would be listed.
+    fm::KeepTypedText(edPastaDeRetorno);
     buPastaDeRetorno = new QPushButton(u8("..."), campos);
     buPastaDeRetorno->setObjectName(u8("buPastaDeRetorno"));
     buPastaDeRetorno->setAutoDefault(false);

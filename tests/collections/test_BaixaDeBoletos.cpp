@@ -10,6 +10,8 @@
 #include "cash/UNPagamento.h"
 #include "Teclado.h"
 #include "shell/DBControls.h"
+#include "core/db/dm.h"
+#include "shell/fm.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -272,6 +274,8 @@ TEST_P(BaixaDeBoletos, TypedLineIsPaidInCashAndChequeThroughTheWindow)
     w.exec();
     EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
     EXPECT_TRUE(caixas().texts().contains(u8("Você deseja efetivar este pagamento?"))) << caixas().texts().join(u'|').toStdString();
+    // Paid, nothing more is said: the emptied row waits for the next code.
+    EXPECT_EQ(caixas().texts(), QStringList{u8("Você deseja efetivar este pagamento?")});
     ASSERT_EQ(gravadas.size(), 2);
     EXPECT_EQ(gravadas[0], k);
     const TSqlRows r = conn().Select(u8("SELECT ValorDaConta, FormaDePagamento FROM Contas WHERE Código IN (:A, :B) ORDER BY Código"),
@@ -281,6 +285,38 @@ TEST_P(BaixaDeBoletos, TypedLineIsPaidInCashAndChequeThroughTheWindow)
     EXPECT_EQ(Funcoes::VarAsInteger(r.rows[0][1]), 1);
     EXPECT_EQ(Funcoes::VarAsCurrency(r.rows[1][0]), Reais(40));
     EXPECT_EQ(Funcoes::VarAsInteger(r.rows[1][1]), 2);
+}
+
+// With the fields prepared as the program prepares every window's (money from 0 up unless
+// marked otherwise), the account found leaves the change below zero until it is paid: no box,
+// and what is still owed shows in brackets.
+TEST_P(BaixaDeBoletos, TheChangeShowsWhatIsStillOwedBeforeThePayment)
+{
+    if (!Pronto()) return;
+    conta(Reais(100), 990000000500LL);
+    const auto antes = fm::PrepareDataSets;
+    fm::PrepareDataSets = [](T_fm *f) { dm::PrepareDataSets(f); };
+    const auto restaura = qScopeGuard([antes] { fm::PrepareDataSets = antes; });
+    QStringList vistos;
+    QString troco;
+    bool pagamento = false;
+    T_fmDLBaixaDeBoletos2 w;
+    w.Pagamento->MostraDialogo = [](T_UNPagamento &) {};
+    QTimer::singleShot(0, &w, [&] {
+        (void)QTest::qWaitForWindowActive(&w);
+        w.edCampo[0]->setFocus();
+        Teclado::Digita(u8("990000000500"));
+        QTest::mouseClick(w.buOK, Qt::LeftButton);
+        QApplication::processEvents();
+        vistos = caixas().texts();
+        pagamento = w.PassoDoPagamento();
+        troco = w.edTroco->text();
+        w.reject();
+    });
+    w.exec();
+    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'|').toStdString();
+    EXPECT_TRUE(pagamento);
+    EXPECT_EQ(troco, u8("(100,00)"));
 }
 
 TEST_P(BaixaDeBoletos, ChangeIsOnlyGivenBackFromCash)

@@ -20,6 +20,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
@@ -482,6 +483,46 @@ TEST_P(Recebimento, TheFileListSortsByTheClickedColumnAndReversesOnASecondClick)
                                    u8("b.ret c.txt A.ret"),     // by date, oldest first
                                    u8("A.ret c.txt b.ret"),
                                    u8("A.ret b.ret c.txt")}));  // a new column starts ascending
+}
+
+// The folder typed by an operator whose session writes in capitals: the name is kept as typed,
+// so the folder's files are listed (in capitals it would name a folder that does not exist).
+TEST_P(Recebimento, TheFolderTypedKeepsItsNameAndListsItsFiles)
+{
+    if (!Pronto()) return;
+    conn().Execute(u8("INSERT INTO AgentesCobradores (Código, Descrição, TipoDeCobrança, FormaDeEnvio, Banco, Agência, "
+                      "Conta, CódigoDoCedente, Carteira) VALUES (4, 'CAIXA 104', 1, 1, 104, 1234, 5678, 123456, 1)"));
+    QTemporaryDir raiz;
+    ASSERT_TRUE(raiz.isValid());
+    const QString pasta = raiz.filePath(u8("retornos do banco"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    {
+        QFile f(QDir(pasta).filePath(u8("r1.ret")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\r\n");
+    }
+    const bool caixaAlta = Funcoes::InfoSessao().CaixaAlta;
+    Funcoes::InfoSessao().CaixaAlta = true;
+    const auto restaura = qScopeGuard([caixaAlta] { Funcoes::InfoSessao().CaixaAlta = caixaAlta; });
+    QString digitada;
+    QStringList listados;
+    T_fmDLCobrancaRecebimento2 w;
+    QTimer::singleShot(0, &w, [&] {
+        (void)QTest::qWaitForWindowActive(&w);
+        w.lcAgenteCobrador->setFocus();
+        Teclado::Digita(u8("C"));
+        w.edPastaDeRetorno->setFocus();
+        Teclado::Digita(pasta);
+        Teclado::Pressiona(Qt::Key_Tab);
+        QApplication::processEvents();
+        digitada = w.tbParametros->FieldByName(u8("PastaDeRetorno"))->AsString();
+        for (int i = 0; i < w.lvArquivos->topLevelItemCount(); ++i) listados << w.lvArquivos->topLevelItem(i)->text(0);
+        w.reject();
+    });
+    w.exec();
+    EXPECT_EQ(digitada, pasta);
+    EXPECT_EQ(listados, QStringList{u8("r1.ret")});
+    EXPECT_TRUE(caixas().texts().isEmpty()) << caixas().texts().join(u'|').toStdString();
 }
 
 TEST_P(Recebimento, ReceiptWindowSettlesTheTickedFilesAndRemembersThem)
