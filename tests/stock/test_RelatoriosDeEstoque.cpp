@@ -469,6 +469,32 @@ TEST_P(RelatoriosEstoque, TheMovementPrintsExitsFirstAndTheBalanceOfBoth)
     EXPECT_EQ(saldo[0], u"Saldo: 30,00 80,00"_s);
 }
 
+// The balance of both natures, entries less exits: in parentheses and red when the exits
+// weigh more. 05-06/11: out 5 CERVEJA at 10,00 and the transfer's 3 GELO, in the same 3 GELO.
+TEST_P(RelatoriosEstoque, TheMovementsBalanceIsRedInParenthesesWhenNegative)
+{
+    if (IsSkipped()) return;
+    const struct {
+        QString inicio, fim;
+        QStringList qde, total;
+    } casos[] = {
+        {u"01112026"_s, u"30112026"_s, {u"30,00=#000000"_s}, {u"80,00=#000000"_s}},
+        {u"05112026"_s, u"06112026"_s, {u"(5,00)=#ff0000"_s}, {u"(50,00)=#ff0000"_s}},
+    };
+    for (const auto &c : casos) {
+        abre<T_fmDIMovimento>(u"T_fmDIMovimento"_s, [&](T_fmDIMovimento *w) {
+            escolhe(w->cbCompetencia, u"Entrega"_s);
+            data(w->dpDataInicial, c.inicio);
+            data(w->dpDataFinal, c.fim);
+            aperta(w, "buOK");
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        SCOPED_TRACE(c.inicio.toStdString());
+        EXPECT_EQ(cores(u"qrexSaldoQDE"_s), c.qde) << texto.toStdString();
+        EXPECT_EQ(cores(u"qrexSaldoTotal"_s), c.total);
+    }
+}
+
 TEST_P(RelatoriosEstoque, TheMovementsPeriodFollowsTheDateChosen)
 {
     if (IsSkipped()) return;
