@@ -758,6 +758,43 @@ TEST_P(RelatoriosEstoque, TheSegmentedInventoryShowsOnlyTheChosenColumns)
     EXPECT_LT(papel.width(), papel.height());
 }
 
+// Three branches chosen: three columns after the total, the other six left out, and the page
+// stands upright. Only the head office moved anything.
+TEST_P(RelatoriosEstoque, TheInventorySegmentedByThreeBranchesPrintsUpright)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("UPDATE Unidades SET Nome = 'NORTE' WHERE Código = 2"));
+    conn().Execute(u8("UPDATE Unidades SET Nome = 'SUL' WHERE Código = 3"));
+    abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+        // from the first form, the second one that starts with I
+        foca(w->cbFormulario);
+        Teclado::Pressiona(Qt::Key_Home);
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            Teclado::Digita(u"I"_s);
+        }
+        EXPECT_EQ(w->cbFormulario->currentText(), u"Inventário segmentado por unidade"_s);
+        EXPECT_TRUE(w->pgPaginas->isTabVisible(1));
+        EXPECT_FALSE(w->pgPaginas->isTabVisible(2));
+        data(w->dpDataFinal, u"30112026"_s);
+        w->pgPaginas->setCurrentIndex(1);
+        int n = 0;
+        for (const QString &letra : {u"M"_s, u"N"_s, u"S"_s}) {
+            foca(w->lcUnidades[size_t(n++)]);
+            Teclado::Digita(letra);
+        }
+        EXPECT_TRUE(w->lcUnidades[3]->isEnabled());
+        EXPECT_FALSE(w->lcUnidades[4]->isEnabled());
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    const QStringList cabecalho = linhasCom(u"Est. Total"_s);
+    ASSERT_EQ(cabecalho.size(), 1) << texto.toStdString();
+    EXPECT_TRUE(cabecalho[0].endsWith(u"Est. Total MTZ NOR SUL"_s)) << cabecalho[0].toStdString();
+    EXPECT_EQ(linhasCom(u"CERVEJA"_s), QStringList{u"0001 CERVEJA 4,00 30 UN 120,00 30 - -"_s}) << texto.toStdString();
+    EXPECT_LT(papel.width(), papel.height());
+}
+
 // ---- the cost of goods sold
 
 TEST(PercentualDoCMV, NoSalesDivideByOne)
