@@ -822,8 +822,11 @@ TEST_P(RelatoriosEstoque, TheCMVCountsAMovementOfTheDaysLastHalfSecondOnce)
     EXPECT_EQ(textos(u"qrexEQ"_s), (QStringList{u"-"_s, u"2"_s, u"-"_s, u"-"_s}));
     EXPECT_EQ(textos(u"qrexSQ"_s), (QStringList{u"-"_s, u"1"_s, u"-"_s, u"-"_s}));
     EXPECT_EQ(textos(u"qrexFQ"_s), (QStringList{u"-"_s, u"37"_s, u"10"_s, u"-"_s}));
-    // no sales in the period
+    // no sales in the period: the cost itself times 100. At 4,00 a CERVEJA and 3,00 a FARINHA
+    // all month, 174,00 + 8,00 - 178,00 = 4,00
     EXPECT_EQ(textos(u"qrexCalculo4"_s), QStringList{u"0,00"_s});
+    EXPECT_EQ(textos(u"qrexCalculo3"_s), QStringList{u"4,00"_s});
+    EXPECT_EQ(textos(u"qrexCMV"_s), QStringList{u"400,00%"_s});
 }
 
 // The amounts at cost over November, worked by hand. CERVEJA costs 10 % over its price: 4,00
