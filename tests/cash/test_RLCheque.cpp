@@ -3,30 +3,18 @@
 // identification bound, quotes and all.
 
 #include "SchemaDatabase.h"
+#include "TextoDoPdf.h"
 #include "cash/RLCheque.h"
 #include "core/config/DadosDaEmpresa.h"
 #include "core/config/FuncoesArquivos.h"
 #include "core/values/TDateTime.h"
 #include "core/values/Utf8.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString pdftotext(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed";
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The top of the first word that is Texto, in points from the page's top, from
 // pdftotext -bbox; -1 when absent.
@@ -76,7 +64,7 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+        if (!TextoDoPdf::Disponivel()) GTEST_SKIP() << "pdftotext is not installed";
         ASSERT_TRUE(pasta_.isValid());
         auditoria_ = R_::AuditarRelatorios;
         R_::AuditarRelatorios = [] { return false; };
@@ -142,14 +130,14 @@ TEST_P(ChequeImpresso, FaceECopia)
     paga(33, 1, 999, 237, "A'1");   // a receivable is no part of a cheque paid out
     imprime(237, "A'1");
     ASSERT_EQ(paginas_, 2);
-    const QString face = pdftotext({QStringLiteral("-layout"), QStringLiteral("-l"), QStringLiteral("1"), arquivo_, QStringLiteral("-")});
+    const QString face = TextoDoPdf::Le(arquivo_, {QStringLiteral("-layout"), QStringLiteral("-l"), QStringLiteral("1")});
     EXPECT_TRUE(face.contains(QStringLiteral("=150,50="))) << face.toStdString();
     EXPECT_TRUE(face.contains(u8("Cento e Cinquenta Reais e Cinquenta Centavos -xxx-xxx"))) << face.toStdString();
     EXPECT_TRUE(face.contains(u8("IMOBILIÁRIA CENTRO")));
     EXPECT_TRUE(QRegularExpression(u8("Curitiba\\s+5\\s+março\\s+2026")).match(face).hasMatch()) << face.toStdString();
     EXPECT_FALSE(face.contains(u8("CÓPIA DE CHEQUE")));
 
-    const QString copia = pdftotext({QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("2"), arquivo_, QStringLiteral("-")});
+    const QString copia = TextoDoPdf::Le(arquivo_, {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("2")});
     for (const char *esperado : {"CÓPIA DE CHEQUE", "BAR DO PORTO - MARIA", "237 BANCO DOIS", "1234", "00.567.890-1",
                                  "00.004.567-8", "05/03/2026", "BAR DO PORTO LTDA", "150,50", "ALUGUEL", "MARÇO", "100,00", "50,50"})
         EXPECT_TRUE(copia.contains(u8(esperado))) << esperado << "\n" << copia.toStdString();
@@ -158,7 +146,7 @@ TEST_P(ChequeImpresso, FaceECopia)
 
     // Another series finds no account: an empty face.
     imprime(237, "B");
-    EXPECT_FALSE(pdftotext({arquivo_, QStringLiteral("-")}).contains(QStringLiteral("-xxx")));
+    EXPECT_FALSE(TextoDoPdf::Le(arquivo_, {}).contains(QStringLiteral("-xxx")));
 }
 
 TEST_P(ChequeImpresso, PosicoesDoBanco)
@@ -166,9 +154,9 @@ TEST_P(ChequeImpresso, PosicoesDoBanco)
     paga(31, -1, 100, 237, "A");
     paga(41, -1, 100, 341, "A");
     imprime(237, "A");
-    const QString padrao = pdftotext({QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), arquivo_, QStringLiteral("-")});
+    const QString padrao = TextoDoPdf::Le(arquivo_, {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1")});
     imprime(341, "A");
-    const QString banco341 = pdftotext({QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), arquivo_, QStringLiteral("-")});
+    const QString banco341 = TextoDoPdf::Le(arquivo_, {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1")});
     // 1/96 inch is 0.75 point.
     for (const char *palavra : {"Curitiba", "5", "março", "2026"})
         EXPECT_NEAR(topo(banco341, u8(palavra)) - topo(padrao, u8(palavra)), 8 * 0.75, 0.2) << palavra;

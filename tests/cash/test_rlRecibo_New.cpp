@@ -4,6 +4,7 @@
 // band carries, and the budget check of the installation that keeps one.
 
 #include "SchemaDatabase.h"
+#include "TextoDoPdf.h"
 #include "cash/CodigoDeBarras.h"
 #include "cash/rlRecibo_New.h"
 #include "core/config/DadosDaEmpresa.h"
@@ -17,9 +18,7 @@
 #include "core/values/Utf8.h"
 #include "records/FuncoesGravaComum.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -29,17 +28,6 @@
 namespace {
 
 double mm(double unidades) { return unidades * 25.4 / 96.0; }
-
-QString pdftotext(const QString &arquivo)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed";
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Reads Interleaved 2 of 5 from one row of pixels: bars are dark runs, the narrowest run is
 // one module and anything over twice it is wide; start pattern, pairs of digits (bars the
@@ -119,7 +107,7 @@ protected:
     {
         SchemaDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+        if (!TextoDoPdf::Disponivel()) GTEST_SKIP() << "pdftotext is not installed";
         ASSERT_TRUE(pasta_.isValid());
         auditoria_ = R_::AuditarRelatorios;
         R_::AuditarRelatorios = [] { return false; };
@@ -140,7 +128,7 @@ protected:
                 }
                 const QString arquivo = pasta_.filePath(QStringLiteral("recibo%1.pdf").arg(impressoes_.size()));
                 EXPECT_TRUE(r.qrRelatorio->ExportToPdf(arquivo));
-                i.texto = pdftotext(arquivo);
+                i.texto = TextoDoPdf::Le(arquivo);
                 const double pontosPorMm = 600 / 25.4;
                 const QSizeF papel = r.qrRelatorio->PaperSize();
                 i.pagina1 = QImage(int(papel.width() * pontosPorMm), int(papel.height() * pontosPorMm), QImage::Format_RGB32);

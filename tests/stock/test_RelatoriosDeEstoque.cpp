@@ -14,6 +14,7 @@
 #include "SchemaDatabase.h"
 #include "ScriptedMessageBoxes.h"
 #include "Teclado.h"
+#include "TextoDoPdf.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/db/Constantes.h"
 #include "core/db/DataBase.h"
@@ -25,6 +26,7 @@
 #include "shell/DataBaseForm.h"
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
+#include "shell/ImpressoraDoCaixa.h"
 #include "shell/Janelas.h"
 #include "stock/RelatoriosDeEstoque.h"
 #include "stock/fmDIBalancete.h"
@@ -34,8 +36,18 @@
 #include "stock/fmDIMovimento.h"
 #include "stock/fmDSMovimento_RL.h"
 #include "cash/ImpressoraDoCaixa_TLView.h"
+#include "platform/BibliotecaFiscal.h"
+#include "platform/ImpressoraFiscalEmulada.h"
+#include "printing/ImpressoraDoCaixa_IF.h"
+#include "printing/ImpressoraDoCaixa_IFBM.h"
+#include "printing/Impressoras.h"
 #include "printing/ImpressoraDoCaixa.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
@@ -126,6 +138,11 @@ protected:
             if (r.Prepare()) {
                 texto = r.qrRelatorio->AsText();
                 papel = r.qrRelatorio->PaperSize();
+                if (lePdf) {
+                    const QString arquivo = dados_.filePath(u"relatorio%1.pdf"_s.arg(execucoes));
+                    EXPECT_TRUE(r.qrRelatorio->ExportToPdf(arquivo));
+                    textoDoPdf = TextoDoPdf::Le(arquivo);
+                }
                 // the controls go with the report: what each printed is kept by its name
                 for (const TPage &p : r.qrRelatorio->Pages())
                     for (const TPlacedBand &b : p.Bands)
@@ -227,7 +244,8 @@ protected:
     }
 
     int execucoes = 0;
-    QString texto;
+    bool lePdf = false;   // each preview also saved as PDF and read back into textoDoPdf
+    QString texto, textoDoPdf;
     QHash<QString, QList<std::pair<QString, QString>>> porControle;
     QSizeF papel;
     QStringList abertas;
@@ -317,6 +335,75 @@ TEST_P(RelatoriosEstoque, TheStatementPrintsANegativeRunningBalanceInRed)
         << texto.toStdString();
 }
 
+// The statement and the movement as their previews' PDFs read back: the page, between the
+// time it was printed and its footer, line by line with blanks squeezed.
+TEST_P(RelatoriosEstoque, TheStatementAndTheMovementReadBackFromTheirPdfs)
+{
+    if (IsSkipped()) return;
+    if (!TextoDoPdf::Disponivel()) GTEST_SKIP() << "pdftotext is not installed";
+    lePdf = true;
+    const auto pagina = [this] {
+        QStringList r;
+        for (const QString &l : textoDoPdf.split(u'\n'))
+            if (!l.simplified().isEmpty()) r << l.simplified();
+        return r.mid(1, r.size() - 2).join(u'\n').toStdString();
+    };
+    // CERVEJA's opening balance and running balance, the supplier's and the customer's names,
+    // the entry of 10/11 00:00 before the exit of that instant
+    abre<T_fmDIExtrato>(u"T_fmDIExtrato"_s, [&](T_fmDIExtrato *w) {
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        JanelaModal::Digita(w, u"edProduto"_s, u"1"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(pagina(), QStringList({
+                                        u"Extrato"_s,
+                                        u"Saldo em nov/2026"_s,
+                                        u"Data Pedido/Unidade/Setor/Histórico/Favorecido/Memorando/NF Entrada Saída Saldo"_s,
+                                        u"DISTRIBUIDORA"_s,
+                                        u"Produto: 0001 CERVEJA Estoque 10"_s,
+                                        u"02/11/2026 10:00 00.101, MTZ, BAR, MOVIMENTO de DISTRIBUIDORA nf 123 1 24 - 34"_s,
+                                        u"05/11/2026 21:00 00.102, MTZ, BAR, MOVIMENTO de JOAO MESA 4 - 5 29"_s,
+                                        u"10/11/2026 00:00 00.106, MTZ, BAR, MOVIMENTO de 2 - 31"_s,
+                                        u"10/11/2026 00:00 00.105, MTZ, BAR, MOVIMENTO de - 1 30"_s,
+                                        u"26,000 6,000"_s,
+                                        u"Total: 1 item"_s,
+                                        u"Total Geral: 1 item"_s,
+                                    })
+                            .join(u'\n')
+                            .toStdString());
+    // exits before entries, each group's and each nature's totals, the balance of both
+    abre<T_fmDIMovimento>(u"T_fmDIMovimento"_s, [&](T_fmDIMovimento *w) {
+        escolhe(w->cbCompetencia, u"Entrega"_s);
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_EQ(pagina(), QStringList({
+                                        u"Movimentação dos Produtos"_s,
+                                        u"Entrega em nov/2026"_s,
+                                        u"Grupo Prc. Médio QDE Total"_s,
+                                        u"SAÍDAS"_s,
+                                        u"(GERAL)"_s,
+                                        u"0001 CERVEJA 7,00 6 54,00"_s,
+                                        u"0004 GELO 1,00 3 3,00"_s,
+                                        u"Total de (GERAL): 9 57,00"_s,
+                                        u"Total de SAÍDAS: 9 57,00"_s,
+                                        u"ENTRADAS"_s,
+                                        u"(GERAL)"_s,
+                                        u"0001 CERVEJA 4,00 26 104,00"_s,
+                                        u"0002 FARINHA 3,00 10 30,00"_s,
+                                        u"0004 GELO 1,00 3 3,00"_s,
+                                        u"Total de (GERAL): 39 137,00"_s,
+                                        u"Total de ENTRADAS: 39 137,00"_s,
+                                        u"Saldo: 30,00 80,00"_s,
+                                    })
+                            .join(u'\n')
+                            .toStdString());
+}
+
 TEST_P(RelatoriosEstoque, TheRegisterOpensTheStatementForItsProductBranchAndSectorOverAWeek)
 {
     if (IsSkipped()) return;
@@ -380,6 +467,32 @@ TEST_P(RelatoriosEstoque, TheMovementPrintsExitsFirstAndTheBalanceOfBoth)
     const QStringList saldo = linhasCom(u"Saldo:"_s);
     ASSERT_EQ(saldo.size(), 1) << texto.toStdString();
     EXPECT_EQ(saldo[0], u"Saldo: 30,00 80,00"_s);
+}
+
+// The balance of both natures, entries less exits: in parentheses and red when the exits
+// weigh more. 05-06/11: out 5 CERVEJA at 10,00 and the transfer's 3 GELO, in the same 3 GELO.
+TEST_P(RelatoriosEstoque, TheMovementsBalanceIsRedInParenthesesWhenNegative)
+{
+    if (IsSkipped()) return;
+    const struct {
+        QString inicio, fim;
+        QStringList qde, total;
+    } casos[] = {
+        {u"01112026"_s, u"30112026"_s, {u"30,00=#000000"_s}, {u"80,00=#000000"_s}},
+        {u"05112026"_s, u"06112026"_s, {u"(5,00)=#ff0000"_s}, {u"(50,00)=#ff0000"_s}},
+    };
+    for (const auto &c : casos) {
+        abre<T_fmDIMovimento>(u"T_fmDIMovimento"_s, [&](T_fmDIMovimento *w) {
+            escolhe(w->cbCompetencia, u"Entrega"_s);
+            data(w->dpDataInicial, c.inicio);
+            data(w->dpDataFinal, c.fim);
+            aperta(w, "buOK");
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        SCOPED_TRACE(c.inicio.toStdString());
+        EXPECT_EQ(cores(u"qrexSaldoQDE"_s), c.qde) << texto.toStdString();
+        EXPECT_EQ(cores(u"qrexSaldoTotal"_s), c.total);
+    }
 }
 
 TEST_P(RelatoriosEstoque, TheMovementsPeriodFollowsTheDateChosen)
@@ -645,6 +758,43 @@ TEST_P(RelatoriosEstoque, TheSegmentedInventoryShowsOnlyTheChosenColumns)
     EXPECT_LT(papel.width(), papel.height());
 }
 
+// Three branches chosen: three columns after the total, the other six left out, and the page
+// stands upright. Only the head office moved anything.
+TEST_P(RelatoriosEstoque, TheInventorySegmentedByThreeBranchesPrintsUpright)
+{
+    if (IsSkipped()) return;
+    conn().Execute(u8("UPDATE Unidades SET Nome = 'NORTE' WHERE Código = 2"));
+    conn().Execute(u8("UPDATE Unidades SET Nome = 'SUL' WHERE Código = 3"));
+    abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+        // from the first form, the second one that starts with I
+        foca(w->cbFormulario);
+        Teclado::Pressiona(Qt::Key_Home);
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            Teclado::Digita(u"I"_s);
+        }
+        EXPECT_EQ(w->cbFormulario->currentText(), u"Inventário segmentado por unidade"_s);
+        EXPECT_TRUE(w->pgPaginas->isTabVisible(1));
+        EXPECT_FALSE(w->pgPaginas->isTabVisible(2));
+        data(w->dpDataFinal, u"30112026"_s);
+        w->pgPaginas->setCurrentIndex(1);
+        int n = 0;
+        for (const QString &letra : {u"M"_s, u"N"_s, u"S"_s}) {
+            foca(w->lcUnidades[size_t(n++)]);
+            Teclado::Digita(letra);
+        }
+        EXPECT_TRUE(w->lcUnidades[3]->isEnabled());
+        EXPECT_FALSE(w->lcUnidades[4]->isEnabled());
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    const QStringList cabecalho = linhasCom(u"Est. Total"_s);
+    ASSERT_EQ(cabecalho.size(), 1) << texto.toStdString();
+    EXPECT_TRUE(cabecalho[0].endsWith(u"Est. Total MTZ NOR SUL"_s)) << cabecalho[0].toStdString();
+    EXPECT_EQ(linhasCom(u"CERVEJA"_s), QStringList{u"0001 CERVEJA 4,00 30 UN 120,00 30 - -"_s}) << texto.toStdString();
+    EXPECT_LT(papel.width(), papel.height());
+}
+
 // ---- the cost of goods sold
 
 TEST(PercentualDoCMV, NoSalesDivideByOne)
@@ -672,8 +822,71 @@ TEST_P(RelatoriosEstoque, TheCMVCountsAMovementOfTheDaysLastHalfSecondOnce)
     EXPECT_EQ(textos(u"qrexEQ"_s), (QStringList{u"-"_s, u"2"_s, u"-"_s, u"-"_s}));
     EXPECT_EQ(textos(u"qrexSQ"_s), (QStringList{u"-"_s, u"1"_s, u"-"_s, u"-"_s}));
     EXPECT_EQ(textos(u"qrexFQ"_s), (QStringList{u"-"_s, u"37"_s, u"10"_s, u"-"_s}));
-    // no sales in the period
+    // no sales in the period: the cost itself times 100. At 4,00 a CERVEJA and 3,00 a FARINHA
+    // all month, 174,00 + 8,00 - 178,00 = 4,00
     EXPECT_EQ(textos(u"qrexCalculo4"_s), QStringList{u"0,00"_s});
+    EXPECT_EQ(textos(u"qrexCalculo3"_s), QStringList{u"4,00"_s});
+    EXPECT_EQ(textos(u"qrexCMV"_s), QStringList{u"400,00%"_s});
+}
+
+// The amounts at cost over November, worked by hand. CERVEJA costs 10 % over its price: 4,00
+// at the register before the month (nothing bought in the 30 days before), the average of
+// November's purchases after it, 24 at 4,00 and 12 at 5,50: 162 / 36 = 4,50, so 4,95. AGUA,
+// 3 left from October, moves nothing in November; its purchase of 25/11 (6 at 2,00, delivered
+// in December) only changes its cost: the same 3 valued again at the end cost. FARINHA was
+// bought at its register price; GELO's transfer is left out.
+TEST_P(RelatoriosEstoque, TheCMVValuesEachStockAtTheCostOfItsInstant)
+{
+    if (IsSkipped()) return;
+    for (const char *sql : {
+             "UPDATE Produtos SET PercentualDeCusto = 10 WHERE Código = 1",
+             "INSERT INTO Produtos_Inventários (Produto, Período, Unidade, Setor, QDE) VALUES (5, 20261000, 1, 1, 3)",
+             "INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, Fornecedor, DataDeEmissão) VALUES "
+             "(10020, 1, 201, '101', 5, '2026-11-20 10:00:00.000'), (10021, 1, 201, '101', 5, '2026-11-25 10:00:00.000')",
+             "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
+             "(130, 10020, 1, 1, '2026-11-20 10:00:00.000'), (131, 10021, 1, 1, '2026-12-02 10:00:00.000')",
+             "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator, Preço, PreçoTotal) VALUES "
+             "(130, 1, 0, 1, 1, 12, 1, 5.5, 66), (131, 1, 0, 5, 1, 6, 1, 2, 12)",
+         })
+        conn().Execute(QString::fromUtf8(sql));
+    abre<T_fmDICMV>(u"T_fmDICMV"_s, [&](T_fmDICMV *w) {
+        data(w->dpDataInicial, u"01112026"_s);
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbAgrupar, u"Não Agrupar"_s);
+        if (!w->chIgnorarTransferencias->isChecked()) {
+            foca(w->chIgnorarTransferencias);
+            Teclado::Pressiona(Qt::Key_Space, Qt::NoModifier, u" "_s);
+        }
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    // AGUA, CERVEJA, FARINHA, GELO
+    const struct {
+        const char *controle;
+        QStringList valores;
+    } colunas[] = {
+        {"qrexPrecoDeCusto", {u"2,0000"_s, u"4,9500"_s, u"3,0000"_s, u"1,0000"_s}},
+        {"qrexIQ", {u"3"_s, u"10"_s, u"-"_s, u"-"_s}},
+        {"qrexIP", {u"3,00"_s, u"44,00"_s, u"0,00"_s, u"0,00"_s}},
+        {"qrexEQ", {u"-"_s, u"38"_s, u"10"_s, u"-"_s}},
+        {"qrexEP", {u"0,00"_s, u"188,10"_s, u"30,00"_s, u"0,00"_s}},
+        {"qrexSQ", {u"-"_s, u"6"_s, u"-"_s, u"-"_s}},
+        {"qrexSP", {u"0,00"_s, u"29,70"_s, u"0,00"_s, u"0,00"_s}},
+        {"qrexFQ", {u"3"_s, u"42"_s, u"10"_s, u"-"_s}},
+        {"qrexFP", {u"6,00"_s, u"207,90"_s, u"30,00"_s, u"0,00"_s}},
+        // the totals, then initial + purchases - final, sales (CERVEJA 50, PIZZA 60)
+        {"qrexGeralIP", {u"47,00"_s}},
+        {"qrexGeralEP", {u"218,10"_s}},
+        {"qrexGeralFP", {u"243,90"_s}},
+        {"qrexCalculo0", {u"47,00"_s}},
+        {"qrexCalculo1", {u"218,10"_s}},
+        {"qrexCalculo2", {u"243,90"_s}},
+        {"qrexCalculo3", {u"21,20"_s}},
+        {"qrexCalculo4", {u"110,00"_s}},
+        {"qrexCMV", {u"19,27%"_s}},
+    };
+    for (const auto &c : colunas)
+        EXPECT_EQ(textos(QString::fromLatin1(c.controle)), c.valores) << c.controle << "\n" << texto.toStdString();
 }
 
 TEST_P(RelatoriosEstoque, TheCMVsTransfersAndSellerChangeOnlyWhatTheyShould)
@@ -765,20 +978,28 @@ protected:
             conn().Execute(sql8);
         }
     }
-    static QString linha(const QString &produto, const QString &qde, int W)
+    // The text compared byte for byte with its expected file in tests/fixtures/estoque
+    // (GESTAOBAR_REGRAVA_ESTOQUE=1 writes each file anew from the current output).
+    static void confere(const QString &nome, const QString &texto)
     {
-        return produto.leftJustified(W - 11) + u' ' + qde.rightJustified(10);
+        const QString caminho = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(u"../fixtures/estoque/"_s + nome);
+        const QByteArray impresso = (texto + u'\n').toUtf8();
+        if (qEnvironmentVariableIsSet("GESTAOBAR_REGRAVA_ESTOQUE")) {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
+            f.write(impresso);
+        }
+        EXPECT_EQ(impresso.toStdString(), esperado(nome).toStdString()) << nome.toStdString();
+    }
+    static QString esperado(const QString &nome)
+    {
+        QFile f(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(u"../fixtures/estoque/"_s + nome));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        return QString::fromUtf8(f.readAll());
     }
     static QString cabecalho(int W)
     {
         return u"Produto"_s.leftJustified(W - 11) + u" Qde\n"_s + QString(W - 11, u'-') + u" ----------"_s;
-    }
-    // The report after its criteria block.
-    static QString semCriterios(const QString &texto)
-    {
-        const QStringList linhas = texto.split(u'\n');
-        EXPECT_EQ(linhas.value(0), u"C R I T É R I O S"_s) << texto.toStdString();
-        return linhas.mid(linhas.indexOf(QString()) + 1).join(u'\n');
     }
     static fmDSMovimento_RL_AnaliseDeProducao::TCriterios analise(int tipo)
     {
@@ -798,15 +1019,14 @@ TEST_P(TextosDeEstoque, ProductionAnalysisListsThePrimarySideFirstAndLossesApart
         SCOPED_TRACE(W);
         // manufacturing: what was made first; pending documents, cancelled orders and
         // recipe sub-lines left out
-        EXPECT_EQ(semCriterios(fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(221), W)),
-                  QStringList({cabecalho(W), u"ENTRADAS"_s, linha(u"0006 MASSA"_s, u"5,000 KG"_s, W), u"SAÍDAS"_s,
-                               linha(u"0002 FARINHA"_s, u"3,000 KG"_s, W)})
-                      .join(u'\n'));
+        const QString fabricacao = fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(221), W);
+        confere(u"analise_fabricacao_%1.txt"_s.arg(W), fabricacao);
+        EXPECT_LT(fabricacao.indexOf(u"\nENTRADAS\n"_s), fabricacao.indexOf(u"\nSAÍDAS\n"_s));
         // processing: what was processed first, the loss after the products of its side
-        EXPECT_EQ(semCriterios(fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(223), W)),
-                  QStringList({cabecalho(W), u"SAÍDAS"_s, linha(u"0008 CARNE"_s, u"10,000 KG"_s, W), u"ENTRADAS"_s,
-                               linha(u"0009 BIFE"_s, u"8,000 KG"_s, W), u"PERDAS"_s, linha(u"0010 APARA"_s, u"2,000 KG"_s, W)})
-                      .join(u'\n'));
+        const QString beneficiamento = fmDSMovimento_RL_AnaliseDeProducao::Texto(analise(223), W);
+        confere(u"analise_beneficiamento_%1.txt"_s.arg(W), beneficiamento);
+        EXPECT_LT(beneficiamento.indexOf(u"\nSAÍDAS\n"_s), beneficiamento.indexOf(u"\nENTRADAS\n"_s));
+        EXPECT_LT(beneficiamento.indexOf(u"\nENTRADAS\n"_s), beneficiamento.indexOf(u"\nPERDAS\n"_s));
     }
     // a primary product keeps its whole documents; nothing found says so
     auto c = analise(221);
@@ -822,26 +1042,17 @@ TEST_P(TextosDeEstoque, ProductionAnalysisListsThePrimarySideFirstAndLossesApart
 TEST_P(TextosDeEstoque, TechnicalSheetsListTheActiveRecipesUnderTheirCategories)
 {
     if (IsSkipped()) return;
+    // PIZZA and MASSA under MERCEARIA, the inactive BOLO left out; PIZZA's preparation notes
+    // wrapped two columns short of the line, two blanks in
     for (const int W : {40, 48}) {
         SCOPED_TRACE(W);
-        const QString regua = QString(W, u'-');
-        const QStringList modo = W == 40 ? QStringList{u"  Abrir a massa."_s, u"  Assar por quinze minutos em forno bem"_s,
-                                                        u"  quente até dourar as bordas."_s}
-                                         : QStringList{u"  Abrir a massa."_s, u"  Assar por quinze minutos em forno bem quente"_s,
-                                                        u"  até dourar as bordas."_s};
-        QStringList esperado{cabecalho(W), u"MERCEARIA"_s, linha(u"0003 PIZZA"_s, u"1 UN"_s, W),
-                             linha(u"  0002 FARINHA"_s, u"0,300 KG"_s, W), linha(u"  0006 MASSA"_s, u"0,250 KG"_s, W),
-                             u"MODO DE PREPARO:"_s};
-        esperado << modo << regua << linha(u"0006 MASSA"_s, u"1,000 KG"_s, W) << linha(u"  0002 FARINHA"_s, u"0,600 KG"_s, W)
-                 << regua;
-        EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({}, W), esperado.join(u'\n'))
-            << fmDSMovimento_RL_FichasTecnicas::Texto({}, W).toStdString();
+        const QString fichas = fmDSMovimento_RL_FichasTecnicas::Texto({}, W);
+        confere(u"fichas_tecnicas_%1.txt"_s.arg(W), fichas);
+        for (const QString &l : fichas.split(u'\n')) EXPECT_LE(l.size(), W) << l.toStdString();
+        EXPECT_FALSE(fichas.contains(u"BOLO"_s));
     }
     // one product, inactive as it is: no category heading
-    EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({7, 0}, 40),
-              QStringList({cabecalho(40), linha(u"0007 BOLO"_s, u"1 UN"_s, 40), linha(u"  0002 FARINHA"_s, u"1,000 KG"_s, 40),
-                           QString(40, u'-')})
-                  .join(u'\n'));
+    confere(u"fichas_tecnicas_bolo_40.txt"_s, fmDSMovimento_RL_FichasTecnicas::Texto({7, 0}, 40));
     EXPECT_EQ(fmDSMovimento_RL_FichasTecnicas::Texto({1, 0}, 40),
               cabecalho(40) + u"\nNenhum registro com as condições fornecidas."_s);
 }
@@ -849,25 +1060,127 @@ TEST_P(TextosDeEstoque, TechnicalSheetsListTheActiveRecipesUnderTheirCategories)
 TEST_P(TextosDeEstoque, TheSheetsDialogPreviewsAtTheCashPrintersWidth)
 {
     if (IsSkipped()) return;
-    ImpressoraDoCaixa::Libera();
-    QString texto, titulo;
+    const auto solta = qScopeGuard([] { ImpressoraDoCaixa::Libera(); });
+    // no cash printer: 40 columns; a text cash printer: its own width
+    for (const int W : {40, 48}) {
+        SCOPED_TRACE(W);
+        ImpressoraDoCaixa::Libera();
+        if (W != 40)
+            ImpressoraDoCaixa::Instala(
+                std::make_unique<TImpressoraDoCaixa_MT>(1, 0, u"MEM:;DRIVER=TEXT;COLUNAS=%1;CODEPAGE=850"_s.arg(W), 1));
+        QString texto, titulo;
+        abre<T_fmDSMovimento_RL_FichasTecnicas>(u"T_fmDSMovimento_RL_FichasTecnicas"_s, [&](T_fmDSMovimento_RL_FichasTecnicas *w) {
+            JanelaModal::Digita(w, u"edProduto"_s, u"6"_s);
+            EXPECT_EQ(w->edProduto_Descricao->text(), u"MASSA"_s);
+            EXPECT_FALSE(w->lcCategoria->isEnabled());
+            JanelaModal::Com<T_ImpressoraDoCaixa_TLView>(
+                [w] { qobject_cast<QPushButton *>(JanelaModal::Controle(w, u"buOK"_s))->click(); },
+                [&](T_ImpressoraDoCaixa_TLView *v) {
+                    texto = v->reView->toPlainText();
+                    titulo = v->windowTitle();
+                    v->buCancelar->click();
+                });
+            EXPECT_TRUE(w->isVisible());
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+        EXPECT_EQ(titulo, u"Fichas técnicas"_s);
+        confere(u"fichas_tecnicas_massa_%1.txt"_s.arg(W), texto);
+    }
+}
+
+// The emulated fiscal printer as the station's cash printer: the sheets go to its roll as a
+// management report even from "Visualizar"; the analysis only from "Imprimir", its preview
+// staying on screen. The roll has no accents.
+TEST_P(TextosDeEstoque, OnTheFiscalPrinterTheReportsReachItsRoll)
+{
+    if (IsSkipped()) return;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pasta = dir.path();
+    {
+        QFile ini(pasta + u"/BEMAFI32.INI"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(Plataforma::CodecDasBibliotecas().encode(u"[Sistema]\r\nPath="_s + pasta + u"\r\n"_s));
+        ini.close();
+        ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    Plataforma::TBibliotecaFiscal::DefineLocalizador([pasta](const QString &) { return pasta; });
+    TImpressoraDoCaixa_IFBM::SetEspera([](int) {});
+    ImpressoraDoCaixa_IF::SetRelogio([] { return TDateTime::now(); });
+    Impressoras::EsvaziaCache();
+    auto emulada = Plataforma::TImpressoraFiscalEmulada::Da(pasta);
+    auto programacao = emulada->Programacao();
+    programacao.FormasDePagamento[0] = u"Dinheiro"_s;
+    emulada->Programa(programacao);
+    ImpressoraDoCaixa::Instala(TImpressoraDoCaixa_IFBM::Cria(1, u"MEM:"_s, 1));
+    const auto limpa = qScopeGuard([pasta] {
+        ImpressoraDoCaixa::Libera();
+        Plataforma::TImpressoraFiscalEmulada::Esquece(pasta);
+        Plataforma::TBibliotecaFiscal::DefineLocalizador({});
+        TImpressoraDoCaixa_IFBM::SetEspera({});
+        ImpressoraDoCaixa_IF::SetRelogio({});
+        Impressoras::EsvaziaCache();
+    });
+    const int W = ImpressoraDoCaixa::Global()->Colunas();
+    const auto bobina = [pasta] { return Plataforma::TImpressoraFiscalEmulada::Da(pasta)->Bobina(); };
+    const auto semAcentos = [](QString t) {
+        t = t.normalized(QString::NormalizationForm_D);
+        t.remove(QRegularExpression(u"\\p{Mn}"_s));
+        return t;
+    };
+    // The title and the lines of the one management report printed since the roll read antes.
+    const auto relatorio = [&](const QString &antes, QString &titulo) {
+        const QStringList linhas = bobina().mid(antes.size()).split(u'\n');
+        const qsizetype inicio = linhas.indexOf(u"RELATORIO GERENCIAL"_s), fim = linhas.indexOf(u"FIM RELATORIO GERENCIAL"_s);
+        EXPECT_EQ(linhas.count(u"RELATORIO GERENCIAL"_s), 1) << linhas.join(u'\n').toStdString();
+        if (inicio < 0 || fim < inicio + 1) return QStringList();
+        titulo = linhas.at(inicio + 1).trimmed();
+        return linhas.mid(inicio + 2, fim - inicio - 2);
+    };
+
+    // the sheets from "Visualizar": no viewer, the roll holds the text of the printer's width
+    QString antes = bobina(), titulo;
     abre<T_fmDSMovimento_RL_FichasTecnicas>(u"T_fmDSMovimento_RL_FichasTecnicas"_s, [&](T_fmDSMovimento_RL_FichasTecnicas *w) {
         JanelaModal::Digita(w, u"edProduto"_s, u"6"_s);
-        EXPECT_EQ(w->edProduto_Descricao->text(), u"MASSA"_s);
-        EXPECT_FALSE(w->lcCategoria->isEnabled());
-        JanelaModal::Com<T_ImpressoraDoCaixa_TLView>([w] { qobject_cast<QPushButton *>(JanelaModal::Controle(w, u"buOK"_s))->click(); },
-                                                      [&](T_ImpressoraDoCaixa_TLView *v) {
-                                                          texto = v->reView->toPlainText();
-                                                          titulo = v->windowTitle();
-                                                          v->buCancelar->click();
-                                                      });
+        aperta(w, "buOK");
         EXPECT_TRUE(w->isVisible());
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         Teclado::Pressiona(Qt::Key_Escape);
     });
-    EXPECT_EQ(titulo, u"Fichas técnicas"_s);
-    EXPECT_TRUE(texto.contains(u"  0002 FARINHA"_s)) << texto.toStdString();
+    EXPECT_EQ(relatorio(antes, titulo).join(u'\n').toStdString(),
+              semAcentos(esperado(u"fichas_tecnicas_massa_%1.txt"_s.arg(W))).chopped(1).toStdString());
+    EXPECT_EQ(titulo, u"FICHAS TECNICAS"_s);
+
+    // the analysis from "Visualizar" on screen only, then from "Imprimir" on the roll
+    antes = bobina();
+    abre<T_fmDSMovimento_RL_AnaliseDeProducao>(
+        u"T_fmDSMovimento_RL_AnaliseDeProducao"_s, [&](T_fmDSMovimento_RL_AnaliseDeProducao *w) {
+            data(w->dpDataInicial, u"01112026"_s);
+            data(w->dpDataFinal, u"30112026"_s);
+            escolhe(w->cbTipo, u"Fabricação"_s);
+            bool visto = false;
+            JanelaModal::Com<T_ImpressoraDoCaixa_TLView>(
+                [w] { qobject_cast<QPushButton *>(JanelaModal::Controle(w, u"buOK"_s))->click(); },
+                [&](T_ImpressoraDoCaixa_TLView *v) {
+                    visto = v->reView->toPlainText().contains(u"0006 MASSA"_s);
+                    v->buCancelar->click();
+                });
+            EXPECT_TRUE(visto);
+            EXPECT_EQ(bobina(), antes);
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            aperta(w, "buImprimir");
+            Teclado::Pressiona(Qt::Key_Escape);
+        });
+    const QStringList analise = relatorio(antes, titulo);
+    EXPECT_EQ(titulo, u"ANALISE DE PRODUCAO"_s);
+    // the criteria name the branch the dialog proposes; the figures are the expected text's
+    EXPECT_EQ(analise.mid(0, 2), (QStringList{u"C R I T E R I O S"_s, u"Fabricacao;em nov/2026;MATRIZ"_s}))
+        << analise.join(u'\n').toStdString();
+    const QString figuras = semAcentos(esperado(u"analise_fabricacao_%1.txt"_s.arg(W))).chopped(1);
+    EXPECT_EQ(analise.mid(analise.indexOf(u"Produto"_s.leftJustified(W - 11) + u" Qde"_s)).join(u'\n').toStdString(),
+              figuras.mid(figuras.indexOf(u"Produto"_s)).toStdString());
 }
 
 INSTANTIATE_ENGINES(TextosDeEstoque);
