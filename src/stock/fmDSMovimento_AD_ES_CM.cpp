@@ -86,6 +86,9 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
     chDescontos = Caixa("chDescontos", "&Descontos:");
     edDescontos = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edDescontos"_s, dsLancamentos, u"Descontos"_s);
     edDescontos->setToolTip(u"Confirme ou informe o valor do desconto."_s);
+    // Like the header's lock boxes: reached by their letter, Tab going from field to field.
+    chAcrescimos->setFocusPolicy(Qt::ClickFocus);
+    chDescontos->setFocusPolicy(Qt::ClickFocus);
     edTotal = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edTotal"_s, dsLancamentos, u"Total"_s);
     edTotal->SetReadOnly(true);
     edTotal->setFocusPolicy(Qt::ClickFocus);
@@ -98,6 +101,8 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
 
     auto *rolagem = new QScrollArea(painel);
     rolagem->setObjectName(u"sbPlanosDePagamento"_s);
+    // Tab goes from the discount straight to the first plan: the frame is no stop.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setWidgetResizable(true);
     auto *vagas = new QWidget(rolagem);
     auto *gs = new QGridLayout(vagas);
@@ -293,6 +298,8 @@ void T_fmDSMovimento_AD_ES_CM::ControlEnter(QWidget *Sender)
                 if (m != n) resto -= tbLancamentos->FieldByName(valorPago(m))->AsCurrency();
             if (resto > Currency()) {
                 edValorPago[i]->setText(Funcoes::FormatFloat(u"0.00"_s, resto.toDouble()));
+                // Typed for the operator: Tab or Enter takes it as it stands.
+                edValorPago[i]->DataLink()->Modified();
                 edValorPago[i]->selectAll();
             }
         }
@@ -309,6 +316,7 @@ void T_fmDSMovimento_AD_ES_CM::ControlEnter(QWidget *Sender)
         if (proposto <= 0) proposto = qint16(despesas);
         if (proposto > 0) {
             edPlanoDePagamento[0]->setText(QString::number(proposto));
+            edPlanoDePagamento[0]->DataLink()->Modified();
             edPlanoDePagamento[0]->selectAll();
         }
     }
