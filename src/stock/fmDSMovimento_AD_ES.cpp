@@ -140,6 +140,10 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
     for (QCheckBox *c : {chUnidade, chSetor, chHistorico, chTipoDeFavorecido, chFavorecido, chTransportador, chNF, chMemorando})
         c->setFocusPolicy(Qt::ClickFocus);
     QWidget::setTabOrder(edMemorando, edProduto);
+    // Alt+P is the expected delivery's: the product's column takes Alt+O, so neither letter
+    // goes now to one box, now to the other.
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->buddy() == edProduto) l->setText(u"Pr&oduto:"_s);
 
     CriaRodape();
     resize(760, 560);

@@ -216,8 +216,10 @@ void T_fmDSMovimento_AD_ES_CM::totais()
     const auto moeda = [this](const QString &nome) { return tbLancamentos->FieldByName(nome)->AsCurrency(); };
     const Currency total = Funcoes::Rounded(Funcoes::Arredondar2(), 2,
                                             moeda(u"SubTotal1"_s) + moeda(u"Acréscimos"_s) - moeda(u"Descontos"_s));
+    // Only a total that differs is written: a new purchase's zero, written, would count as a
+    // change of the operator's and "Fechar" would clear the form again instead of closing.
     TField *t = tbLancamentos->FieldByName(u"Total"_s);
-    if (t->AsCurrency() != total || t->IsNull()) t->SetAsCurrency(total);
+    if (t->AsCurrency() != total) t->SetAsCurrency(total);
     const bool emitido = !tbLancamentos->FieldByName(u"DataDeEmissão"_s)->IsNull();
     // A pending purchase carries no plans; each next slot opens while some is left to pay.
     Currency pago;
@@ -232,7 +234,7 @@ void T_fmDSMovimento_AD_ES_CM::totais()
         aberto = aberto && !p->IsNull() && p->AsInteger() != 0 && v->AsCurrency() > Currency() && total > pago;
     }
     TField *tp = tbLancamentos->FieldByName(u"TotalPago"_s);
-    if (tp->AsCurrency() != pago || tp->IsNull()) tp->SetAsCurrency(pago);
+    if (tp->AsCurrency() != pago) tp->SetAsCurrency(pago);
 }
 
 void T_fmDSMovimento_AD_ES_CM::Habilita()

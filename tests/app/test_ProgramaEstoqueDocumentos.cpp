@@ -5,6 +5,8 @@
 
 #include "ProgramaReal.h"
 
+#include "core/values/Currency.h"
+
 namespace programa_real {
 
 namespace estoque_documentos {
@@ -162,7 +164,7 @@ TEST_F(Programa, AStockKeeperOpensTheStockWindowAndTypesAPurchase)
         ASSERT_EQ(l.rows.size(), 1) << output(program);
         const int lancamento = l.rows[0][0].toInt();
         EXPECT_EQ(l.rows[0][1].toString(), q("0")) << "the supplier proposed";
-        EXPECT_DOUBLE_EQ(l.rows[0][2].toDouble(), 24.5) << "5 × 2,50 + 3 × 4,00";
+        EXPECT_EQ(l.rows[0][2].value<Currency>().toString(), q("24.5")) << "5 × 2,50 + 3 × 4,00";
         EXPECT_FALSE(l.rows[0][3].isNull()) << "closed";
         const TSqlRows p = conn->Select(q("SELECT PP.Item, PP.Produto, PP.QDE, PP.Preço FROM Pedidos P JOIN Pedidos_Produtos PP "
                                           "ON PP.Pedido = P.Código WHERE P.Lançamento = :L AND P.Natureza = 1 ORDER BY PP.Item"),
@@ -171,11 +173,13 @@ TEST_F(Programa, AStockKeeperOpensTheStockWindowAndTypesAPurchase)
         EXPECT_EQ(p.rows[0][1].toInt(), 10);
         EXPECT_DOUBLE_EQ(p.rows[0][2].toDouble(), 5);
         EXPECT_EQ(p.rows[1][1].toInt(), 11);
-        EXPECT_DOUBLE_EQ(p.rows[1][3].toDouble(), 4);
-        const TSqlRows c = conn->Select(q("SELECT SUM(ValorDaConta), COUNT(*) FROM Contas WHERE Lançamento = :L AND Natureza = -1"),
+        EXPECT_EQ(p.rows[1][3].value<Currency>().toString(), q("4"));
+        const TSqlRows c = conn->Select(q("SELECT ValorDaConta, FormaDePagamento FROM Contas WHERE Lançamento = :L AND Natureza = -1"),
                                         {lancamento});
-        EXPECT_DOUBLE_EQ(c.rows.value(0).value(0).toDouble(), 24.5) << "the payable of the cash plan";
-        EXPECT_DOUBLE_EQ(conn->Select(q("SELECT PreçoDeCompra FROM Produtos WHERE Código = 11")).rows[0][0].toDouble(), 4)
+        ASSERT_EQ(c.rows.size(), 1) << "one payable, of the cash plan";
+        EXPECT_EQ(c.rows[0][0].value<Currency>().toString(), q("24.5"));
+        EXPECT_EQ(c.rows[0][1].toInt(), 1);
+        EXPECT_EQ(conn->Select(q("SELECT PreçoDeCompra FROM Produtos WHERE Código = 11")).rows[0][0].value<Currency>().toString(), q("4"))
             << "the purchase price kept";
     }
     {
@@ -183,6 +187,7 @@ TEST_F(Programa, AStockKeeperOpensTheStockWindowAndTypesAPurchase)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no voucher printed";
         const QString texto = QString::fromLatin1(f.readAll());
         EXPECT_TRUE(texto.contains(q("24,50"))) << texto.toStdString();
+        std::cout << "Comprovante da compra:\n" << texto.toStdString() << std::endl;
     }
 
     // The purchase dialog stays open for the next; closed with Esc, then "E": an entry.

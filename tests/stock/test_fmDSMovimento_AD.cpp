@@ -130,6 +130,10 @@ protected:
         if (!d->isVisible()) return d;
         d->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        // A button an earlier test left pressed would make the keyboard's entry into the grid
+        // read as a click (which opens no line).
+        for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+            if (QGuiApplication::mouseButtons() & b) QTest::mouseRelease(d, b);
         return d;
     }
     TField *linha(const char *nome) { return dialogo_->tbProdutos->FieldByName(u8d(nome)); }
@@ -332,6 +336,14 @@ TEST_P(DialogosDeEstoque, TabAndEnterWalkTheHeaderToTheFirstLinesProduct)
         EXPECT_TRUE(caminho.contains(u"edMemorando"_s)) << caminho.join(u' ').toStdString();
         EXPECT_EQ(d->tbProdutos->State(), dsInsert) << "the grid opens the first line";
         EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'\n').toStdString();
+        // Each letter goes to one box only: Alt+P the expected delivery, every time, Alt+O the
+        // product.
+        for (int vez = 0; vez < 2; ++vez) {
+            QTest::keyClick(d, Qt::Key_P, Qt::AltModifier);
+            EXPECT_TRUE(d->edDataDaRequisicao->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+        }
+        QTest::keyClick(d, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(d->edProduto->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
         // The boxes are still the operator's, by their letter.
         const bool antes = d->chMemorando->isChecked();
         QTest::keyClick(d, Qt::Key_M, Qt::AltModifier);
@@ -379,6 +391,34 @@ TEST_P(DialogosDeEstoque, EnterOnALinesLastBoxPostsItAndOpensTheNextOnTop)
                   u8d(c.linha));
         EXPECT_EQ(cabecalho("Itens1")->AsInteger(), Funcoes::VarAsInteger(naLinha(1, "QDE")));
         delete d;
+    }
+}
+
+TEST_P(DialogosDeEstoque, FecharClearsTypedChangesFirstAndClosesANewDocumentAtOnce)
+{
+    // What the dialog proposes by itself (totals, dates left empty) is no change of the
+    // operator's: "Fechar" closes at once; after a line typed it clears first, then closes.
+    enum Tipo { Entrada, Saida, Compra };
+    for (const Tipo tipo : {Entrada, Saida, Compra}) {
+        SCOPED_TRACE(int(tipo));
+        for (const bool digitada : {false, true}) {
+            SCOPED_TRACE(digitada ? "a line typed" : "untouched");
+            boxes().clear();
+            T_fmDSMovimento_AD *d = tipo == Compra  ? static_cast<T_fmDSMovimento_AD *>(abre<T_fmDSMovimento_AD_ES_CM>())
+                                    : tipo == Saida ? static_cast<T_fmDSMovimento_AD *>(abre<T_fmDSMovimento_AD_ES_SD>())
+                                                    : abre<T_fmDSMovimento_AD_ES_EN>();
+            auto *fechar = d->findChild<QPushButton *>(u"buCancelar"_s);
+            if (digitada) {
+                digitaLinha(u"5*10"_s);
+                fechar->click();
+                EXPECT_TRUE(d->isVisible()) << "the first Fechar only clears";
+                EXPECT_EQ(cabecalho("Itens1")->AsInteger(), 0);
+            }
+            fechar->click();
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'\n').toStdString();
+            delete d;
+        }
     }
 }
 
