@@ -282,7 +282,6 @@ void T_fmDSMovimento_AD_ES::ControlEnter(QWidget *Sender)
     if (Sender == edFavorecido && edFavorecido->text().trimmed().isEmpty() && edFavorecido->isEnabled()) {
         // Enter then opens the search.
         edFavorecido->setText(u"*"_s);
-        edFavorecido->DataLink()->Modified();
         edFavorecido->selectAll();
         return;
     }
