@@ -31,6 +31,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,20 @@ private:
     qint64 marca_ = 0;
 };
 
+// Whether no box of the grid's line after Caixa takes the focus by Tab: the boxes of a line
+// stand left to right, so the last is the rightmost that is shown, enabled and a stop.
+bool UltimaCaixaDaLinha(TDBCtrlGrid2 *Grade, QWidget *Caixa)
+{
+    QWidget *painel = Grade->Panel();
+    if (!painel->isAncestorOf(Caixa)) return false;
+    const int x = Caixa->mapTo(painel, QPoint(0, 0)).x();
+    const QList<QWidget *> caixas = painel->findChildren<QWidget *>();
+    return std::none_of(caixas.begin(), caixas.end(), [&](QWidget *w) {
+        return w != Caixa && w->isVisibleTo(painel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+               && !w->focusProxy() && w->mapTo(painel, QPoint(0, 0)).x() > x;
+    });
+}
+
 } // namespace MovimentoAD
 
 using MovimentoAD::TSuspensos;
@@ -93,6 +108,7 @@ T_fmDSMovimento_AD::T_fmDSMovimento_AD(QWidget *parent) : T_fmDL(parent)
     raiz->setContentsMargins(0, 0, 0, 0);
     auto *rolagem = new QScrollArea(pnCampos);
     rolagem->setObjectName(u"sbCampos"_s);
+    rolagem->setFocusPolicy(Qt::NoFocus);   // a frame, no stop of Tab
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     auto *conteudo = new QWidget(rolagem);
@@ -635,11 +651,23 @@ void T_fmDSMovimento_AD::gradeKeyDown(int n, QObject *Sender, int &Key, Qt::Keyb
 {
     TConjunto &c = conjuntos_[size_t(n - 1)];
     c.InseriuEmBranco = false;
+    const bool enter = (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+                       && !(Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
     c.Grade->Grid2KeyDown(Sender, Key, Shift);
     // The product is taken before the grid chooses the next box: a quantity typed with it
     // takes the quantity box out of the way.
     if (Key == Qt::Key_Tab && n == 1 && Sender == edProduto && edProduto->IsModified())
         edProduto->DataLink()->UpdateRecord();
+    // Enter on the line's last box ends the line, as Down does: a new line is posted and the
+    // next one opens on top; otherwise the grid would go round to the first box, the line
+    // still unposted, and the next product typed would replace this one's.
+    auto *caixa = qobject_cast<QWidget *>(Sender);
+    const bool produtoVazio = n == 1 && Sender == edProduto && edProduto->text().trimmed().isEmpty();
+    if (enter && Key == Qt::Key_Tab && caixa && !produtoVazio && c.Tabela->isEditing()
+        && MovimentoAD::UltimaCaixaDaLinha(c.Grade, caixa)) {
+        DBControls::CheckBrowseMode(c.Tabela);
+        if (c.InseriuEmBranco) Key = 0;
+    }
     if (c.InseriuEmBranco && Key == Qt::Key_Escape) Key = 0;
 }
 

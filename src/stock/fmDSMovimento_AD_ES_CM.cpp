@@ -86,6 +86,9 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
     chDescontos = Caixa("chDescontos", "&Descontos:");
     edDescontos = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edDescontos"_s, dsLancamentos, u"Descontos"_s);
     edDescontos->setToolTip(u"Confirme ou informe o valor do desconto."_s);
+    // Like the header's lock boxes: reached by their letter, Tab going from field to field.
+    chAcrescimos->setFocusPolicy(Qt::ClickFocus);
+    chDescontos->setFocusPolicy(Qt::ClickFocus);
     edTotal = ControlesLigados::Ligado<TDBNumericEdit>(painel, u"edTotal"_s, dsLancamentos, u"Total"_s);
     edTotal->SetReadOnly(true);
     edTotal->setFocusPolicy(Qt::ClickFocus);
@@ -98,6 +101,8 @@ T_fmDSMovimento_AD_ES_CM::T_fmDSMovimento_AD_ES_CM(QWidget *parent) : T_fmDSMovi
 
     auto *rolagem = new QScrollArea(painel);
     rolagem->setObjectName(u"sbPlanosDePagamento"_s);
+    // Tab goes from the discount straight to the first plan: the frame is no stop.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setWidgetResizable(true);
     auto *vagas = new QWidget(rolagem);
     auto *gs = new QGridLayout(vagas);
@@ -211,8 +216,10 @@ void T_fmDSMovimento_AD_ES_CM::totais()
     const auto moeda = [this](const QString &nome) { return tbLancamentos->FieldByName(nome)->AsCurrency(); };
     const Currency total = Funcoes::Rounded(Funcoes::Arredondar2(), 2,
                                             moeda(u"SubTotal1"_s) + moeda(u"Acréscimos"_s) - moeda(u"Descontos"_s));
+    // Only a total that differs is written: a new purchase's zero, written, would count as a
+    // change of the operator's and "Fechar" would clear the form again instead of closing.
     TField *t = tbLancamentos->FieldByName(u"Total"_s);
-    if (t->AsCurrency() != total || t->IsNull()) t->SetAsCurrency(total);
+    if (t->AsCurrency() != total) t->SetAsCurrency(total);
     const bool emitido = !tbLancamentos->FieldByName(u"DataDeEmissão"_s)->IsNull();
     // A pending purchase carries no plans; each next slot opens while some is left to pay.
     Currency pago;
@@ -227,7 +234,7 @@ void T_fmDSMovimento_AD_ES_CM::totais()
         aberto = aberto && !p->IsNull() && p->AsInteger() != 0 && v->AsCurrency() > Currency() && total > pago;
     }
     TField *tp = tbLancamentos->FieldByName(u"TotalPago"_s);
-    if (tp->AsCurrency() != pago || tp->IsNull()) tp->SetAsCurrency(pago);
+    if (tp->AsCurrency() != pago) tp->SetAsCurrency(pago);
 }
 
 void T_fmDSMovimento_AD_ES_CM::Habilita()
@@ -293,6 +300,8 @@ void T_fmDSMovimento_AD_ES_CM::ControlEnter(QWidget *Sender)
                 if (m != n) resto -= tbLancamentos->FieldByName(valorPago(m))->AsCurrency();
             if (resto > Currency()) {
                 edValorPago[i]->setText(Funcoes::FormatFloat(u"0.00"_s, resto.toDouble()));
+                // Typed for the operator: Tab or Enter takes it as it stands.
+                edValorPago[i]->DataLink()->Modified();
                 edValorPago[i]->selectAll();
             }
         }
@@ -309,6 +318,7 @@ void T_fmDSMovimento_AD_ES_CM::ControlEnter(QWidget *Sender)
         if (proposto <= 0) proposto = qint16(despesas);
         if (proposto > 0) {
             edPlanoDePagamento[0]->setText(QString::number(proposto));
+            edPlanoDePagamento[0]->DataLink()->Modified();
             edPlanoDePagamento[0]->selectAll();
         }
     }

@@ -1,8 +1,11 @@
 // The real program's stock documents, walked as a stock keeper does on a till with its cash
-// session open: F5 opens "Estoque", "C" a purchase, whose dates are proposed on entering them
-// (the emission because the session is open) and whose line is typed product then price.
+// session open: F5 opens "Estoque", "C" a purchase, typed by the keyboard from its header to
+// its lines and its payment and closed with F12, its voucher printed on the till's file
+// printer; then "E" an entry typed and closed the same way. The rows written are read back.
 
 #include "ProgramaReal.h"
+
+#include "core/values/Currency.h"
 
 namespace programa_real {
 
@@ -50,24 +53,46 @@ void prepara(TConnection &conn, const QString &impressora)
 
 TEST_F(Programa, AStockKeeperOpensTheStockWindowAndTypesAPurchase)
 {
-    // Lines typed into an entry dialog's grid: the product cell clicked (no key reaches it
-    // from the header without passing every lock box), then per line the product with its
-    // quantity and Enter, the price and Enter (and a purchase's IPI); the next line opens on top.
-    const auto linhas = [&](const XWindow &janela, const QList<std::pair<QString, QString>> &itens, bool ipi) {
-        ASSERT_TRUE(tryXdotool({q("mousemove"), q("--window"), janela.id, q("87"), q("337"), q("click"), q("1")}));
-        QThread::msleep(400);
-        for (const auto &[produto, preco] : itens) {
-            ASSERT_NO_FATAL_FAILURE(type(produto));
-            ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
-            QThread::msleep(400);
-            ASSERT_NO_FATAL_FAILURE(type(preco));
-            ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
-            // A purchase's IPI cell, left empty.
-            if (ipi) {
+    // Lines typed into an entry dialog's grid from the product box: per line a quantity, an
+    // asterisk and the product, Enter, then Enter through the boxes the line opens (a
+    // purchase's price, typed, and its IPI, left empty); Enter on the last box posts the line
+    // and the next opens on top. An empty product and Enter leave the grid.
+    const auto linhas = [&](const QList<QStringList> &itens) {
+        for (const QStringList &caixas : itens) {
+            for (const QString &texto : caixas) {
+                if (!texto.isEmpty()) {
+                    ASSERT_NO_FATAL_FAILURE(type(texto));
+                }
                 ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+                QThread::msleep(300);
             }
-            QThread::msleep(600);
+            QThread::msleep(400);
         }
+        ASSERT_NO_FATAL_FAILURE(keys({q("Return")}));
+        QThread::msleep(400);
+    };
+    // No message box stands over the window.
+    const auto semCaixa = [&](const char *onde) {
+        const QList<XWindow> abertas = windows(display_, MainTitle);
+        EXPECT_TRUE(std::none_of(abertas.begin(), abertas.end(), [](const XWindow &w) { return w.dialog && w.mapped; }))
+            << "a message box over " << onde;
+    };
+    // The voucher's question ("Você deseja emitir o relatório de ...?"), pictured and answered
+    // Yes, the default button.
+    const auto imprime = [&](QProcess &program, const char *foto) {
+        const std::optional<XWindow> pergunta = waitForWindow(program, MainTitle, true);
+        ASSERT_TRUE(pergunta) << "no voucher question " << output(program);
+        screenshot(foto, pergunta->geometry);
+        pressEnter(*pergunta);
+        QThread::msleep(1500);
+    };
+    // Esc closes a document dialog: the first clears a new document's proposals, if any.
+    const auto fecha = [&](QProcess &program, const XWindow &janela, const QString &titulo) {
+        for (int i = 0; i < 3 && !windows(display_, titulo, true).isEmpty(); ++i) {
+            if (tryXdotool({q("windowfocus"), q("--sync"), janela.id})) tryXdotool({q("key"), q("Escape")});
+            program.waitForFinished(800);
+        }
+        EXPECT_TRUE(waitUntilGone(program, titulo)) << output(program);
     };
     {
         QProcess program;
@@ -106,19 +131,105 @@ TEST_F(Programa, AStockKeeperOpensTheStockWindowAndTypesAPurchase)
     ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), compra->id}));
     QThread::sleep(1);
     screenshot("estoque-02-compra.png", compra->geometry);
-    // The dates first: the expected delivery, the check and the emission, each proposed on
-    // entering it (the emission only because this till's session is open).
-    ASSERT_NO_FATAL_FAILURE(keys({q("alt+p"), q("Tab"), q("Tab")}));
+    // The dates first, each proposed on entering it: the expected delivery, the check and the
+    // emission (only because this till's session is open); Tab on: the invoice number, left
+    // empty, the memo, and the product of the first line, which the grid opens.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+p"), q("Tab"), q("Tab"), q("Tab")}));
     QThread::msleep(500);
-    screenshot("estoque-03-compra-datas.png", compra->geometry);
-    // Then the lines, from the product cell: a quantity, an asterisk and the product, Enter,
-    // the price, Enter; the next line opens on top.
-    ASSERT_NO_FATAL_FAILURE(linhas(*compra, {{q("5*10"), q("2,5")}}, true));
+    screenshot("estoque-03-compra-cabecalho.png", compra->geometry);
+    semCaixa("the purchase's header");
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Tab")}));
+    QThread::msleep(400);
+    // Two lines: 5 coffees at 2,50 and 3 kg of flour at 4,00.
+    ASSERT_NO_FATAL_FAILURE(linhas({{q("5*10"), q("2,5"), {}}, {q("3*11"), q("4"), {}}}));
     screenshot("estoque-04-compra-linhas.png", compra->geometry);
-    // Nothing refused so far: no message box stands over the dialog.
-    const QList<XWindow> caixas = windows(display_, MainTitle);
-    EXPECT_TRUE(std::none_of(caixas.begin(), caixas.end(), [](const XWindow &w) { return w.dialog && w.mapped; }))
-        << "a message box over the purchase";
+    semCaixa("the purchase's lines");
+    // Out of the grid onto the charges; on to the discount and the first payment plan: cash,
+    // typed; the plan's list drops open, Enter keeps the plan typed; then its value, which
+    // proposes the total, taken with Tab.
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Tab")}));
+    ASSERT_NO_FATAL_FAILURE(type(q("1")));
+    ASSERT_NO_FATAL_FAILURE(keys({q("Tab"), q("Return"), q("Tab"), q("Tab")}));
+    QThread::msleep(500);
+    screenshot("estoque-05-compra-pagamento.png", compra->geometry);
+    semCaixa("the purchase's payment");
+    // F12 closes it: the voucher is offered, and printed.
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_NO_FATAL_FAILURE(imprime(program, "estoque-06-compra-comprovante.png"));
+    screenshot("estoque-07-compra-gravada.png", compra->geometry);
+    semCaixa("the purchase saved");
+    {
+        const auto conn = connect();
+        const TSqlRows l = conn->Select(q("SELECT Código, Fornecedor, ValorTotal, DataDeEmissão FROM Lançamentos WHERE Tipo = 201"));
+        ASSERT_EQ(l.rows.size(), 1) << output(program);
+        const int lancamento = l.rows[0][0].toInt();
+        EXPECT_EQ(l.rows[0][1].toString(), q("0")) << "the supplier proposed";
+        EXPECT_EQ(l.rows[0][2].value<Currency>().toString(), q("24.5")) << "5 × 2,50 + 3 × 4,00";
+        EXPECT_FALSE(l.rows[0][3].isNull()) << "closed";
+        const TSqlRows p = conn->Select(q("SELECT PP.Item, PP.Produto, PP.QDE, PP.Preço FROM Pedidos P JOIN Pedidos_Produtos PP "
+                                          "ON PP.Pedido = P.Código WHERE P.Lançamento = :L AND P.Natureza = 1 ORDER BY PP.Item"),
+                                        {lancamento});
+        ASSERT_EQ(p.rows.size(), 2);
+        EXPECT_EQ(p.rows[0][1].toInt(), 10);
+        EXPECT_DOUBLE_EQ(p.rows[0][2].toDouble(), 5);
+        EXPECT_EQ(p.rows[1][1].toInt(), 11);
+        EXPECT_EQ(p.rows[1][3].value<Currency>().toString(), q("4"));
+        const TSqlRows c = conn->Select(q("SELECT ValorDaConta, FormaDePagamento FROM Contas WHERE Lançamento = :L AND Natureza = -1"),
+                                        {lancamento});
+        ASSERT_EQ(c.rows.size(), 1) << "one payable, of the cash plan";
+        EXPECT_EQ(c.rows[0][0].value<Currency>().toString(), q("24.5"));
+        EXPECT_EQ(c.rows[0][1].toInt(), 1);
+        EXPECT_EQ(conn->Select(q("SELECT PreçoDeCompra FROM Produtos WHERE Código = 11")).rows[0][0].value<Currency>().toString(), q("4"))
+            << "the purchase price kept";
+    }
+    {
+        QFile f(voucher);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no voucher printed";
+        const QString texto = QString::fromLatin1(f.readAll());
+        EXPECT_TRUE(texto.contains(q("24,50"))) << texto.toStdString();
+        std::cout << "Comprovante da compra:\n" << texto.toStdString() << std::endl;
+    }
+
+    // The purchase dialog stays open for the next; closed with Esc, then "E": an entry.
+    ASSERT_NO_FATAL_FAILURE(fecha(program, *compra, q("Compras")));
+    ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
+    ASSERT_NO_FATAL_FAILURE(keys({q("e")}));
+    const std::optional<XWindow> entrada = waitForTitle(program, q("Entradas"));
+    ASSERT_TRUE(entrada) << "E opened no entry " << output(program);
+    ASSERT_TRUE(tryXdotool({q("windowfocus"), q("--sync"), entrada->id}));
+    QThread::sleep(1);
+    screenshot("estoque-08-entrada.png", entrada->geometry);
+    // The dates, the invoice and the memo as in the purchase, then the lines: an entry's
+    // line stops only at the product (its quantity typed with it) or at the quantity.
+    ASSERT_NO_FATAL_FAILURE(keys({q("alt+p"), q("Tab"), q("Tab"), q("Tab"), q("Tab"), q("Tab")}));
+    QThread::msleep(400);
+    screenshot("estoque-09-entrada-cabecalho.png", entrada->geometry);
+    semCaixa("the entry's header");
+    ASSERT_NO_FATAL_FAILURE(linhas({{q("12*10")}, {q("11"), q("2,5")}}));
+    screenshot("estoque-10-entrada-linhas.png", entrada->geometry);
+    semCaixa("the entry's lines");
+    ASSERT_NO_FATAL_FAILURE(keys({q("F12")}));
+    ASSERT_NO_FATAL_FAILURE(imprime(program, "estoque-11-entrada-comprovante.png"));
+    screenshot("estoque-12-entrada-gravada.png", entrada->geometry);
+    semCaixa("the entry saved");
+    {
+        const auto conn = connect();
+        const TSqlRows l = conn->Select(q("SELECT Código, Histórico, DataDeEmissão FROM Lançamentos WHERE Tipo = 205"));
+        ASSERT_EQ(l.rows.size(), 1) << output(program);
+        EXPECT_EQ(l.rows[0][1].toString(), q("205"));
+        EXPECT_FALSE(l.rows[0][2].isNull()) << "closed";
+        const TSqlRows p = conn->Select(q("SELECT PP.Produto, PP.QDE FROM Pedidos P JOIN Pedidos_Produtos PP "
+                                          "ON PP.Pedido = P.Código WHERE P.Lançamento = :L AND P.Natureza = 1 ORDER BY PP.Item"),
+                                        {l.rows[0][0]});
+        ASSERT_EQ(p.rows.size(), 2);
+        EXPECT_DOUBLE_EQ(p.rows[0][1].toDouble(), 12);
+        EXPECT_DOUBLE_EQ(p.rows[1][1].toDouble(), 2.5);
+        EXPECT_EQ(conn->Select(q("SELECT COUNT(*) FROM Contas WHERE Lançamento = :L"), {l.rows[0][0]}).rows[0][0].toInt(), 0)
+            << "an entry pays nothing";
+    }
+    ASSERT_NO_FATAL_FAILURE(fecha(program, *entrada, q("Entradas")));
+    QThread::sleep(1);
+    screenshot("estoque-13-janela.png", main->geometry);
     EXPECT_EQ(terminate(program), 0) << output(program);
 }
 

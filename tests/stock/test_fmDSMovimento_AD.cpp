@@ -133,20 +133,25 @@ protected:
         if (!d->isVisible()) return d;
         d->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        // A button an earlier test left pressed would make the keyboard's entry into the grid
+        // read as a click (which opens no line).
+        for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+            if (QGuiApplication::mouseButtons() & b) QTest::mouseRelease(d, b);
         return d;
     }
     TField *linha(const char *nome) { return dialogo_->tbProdutos->FieldByName(u8d(nome)); }
     QVariant naLinha(int r, const char *nome) { return dialogo_->tbProdutos->RowValue(r, linha(nome)); }
     TField *cabecalho(const char *nome) { return dialogo_->tbLancamentos->FieldByName(u8d(nome)); }
 
-    // A whole line typed into the grid: the product (with its quantity), Enter, then Down.
+    // A whole line typed into the grid: the product (with its quantity), Enter, then Down to
+    // end a line that Enter did not post (Enter posts it from the line's last box).
     void digitaLinha(const QString &texto, bool termina = true)
     {
         dialogo_->edProduto->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(dialogo_->edProduto->hasFocus());
         Teclado::DigitaTeclas(texto);
         Teclado::Pressiona(Qt::Key_Return);
-        if (termina) Teclado::Pressiona(Qt::Key_Down);
+        if (termina && !linha("Produto")->IsNull()) Teclado::Pressiona(Qt::Key_Down);
     }
     // Focus into a field's box as by Tab, then on with Tab.
     void entra(QWidget *w)
@@ -299,6 +304,124 @@ TEST_P(DialogosDeEstoque, ALineIsCheckedForItsProductQuantityAndRoundedTotal)
             EXPECT_EQ(naLinha(1, "PreçoTotal").value<Currency>().toString(), u8d(c.total));
         }
         delete d;
+    }
+}
+
+TEST_P(DialogosDeEstoque, TabAndEnterWalkTheHeaderToTheFirstLinesProduct)
+{
+    // From the branch, the first of the header, key after key: every field in turn, never a
+    // lock box (Enter would stay on one), and then the product of a first line the grid opens.
+    struct Caso {
+        bool compra;
+        int tecla;
+    };
+    const Caso casos[] = {{false, Qt::Key_Tab}, {false, Qt::Key_Return}, {true, Qt::Key_Tab}, {true, Qt::Key_Return}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.compra ? "purchase " : "entry ") + (c.tecla == Qt::Key_Tab ? "Tab" : "Enter"));
+        boxes().clear();
+        T_fmDSMovimento_AD *d = c.compra ? static_cast<T_fmDSMovimento_AD *>(abre<T_fmDSMovimento_AD_ES_CM>())
+                                         : abre<T_fmDSMovimento_AD_ES_EN>();
+        d->lcUnidade->setFocus(Qt::TabFocusReason);
+        QStringList caminho;
+        for (int guarda = 0; guarda < 40 && !d->edProduto->hasFocus(); ++guarda) {
+            QWidget *f = QApplication::focusWidget();
+            ASSERT_NE(f, nullptr);
+            // A look-up reached by Enter drops its list: Enter there takes the item shown.
+            if (!d->isAncestorOf(f)) {
+                Teclado::Pressiona(Qt::Key_Return);
+                continue;
+            }
+            caminho << f->objectName();
+            EXPECT_EQ(qobject_cast<QCheckBox *>(f), nullptr) << "stopped on " << f->objectName().toStdString();
+            Teclado::Pressiona(c.tecla);
+        }
+        ASSERT_TRUE(d->edProduto->hasFocus()) << caminho.join(u' ').toStdString();
+        EXPECT_TRUE(caminho.contains(u"edMemorando"_s)) << caminho.join(u' ').toStdString();
+        EXPECT_EQ(d->tbProdutos->State(), dsInsert) << "the grid opens the first line";
+        EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'\n').toStdString();
+        // Each letter goes to one box only: Alt+P the expected delivery, every time, Alt+O the
+        // product.
+        for (int vez = 0; vez < 2; ++vez) {
+            QTest::keyClick(d, Qt::Key_P, Qt::AltModifier);
+            EXPECT_TRUE(d->edDataDaRequisicao->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+        }
+        QTest::keyClick(d, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(d->edProduto->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+        // The boxes are still the operator's, by their letter.
+        const bool antes = d->chMemorando->isChecked();
+        QTest::keyClick(d, Qt::Key_M, Qt::AltModifier);
+        for (int espera = 0; espera < 20 && d->chMemorando->isChecked() == antes; ++espera) QTest::qWait(50);
+        EXPECT_NE(d->chMemorando->isChecked(), antes) << "Alt+M ticks or unticks the memo's box";
+        delete d;
+    }
+}
+
+TEST_P(DialogosDeEstoque, EnterOnALinesLastBoxPostsItAndOpensTheNextOnTop)
+{
+    // Each typed text followed by Enter; the last Enter lands on the line's last box.
+    struct Caso {
+        bool compra;
+        bool preco;              // the price column open in an entry
+        QStringList teclas;
+        const char *linha;       // the posted line, quantity@price
+    };
+    const Caso casos[] = {
+        {true, true, {u"5*10"_s, u"2,5"_s, u""_s}, "5@2.5"},   // product, price, the IPI left empty
+        {false, false, {u"5*10"_s}, "5@2"},                   // the product its only box
+        {false, false, {u"11"_s, u"2"_s}, "2@3"},             // the quantity the last
+        {false, true, {u"3*11"_s, u"1,5"_s}, "3@1.5"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.teclas.join(u' ').toStdString());
+        boxes().clear();
+        T_fmDSMovimento_AD *d = c.compra ? static_cast<T_fmDSMovimento_AD *>(abre<T_fmDSMovimento_AD_ES_CM>())
+                                         : abre<T_fmDSMovimento_AD_ES_EN>();
+        if (!c.compra) d->chPreco->setChecked(c.preco);
+        d->edProduto->setFocus(Qt::TabFocusReason);
+        for (const QString &t : c.teclas) {
+            ASSERT_EQ(d->tbProdutos->RecordCount(), 1) << "posted too early, at " << t.toStdString();
+            if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget())) e->selectAll();
+            Teclado::DigitaTeclas(t);
+            Teclado::Pressiona(Qt::Key_Return);
+        }
+        EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'\n').toStdString();
+        ASSERT_EQ(d->tbProdutos->RecordCount(), 2) << "the line posted, a new one on top";
+        EXPECT_EQ(d->tbProdutos->State(), dsInsert);
+        EXPECT_EQ(linha("Item")->AsInteger(), 2);
+        EXPECT_TRUE(d->edProduto->hasFocus()) << "typing goes on in the new line's product";
+        EXPECT_EQ(QString::number(Funcoes::VarAsFloat(naLinha(1, "QDE"))) + u'@'
+                      + naLinha(1, "Preço").value<Currency>().toString(),
+                  u8d(c.linha));
+        EXPECT_EQ(cabecalho("Itens1")->AsInteger(), Funcoes::VarAsInteger(naLinha(1, "QDE")));
+        delete d;
+    }
+}
+
+TEST_P(DialogosDeEstoque, FecharClearsTypedChangesFirstAndClosesANewDocumentAtOnce)
+{
+    // What the dialog proposes by itself (totals, dates left empty) is no change of the
+    // operator's: "Fechar" closes at once; after a line typed it clears first, then closes.
+    enum Tipo { Entrada, Saida, Compra };
+    for (const Tipo tipo : {Entrada, Saida, Compra}) {
+        SCOPED_TRACE(int(tipo));
+        for (const bool digitada : {false, true}) {
+            SCOPED_TRACE(digitada ? "a line typed" : "untouched");
+            boxes().clear();
+            T_fmDSMovimento_AD *d = tipo == Compra  ? static_cast<T_fmDSMovimento_AD *>(abre<T_fmDSMovimento_AD_ES_CM>())
+                                    : tipo == Saida ? static_cast<T_fmDSMovimento_AD *>(abre<T_fmDSMovimento_AD_ES_SD>())
+                                                    : abre<T_fmDSMovimento_AD_ES_EN>();
+            auto *fechar = d->findChild<QPushButton *>(u"buCancelar"_s);
+            if (digitada) {
+                digitaLinha(u"5*10"_s);
+                fechar->click();
+                EXPECT_TRUE(d->isVisible()) << "the first Fechar only clears";
+                EXPECT_EQ(cabecalho("Itens1")->AsInteger(), 0);
+            }
+            fechar->click();
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'\n').toStdString();
+            delete d;
+        }
     }
 }
 
@@ -524,26 +647,42 @@ TEST_P(DialogosDeEstoque, APurchaseAuditsItsAuthorisedRisesOnlyWithItsSaveAndKee
     EXPECT_EQ(auditorias(), 2);
 }
 
+// This workstation's cash printer, with its session open, so a purchase may be closed here,
+// and a logged-in user: every user holds the first rule, which the plans are open to.
+class CaixaAbertoDeTeste {
+public:
+    explicit CaixaAbertoDeTeste(TConnection &conn)
+    {
+        if (!spool_.Instala()) return;
+        conn.Execute(u8d("INSERT INTO ContasCorrentes (Código, Descrição, Tipo) VALUES (1, 'CAIXA 1', 'C')"));
+        conn.Execute(u8d("INSERT INTO Sessões (Código, Computador) VALUES (7, 1)"));
+        conn.Execute(u8d("INSERT INTO Sessões_Conexões (Sessão, Conexão) VALUES (7, :C)"), {Funcoes::InfoSessao().Sessao});
+        auto caixa = std::make_unique<TImpressoraDoCaixa_MT>(1, 0, spool_.Pasta() + u"/caixa.prn;DRIVER=TEXT;COLUNAS=40;CODEPAGE=850"_s, 1);
+        caixa->Sessao = 7;
+        caixa->AberturaDaSessao = TDateTime::now();
+        ImpressoraDoCaixa::Instala(std::move(caixa));
+        instalado_ = true;
+    }
+    ~CaixaAbertoDeTeste()
+    {
+        Funcoes::InfoSessao().Direitos = direitos_;
+        ImpressoraDoCaixa::Libera();
+        spool_.Desinstala();
+    }
+    CaixaAbertoDeTeste(const CaixaAbertoDeTeste &) = delete;
+    CaixaAbertoDeTeste &operator=(const CaixaAbertoDeTeste &) = delete;
+    bool Instalado() const { return instalado_; }
+
+private:
+    SpoolDeTeste spool_;
+    bool instalado_ = false;
+    quint32 direitos_ = std::exchange(Funcoes::InfoSessao().Direitos, 1u);
+};
+
 TEST_P(DialogosDeEstoque, AClosedPurchaseNeedsThePaymentsToAddUpToItsTotal)
 {
-    // This workstation's cash printer, with its session open: a purchase may be closed here.
-    SpoolDeTeste spool;
-    ASSERT_TRUE(spool.Instala());
-    const auto desinstala = qScopeGuard([&spool] {
-        ImpressoraDoCaixa::Libera();
-        spool.Desinstala();
-    });
-    conn().Execute(u8d("INSERT INTO ContasCorrentes (Código, Descrição, Tipo) VALUES (1, 'CAIXA 1', 'C')"));
-    conn().Execute(u8d("INSERT INTO Sessões (Código, Computador) VALUES (7, 1)"));
-    conn().Execute(u8d("INSERT INTO Sessões_Conexões (Sessão, Conexão) VALUES (7, :C)"), {Funcoes::InfoSessao().Sessao});
-    auto caixa = std::make_unique<TImpressoraDoCaixa_MT>(1, 0, spool.Pasta() + u"/caixa.prn;DRIVER=TEXT;COLUNAS=40;CODEPAGE=850"_s, 1);
-    caixa->Sessao = 7;
-    caixa->AberturaDaSessao = TDateTime::now();
-    ImpressoraDoCaixa::Instala(std::move(caixa));
-
-    // A logged-in user: every user holds the first rule, which the plans are open to.
-    const quint32 direitos = std::exchange(Funcoes::InfoSessao().Direitos, 1u);
-    const auto restauraDireitos = qScopeGuard([direitos] { Funcoes::InfoSessao().Direitos = direitos; });
+    const CaixaAbertoDeTeste caixa(conn());
+    ASSERT_TRUE(caixa.Instalado());
 
     auto *d = abre<T_fmDSMovimento_AD_ES_CM>();
     d->chPreco->setChecked(true);
@@ -583,6 +722,51 @@ TEST_P(DialogosDeEstoque, AClosedPurchaseNeedsThePaymentsToAddUpToItsTotal)
                   .toString(),
               u"100"_s)
         << "the payables in the purchase's transaction";
+}
+
+TEST_P(DialogosDeEstoque, APurchaseGoesByKeyboardFromItsLinesToItsFirstPaymentPlan)
+{
+    const CaixaAbertoDeTeste caixa(conn());
+    ASSERT_TRUE(caixa.Instalado());
+    auto *d = abre<T_fmDSMovimento_AD_ES_CM>();
+    data(d->edDataDaRequisicao);
+    data(d->edDataDeConferencia);
+    data(d->edDataDeEmissao);
+    // A line by Enter (its IPI the last box), then an empty product and Enter leave the grid
+    // onto the charges; Tab goes on to the discount and the first plan, no frame between.
+    d->edProduto->setFocus(Qt::TabFocusReason);
+    for (const QString &t : {u"5*10"_s, u"2,5"_s, QString()}) {
+        Teclado::DigitaTeclas(t);
+        Teclado::Pressiona(Qt::Key_Return);
+    }
+    Teclado::Pressiona(Qt::Key_Return);
+    EXPECT_EQ(d->tbProdutos->RecordCount(), 1) << "the empty line dropped";
+    EXPECT_TRUE(d->edAcrescimos->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    Teclado::Pressiona(Qt::Key_Tab);
+    EXPECT_TRUE(d->edDescontos->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    Teclado::Pressiona(Qt::Key_Tab);
+    EXPECT_TRUE(d->edPlanoDePagamento[0]->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    Teclado::DigitaTeclas(u"1"_s);
+    Teclado::Pressiona(Qt::Key_Tab);
+    EXPECT_EQ(cabecalho("PlanoDePagamento1")->AsInteger(), 1);
+    // The plan's list drops open on the way; Enter keeps the plan.
+    if (!d->isAncestorOf(QApplication::focusWidget())) Teclado::Pressiona(Qt::Key_Return);
+    if (!d->edValorPago[0]->hasFocus()) Teclado::Pressiona(Qt::Key_Tab);
+    ASSERT_TRUE(d->edValorPago[0]->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_EQ(d->edValorPago[0]->text(), u"12,50"_s) << "the total proposed";
+    // The proposal taken as it stands, by Tab: the purchase is paid and closes.
+    Teclado::Pressiona(Qt::Key_Tab);
+    EXPECT_EQ(cabecalho("ValorPago1")->AsCurrency().toString(), u"12.5"_s);
+    EXPECT_EQ(cabecalho("TotalPago")->AsCurrency().toString(), u"12.5"_s);
+    EXPECT_TRUE(boxes().texts().isEmpty()) << boxes().texts().join(u'\n').toStdString();
+    boxes().answer(Funcoes::IDNO);   // no voucher
+    confirma();
+    const qint32 compra = inteiro(u8d("SELECT MAX(Código) FROM Lançamentos"));
+    ASSERT_GT(compra, 0) << boxes().texts().join(u'\n').toStdString();
+    EXPECT_EQ(Funcoes::VarAsCurrency(valor(u8d("SELECT SUM(ValorDaConta) FROM Contas WHERE Lançamento = :L AND Natureza = -1"),
+                                           {compra}))
+                  .toString(),
+              u"12.5"_s);
 }
 
 TEST_P(DialogosDeEstoque, APurchaseIsClosedOnlyWithTheCashOpen)
