@@ -193,6 +193,20 @@ void BM_Movimento_Dados(benchmark::State &state)
 
 void BM_Movimento_Simples(benchmark::State &state) { simples(state, kMovimentosPorProduto); }
 
+void BM_Movimento_SemOrdem(benchmark::State &state)
+{
+    Mes mes(state);
+    int linhas = 0;
+    for (auto _ : state) {
+        T_fmDIMovimento_RL r;
+        QVariantList valores;
+        r.SetSql(fmDIMovimento::Sql(criteriosDoMovimento(), valores).replace(QStringLiteral(" COLLATE ptbr"), QString()), valores);
+        linhas = abreInteiro(r);
+    }
+    state.counters["rows"] = linhas;
+}
+BENCHMARK(relatoriosdeestoque::BM_Movimento_SemOrdem)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
+
 void BM_Movimento_PDF(benchmark::State &state)
 {
     Mes mes(state);

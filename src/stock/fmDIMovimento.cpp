@@ -54,13 +54,13 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
                            c.PlanoDePagamento > 0 || !Funcoes::VarIsNullOrEmpty(c.Cliente) ||
                            !Funcoes::VarIsNullOrEmpty(c.Fornecedor) || porFavorecido;
     const QString preco = u"R.Preço / "_s + SrvNullIf(u"R.Fator"_s, u"0"_s);
-    QStringList s{u"SELECT"_s, u"P.Natureza, R.Produto,"_s};
+    QStringList s{u"SELECT"_s, u"R.Produto, P.Natureza,"_s};
     if (porFavorecido) s << u"L.Fornecedor, L.Cliente,"_s;
     s << u"SUM("_s + preco + u") AS SomaDosPreços, COUNT("_s + preco +
-             u") AS Preços, SUM(P.Natureza * R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal * P.Natureza) AS PreçoTotal"_s
-      << (documento ? u"FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON P.Código = "
-                        "R.Pedido"_s
-                      : u"FROM Pedidos P INNER JOIN Pedidos_Produtos R ON P.Código = R.Pedido"_s)
+             u") AS Preços, SUM(R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal) AS PreçoTotal"_s
+      << (documento ? u"FROM (Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código) INNER JOIN Lançamentos L ON P.Lançamento "
+                        "= L.Código"_s
+                      : u"FROM Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código"_s)
       << u"WHERE"_s;
     if (const QString coluna = ColunaDaCompetencia(c.Competencia); !coluna.isEmpty())
         s << u"("_s + coluna + u" BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) + u") AND"_s;
@@ -79,7 +79,7 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     }
     if (c.Setor > 0) s << u"(R.Setor = %1) AND"_s.arg(c.Setor);
     s << u"(P.Natureza <> 0) AND (R.QDE <> 0)"_s;
-    s << (porFavorecido ? u"GROUP BY P.Natureza, R.Produto, L.Fornecedor, L.Cliente"_s : u"GROUP BY P.Natureza, R.Produto"_s);
+    s << (porFavorecido ? u"GROUP BY R.Produto, P.Natureza, L.Fornecedor, L.Cliente"_s : u"GROUP BY R.Produto, P.Natureza"_s);
     const QString somas = s.join(u'\n');
 
     QString grupo = u"Fr.Nome"_s;
@@ -91,9 +91,13 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
         grupo = SrvIsNull(u"Fr.Nome"_s, u"Cl.Nome"_s);
         juncao = u"LEFT JOIN Fornecedores Fr ON M.Fornecedor = Fr.Código) LEFT JOIN Clientes Cl ON M.Cliente = Cl.Código"_s;
     }
+    // by party the sums of two parties of one name meet in one row; otherwise each is a row
+    // (the sign of the nature, one per row of sums, is put on them here)
+    const auto soma = [porFavorecido](const QString &coluna) { return porFavorecido ? u"SUM("_s + coluna + u')' : coluna; };
     QStringList r{u"SELECT"_s, u"M.Natureza,"_s, grupo, u"AS Grupo,"_s,
-                  u"Pr.Código, Pr.Descrição, SUM(M.SomaDosPreços) * 1.0 / "_s + SrvNullIf(u"SUM(M.Preços)"_s, u"0"_s) +
-                      u" AS PreçoMédio, SUM(M.QDE) AS QDE, SUM(M.PreçoTotal) AS PreçoTotal"_s,
+                  u"Pr.Código, Pr.Descrição, "_s + soma(u"M.SomaDosPreços"_s) + u" * 1.0 / "_s +
+                      SrvNullIf(soma(u"M.Preços"_s), u"0"_s) + u" AS PreçoMédio, "_s + soma(u"M.Natureza * M.QDE"_s) + u" AS QDE, "_s +
+                      soma(u"M.Natureza * M.PreçoTotal"_s) + u" AS PreçoTotal"_s,
                   (porFavorecido ? u"FROM (("_s : u"FROM ("_s) + u"("_s + somas + u") M"_s,
                   u"INNER JOIN Produtos Pr ON M.Produto = Pr.Código)"_s, juncao, u"WHERE"_s};
     if (c.Categoria > 0) r << u"(Pr.Categoria = %1) AND"_s.arg(c.Categoria);
@@ -102,7 +106,7 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
         Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor2.trimmed()).toLongLong();
     }
     r << u"(Pr.Tipo IN ("_s + RelatoriosDeEstoque::TiposSql(c.Tipos) + u"))"_s;
-    r << u"GROUP BY"_s << u"M.Natureza,"_s << grupo << u", Pr.Código, Pr.Descrição"_s;
+    if (porFavorecido) r << u"GROUP BY"_s << u"M.Natureza,"_s << grupo << u", Pr.Código, Pr.Descrição"_s;
     r << u"ORDER BY"_s << u"M.Natureza,"_s << grupo << u", "_s + SrvOrderText(u"Pr.Descrição"_s) + u", Pr.Código"_s;
     return r.join(u'\n');
 }
