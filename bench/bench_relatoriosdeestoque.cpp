@@ -129,15 +129,13 @@ void BM_Extrato_Dados(benchmark::State &state)
         const QHash<qint32, double> saldos = fmDIExtrato::SaldosIniciais(0, 0, c.Inicio);
         fmDIExtrato::TMovimentos movimentos;
         movimentos.Abre(r.qeMovimentos, c);
-        TField *entrada = r.qeMovimentos->FieldByName(QStringLiteral("Entrada"));
-        TField *saida = r.qeMovimentos->FieldByName(QString::fromUtf8("Saída"));
         double saldo = 0;
         linhas = 0;
         TField *codigo = r.qeRelatorio->FieldByName(QStringLiteral("Código"));
         for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) {
             saldo = saldos.value(codigo->AsInteger());
             for (movimentos.Comeca(codigo->AsInteger()); movimentos.Proximo(); ++linhas)
-                saldo += entrada->AsFloat() - saida->AsFloat();
+                saldo += movimentos.Entrada() - movimentos.Saida();
         }
         benchmark::DoNotOptimize(saldo);
     }
@@ -192,20 +190,6 @@ void BM_Movimento_Dados(benchmark::State &state)
 }
 
 void BM_Movimento_Simples(benchmark::State &state) { simples(state, kMovimentosPorProduto); }
-
-void BM_Movimento_SemOrdem(benchmark::State &state)
-{
-    Mes mes(state);
-    int linhas = 0;
-    for (auto _ : state) {
-        T_fmDIMovimento_RL r;
-        QVariantList valores;
-        r.SetSql(fmDIMovimento::Sql(criteriosDoMovimento(), valores).replace(QStringLiteral(" COLLATE ptbr"), QString()), valores);
-        linhas = abreInteiro(r);
-    }
-    state.counters["rows"] = linhas;
-}
-BENCHMARK(relatoriosdeestoque::BM_Movimento_SemOrdem)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 
 void BM_Movimento_PDF(benchmark::State &state)
 {

@@ -59,18 +59,19 @@ QString SqlDosMovimentos(const TCriterios &c, QVariantList &Valores)
 {
     using namespace DataBase;
     Valores.clear();
-    QStringList s{u"SELECT R.Produto, P.DataDaEntrega, R.Pedido, R.Setor, P.Natureza, "_s +
-                      SrvIIf(u"P.Natureza = +1"_s, u"R.QDE * R.Fator"_s, u"0.0"_s) + u" AS Entrada, "_s +
-                      SrvIIf(u"P.Natureza = -1"_s, u"R.QDE * R.Fator"_s, u"0.0"_s) + u" AS Saída"_s,
-                  u"FROM (Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código) INNER JOIN Produtos T ON R.Produto = T.Código"_s,
+    // the products of the statement's own list: the one chosen, or those of the category and
+    // supplier chosen (the lines of a product left out of the list are never walked)
+    const bool filtraProdutos = c.Produto <= 0 && (c.Categoria > 0 || !c.Fornecedor.isEmpty());
+    QStringList s{u"SELECT R.Produto, P.DataDaEntrega, R.Pedido, R.Setor, P.Natureza, R.QDE * R.Fator AS QDE"_s,
+                  filtraProdutos ? u"FROM (Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código) INNER JOIN Produtos T ON "
+                                   "R.Produto = T.Código"_s
+                                 : u"FROM Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código"_s,
                   u"WHERE (P.DataDaEntrega BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) +
                       u") AND (P.Natureza <> 0)"_s};
-    // the products of the statement's own list
     if (c.Produto > 0) {
         s << u"AND (R.Produto = :Produto)"_s;
         Valores << c.Produto;
-    } else {
-        s << u"AND (T.Ativo = "_s + SrvBool(true) + u')';
+    } else if (filtraProdutos) {
         if (c.Categoria > 0) s << u"AND (T.Categoria = %1)"_s.arg(c.Categoria);
         if (!c.Fornecedor.isEmpty()) {
             s << u"AND (T.Fornecedor = :Fornecedor)"_s;
@@ -149,6 +150,8 @@ void TMovimentos::Abre(TQuery *Movimentos, const TCriterios &Criterios)
     q_->Open();
     // the rows come by product: each product's run is where it starts and how long it is
     TField *produto = q_->FieldByName(u"Produto"_s), *pedido = q_->FieldByName(u"Pedido"_s);
+    natureza_ = q_->FieldByName(u"Natureza"_s);
+    qde_ = q_->FieldByName(u"QDE"_s);
     linhas_.reserve(size_t(q_->RecordCount()));
     int linha = 1;
     for (q_->First(); !q_->Eof(); q_->Next(), ++linha) {
@@ -172,6 +175,9 @@ bool TMovimentos::Proximo()
     q_->SetRecNo(linhas_[size_t(proxima_++)]);
     return true;
 }
+
+double TMovimentos::Entrada() const { return natureza_->AsInteger() == 1 ? qde_->AsFloat() : 0.0; }
+double TMovimentos::Saida() const { return natureza_->AsInteger() == -1 ? qde_->AsFloat() : 0.0; }
 
 QString TMovimentos::Descricao() const
 {
@@ -256,14 +262,14 @@ T_fmDIExtrato_RL::T_fmDIExtrato_RL(QObject *parent) : T_RL_G1(parent)
           [mov] { return Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, mov(u"DataDaEntrega"_s)->AsDateTime()); });
     Valor(qrbnMovimento, u"qrexDescricao"_s, exDescricao, 0, exEntrada - exDescricao - 1,
           [this] { return movimentos_.Descricao(); });
-    Valor(qrbnMovimento, u"qrdbEntrada"_s, exEntrada, 0, 17, [mov, quantidade] { return quantidade(mov(u"Entrada"_s)->AsFloat()); },
+    Valor(qrbnMovimento, u"qrdbEntrada"_s, exEntrada, 0, 17, [this, quantidade] { return quantidade(movimentos_.Entrada()); },
           {}, Qt::AlignRight);
-    Valor(qrbnMovimento, u"qrdbSaida"_s, exSaida, 0, 17, [mov, quantidade] { return quantidade(mov(u"Saída"_s)->AsFloat()); }, {},
+    Valor(qrbnMovimento, u"qrdbSaida"_s, exSaida, 0, 17, [this, quantidade] { return quantidade(movimentos_.Saida()); }, {},
           Qt::AlignRight);
     auto *saldo = Valor(qrbnMovimento, u"qrexSaldo"_s, exSaldo, 0, wSaldo, [this] { return saldo_; }, {}, Qt::AlignRight);
     saldo->OnPrint = [this, quantidade](TQRPrintable *, QString &v) { v = quantidade(saldo_); };
-    qrbnMovimento->BeforePrint = [this, mov, saldo](TQRBand *b, bool &) {
-        const double entrada = mov(u"Entrada"_s)->AsFloat(), saida = mov(u"Saída"_s)->AsFloat();
+    qrbnMovimento->BeforePrint = [this, saldo](TQRBand *b, bool &) {
+        const double entrada = movimentos_.Entrada(), saida = movimentos_.Saida();
         entradas_ += entrada, saidas_ += saida;
         // a kind that keeps no stock keeps its opening balance
         if (possuiEstoque_) saldo_ += entrada - saida;

@@ -49,6 +49,9 @@ public:
     void Comeca(qint32 Produto);
     // The query on the product's next movement; false past its last.
     bool Proximo();
+    // The current line's quantity in stock units as an entry or as an exit (0 otherwise).
+    double Entrada() const;
+    double Saida() const;
     // "order, branch, sector, history de party memo nf invoice series" of the current line.
     QString Descricao() const;
 
@@ -57,6 +60,7 @@ private:
         QString Unidade, Historico, Favorecido, Memorando, NF, NFSerie;
     };
     TQuery *q_ = nullptr;
+    TField *natureza_ = nullptr, *qde_ = nullptr;
     QHash<qint32, TPedido> pedidos_;
     QHash<qint32, QString> setores_;
     std::vector<int> linhas_;                     // the query's rows (from 1) shown, by product

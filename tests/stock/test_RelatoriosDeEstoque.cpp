@@ -386,7 +386,8 @@ QStringList linhas(qint32 produto, const fmDIExtrato::TCriterios &c)
                     u", "_s + t("Histórico") + u" de "_s + t("Favorecido");
         if (!t("Memorando").isEmpty()) d += u' ' + t("Memorando");
         if (!t("NF").isEmpty() && t("NF") != u"0") d += u" nf "_s + t("NF") + u' ' + t("NFSérie");
-        r << d.trimmed() + u'|' + t("Natureza") + u'|' + QString::number(q.FieldByName(u"Q"_s)->AsFloat());
+        r << d.trimmed() + u'|' + t("Natureza") + u'|' +
+             QString::number(q.FieldByName(u"Natureza"_s)->AsInteger() * q.FieldByName(u"Q"_s)->AsFloat());
     }
     return r;
 }
@@ -427,8 +428,7 @@ TEST_P(RelatoriosEstoque, TheStatementsMovementsReadAtOnceAreEachProductsOwn)
             QStringList lidas;
             for (todos.Comeca(produto); todos.Proximo();)
                 lidas << todos.Descricao() + u'|' + movimentos.FieldByName(u"Natureza"_s)->AsString() + u'|' +
-                             QString::number(movimentos.FieldByName(u"Entrada"_s)->AsFloat() +
-                                             movimentos.FieldByName(u8("Saída"))->AsFloat());
+                             QString::number(todos.Entrada() - todos.Saida());
             EXPECT_EQ(lidas, daLista ? extrato_por_produto::linhas(produto, c) : QStringList())
                 << "produto " << produto << ", ordem " << c.Ordem << ", unidade " << c.Unidade << ", setor " << c.Setor
                 << ", categoria " << c.Categoria;
