@@ -114,8 +114,8 @@ fmDIExtrato::TCriterios criteriosDoExtrato()
     return c;
 }
 
-// The statement's data: the products, every opening balance at once, and each product's
-// movements read as its band asks for them.
+// The statement's data: the products, every opening balance at once, and every product's
+// movements read at once, walked product by product as its band walks them.
 void BM_Extrato_Dados(benchmark::State &state)
 {
     Mes mes(state);
@@ -127,18 +127,15 @@ void BM_Extrato_Dados(benchmark::State &state)
         r.SetSql(fmDIExtrato::SqlDosProdutos(c, valores), valores);
         abreInteiro(r);
         const QHash<qint32, double> saldos = fmDIExtrato::SaldosIniciais(0, 0, c.Inicio);
-        r.qeMovimentos->SetSQL(fmDIExtrato::SqlDosMovimentos(c));
+        fmDIExtrato::TMovimentos movimentos;
+        movimentos.Abre(r.qeMovimentos, c);
         double saldo = 0;
         linhas = 0;
         TField *codigo = r.qeRelatorio->FieldByName(QStringLiteral("Código"));
         for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) {
             saldo = saldos.value(codigo->AsInteger());
-            r.qeMovimentos->Close();
-            r.qeMovimentos->Parameters().ParamByName(QStringLiteral("Produto")).Value = codigo->AsInteger();
-            r.qeMovimentos->Open();
-            for (r.qeMovimentos->First(); !r.qeMovimentos->Eof(); r.qeMovimentos->Next(), ++linhas)
-                saldo += r.qeMovimentos->FieldByName(QStringLiteral("Entrada"))->AsFloat() -
-                         r.qeMovimentos->FieldByName(QString::fromUtf8("Saída"))->AsFloat();
+            for (movimentos.Comeca(codigo->AsInteger()); movimentos.Proximo(); ++linhas)
+                saldo += movimentos.Entrada() - movimentos.Saida();
         }
         benchmark::DoNotOptimize(saldo);
     }

@@ -9,6 +9,7 @@
 #include "records/FuncoesGerais.h"
 #include "shell/ControlesLigados.h"
 #include "shell/DBControls.h"
+#include "shell/FuncoesForm.h"
 #include "shell/Janelas.h"
 #include "stock/fmDIBalancete.h"
 #include "stock/fmDICMV.h"
@@ -19,7 +20,11 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QTimeEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -263,4 +268,49 @@ QString T_fmDIFiltrosDeEstoque::TextoDosFiltros() const
     if (!Fornecedor().isEmpty()) Funcoes::AddStrSep(texto, u";"_s, u"Fornecedor: "_s + lcFornecedor->currentText());
     if (Consignado() >= 0) texto += Consignado() == 1 ? u", Consignados"_s : u", Não consignados"_s;
     return texto;
+}
+
+void T_fmDIFiltrosDeEstoque::CriaPeriodo()
+{
+    QWidget *p = pnCampos;
+    dpDataInicial = new QDateEdit(p);
+    dpDataInicial->setObjectName(u"dpDataInicial"_s);
+    dpDataFinal = new QDateEdit(p);
+    dpDataFinal->setObjectName(u"dpDataFinal"_s);
+    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
+    dpHoraInicial = new QTimeEdit(p);
+    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
+    dpHoraFinal = new QTimeEdit(p);
+    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
+    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+}
+
+void T_fmDIFiltrosDeEstoque::LinhaDoPeriodo(QFormLayout *Formulario)
+{
+    auto *de = new QHBoxLayout;
+    de->addWidget(dpDataInicial);
+    de->addWidget(dpHoraInicial);
+    de->addWidget(FuncoesForm::Rotulo(u"e:"_s, dpDataFinal, pnCampos));
+    de->addWidget(dpDataFinal);
+    de->addWidget(dpHoraFinal);
+    Formulario->addRow(FuncoesForm::Rotulo(u"&Entre:"_s, dpDataInicial), de);
+}
+
+void T_fmDIFiltrosDeEstoque::PeriodoPadrao(const QDate &DataFinal, const QTime &HoraFinal)
+{
+    const QDate hoje = QDate::currentDate();
+    dpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
+    dpDataFinal->setDate(DataFinal);
+    dpHoraInicial->setTime(QTime(0, 0));
+    dpHoraFinal->setTime(HoraFinal);
+}
+
+TDateTime T_fmDIFiltrosDeEstoque::Inicio() const
+{
+    return DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataInicial->date()), TDateTime::fromTime(dpHoraInicial->time()));
+}
+
+TDateTime T_fmDIFiltrosDeEstoque::Fim() const
+{
+    return DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataFinal->date()), TDateTime::fromTime(dpHoraFinal->time()));
 }

@@ -4,6 +4,7 @@
 // and supplier lists, the product kinds that keep stock, the consignment check box, the
 // remembered choices; and the small layout pieces their pages are built of.
 
+#include "core/values/TDateTime.h"
 #include "shell/fmDI.h"
 #include "shell/relatorios/RL.h"
 
@@ -12,6 +13,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QFormLayout;
+class QTimeEdit;
 class QListWidget;
 class TDBLookupComboBox;
 class TQuery;
@@ -65,6 +69,9 @@ public:
     TDBLookupComboBox *lcUnidade, *lcSetor, *lcCategoria, *lcFornecedor;
     QListWidget *clTipos;
     QCheckBox *chConsignado;
+    // The period, date and time at each end, of the dialogs that ask for one (null otherwise).
+    QDateEdit *dpDataInicial = nullptr, *dpDataFinal = nullptr;
+    QTimeEdit *dpHoraInicial = nullptr, *dpHoraFinal = nullptr;
 
     qint16 Unidade() const;
     qint16 Setor() const;
@@ -74,6 +81,9 @@ public:
     int Consignado() const;   // -1 both, 0 not consigned, 1 consigned
     // "Unidade: ...;Setor: ...;Categoria: ...;Fornecedor: ..." of the chosen ones.
     QString TextoDosFiltros() const;
+    // The period's ends, each date with its time.
+    TDateTime Inicio() const;
+    TDateTime Fim() const;
 
 protected:
     void FormCreate() override;
@@ -82,6 +92,12 @@ protected:
     // The remembered filters into a new parameter row.
     void LeFiltros();
     void ExigeTipos();
+    // The period's four pickers on the fields page, dates "dd/MM/yyyy" and times "HH:mm:ss".
+    void CriaPeriodo();
+    // The period as the form's row "&Entre:" start date and time "e:" end date and time.
+    void LinhaDoPeriodo(QFormLayout *Formulario);
+    // A new run's period: from the first day of the current month at 00:00:00 to the end given.
+    void PeriodoPadrao(const QDate &DataFinal, const QTime &HoraFinal);
     TQuery *qeUnidades_, *qeSetores_, *qeCategorias_, *qeFornecedores_;
 
 private:

@@ -205,16 +205,7 @@ T_fmDIBalancete::T_fmDIBalancete(QWidget *parent)
     using namespace RelatoriosDeEstoque;
     tbListagem->OnNewRecord = [this](TDataSet *) { novosParametros(); };
     QWidget *p = pnCampos;
-    dpDataInicial = new QDateEdit(p);
-    dpDataInicial->setObjectName(u"dpDataInicial"_s);
-    dpDataFinal = new QDateEdit(p);
-    dpDataFinal->setObjectName(u"dpDataFinal"_s);
-    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dpHoraInicial = new QTimeEdit(p);
-    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
-    dpHoraFinal = new QTimeEdit(p);
-    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
-    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    CriaPeriodo();
     cbAgrupar = Combo(p, "cbAgrupar", {{0, u"(Nenhum)"_s}, {1, u"Por Categoria"_s}});
     cbOrdem = Combo(p, "cbOrdem", {{1, u"Código"_s}, {2, u"Descrição"_s}});
     buExportar = new QPushButton(u"E&xportar"_s, pnBotoes);
@@ -226,13 +217,7 @@ T_fmDIBalancete::T_fmDIBalancete(QWidget *parent)
     fm::Handle(buExportar, &QPushButton::clicked, this, [this] { ClickOK(buExportar); });
 
     auto *formulario = new QFormLayout;
-    auto *de = new QHBoxLayout;
-    de->addWidget(dpDataInicial);
-    de->addWidget(dpHoraInicial);
-    de->addWidget(FuncoesForm::Rotulo(u"e:"_s, dpDataFinal, p));
-    de->addWidget(dpDataFinal);
-    de->addWidget(dpHoraFinal);
-    formulario->addRow(FuncoesForm::Rotulo(u"&Entre:"_s, dpDataInicial), de);
+    LinhaDoPeriodo(formulario);
     formulario->addRow(u"&Unidade:"_s, lcUnidade);
     formulario->addRow(u"&Setor:"_s, lcSetor);
     formulario->addRow(u"&Categoria:"_s, lcCategoria);
@@ -250,11 +235,7 @@ T_fmDIBalancete::T_fmDIBalancete(QWidget *parent)
 void T_fmDIBalancete::novosParametros()
 {
     LeFiltros();
-    const QDate hoje = QDate::currentDate();
-    dpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
-    dpDataFinal->setDate(hoje);
-    dpHoraInicial->setTime(QTime(0, 0));
-    dpHoraFinal->setTime(QTime(23, 59, 59, 997));
+    PeriodoPadrao(QDate::currentDate(), QTime(23, 59, 59, 997));
     RelatoriosDeEstoque::Escolhe(cbAgrupar, ReadFormConfig(u"cbAgrupar"_s, 0));
     RelatoriosDeEstoque::Escolhe(cbOrdem, ReadFormConfig(u"cbOrdem"_s, 2));
 }
@@ -269,8 +250,8 @@ void T_fmDIBalancete::tbListagemBeforePost(TDataSet *d)
 fmDIBalancete::TCriterios T_fmDIBalancete::Criterios() const
 {
     fmDIBalancete::TCriterios c;
-    c.Inicio = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataInicial->date()), TDateTime::fromTime(dpHoraInicial->time()));
-    c.Fim = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataFinal->date()), TDateTime::fromTime(dpHoraFinal->time()));
+    c.Inicio = Inicio();
+    c.Fim = Fim();
     c.Unidade = Unidade();
     c.Setor = Setor();
     c.Categoria = Categoria();

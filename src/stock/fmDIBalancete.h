@@ -58,8 +58,6 @@ class T_fmDIBalancete : public T_fmDIFiltrosDeEstoque {
 public:
     explicit T_fmDIBalancete(QWidget *parent = nullptr);
 
-    QDateEdit *dpDataInicial, *dpDataFinal;
-    QTimeEdit *dpHoraInicial, *dpHoraFinal;
     QComboBox *cbAgrupar, *cbOrdem;
     QPushButton *buExportar;
 

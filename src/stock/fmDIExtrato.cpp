@@ -55,28 +55,51 @@ QString SqlDosProdutos(const TCriterios &c, QVariantList &Valores)
     return s.join(u'\n');
 }
 
-QString SqlDosMovimentos(const TCriterios &c)
+QString SqlDosMovimentos(const TCriterios &c, QVariantList &Valores)
+{
+    using namespace DataBase;
+    Valores.clear();
+    // the products of the statement's own list: the one chosen, or those of the category and
+    // supplier chosen (the lines of a product left out of the list are never walked)
+    const bool filtraProdutos = c.Produto <= 0 && (c.Categoria > 0 || !c.Fornecedor.isEmpty());
+    QStringList s{u"SELECT R.Produto, P.DataDaEntrega, R.Pedido, R.Setor, P.Natureza, R.QDE * R.Fator AS QDE"_s,
+                  filtraProdutos ? u"FROM (Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código) INNER JOIN Produtos T ON "
+                                   "R.Produto = T.Código"_s
+                                 : u"FROM Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código"_s,
+                  u"WHERE (P.DataDaEntrega BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) +
+                      u") AND (P.Natureza <> 0)"_s};
+    if (c.Produto > 0) {
+        s << u"AND (R.Produto = :Produto)"_s;
+        Valores << c.Produto;
+    } else if (filtraProdutos) {
+        if (c.Categoria > 0) s << u"AND (T.Categoria = %1)"_s.arg(c.Categoria);
+        if (!c.Fornecedor.isEmpty()) {
+            s << u"AND (T.Fornecedor = :Fornecedor)"_s;
+            Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor).toLongLong();
+        }
+    }
+    if (c.Unidade > 0) s << u"AND (P.Unidade = %1)"_s.arg(c.Unidade);
+    if (c.Setor > 0) s << u"AND (R.Setor = %1)"_s.arg(c.Setor);
+    QString ordem = u"R.Produto, "_s;
+    if (c.Ordem == 1) ordem += u"R.Pedido"_s;
+    else ordem += (c.Ordem == 2 ? SrvForceDate(u"P.DataDaEntrega"_s) : u"P.DataDaEntrega"_s) + u", P.Natureza DESC, R.Pedido"_s;
+    s << u"ORDER BY"_s << ordem;
+    return s.join(u'\n');
+}
+
+QString SqlDosPedidos(const TCriterios &c)
 {
     using namespace DataBase;
     QStringList s{
         // a branch without a short name is named by its name
-        u"SELECT P.DataDaEntrega, R.Pedido, "_s + SrvIsNull(SrvNullIf(u"U.Sigla"_s, u"''"_s), u"U.Nome"_s) +
-            u" AS Unidade, S.Descrição AS Setor, H.Descrição AS Histórico, "_s +
-            SrvIIf(u"L.Cliente IS NULL"_s, u"F.Nome"_s, u"N.Nome"_s) + u" AS Favorecido, L.Memorando, L.NF, L.NFSérie, P.Natureza, "_s +
-            SrvIIf(u"P.Natureza = +1"_s, u"R.QDE * R.Fator"_s, u"0.0"_s) + u" AS Entrada, "_s +
-            SrvIIf(u"P.Natureza = -1"_s, u"R.QDE * R.Fator"_s, u"0.0"_s) + u" AS Saída"_s,
-        u"FROM (((((((Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código) INNER JOIN Lançamentos L ON P.Lançamento "
-        "= L.Código) INNER JOIN Produtos T ON R.Produto = T.Código) INNER JOIN Unidades U ON P.Unidade = U.Código) INNER JOIN "
-        "Históricos H ON L.Histórico = H.Código) LEFT JOIN Setores S ON R.Setor = S.Código) LEFT JOIN Clientes N ON L.Cliente = "
-        "N.Código) LEFT JOIN Fornecedores F ON L.Fornecedor = F.Código"_s,
-        u"WHERE (R.Produto = :Produto) AND (P.DataDaEntrega BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s +
-            SrvFDateTime(c.Fim) + u") AND (P.Natureza <> 0)"_s};
+        u"SELECT P.Código, "_s + SrvIsNull(SrvNullIf(u"U.Sigla"_s, u"''"_s), u"U.Nome"_s) + u" AS Unidade, H.Descrição AS Histórico, "_s +
+            SrvIIf(u"L.Cliente IS NULL"_s, u"F.Nome"_s, u"N.Nome"_s) + u" AS Favorecido, L.Memorando, L.NF, L.NFSérie"_s,
+        u"FROM ((((Pedidos P INNER JOIN Lançamentos L ON P.Lançamento = L.Código) INNER JOIN Unidades U ON P.Unidade = U.Código) "
+        "INNER JOIN Históricos H ON L.Histórico = H.Código) LEFT JOIN Clientes N ON L.Cliente = N.Código) LEFT JOIN Fornecedores F "
+        "ON L.Fornecedor = F.Código"_s,
+        u"WHERE (P.DataDaEntrega BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) +
+            u") AND (P.Natureza <> 0)"_s};
     if (c.Unidade > 0) s << u"AND (P.Unidade = %1)"_s.arg(c.Unidade);
-    if (c.Setor > 0) s << u"AND (R.Setor = %1)"_s.arg(c.Setor);
-    QString ordem;
-    if (c.Ordem == 1) ordem = u"R.Pedido"_s;
-    else ordem = (c.Ordem == 2 ? SrvForceDate(u"P.DataDaEntrega"_s) : u"P.DataDaEntrega"_s) + u", P.Natureza DESC, R.Pedido"_s;
-    s << u"ORDER BY"_s << ordem;
     return s.join(u'\n');
 }
 
@@ -93,6 +116,78 @@ QHash<qint32, double> SaldosIniciais(qint16 Unidade, qint16 Setor, TDateTime Ini
         if (RelatoriosDeEstoque::TipoComEstoque(q.FieldByName(u"Tipo"_s)->AsString()))
             saldos.insert(q.FieldByName(u"Produto"_s)->AsInteger(), q.FieldByName(u"QDE"_s)->AsFloat());
     return saldos;
+}
+
+void TMovimentos::Abre(TQuery *Movimentos, const TCriterios &Criterios)
+{
+    q_ = Movimentos;
+    pedidos_.clear();
+    setores_.clear();
+    linhas_.clear();
+    faixas_.clear();
+    proxima_ = fim_ = 0;
+    {
+        TQuery p;
+        p.LockType = ltReadOnly;
+        p.SetSQL(SqlDosPedidos(Criterios));
+        p.Open();
+        TField *codigo = p.FieldByName(u"Código"_s), *unidade = p.FieldByName(u"Unidade"_s),
+               *historico = p.FieldByName(u"Histórico"_s), *favorecido = p.FieldByName(u"Favorecido"_s),
+               *memorando = p.FieldByName(u"Memorando"_s), *nf = p.FieldByName(u"NF"_s), *serie = p.FieldByName(u"NFSérie"_s);
+        for (p.First(); !p.Eof(); p.Next())
+            pedidos_.insert(codigo->AsInteger(), {unidade->AsString(), historico->AsString(), favorecido->AsString(),
+                                                  memorando->AsString(), nf->AsString(), serie->AsString()});
+        TQuery s;
+        s.LockType = ltReadOnly;
+        s.SetSQL(u"SELECT Código, Descrição FROM Setores"_s);
+        s.Open();
+        for (s.First(); !s.Eof(); s.Next()) setores_.insert(s.Fields().at(0)->AsInteger(), s.Fields().at(1)->AsString());
+    }
+    QVariantList valores;
+    q_->Close();
+    q_->SetSQL(SqlDosMovimentos(Criterios, valores));
+    for (int i = 0; i < valores.size() && i < q_->Parameters().Count(); ++i) q_->Parameters().Items(i).Value = valores.at(i);
+    q_->Open();
+    // the rows come by product: each product's run is where it starts and how long it is
+    TField *produto = q_->FieldByName(u"Produto"_s), *pedido = q_->FieldByName(u"Pedido"_s);
+    natureza_ = q_->FieldByName(u"Natureza"_s);
+    qde_ = q_->FieldByName(u"QDE"_s);
+    linhas_.reserve(size_t(q_->RecordCount()));
+    int linha = 1;
+    for (q_->First(); !q_->Eof(); q_->Next(), ++linha) {
+        if (!pedidos_.contains(pedido->AsInteger())) continue;
+        auto &faixa = faixas_[produto->AsInteger()];
+        if (faixa.second++ == 0) faixa.first = int(linhas_.size());
+        linhas_.push_back(linha);
+    }
+}
+
+void TMovimentos::Comeca(qint32 Produto)
+{
+    const std::pair<int, int> faixa = faixas_.value(Produto, {0, 0});
+    proxima_ = faixa.first;
+    fim_ = faixa.first + faixa.second;
+}
+
+bool TMovimentos::Proximo()
+{
+    if (proxima_ >= fim_) return false;
+    q_->SetRecNo(linhas_[size_t(proxima_++)]);
+    return true;
+}
+
+double TMovimentos::Entrada() const { return natureza_->AsInteger() == 1 ? qde_->AsFloat() : 0.0; }
+double TMovimentos::Saida() const { return natureza_->AsInteger() == -1 ? qde_->AsFloat() : 0.0; }
+
+QString TMovimentos::Descricao() const
+{
+    const TPedido p = pedidos_.value(q_->FieldByName(u"Pedido"_s)->AsInteger());
+    const TField *setor = q_->FieldByName(u"Setor"_s);
+    QString t = FuncoesGerais::MultID(q_->FieldByName(u"Pedido"_s)->AsFloat()) + u", "_s + p.Unidade + u", "_s +
+                (setor->IsNull() ? QString() : setores_.value(setor->AsInteger())) + u", "_s + p.Historico + u" de "_s + p.Favorecido;
+    if (const QString memo = p.Memorando.trimmed(); !memo.isEmpty()) t += u' ' + memo;
+    if (const QString nf = p.NF.trimmed(); !nf.isEmpty() && nf != u"0") t += u" nf "_s + nf + u' ' + p.NFSerie.trimmed();
+    return t.trimmed();
 }
 
 } // namespace fmDIExtrato
@@ -158,32 +253,23 @@ T_fmDIExtrato_RL::T_fmDIExtrato_RL(QObject *parent) : T_RL_G1(parent)
     qrbnMovimento = qrRelatorio->AddBand(rbSubDetail, u"qrbnMovimento"_s);
     qrbnMovimento->Height = 4;
     qrbnMovimento->Font = Relatorio::ReportFont(7);
-    qrbnMovimento->DataSet = qeMovimentos;
     qrbnMovimento->Requery = [this, campo](TQRBand *b) {
         b->Color = Qt::white;
-        qeMovimentos->Close();
-        qeMovimentos->Parameters().ParamByName(u"Produto"_s).Value = campo(u"Código"_s)->AsInteger();
-        qeMovimentos->Open();
+        movimentos_.Comeca(campo(u"Código"_s)->AsInteger());
     };
+    qrbnMovimento->OnNeedData = [this](TQRBand *, bool &Mais) { Mais = movimentos_.Proximo(); };
     Valor(qrbnMovimento, u"qrdbData"_s, exData, 0, exDescricao - 1,
           [mov] { return Funcoes::FormatDateTime(u"dd/mm/yyyy hh:nn"_s, mov(u"DataDaEntrega"_s)->AsDateTime()); });
-    Valor(qrbnMovimento, u"qrexDescricao"_s, exDescricao, 0, exEntrada - exDescricao - 1, [mov] {
-        QString t = FuncoesGerais::MultID(mov(u"Pedido"_s)->AsFloat()) + u", "_s + mov(u"Unidade"_s)->AsString() + u", "_s +
-                    mov(u"Setor"_s)->AsString() + u", "_s + mov(u"Histórico"_s)->AsString() + u" de "_s +
-                    mov(u"Favorecido"_s)->AsString();
-        if (const QString memo = mov(u"Memorando"_s)->AsString().trimmed(); !memo.isEmpty()) t += u' ' + memo;
-        if (const QString nf = mov(u"NF"_s)->AsString().trimmed(); !nf.isEmpty() && nf != u"0")
-            t += u" nf "_s + nf + u' ' + mov(u"NFSérie"_s)->AsString().trimmed();
-        return t.trimmed();
-    });
-    Valor(qrbnMovimento, u"qrdbEntrada"_s, exEntrada, 0, 17, [mov, quantidade] { return quantidade(mov(u"Entrada"_s)->AsFloat()); },
+    Valor(qrbnMovimento, u"qrexDescricao"_s, exDescricao, 0, exEntrada - exDescricao - 1,
+          [this] { return movimentos_.Descricao(); });
+    Valor(qrbnMovimento, u"qrdbEntrada"_s, exEntrada, 0, 17, [this, quantidade] { return quantidade(movimentos_.Entrada()); },
           {}, Qt::AlignRight);
-    Valor(qrbnMovimento, u"qrdbSaida"_s, exSaida, 0, 17, [mov, quantidade] { return quantidade(mov(u"Saída"_s)->AsFloat()); }, {},
+    Valor(qrbnMovimento, u"qrdbSaida"_s, exSaida, 0, 17, [this, quantidade] { return quantidade(movimentos_.Saida()); }, {},
           Qt::AlignRight);
     auto *saldo = Valor(qrbnMovimento, u"qrexSaldo"_s, exSaldo, 0, wSaldo, [this] { return saldo_; }, {}, Qt::AlignRight);
     saldo->OnPrint = [this, quantidade](TQRPrintable *, QString &v) { v = quantidade(saldo_); };
-    qrbnMovimento->BeforePrint = [this, mov, saldo](TQRBand *b, bool &) {
-        const double entrada = mov(u"Entrada"_s)->AsFloat(), saida = mov(u"Saída"_s)->AsFloat();
+    qrbnMovimento->BeforePrint = [this, saldo](TQRBand *b, bool &) {
+        const double entrada = movimentos_.Entrada(), saida = movimentos_.Saida();
         entradas_ += entrada, saidas_ += saida;
         // a kind that keeps no stock keeps its opening balance
         if (possuiEstoque_) saldo_ += entrada - saida;
@@ -217,9 +303,8 @@ void T_fmDIExtrato_RL::qrRelatorioBeforePrint(bool &PrintReport)
     noGrupo_ = noTotal_ = 0;
     // every product's balance before the period in one statement, not one per product
     saldos_ = fmDIExtrato::SaldosIniciais(Criterios.Unidade, Criterios.Setor, Criterios.Inicio);
-    qeMovimentos->SetSQL(fmDIExtrato::SqlDosMovimentos(Criterios));
-    qeMovimentos->Parameters().ParamByName(u"Produto"_s).Value = 0;
-    qeMovimentos->Open();
+    // and every product's movements in one more
+    movimentos_.Abre(qeMovimentos, Criterios);
     T_RL_G1::qrRelatorioBeforePrint(PrintReport);
 }
 
@@ -240,16 +325,7 @@ T_fmDIExtrato::T_fmDIExtrato(QWidget *parent) : T_fmDIFiltrosDeEstoque(parent, u
                             "P.Fornecedor = F.Código) ORDER BY "_s + DataBase::SrvOrderText(u"F.Nome"_s));
 
     QWidget *p = pnCampos;
-    dpDataInicial = new QDateEdit(p);
-    dpDataInicial->setObjectName(u"dpDataInicial"_s);
-    dpDataFinal = new QDateEdit(p);
-    dpDataFinal->setObjectName(u"dpDataFinal"_s);
-    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dpHoraInicial = new QTimeEdit(p);
-    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
-    dpHoraFinal = new QTimeEdit(p);
-    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
-    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    CriaPeriodo();
     edProduto = Ligado<TDBEdit>(p, "edProduto", dsDados, u"Produto"_s);
     edProduto_Descricao = Ligado<TDBEdit>(p, "edProduto_Descricao", dsDados, u"Produto_Descrição"_s);
     edProduto_Descricao->setEnabled(false);
@@ -268,13 +344,7 @@ T_fmDIExtrato::T_fmDIExtrato(QWidget *parent) : T_fmDIFiltrosDeEstoque(parent, u
     chConsignado->hide();
 
     auto *formulario = new QFormLayout;
-    auto *de = new QHBoxLayout;
-    de->addWidget(dpDataInicial);
-    de->addWidget(dpHoraInicial);
-    de->addWidget(FuncoesForm::Rotulo(u"e:"_s, dpDataFinal, p));
-    de->addWidget(dpDataFinal);
-    de->addWidget(dpHoraFinal);
-    formulario->addRow(FuncoesForm::Rotulo(u"&Entre:"_s, dpDataInicial), de);
+    LinhaDoPeriodo(formulario);
     formulario->addRow(u"&Unidade:"_s, lcUnidade);
     formulario->addRow(u"&Setor:"_s, lcSetor);
     auto *linhaDoProduto = new QHBoxLayout;
@@ -328,11 +398,7 @@ void T_fmDIExtrato::novosParametros()
     LeFiltros();
     RelatoriosDeEstoque::Escolhe(cbAgrupar, ReadFormConfig(u"cbAgrupar"_s, 2));
     RelatoriosDeEstoque::Escolhe(cbOrdem, ReadFormConfig(u"cbOrdem"_s, 3));
-    const QDate hoje = QDate::currentDate();
-    dpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
-    dpDataFinal->setDate(hoje);
-    dpHoraInicial->setTime(QTime(0, 0));
-    dpHoraFinal->setTime(QTime(23, 59, 59));
+    PeriodoPadrao(QDate::currentDate(), QTime(23, 59, 59));
 }
 
 void T_fmDIExtrato::tbListagemBeforePost(TDataSet *d)
@@ -345,8 +411,8 @@ void T_fmDIExtrato::tbListagemBeforePost(TDataSet *d)
 fmDIExtrato::TCriterios T_fmDIExtrato::Criterios() const
 {
     fmDIExtrato::TCriterios c;
-    c.Inicio = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataInicial->date()), TDateTime::fromTime(dpHoraInicial->time()));
-    c.Fim = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataFinal->date()), TDateTime::fromTime(dpHoraFinal->time()));
+    c.Inicio = Inicio();
+    c.Fim = Fim();
     c.Unidade = Unidade();
     c.Setor = lcSetor->isEnabled() ? Setor() : qint16(0);
     c.Produto = tbListagem->FieldByName(u"Produto"_s)->AsInteger();

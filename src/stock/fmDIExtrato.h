@@ -11,6 +11,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QVariantList>
+#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -30,8 +31,42 @@ struct TCriterios {
 
 // The products' statement; product or category and supplier bound in Valores.
 QString SqlDosProdutos(const TCriterios &Criterios, QVariantList &Valores);
-// The movements of one product (:Produto) in the period.
-QString SqlDosMovimentos(const TCriterios &Criterios);
+// The movement lines in the period of every product the statement lists, in one statement:
+// by product code, then in the order chosen; product or category and supplier bound in
+// Valores.
+QString SqlDosMovimentos(const TCriterios &Criterios, QVariantList &Valores);
+// What the statement tells of each order of the period: branch, history, party, memo and
+// invoice; an order without its document, branch or history shows no line.
+QString SqlDosPedidos(const TCriterios &Criterios);
+
+// The movements read whole at once, each product's rows found by its code, and what each
+// line tells of its order and sector: the statement of every product costs three statements
+// instead of one per product, and the names are read once per order instead of once per line.
+class TMovimentos {
+public:
+    void Abre(TQuery *Movimentos, const TCriterios &Criterios);
+    // From the product's first movement on.
+    void Comeca(qint32 Produto);
+    // The query on the product's next movement; false past its last.
+    bool Proximo();
+    // The current line's quantity in stock units as an entry or as an exit (0 otherwise).
+    double Entrada() const;
+    double Saida() const;
+    // "order, branch, sector, history de party memo nf invoice series" of the current line.
+    QString Descricao() const;
+
+private:
+    struct TPedido {
+        QString Unidade, Historico, Favorecido, Memorando, NF, NFSerie;
+    };
+    TQuery *q_ = nullptr;
+    TField *natureza_ = nullptr, *qde_ = nullptr;
+    QHash<qint32, TPedido> pedidos_;
+    QHash<qint32, QString> setores_;
+    std::vector<int> linhas_;                     // the query's rows (from 1) shown, by product
+    QHash<qint32, std::pair<int, int>> faixas_;   // where each product's rows start in linhas_, and how many
+    int proxima_ = 0, fim_ = 0;
+};
 // Every product's balance strictly before Inicio for the branch and sector, read at once;
 // kinds that keep no stock are left out (their balance is 0). With one branch only, the
 // branch is not filtered, as a single product's balance does.
@@ -54,8 +89,8 @@ protected:
     void qrRelatorioBeforePrint(bool &PrintReport) override;
 
 private:
-    QString field(const QString &Nome) const;
     QHash<qint32, double> saldos_;
+    fmDIExtrato::TMovimentos movimentos_;
     double inicial_ = 0, saldo_ = 0, entradas_ = 0, saidas_ = 0;
     bool possuiEstoque_ = false;
     int noGrupo_ = 0, noTotal_ = 0;
@@ -66,8 +101,6 @@ class T_fmDIExtrato : public T_fmDIFiltrosDeEstoque {
 public:
     explicit T_fmDIExtrato(QWidget *parent = nullptr);
 
-    QDateEdit *dpDataInicial, *dpDataFinal;
-    QTimeEdit *dpHoraInicial, *dpHoraFinal;
     TDBEdit *edProduto, *edProduto_Descricao;
     QComboBox *cbAgrupar, *cbOrdem;
 

@@ -44,21 +44,24 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
 {
     using namespace DataBase;
     Valores.clear();
-    QString grupo = u"Fr.Nome"_s;
-    QString juncao = u"INNER JOIN Fornecedores Fr ON "_s + FuncoesGerais::SrvDelimitedFornecedor(u"0"_s) + u" = Fr.Código)"_s;
-    if (c.Agrupamento == 1) {
-        grupo = u"C.Descrição"_s;
-        juncao = u"INNER JOIN Categorias C ON Pr.Categoria = C.Código)"_s;
-    } else if (c.Agrupamento == 2) {
-        grupo = SrvIsNull(u"Fr.Nome"_s, u"Cl.Nome"_s);
-        juncao = u"LEFT JOIN Fornecedores Fr ON L.Fornecedor = Fr.Código) LEFT JOIN Clientes Cl ON L.Cliente = Cl.Código"_s;
-    }
-    QStringList s{u"SELECT"_s, u"P.Natureza,"_s, grupo, u"AS Grupo,"_s,
-                  u"Pr.Código, Pr.Descrição, AVG(R.Preço / "_s + SrvNullIf(u"R.Fator"_s, u"0"_s) +
-                      u") AS PreçoMédio, SUM(P.Natureza * R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal * P.Natureza) AS PreçoTotal"_s,
-                  u"FROM ((((Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON "
-                  "P.Código = R.Pedido) INNER JOIN Produtos Pr ON R.Produto = Pr.Código)"_s,
-                  juncao, u"WHERE"_s};
+    // The lines are summed per nature and product (and party, when grouped by it) first, and
+    // only those sums meet the product's register and the group's name: the names and the
+    // product's own filters cost one look-up per product, not one per line. The average
+    // price goes through as its sum and count. The document is read only when a filter or the
+    // group asks for it: every order belongs to one.
+    const bool porFavorecido = c.Agrupamento == 2;
+    const bool documento = (c.Competencia >= 1 && c.Competencia <= 3) || !c.Historico.trimmed().isEmpty() ||
+                           c.PlanoDePagamento > 0 || !Funcoes::VarIsNullOrEmpty(c.Cliente) ||
+                           !Funcoes::VarIsNullOrEmpty(c.Fornecedor) || porFavorecido;
+    const QString preco = u"R.Preço / "_s + SrvNullIf(u"R.Fator"_s, u"0"_s);
+    QStringList s{u"SELECT"_s, u"R.Produto, P.Natureza,"_s};
+    if (porFavorecido) s << u"L.Fornecedor, L.Cliente,"_s;
+    s << u"SUM("_s + preco + u") AS SomaDosPreços, COUNT("_s + preco +
+             u") AS Preços, SUM(R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal) AS PreçoTotal"_s
+      << (documento ? u"FROM (Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código) INNER JOIN Lançamentos L ON P.Lançamento "
+                        "= L.Código"_s
+                      : u"FROM Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código"_s)
+      << u"WHERE"_s;
     if (const QString coluna = ColunaDaCompetencia(c.Competencia); !coluna.isEmpty())
         s << u"("_s + coluna + u" BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) + u") AND"_s;
     if (c.Unidade > 0) s << u"(P.Unidade = %1) AND"_s.arg(c.Unidade);
@@ -75,15 +78,37 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
         Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor.toString()).toLongLong();
     }
     if (c.Setor > 0) s << u"(R.Setor = %1) AND"_s.arg(c.Setor);
-    if (c.Categoria > 0) s << u"(Pr.Categoria = %1) AND"_s.arg(c.Categoria);
+    s << u"(P.Natureza <> 0) AND (R.QDE <> 0)"_s;
+    s << (porFavorecido ? u"GROUP BY R.Produto, P.Natureza, L.Fornecedor, L.Cliente"_s : u"GROUP BY R.Produto, P.Natureza"_s);
+    const QString somas = s.join(u'\n');
+
+    QString grupo = u"Fr.Nome"_s;
+    QString juncao = u"INNER JOIN Fornecedores Fr ON "_s + FuncoesGerais::SrvDelimitedFornecedor(u"0"_s) + u" = Fr.Código"_s;
+    if (c.Agrupamento == 1) {
+        grupo = u"C.Descrição"_s;
+        juncao = u"INNER JOIN Categorias C ON Pr.Categoria = C.Código"_s;
+    } else if (porFavorecido) {
+        grupo = SrvIsNull(u"Fr.Nome"_s, u"Cl.Nome"_s);
+        juncao = u"LEFT JOIN Fornecedores Fr ON M.Fornecedor = Fr.Código) LEFT JOIN Clientes Cl ON M.Cliente = Cl.Código"_s;
+    }
+    // by party the sums of two parties of one name meet in one row; otherwise each is a row
+    // (the sign of the nature, one per row of sums, is put on them here)
+    const auto soma = [porFavorecido](const QString &coluna) { return porFavorecido ? u"SUM("_s + coluna + u')' : coluna; };
+    QStringList r{u"SELECT"_s, u"M.Natureza,"_s, grupo, u"AS Grupo,"_s,
+                  u"Pr.Código, Pr.Descrição, "_s + soma(u"M.SomaDosPreços"_s) + u" * 1.0 / "_s +
+                      SrvNullIf(soma(u"M.Preços"_s), u"0"_s) + u" AS PreçoMédio, "_s + soma(u"M.Natureza * M.QDE"_s) + u" AS QDE, "_s +
+                      soma(u"M.Natureza * M.PreçoTotal"_s) + u" AS PreçoTotal"_s,
+                  (porFavorecido ? u"FROM (("_s : u"FROM ("_s) + u"("_s + somas + u") M"_s,
+                  u"INNER JOIN Produtos Pr ON M.Produto = Pr.Código)"_s, juncao, u"WHERE"_s};
+    if (c.Categoria > 0) r << u"(Pr.Categoria = %1) AND"_s.arg(c.Categoria);
     if (!c.Fornecedor2.trimmed().isEmpty()) {
-        s << u"EXISTS(SELECT * FROM Produtos_Fornecedores WHERE (Produto = Pr.Código) AND (Fornecedor = :Fornecedor2)) AND"_s;
+        r << u"EXISTS(SELECT * FROM Produtos_Fornecedores WHERE (Produto = Pr.Código) AND (Fornecedor = :Fornecedor2)) AND"_s;
         Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor2.trimmed()).toLongLong();
     }
-    s << u"(Pr.Tipo IN ("_s + RelatoriosDeEstoque::TiposSql(c.Tipos) + u")) AND (P.Natureza <> 0) AND (R.QDE <> 0)"_s;
-    s << u"GROUP BY"_s << u"P.Natureza,"_s << grupo << u", Pr.Código, Pr.Descrição"_s;
-    s << u"ORDER BY"_s << u"P.Natureza,"_s << grupo << u", "_s + SrvOrderText(u"Pr.Descrição"_s) + u", Pr.Código"_s;
-    return s.join(u'\n');
+    r << u"(Pr.Tipo IN ("_s + RelatoriosDeEstoque::TiposSql(c.Tipos) + u"))"_s;
+    if (porFavorecido) r << u"GROUP BY"_s << u"M.Natureza,"_s << grupo << u", Pr.Código, Pr.Descrição"_s;
+    r << u"ORDER BY"_s << u"M.Natureza,"_s << grupo << u", "_s + SrvOrderText(u"Pr.Descrição"_s) + u", Pr.Código"_s;
+    return r.join(u'\n');
 }
 
 } // namespace fmDIMovimento
@@ -201,16 +226,7 @@ T_fmDIMovimento::T_fmDIMovimento(QWidget *parent)
     QWidget *p = pnCampos;
     cbCompetencia = Combo(p, "cbCompetencia", {{9, u"(Todas)"_s}, {1, u"Inclusão"_s}, {2, u"Edição"_s}, {3, u"Emissão"_s},
                                                {4, u"Requisição"_s}, {5, u"Entrega"_s}});
-    dpDataInicial = new QDateEdit(p);
-    dpDataInicial->setObjectName(u"dpDataInicial"_s);
-    dpDataFinal = new QDateEdit(p);
-    dpDataFinal->setObjectName(u"dpDataFinal"_s);
-    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dpHoraInicial = new QTimeEdit(p);
-    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
-    dpHoraFinal = new QTimeEdit(p);
-    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
-    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    CriaPeriodo();
     qeHistoricos_ = Lista(this, "qeHistoricos", u"SELECT Código, Descrição FROM Históricos ORDER BY Código"_s);
     qePlanos_ = Lista(this, "qePlanos", u"SELECT Código, Descrição FROM PlanosDePagamento ORDER BY "_s +
                                             DataBase::SrvOrderText(u"Descrição"_s));
@@ -312,10 +328,7 @@ void T_fmDIMovimento::novosParametros()
     LeFiltros();
     RelatoriosDeEstoque::Escolhe(cbCompetencia, ReadFormConfig(u"cbCompetencia"_s, 3));
     const QDate hoje = QDate::currentDate();
-    dpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
-    dpDataFinal->setDate(QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
-    dpHoraInicial->setTime(QTime(0, 0));
-    dpHoraFinal->setTime(QTime(23, 59, 59, 997));
+    PeriodoPadrao(QDate(hoje.year(), hoje.month(), hoje.daysInMonth()), QTime(23, 59, 59, 997));
     if (const int plano = ReadFormConfig(u"lcPlanoDePagamento"_s, 0); plano > 0)
         tbListagem->FieldByName(u"PlanoDePagamento"_s)->SetAsInteger(plano);
     if (const QString historico = ReadFormConfig(u"lcHistorico"_s, QString()); !historico.isEmpty())
@@ -339,8 +352,8 @@ fmDIMovimento::TCriterios T_fmDIMovimento::Criterios() const
 {
     fmDIMovimento::TCriterios c;
     c.Competencia = cbCompetencia->currentData().toInt();
-    c.Inicio = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataInicial->date()), TDateTime::fromTime(dpHoraInicial->time()));
-    c.Fim = DataBase::SrvEncodeDate(TDateTime::fromDate(dpDataFinal->date()), TDateTime::fromTime(dpHoraFinal->time()));
+    c.Inicio = Inicio();
+    c.Fim = Fim();
     c.Unidade = Unidade();
     c.Setor = Setor();
     c.Categoria = Categoria();

@@ -58,8 +58,6 @@ public:
     explicit T_fmDIMovimento(QWidget *parent = nullptr);
 
     QComboBox *cbCompetencia, *cbAgrupamento;
-    QDateEdit *dpDataInicial, *dpDataFinal;
-    QTimeEdit *dpHoraInicial, *dpHoraFinal;
     TDBLookupComboBox *lcHistorico, *lcPlanoDePagamento;
     TDBEdit *edCliente, *edClienteNome, *edFornecedor, *edFornecedorNome;
 

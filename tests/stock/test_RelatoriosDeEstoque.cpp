@@ -439,6 +439,90 @@ TEST_P(RelatoriosEstoque, OpeningBalancesReadTogetherEqualEachProductsOwn)
     }
 }
 
+// Every product's movements read at once and walked product by product are each product's
+// own movements, in the order chosen, with what the line tells of its order: for orders,
+// branches, sectors and a filtered list. An order whose document has no history shows no line,
+// as it never did.
+namespace extrato_por_produto {
+QStringList linhas(qint32 produto, const fmDIExtrato::TCriterios &c)
+{
+    using namespace DataBase;
+    QString sql = u"SELECT R.Pedido, P.DataDaEntrega, "_s + SrvIsNull(SrvNullIf(u"U.Sigla"_s, u"''"_s), u"U.Nome"_s) +
+                  u" AS Unidade, S.Descrição AS Setor, H.Descrição AS Histórico, "_s +
+                  SrvIIf(u"L.Cliente IS NULL"_s, u"F.Nome"_s, u"N.Nome"_s) +
+                  u" AS Favorecido, L.Memorando, L.NF, L.NFSérie, P.Natureza, R.QDE * R.Fator AS Q "
+                  "FROM (((((((Pedidos_Produtos R INNER JOIN Pedidos P ON R.Pedido = P.Código) INNER JOIN Lançamentos L ON "
+                  "P.Lançamento = L.Código) INNER JOIN Produtos T ON R.Produto = T.Código) INNER JOIN Unidades U ON P.Unidade = "
+                  "U.Código) INNER JOIN Históricos H ON L.Histórico = H.Código) LEFT JOIN Setores S ON R.Setor = S.Código) LEFT "
+                  "JOIN Clientes N ON L.Cliente = N.Código) LEFT JOIN Fornecedores F ON L.Fornecedor = F.Código "
+                  "WHERE (P.Natureza <> 0) AND (R.Produto = %1) AND (P.DataDaEntrega BETWEEN "_s.arg(produto) +
+                  SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) + u')';
+    if (c.Unidade > 0) sql += u" AND (P.Unidade = %1)"_s.arg(c.Unidade);
+    if (c.Setor > 0) sql += u" AND (R.Setor = %1)"_s.arg(c.Setor);
+    sql += c.Ordem == 1 ? u" ORDER BY R.Pedido"_s
+                        : u" ORDER BY "_s + (c.Ordem == 2 ? SrvForceDate(u"P.DataDaEntrega"_s) : u"P.DataDaEntrega"_s) +
+                              u", P.Natureza DESC, R.Pedido"_s;
+    TQuery q;
+    q.LockType = ltReadOnly;
+    q.SetSQL(sql);
+    q.Open();
+    QStringList r;
+    const auto t = [&q](const char *campo) { return q.FieldByName(QString::fromUtf8(campo))->AsString().trimmed(); };
+    for (q.First(); !q.Eof(); q.Next()) {
+        QString d = FuncoesGerais::MultID(q.FieldByName(u"Pedido"_s)->AsFloat()) + u", "_s + t("Unidade") + u", "_s + t("Setor") +
+                    u", "_s + t("Histórico") + u" de "_s + t("Favorecido");
+        if (!t("Memorando").isEmpty()) d += u' ' + t("Memorando");
+        if (!t("NF").isEmpty() && t("NF") != u"0") d += u" nf "_s + t("NF") + u' ' + t("NFSérie");
+        r << d.trimmed() + u'|' + t("Natureza") + u'|' +
+             QString::number(q.FieldByName(u"Natureza"_s)->AsInteger() * q.FieldByName(u"Q"_s)->AsFloat());
+    }
+    return r;
+}
+} // namespace extrato_por_produto
+
+TEST_P(RelatoriosEstoque, TheStatementsMovementsReadAtOnceAreEachProductsOwn)
+{
+    if (IsSkipped()) return;
+    // a document with no history; a line with no sector; a second branch's exit
+    for (const char *sql :
+         {"INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDeEmissão) VALUES "
+          "(10008, 1, 205, NULL, '2026-11-12 09:00:00.000'), (10009, 2, 206, '101', '2026-11-06 08:00:00.000')",
+          "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaEntrega) VALUES "
+          "(111, 10008, 1, 1, '2026-11-12 09:00:00.000'), (112, 10009, -1, 2, '2026-11-06 08:00:00.000')",
+          "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator) VALUES "
+          "(111, 1, 0, 1, 1, 3, 1), (112, 1, 0, 4, NULL, 2, 1), (112, 2, 0, 1, 2, 1, 6)"})
+        conn().Execute(u8(sql));
+    FuncoesGerais::NumeroDeUnidades(true);
+    std::vector<fmDIExtrato::TCriterios> casos;
+    for (int ordem : {1, 2, 3}) {
+        fmDIExtrato::TCriterios c;
+        c.Inicio = TDateTime::encode(2026, 11, 1);
+        c.Fim = TDateTime::encode(2026, 12, 31, 23, 59, 59);
+        c.Ordem = ordem;
+        casos.push_back(c);
+        c.Unidade = 1;
+        c.Setor = 1;
+        casos.push_back(c);
+    }
+    casos.back().Unidade = 0, casos.back().Setor = 0, casos.back().Categoria = 1;
+    for (const fmDIExtrato::TCriterios &c : casos) {
+        TQuery movimentos;
+        movimentos.LockType = ltReadOnly;
+        fmDIExtrato::TMovimentos todos;
+        todos.Abre(&movimentos, c);
+        for (qint32 produto = 1; produto <= 5; ++produto) {
+            const bool daLista = c.Categoria == 0 || produto == 1 || produto == 4 || produto == 5;
+            QStringList lidas;
+            for (todos.Comeca(produto); todos.Proximo();)
+                lidas << todos.Descricao() + u'|' + movimentos.FieldByName(u"Natureza"_s)->AsString() + u'|' +
+                             QString::number(todos.Entrada() - todos.Saida());
+            EXPECT_EQ(lidas, daLista ? extrato_por_produto::linhas(produto, c) : QStringList())
+                << "produto " << produto << ", ordem " << c.Ordem << ", unidade " << c.Unidade << ", setor " << c.Setor
+                << ", categoria " << c.Categoria;
+        }
+    }
+}
+
 // ---- the movement
 
 TEST_P(RelatoriosEstoque, TheMovementPrintsExitsFirstAndTheBalanceOfBoth)
@@ -561,6 +645,105 @@ TEST_P(RelatoriosEstoque, ADateChoiceMapsToItsFixedColumn)
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(fmDIMovimento::ColunaDaCompetencia(i), colunas[i - 1]);
     EXPECT_TRUE(fmDIMovimento::ColunaDaCompetencia(9).isEmpty());
     EXPECT_TRUE(fmDIMovimento::ColunaDaCompetencia(6).isEmpty());
+}
+
+// The movement sums its lines per product before it reads names: the same rows, figures and
+// order as summing every line under its product's and group's names, for every grouping and
+// filter. Two suppliers of one name make one group; a line with no factor has no unit price.
+namespace movimento_por_linhas {
+QString sql(const fmDIMovimento::TCriterios &c)
+{
+    using namespace DataBase;
+    QString grupo = u"Fr.Nome"_s, juncao = u"INNER JOIN Fornecedores Fr ON 0 = Fr.Código)"_s;
+    if (c.Agrupamento == 1) grupo = u"C.Descrição"_s, juncao = u"INNER JOIN Categorias C ON Pr.Categoria = C.Código)"_s;
+    if (c.Agrupamento == 2)
+        grupo = SrvIsNull(u"Fr.Nome"_s, u"Cl.Nome"_s),
+        juncao = u"LEFT JOIN Fornecedores Fr ON L.Fornecedor = Fr.Código) LEFT JOIN Clientes Cl ON L.Cliente = Cl.Código"_s;
+    QString s = u"SELECT P.Natureza, "_s + grupo + u" AS Grupo, Pr.Código, Pr.Descrição, AVG(R.Preço / "_s +
+                SrvNullIf(u"R.Fator"_s, u"0"_s) +
+                u") AS PreçoMédio, SUM(P.Natureza * R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal * P.Natureza) AS PreçoTotal "
+                "FROM ((((Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON "
+                "P.Código = R.Pedido) INNER JOIN Produtos Pr ON R.Produto = Pr.Código) "_s +
+                juncao + u" WHERE (P.Natureza <> 0) AND (R.QDE <> 0) AND (Pr.Tipo IN ("_s + RelatoriosDeEstoque::TiposSql(c.Tipos) +
+                u"))"_s;
+    if (const QString coluna = fmDIMovimento::ColunaDaCompetencia(c.Competencia); !coluna.isEmpty())
+        s += u" AND ("_s + coluna + u" BETWEEN "_s + SrvFDateTime(c.Inicio) + u" AND "_s + SrvFDateTime(c.Fim) + u')';
+    if (c.Setor > 0) s += u" AND (R.Setor = %1)"_s.arg(c.Setor);
+    if (c.Categoria > 0) s += u" AND (Pr.Categoria = %1)"_s.arg(c.Categoria);
+    if (!c.Fornecedor2.isEmpty())
+        s += u" AND EXISTS(SELECT * FROM Produtos_Fornecedores WHERE (Produto = Pr.Código) AND (Fornecedor = %1))"_s.arg(c.Fornecedor2);
+    s += u" GROUP BY P.Natureza, "_s + grupo + u", Pr.Código, Pr.Descrição ORDER BY P.Natureza, "_s + grupo + u", "_s +
+         SrvOrderText(u"Pr.Descrição"_s) + u", Pr.Código"_s;
+    return s;
+}
+
+QStringList linhas(const QString &sql, const QVariantList &valores)
+{
+    TQuery q;
+    q.LockType = ltReadOnly;
+    q.SetSQL(sql);
+    for (int i = 0; i < valores.size(); ++i) q.Parameters().Items(i).Value = valores.at(i);
+    q.Open();
+    QStringList r;
+    const auto numero = [&q](const char *campo) {
+        TField *f = q.FieldByName(QString::fromUtf8(campo));
+        return f->IsNull() ? u"-"_s : QString::number(f->AsFloat(), 'f', 6);
+    };
+    for (q.First(); !q.Eof(); q.Next())
+        r << QStringList{q.FieldByName(u"Natureza"_s)->AsString(), q.FieldByName(u"Grupo"_s)->AsString(),
+                         q.FieldByName(u"Código"_s)->AsString(), q.FieldByName(u8("Descrição"))->AsString(), numero("PreçoMédio"),
+                         numero("QDE"), numero("PreçoTotal")}
+                 .join(u'|');
+    return r;
+}
+} // namespace movimento_por_linhas
+
+TEST_P(RelatoriosEstoque, TheMovementSummedPerProductFirstEqualsTheSumOfItsLines)
+{
+    if (IsSkipped()) return;
+    for (const char *sql :
+         {"INSERT INTO Fornecedores (Código, Nome) VALUES (6, 'DISTRIBUIDORA')",
+          "INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, Fornecedor, DataDaInclusão, DataDeEmissão) VALUES "
+          "(10008, 1, 201, '101', 6, '2026-11-12 09:00:00.000', '2026-11-12 09:00:00.000')",
+          "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaRequisição, DataDaEntrega) VALUES "
+          "(111, 10008, 1, 1, '2026-11-12 09:00:00.000', '2026-11-12 09:00:00.000')",
+          "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator, Preço, PreçoTotal) VALUES "
+          "(111, 1, 0, 1, 1, 12, 1, 5, 60), (111, 2, 0, 5, 2, 6, 0, 1, 6), (111, 3, 0, 4, 2, 2, 2, 1.5, 3)"})
+        conn().Execute(u8(sql));
+    const auto criterios = [](int competencia, int agrupamento) {
+        fmDIMovimento::TCriterios c;
+        c.Competencia = competencia;
+        c.Agrupamento = agrupamento;
+        c.Inicio = TDateTime::encode(2026, 11, 1);
+        c.Fim = TDateTime::encode(2026, 11, 30, 23, 59, 59);
+        return c;
+    };
+    std::vector<fmDIMovimento::TCriterios> casos;
+    for (int agrupamento : {0, 1, 2})
+        for (int competencia : {3, 5, 9}) casos.push_back(criterios(competencia, agrupamento));
+    auto c = criterios(5, 2);
+    c.Setor = 2;
+    casos.push_back(c);
+    c = criterios(9, 1);
+    c.Categoria = 1;
+    c.Tipos = {u"P"_s};
+    casos.push_back(c);
+    c = criterios(4, 2);
+    c.Fornecedor2 = u"5"_s;
+    casos.push_back(c);
+    for (const fmDIMovimento::TCriterios &caso : casos) {
+        QVariantList valores;
+        const QStringList obtidas = movimento_por_linhas::linhas(fmDIMovimento::Sql(caso, valores), valores);
+        const QStringList esperadas = movimento_por_linhas::linhas(movimento_por_linhas::sql(caso), {});
+        EXPECT_FALSE(esperadas.isEmpty());
+        EXPECT_EQ(obtidas, esperadas) << "competência " << caso.Competencia << ", agrupamento " << caso.Agrupamento
+                                      << ", setor " << caso.Setor << ", categoria " << caso.Categoria;
+    }
+    // the case the names merge: both DISTRIBUIDORA's purchases of CERVEJA in one row
+    fmDIMovimento::TCriterios porFavorecido = criterios(5, 2);
+    QVariantList valores;
+    EXPECT_TRUE(movimento_por_linhas::linhas(fmDIMovimento::Sql(porFavorecido, valores), valores)
+                    .contains(u"1|DISTRIBUIDORA|1|CERVEJA|4.500000|36.000000|156.000000"_s));
 }
 
 // ---- the kinds list, in every report that has one
