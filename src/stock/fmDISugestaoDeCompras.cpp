@@ -170,17 +170,19 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
         compras.insert(produto, u);
     };
     TConnection *conexao = ResolveConnection(nullptr, {});
-    // The purchases are read newest first, as the engine's index on the kind and date of the
+    // SQLite: the purchases are read newest first, as the index on the kind and date of the
     // documents hands them over without sorting them; a product's first line read is its
     // newest but for the lines of the same instant, which the document and item then order.
     // The reading stops at the first instant after every product asked was found, or after a
     // few lines per product asked: the products still missing (those bought long ago, or
-    // never) are then looked for on their own.
+    // never) are then looked for on their own. PostgreSQL sends every row of a statement
+    // even when its reader stops, and numbers the lines of each product quickly: all are
+    // looked for at once.
     const qsizetype limite = 4 * procurados.size() + 1000;
     qsizetype lidas = 0;
-    bool interrompida = false, primeira = true;
+    bool interrompida = conexao->Provider() != prSQLite, primeira = true;
     TDateTime instante;
-    conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
+    if (!interrompida) conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
         const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
         if (primeira || data != instante) {
             if (!primeira && (faltam.isEmpty() || lidas >= limite)) {
@@ -206,16 +208,21 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
     if (!interrompida || faltam.isEmpty()) return compras;
     // none of the missing products has a line among those read: their newest lines, numbered
     // newest first within each product by the server
-    QStringList codigos;
-    for (const qint32 p : std::as_const(faltam)) codigos << QString::number(p);
-    std::sort(codigos.begin(), codigos.end());
-    const QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, F.Nome, F.Contato, F.Telefones, "
-                         "R.Preço, R.QDE, ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
-                         "R.Item DESC) AS Ordem\n"_s +
-                         linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1) + u" AND (R.Produto IN ("_s + codigos.join(u',') +
-                         u"))) U\nWHERE U.Ordem = 1"_s;
-    conexao->SelectEach(cada, {}, [&](const QVector<QVariant> &r) {
-        guarda(Funcoes::VarAsInteger(r[cProduto]), r);
+    QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, F.Nome, F.Contato, F.Telefones, "
+                   "R.Preço, R.QDE, ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
+                   "R.Item DESC) AS Ordem\n"_s +
+                   linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
+    if (faltam.size() < procurados.size()) {
+        // the codes are the program's own integers
+        QList<qint32> codigos(faltam.cbegin(), faltam.cend());
+        std::sort(codigos.begin(), codigos.end());
+        QStringList textos;
+        for (const qint32 p : std::as_const(codigos)) textos << QString::number(p);
+        cada += u" AND (R.Produto IN ("_s + textos.join(u',') + u"))"_s;
+    }
+    conexao->SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [&](const QVector<QVariant> &r) {
+        const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+        if (faltam.contains(produto)) guarda(produto, r);
         return true;
     });
     return compras;
