@@ -114,10 +114,27 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
 QString SqlDosPrecos(const TCriterios &c, QVariantList &Valores)
 {
     Valores.clear();
-    // Each product's first and last purchase line only, numbered by the server in one pass:
-    // the first is number 1, the last the number that equals the product's count of lines. The
-    // order within one instant is the documents' own, so the first and last are always the
-    // same rows. Per product the first line comes before the last (a single line is both).
+    // Each product's first and last purchase line only. The order within one instant is the
+    // documents' own, so the first and last are always the same rows. Per product the first
+    // line comes before the last (a single line is both).
+    if (DataBase::ProviderID() == prSQLite) {
+        // SQLite numbers lines slowly: each product's first and last line are the least and
+        // the greatest of a key of the emission's text (as the dates compare), the document
+        // and the item, widths fixed, summed in the one pass that groups the lines; the two
+        // lines are then read by their key
+        const QString chave = u"printf('%-23s%010d%05d', L.DataDeEmissão, R.Pedido, R.Item)"_s;
+        return QStringList{u"WITH A AS (SELECT R.Produto, MIN("_s + chave + u") AS Primeira, MAX("_s + chave + u") AS Ultima"_s,
+                           vpDeOnde(c), u"WHERE"_s, vpCondicoes(c, Valores), u"GROUP BY R.Produto)"_s,
+                           u"SELECT K.Produto, L.DataDeEmissão, R.Preço FROM (SELECT Produto, Primeira AS Chave, 1 AS Ordem "
+                           "FROM A UNION ALL SELECT Produto, Ultima, 2 FROM A WHERE Ultima <> Primeira) K"_s,
+                           u"INNER JOIN Pedidos_Produtos R ON R.Pedido = CAST(substr(K.Chave, 24, 10) AS INTEGER) AND "
+                           "R.Item = CAST(substr(K.Chave, 34, 5) AS INTEGER) AND R.SubItem = 0"_s,
+                           u"INNER JOIN Pedidos P ON P.Código = R.Pedido INNER JOIN Lançamentos L ON L.Código = P.Lançamento"_s,
+                           u"ORDER BY K.Produto, K.Ordem"_s}
+            .join(u'\n');
+    }
+    // the server numbers the lines in one pass: the first is number 1, the last the number
+    // that equals the product's count of lines
     const QString janela = u"(PARTITION BY R.Produto ORDER BY L.DataDeEmissão, R.Pedido, R.Item ROWS BETWEEN UNBOUNDED PRECEDING "
                            "AND UNBOUNDED FOLLOWING)"_s;
     return QStringList{u"SELECT U.Produto, U.DataDeEmissão, U.Preço FROM (SELECT R.Produto, L.DataDeEmissão, R.Preço,"_s,

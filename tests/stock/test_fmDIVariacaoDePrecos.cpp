@@ -226,11 +226,23 @@ TEST_P(VariacaoDePrecos, GroupsFiltersAndFirstAndLastLines)
         const QString sql = fmDIVariacaoDePrecos::Sql(caso.criterios, valores);
         EXPECT_EQ(linhas(sql, valores, {0, 1, 8, 9}), caso.esperado) << caso.caso;
     }
+    // EMPATE bought at 3 in document 6 and at 4 and 5 in document 7, all at one instant: the
+    // first line is document 6's, the last document 7's second
+    const QString instante = inicio.toString(u"yyyy-MM-dd"_s) + u" 06:00:00"_s;
+    for (const QString &sql :
+         {u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (8, 'EMPATE', 'P', 1, 'UN', 'UN')"),
+          u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Status, DataDeEmissão) VALUES (6, 1, 201, 0, '%1'), "
+             "(7, 1, 201, 0, '%1')")
+              .arg(instante),
+          u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade) VALUES (6, 6, 1, 1), (7, 7, 1, 1)"),
+          u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Fator, Preço) VALUES (6, 1, 0, 8, 1, 1, 3), "
+             "(7, 1, 0, 8, 1, 1, 4), (7, 2, 0, 8, 1, 1, 5)")})
+        ASSERT_NO_THROW(conn().Execute(sql)) << sql.toStdString();
     QVariantList valores;
     const QString precos = fmDIVariacaoDePrecos::SqlDosPrecos(criterios(0), valores);
     EXPECT_EQ(linhas(precos, valores, {0, 2}),
               (QStringList{u"1|10"_s, u"1|12,5"_s, u"2|12,5"_s, u"2|10"_s, u"3|10"_s, u"3|10"_s, u"4|7"_s, u"5|5"_s, u"5|5"_s,
-                           u"6|10"_s, u"7|10"_s}));
+                           u"6|10"_s, u"7|10"_s, u"8|3"_s, u"8|5"_s}));
 }
 
 INSTANTIATE_ENGINES(VariacaoDePrecos);
