@@ -145,25 +145,24 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
     QSet<qint32> faltam(Produtos.cbegin(), Produtos.cend());
     if (faltam.isEmpty()) return compras;
     const QSet<qint32> procurados = faltam;
-    QString linhas = u"SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, F.Nome, F.Contato, F.Telefones, R.Preço, R.QDE\n"
-                     "FROM ((Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
-                     "R.Pedido = P.Código) LEFT JOIN Fornecedores F ON L.Fornecedor = F.Código\n"
+    // the suppliers' names are read once, for the lines kept
+    QString linhas = u"SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE\n"
+                     "FROM (Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
+                     "R.Pedido = P.Código\n"
                      "WHERE (L.DataDeEmissão >= "_s +
                      DataBase::SrvFDateTime(Agora - 90) + u") AND (L.Tipo = %1) AND (P.Natureza = 1)"_s.arg(scCompra);
     if (Unidade > 0) linhas += u" AND (L.Unidade = %1)"_s.arg(Unidade);
-    enum { cProduto, cData, cPedido, cItem, cNome, cContato, cTelefones, cPreco, cQde };
+    enum { cProduto, cData, cPedido, cItem, cFornecedor, cPreco, cQde };
     struct TChave {
         TDateTime Data;
         qint32 Pedido = 0, Item = 0;
     };
     QHash<qint32, TChave> chaves;
-    const auto guarda = [&compras](qint32 produto, const QVector<QVariant> &r) {
+    QHash<qint32, qint32> fornecedores;
+    const auto guarda = [&compras, &fornecedores](qint32 produto, const QVector<QVariant> &r) {
         TUltimaCompra u;
-        if (!r[cNome].isNull()) {
-            u.Fornecedor = Funcoes::VarAsString(r[cNome]) + u' ' + Funcoes::VarAsString(r[cTelefones]);
-            const QString contato = Funcoes::VarAsString(r[cContato]).trimmed();
-            if (!contato.isEmpty()) u.Fornecedor += u" ("_s + contato + u')';
-        }
+        if (r[cFornecedor].isNull()) fornecedores.remove(produto);
+        else fornecedores.insert(produto, Funcoes::VarAsInteger(r[cFornecedor]));
         u.Data = Funcoes::VarAsDateTime(r[cData]);
         u.Qde = Funcoes::VarAsFloat(r[cQde]);
         u.Preco = Funcoes::VarAsFloat(r[cPreco]);
@@ -205,26 +204,43 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
         guarda(produto, r);
         return true;
     });
-    if (!interrompida || faltam.isEmpty()) return compras;
-    // none of the missing products has a line among those read: their newest lines, numbered
-    // newest first within each product by the server
-    QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, F.Nome, F.Contato, F.Telefones, "
-                   "R.Preço, R.QDE, ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
-                   "R.Item DESC) AS Ordem\n"_s +
-                   linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
-    if (faltam.size() < procurados.size()) {
-        // the codes are the program's own integers
-        QList<qint32> codigos(faltam.cbegin(), faltam.cend());
-        std::sort(codigos.begin(), codigos.end());
-        QStringList textos;
-        for (const qint32 p : std::as_const(codigos)) textos << QString::number(p);
-        cada += u" AND (R.Produto IN ("_s + textos.join(u',') + u"))"_s;
+    if (interrompida && !faltam.isEmpty()) {
+        // none of the missing products has a line among those read: their newest lines, numbered
+        // newest first within each product by the server
+        QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE, "
+                       "ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
+                       "R.Item DESC) AS Ordem\n"_s +
+                       linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
+        if (faltam.size() < procurados.size()) {
+            // the codes are the program's own integers
+            QList<qint32> codigos(faltam.cbegin(), faltam.cend());
+            std::sort(codigos.begin(), codigos.end());
+            QStringList textos;
+            for (const qint32 p : std::as_const(codigos)) textos << QString::number(p);
+            cada += u" AND (R.Produto IN ("_s + textos.join(u',') + u"))"_s;
+        }
+        conexao->SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [&](const QVector<QVariant> &r) {
+            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+            if (faltam.contains(produto)) guarda(produto, r);
+            return true;
+        });
     }
-    conexao->SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [&](const QVector<QVariant> &r) {
-        const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
-        if (faltam.contains(produto)) guarda(produto, r);
-        return true;
-    });
+    QSet<qint32> codigos;
+    for (const qint32 f : std::as_const(fornecedores)) codigos.insert(f);
+    if (codigos.isEmpty()) return compras;
+    QStringList textos;
+    for (const qint32 f : std::as_const(codigos)) textos << QString::number(f);
+    QHash<qint32, QString> nomes;
+    conexao->SelectEach(u"SELECT Código, Nome, Telefones, Contato FROM Fornecedores WHERE Código IN ("_s + textos.join(u',') + u')',
+                        {}, [&nomes](const QVector<QVariant> &r) {
+                            if (r[1].isNull()) return true;
+                            QString nome = Funcoes::VarAsString(r[1]) + u' ' + Funcoes::VarAsString(r[2]);
+                            const QString contato = Funcoes::VarAsString(r[3]).trimmed();
+                            if (!contato.isEmpty()) nome += u" ("_s + contato + u')';
+                            nomes.insert(Funcoes::VarAsInteger(r[0]), nome);
+                            return true;
+                        });
+    for (auto f = fornecedores.cbegin(); f != fornecedores.cend(); ++f) compras[f.key()].Fornecedor = nomes.value(f.value());
     return compras;
 }
 
