@@ -231,6 +231,7 @@ fmDISugestaoDeCompras::TCriterios criteriosDaSugestao()
     return c;
 }
 
+// Its data: the statement read whole and the newest purchase of each product listed.
 void BM_Sugestao_Dados(benchmark::State &state)
 {
     Mes mes(state);
@@ -240,11 +241,11 @@ void BM_Sugestao_Dados(benchmark::State &state)
         QVariantList valores;
         r.SetSql(fmDISugestaoDeCompras::Sql(criteriosDaSugestao(), valores), valores);
         linhas = abreInteiro(r);
-        TQuery compras;
-        compras.SetSQL(fmDISugestaoDeCompras::SqlDasCompras(0, TDateTime::encode(2024, 4, 1)));
-        compras.Open();
-        compras.Last();
-        benchmark::DoNotOptimize(compras.RecordCount());
+        QList<qint32> produtos;
+        TField *codigo = r.qeRelatorio->FieldByName(QString::fromUtf8("Código"));
+        for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) produtos << codigo->AsInteger();
+        const auto compras = fmDISugestaoDeCompras::UltimasCompras(0, TDateTime::encode(2024, 4, 1), produtos);
+        benchmark::DoNotOptimize(compras.size());
     }
     state.counters["rows"] = linhas;
 }

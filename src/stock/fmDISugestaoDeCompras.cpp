@@ -22,6 +22,7 @@
 #include "stock/RelatoriosDeEstoque.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -34,6 +35,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -137,19 +139,109 @@ QString TextoDosCriterios(const TCriterios &c)
     return partes.join(u';');
 }
 
-QString SqlDasCompras(qint16 Unidade, TDateTime Agora)
+QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, const QList<qint32> &Produtos)
 {
-    // numbered newest first within each product, so that the server hands over one line per
-    // product instead of every line of the 90 days
-    QString s = u"SELECT U.Produto, F.Nome AS Fornecedor, F.Contato, F.Telefones, U.DataDeEmissão, U.Preço, U.QDE\n"
-                "FROM (SELECT R.Produto, L.Fornecedor, L.DataDeEmissão, R.Preço, R.QDE, ROW_NUMBER() OVER (PARTITION BY "
-                "R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC) AS Ordem\n"
-                "FROM (Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
-                "R.Pedido = P.Código\n"
-                "WHERE (L.DataDeEmissão >= "_s +
-                DataBase::SrvFDateTime(Agora - 90) + u") AND (L.Tipo = %1) AND (P.Natureza = 1)"_s.arg(scCompra);
-    if (Unidade > 0) s += u" AND (L.Unidade = %1)"_s.arg(Unidade);
-    return s + u") U LEFT JOIN Fornecedores F ON U.Fornecedor = F.Código\nWHERE U.Ordem = 1"_s;
+    QHash<qint32, TUltimaCompra> compras;
+    QSet<qint32> faltam(Produtos.cbegin(), Produtos.cend());
+    if (faltam.isEmpty()) return compras;
+    const QSet<qint32> procurados = faltam;
+    // the suppliers' names are read once, for the lines kept
+    QString linhas = u"SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE\n"
+                     "FROM (Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
+                     "R.Pedido = P.Código\n"
+                     "WHERE (L.DataDeEmissão >= "_s +
+                     DataBase::SrvFDateTime(Agora - 90) + u") AND (L.Tipo = %1) AND (P.Natureza = 1)"_s.arg(scCompra);
+    if (Unidade > 0) linhas += u" AND (L.Unidade = %1)"_s.arg(Unidade);
+    enum { cProduto, cData, cPedido, cItem, cFornecedor, cPreco, cQde };
+    struct TChave {
+        TDateTime Data;
+        qint32 Pedido = 0, Item = 0;
+    };
+    QHash<qint32, TChave> chaves;
+    QHash<qint32, qint32> fornecedores;
+    const auto guarda = [&compras, &fornecedores](qint32 produto, const QVector<QVariant> &r) {
+        TUltimaCompra u;
+        if (r[cFornecedor].isNull()) fornecedores.remove(produto);
+        else fornecedores.insert(produto, Funcoes::VarAsInteger(r[cFornecedor]));
+        u.Data = Funcoes::VarAsDateTime(r[cData]);
+        u.Qde = Funcoes::VarAsFloat(r[cQde]);
+        u.Preco = Funcoes::VarAsFloat(r[cPreco]);
+        compras.insert(produto, u);
+    };
+    TConnection *conexao = ResolveConnection(nullptr, {});
+    // SQLite: the purchases are read newest first, as the index on the kind and date of the
+    // documents hands them over without sorting them; a product's first line read is its
+    // newest but for the lines of the same instant, which the document and item then order.
+    // The reading stops at the first instant after every product asked was found, or after a
+    // few lines per product asked: the products still missing (those bought long ago, or
+    // never) are then looked for on their own. PostgreSQL sends every row of a statement
+    // even when its reader stops, and numbers the lines of each product quickly: all are
+    // looked for at once.
+    const qsizetype limite = 4 * procurados.size() + 1000;
+    qsizetype lidas = 0;
+    bool interrompida = conexao->Provider() != prSQLite, primeira = true;
+    TDateTime instante;
+    if (!interrompida) conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
+        const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
+        if (primeira || data != instante) {
+            if (!primeira && (faltam.isEmpty() || lidas >= limite)) {
+                interrompida = true;
+                return false;
+            }
+            primeira = false;
+            instante = data;
+        }
+        ++lidas;
+        const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+        if (!procurados.contains(produto)) return true;
+        const TChave chave{data, Funcoes::VarAsInteger(r[cPedido]), Funcoes::VarAsInteger(r[cItem])};
+        const auto achada = chaves.constFind(produto);
+        if (achada != chaves.cend() &&
+            (achada->Data != data || std::pair(achada->Pedido, achada->Item) >= std::pair(chave.Pedido, chave.Item)))
+            return true;
+        chaves.insert(produto, chave);
+        faltam.remove(produto);
+        guarda(produto, r);
+        return true;
+    });
+    if (interrompida && !faltam.isEmpty()) {
+        // none of the missing products has a line among those read: their newest lines, numbered
+        // newest first within each product by the server
+        QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE, "
+                       "ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
+                       "R.Item DESC) AS Ordem\n"_s +
+                       linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
+        if (faltam.size() < procurados.size()) {
+            // the codes are the program's own integers
+            QList<qint32> codigos(faltam.cbegin(), faltam.cend());
+            std::sort(codigos.begin(), codigos.end());
+            QStringList textos;
+            for (const qint32 p : std::as_const(codigos)) textos << QString::number(p);
+            cada += u" AND (R.Produto IN ("_s + textos.join(u',') + u"))"_s;
+        }
+        conexao->SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [&](const QVector<QVariant> &r) {
+            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+            if (faltam.contains(produto)) guarda(produto, r);
+            return true;
+        });
+    }
+    QSet<qint32> codigos;
+    for (const qint32 f : std::as_const(fornecedores)) codigos.insert(f);
+    if (codigos.isEmpty()) return compras;
+    QStringList textos;
+    for (const qint32 f : std::as_const(codigos)) textos << QString::number(f);
+    QHash<qint32, QString> nomes;
+    conexao->SelectEach(u"SELECT Código, Nome, Telefones, Contato FROM Fornecedores WHERE Código IN ("_s + textos.join(u',') + u')',
+                        {}, [&nomes](const QVector<QVariant> &r) {
+                            if (r[1].isNull()) return true;
+                            QString nome = Funcoes::VarAsString(r[1]) + u' ' + Funcoes::VarAsString(r[2]);
+                            const QString contato = Funcoes::VarAsString(r[3]).trimmed();
+                            if (!contato.isEmpty()) nome += u" ("_s + contato + u')';
+                            nomes.insert(Funcoes::VarAsInteger(r[0]), nome);
+                            return true;
+                        });
+    for (auto f = fornecedores.cbegin(); f != fornecedores.cend(); ++f) compras[f.key()].Fornecedor = nomes.value(f.value());
+    return compras;
 }
 
 qint32 GravaCotacao(const TCotacao &c)
@@ -282,8 +374,10 @@ T_fmDISugestaoDeCompras_RL::T_fmDISugestaoDeCompras_RL(QObject *parent) : T_RL_G
     qrgrGrupo->Expression = [campo] { return campo(u"Grupo"_s)->AsString(); };
     texto(qrgrGrupo, u"qrdbGrupo"_s, 0, [campo] { return campo(u"Grupo"_s)->AsString(); })->Font = Relatorio::ReportFont(9, true);
     qrgrGrupo->BeforePrint = [this](TQRBand *, bool &) { grupo_ = {}; };
-    const QString soma = u",0.###;(,0.###);-"_s;
-    const auto rodape = [&, soma](TQRBand *banda, const QString &prefixo, const TSomas *s, std::function<QString()> titulo) {
+    // quantities add up in the quantity form, the value in money's two decimals
+    const QString soma = u",0.###;(,0.###);-"_s, dinheiro = u",0.00;(,0.00);-"_s;
+    const auto rodape = [&, soma, dinheiro](TQRBand *banda, const QString &prefixo, const TSomas *s,
+                                             std::function<QString()> titulo) {
         banda->Height = 6;
         banda->Font = Relatorio::ReportFont(8, true);
         texto(banda, prefixo + u"Titulo"_s, 0, [s, titulo] {
@@ -291,7 +385,7 @@ T_fmDISugestaoDeCompras_RL::T_fmDISugestaoDeCompras_RL(QObject *parent) : T_RL_G
         });
         auto *e = texto(banda, prefixo + u"Estoque"_s, 2, [s, soma] { return Funcoes::FormatFloat(soma, s->Estoque); });
         texto(banda, prefixo + u"Consumo"_s, 3, [s, soma] { return Funcoes::FormatFloat(soma, s->Consumo); });
-        texto(banda, prefixo + u"Valor"_s, 5, [s, soma] { return Funcoes::FormatFloat(soma, s->Valor); });
+        texto(banda, prefixo + u"Valor"_s, 5, [s, dinheiro] { return Funcoes::FormatFloat(dinheiro, s->Valor); });
         banda->BeforePrint = [s, e](TQRBand *, bool &) { e->FontColor = s->Estoque < 0 ? QColor(Qt::red) : QColor(Qt::black); };
     };
     // the product column is wide: the group's title and count go in it
@@ -313,26 +407,15 @@ void T_fmDISugestaoDeCompras_RL::qrRelatorioBeforePrint(bool &PrintReport)
     grupo_ = geral_ = {};
     compras_.clear();
     if (!PrintReport) return;
-    // each product's newest purchase of the last 90 days, read once
-    const TDateTime agora = Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow()));
-    TQuery compras;
-    compras.LockType = ltReadOnly;
-    compras.SetSQL(fmDISugestaoDeCompras::SqlDasCompras(Unidade, agora));
-    compras.Open();
-    for (compras.First(); !compras.Eof(); compras.Next()) {
-        const qint32 produto = compras.FieldByName(u"Produto"_s)->AsInteger();
-        if (compras_.contains(produto)) continue;
-        TUltimaCompra u;
-        if (!compras.FieldByName(u"Fornecedor"_s)->IsNull()) {
-            u.Fornecedor = compras.FieldByName(u"Fornecedor"_s)->AsString() + u' ' + compras.FieldByName(u"Telefones"_s)->AsString();
-            const QString contato = compras.FieldByName(u"Contato"_s)->AsString().trimmed();
-            if (!contato.isEmpty()) u.Fornecedor += u" ("_s + contato + u')';
-        }
-        u.Data = compras.FieldByName(u"DataDeEmissão"_s)->AsDateTime();
-        u.Qde = compras.FieldByName(u"QDE"_s)->AsFloat();
-        u.Preco = compras.FieldByName(u"Preço"_s)->AsFloat();
-        compras_.insert(produto, u);
+    // the newest purchase of the last 90 days of each product listed, read once
+    QList<qint32> produtos;
+    if (qeRelatorio->Active()) {
+        TField *codigo = qeRelatorio->FieldByName(u"Código"_s);
+        for (qeRelatorio->First(); !qeRelatorio->Eof(); qeRelatorio->Next()) produtos << codigo->AsInteger();
+        qeRelatorio->First();
     }
+    compras_ = fmDISugestaoDeCompras::UltimasCompras(
+        Unidade, Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow())), produtos);
 }
 
 // ---------------------------------------------------------------------------------------------

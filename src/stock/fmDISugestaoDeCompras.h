@@ -44,8 +44,18 @@ struct TCriterios {
 QString Sql(const TCriterios &Criterios, QVariantList &Valores);
 // The criteria line of the title.
 QString TextoDosCriterios(const TCriterios &Criterios);
-// Each product's newest purchase line of the last 90 days before the server's time.
-QString SqlDasCompras(qint16 Unidade, TDateTime Agora);
+// A product's newest purchase line of the last 90 days: its supplier (name, phones and
+// contact), date, quantity and price.
+struct TUltimaCompra {
+    QString Fornecedor;
+    TDateTime Data;
+    double Qde = 0;
+    double Preco = 0;
+};
+// The newest purchase line of each of Produtos in the 90 days before Agora (newest by date,
+// then by document and item), of the branch when one is given; a product bought in none of
+// these days is left out.
+QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, const QList<qint32> &Produtos);
 
 // What the quotation is made of: the suggestion's rows, in report order.
 struct TLinha {
@@ -77,14 +87,8 @@ protected:
     void qrRelatorioBeforePrint(bool &PrintReport) override;
 
 private:
-    struct TUltimaCompra {
-        QString Fornecedor;
-        TDateTime Data;
-        double Qde = 0;
-        double Preco = 0;
-    };
-    QHash<qint32, TUltimaCompra> compras_;
-    TUltimaCompra atual_;
+    QHash<qint32, fmDISugestaoDeCompras::TUltimaCompra> compras_;
+    fmDISugestaoDeCompras::TUltimaCompra atual_;
     struct TSomas {
         int Itens = 0;
         double Estoque = 0, Valor = 0, Consumo = 0;

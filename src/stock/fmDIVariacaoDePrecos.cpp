@@ -30,19 +30,22 @@ namespace {
 constexpr int vpCompra = 201;
 constexpr int vpCancelado = 1;
 
+// A group's name and its table's join, and the key of its table that the lines carry (none
+// when the group follows from the product or there is no grouping).
 struct vpAgrupamento {
-    QString grupo, juncao;
+    QString grupo, juncao, chave;
 };
 
 vpAgrupamento vpGrupo(int Agrupar)
 {
     switch (Agrupar) {
-    case 1: return {u"G.Nome"_s, u"INNER JOIN Unidades G ON L.Unidade = G.Código"_s};
-    case 2: return {u"G.Descrição"_s, u"INNER JOIN Setores G ON R.Setor = G.Código"_s};
-    case 3: return {u"G.Descrição"_s, u"INNER JOIN Categorias G ON Pr.Categoria = G.Código"_s};
-    case 4: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON "_s + DataBase::SrvIsNull(u"L.Fornecedor"_s, u"0"_s) + u" = G.Código"_s};
+    case 1: return {u"G.Nome"_s, u"INNER JOIN Unidades G ON M.Chave = G.Código"_s, u"L.Unidade"_s};
+    case 2: return {u"G.Descrição"_s, u"INNER JOIN Setores G ON M.Chave = G.Código"_s, u"R.Setor"_s};
+    case 3: return {u"G.Descrição"_s, u"INNER JOIN Categorias G ON Pr.Categoria = G.Código"_s, QString()};
+    case 4:
+        return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON M.Chave = G.Código"_s, DataBase::SrvIsNull(u"L.Fornecedor"_s, u"0"_s)};
     // no grouping: every row in the one group of the general supplier 0
-    default: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON 0 = G.Código"_s};
+    default: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON 0 = G.Código"_s, QString()};
     }
 }
 
@@ -72,8 +75,15 @@ QString vpCondicoes(const fmDIVariacaoDePrecos::TCriterios &c, QVariantList &Val
     return s.join(u'\n');
 }
 
-const QString vpDeOnde = u"FROM (((Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R "
-                         "ON P.Código = R.Pedido) INNER JOIN Produtos Pr ON R.Produto = Pr.Código)"_s;
+// The lines; the product's register joins them only when its category or consignment filters
+// them.
+QString vpDeOnde(const fmDIVariacaoDePrecos::TCriterios &c)
+{
+    const QString linhas = u"(Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R "
+                           "ON P.Código = R.Pedido"_s;
+    if (c.Produto > 0 || (c.Categoria <= 0 && c.Consignado < 0)) return u"FROM "_s + linhas;
+    return u"FROM (("_s + linhas + u") INNER JOIN Produtos Pr ON R.Produto = Pr.Código)"_s;
+}
 
 } // namespace
 
@@ -83,12 +93,20 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
 {
     Valores.clear();
     const vpAgrupamento g = vpGrupo(c.Agrupar);
+    // The lines are summed on their own narrow keys, the product and the group's code; the
+    // names and the product's columns then join the few rows summed, which add up again per
+    // name (two groups of one name are one group of the report).
+    const QString chave = g.chave.isEmpty() ? QString() : g.chave + u", "_s;
+    const QString somas = QStringList{u"SELECT "_s + (g.chave.isEmpty() ? u"0"_s : g.chave) +
+                                          u" AS Chave, R.Produto, MIN(R.Preço) AS Minimo, MAX(R.Preço) AS Maximo"_s,
+                                      vpDeOnde(c), u"WHERE"_s, vpCondicoes(c, Valores), u"GROUP BY "_s + chave + u"R.Produto"_s}
+                              .join(u'\n');
     const QString colunas = u"Pr.Código, Pr.Descrição, Pr.Tipo, Pr.PercentualDeCusto, Pr.Consignado, Pr.UNE, Pr.PreçoDeVenda"_s;
     return QStringList{u"SELECT"_s, g.grupo, u"AS Grupo,"_s,
                        u"Pr.Código, Pr.Descrição, Pr.Tipo, Pr.PercentualDeCusto, Pr.Consignado, Pr.UNE AS UN, Pr.PreçoDeVenda, "
-                       "MIN(R.Preço) AS Preço_Minimo, MAX(R.Preço) AS Preço_Máximo"_s,
-                       vpDeOnde, g.juncao, u"WHERE"_s, vpCondicoes(c, Valores), u"GROUP BY"_s, g.grupo + u", "_s + colunas,
-                       u"HAVING MIN(R.Preço) <> MAX(R.Preço)"_s, u"ORDER BY"_s,
+                       "MIN(M.Minimo) AS Preço_Minimo, MAX(M.Maximo) AS Preço_Máximo"_s,
+                       u"FROM ("_s + somas + u") M INNER JOIN Produtos Pr ON M.Produto = Pr.Código"_s, g.juncao, u"GROUP BY"_s,
+                       g.grupo + u", "_s + colunas, u"HAVING MIN(M.Minimo) <> MAX(M.Maximo)"_s, u"ORDER BY"_s,
                        g.grupo + u", "_s + (c.Ordenar == 1 ? u"Pr.Código"_s : DataBase::SrvOrderText(u"Pr.Descrição"_s) + u", Pr.Código"_s)}
         .join(u'\n');
 }
@@ -96,15 +114,33 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
 QString SqlDosPrecos(const TCriterios &c, QVariantList &Valores)
 {
     Valores.clear();
-    // Each product's first and last purchase line only, numbered both ways by the server; the
-    // order within one instant is the documents' own, so the first and last are always the same
-    // rows. Per product the first line comes before the last (a single line is both).
+    // Each product's first and last purchase line only. The order within one instant is the
+    // documents' own, so the first and last are always the same rows. Per product the first
+    // line comes before the last (a single line is both).
+    if (DataBase::ProviderID() == prSQLite) {
+        // SQLite numbers lines slowly: each product's first and last line are the least and
+        // the greatest of a key of the emission's text (as the dates compare), the document
+        // and the item, widths fixed, summed in the one pass that groups the lines; the two
+        // lines are then read by their key
+        const QString chave = u"printf('%-23s%010d%05d', L.DataDeEmissão, R.Pedido, R.Item)"_s;
+        return QStringList{u"WITH A AS (SELECT R.Produto, MIN("_s + chave + u") AS Primeira, MAX("_s + chave + u") AS Ultima"_s,
+                           vpDeOnde(c), u"WHERE"_s, vpCondicoes(c, Valores), u"GROUP BY R.Produto)"_s,
+                           u"SELECT K.Produto, L.DataDeEmissão, R.Preço FROM (SELECT Produto, Primeira AS Chave, 1 AS Ordem "
+                           "FROM A UNION ALL SELECT Produto, Ultima, 2 FROM A WHERE Ultima <> Primeira) K"_s,
+                           u"INNER JOIN Pedidos_Produtos R ON R.Pedido = CAST(substr(K.Chave, 24, 10) AS INTEGER) AND "
+                           "R.Item = CAST(substr(K.Chave, 34, 5) AS INTEGER) AND R.SubItem = 0"_s,
+                           u"INNER JOIN Pedidos P ON P.Código = R.Pedido INNER JOIN Lançamentos L ON L.Código = P.Lançamento"_s,
+                           u"ORDER BY K.Produto, K.Ordem"_s}
+            .join(u'\n');
+    }
+    // the server numbers the lines in one pass: the first is number 1, the last the number
+    // that equals the product's count of lines
+    const QString janela = u"(PARTITION BY R.Produto ORDER BY L.DataDeEmissão, R.Pedido, R.Item ROWS BETWEEN UNBOUNDED PRECEDING "
+                           "AND UNBOUNDED FOLLOWING)"_s;
     return QStringList{u"SELECT U.Produto, U.DataDeEmissão, U.Preço FROM (SELECT R.Produto, L.DataDeEmissão, R.Preço,"_s,
-                       u"ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão, R.Pedido, R.Item) AS Primeiro,"_s,
-                       u"ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC) "
-                       "AS Ultimo"_s,
-                       vpDeOnde, u"WHERE"_s, vpCondicoes(c, Valores),
-                       u") U WHERE (U.Primeiro = 1) OR (U.Ultimo = 1)"_s, u"ORDER BY U.Produto, U.Ultimo DESC"_s}
+                       u"ROW_NUMBER() OVER "_s + janela + u" AS Ordem, COUNT(*) OVER "_s + janela + u" AS Linhas"_s,
+                       vpDeOnde(c), u"WHERE"_s, vpCondicoes(c, Valores),
+                       u") U WHERE (U.Ordem = 1) OR (U.Ordem = U.Linhas)"_s, u"ORDER BY U.Produto, U.Ordem"_s}
         .join(u'\n');
 }
 

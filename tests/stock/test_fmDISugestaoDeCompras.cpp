@@ -1,7 +1,7 @@
 // The purchase suggestion on both engines, from its dialog: consumption 10 raised by 20 %
 // less stock 3 and 2 ordered is 7; a negative stock counts as none; 2,3 with no reserve
-// rounds up to 3; transfers are no consumption; "critical only" drops a suggestion of 0; no
-// type ticked is refused before running. "Criar cotação" writes the branch's quotation with its
+// rounds up to 3; transfers are no consumption; "critical only" drops a suggestion of 0; the
+// value totals print as money; no type ticked is refused before running. "Criar cotação" writes the branch's quotation with its
 // lines and total in one transaction, as the quotation window starts one; a line that fails
 // leaves nothing; a second quotation of the branch is refused.
 
@@ -88,6 +88,10 @@ protected:
             if (r.Prepare())
                 for (const TPage &p : r.qrRelatorio->Pages())
                     for (const TPlacedBand &b : p.Bands) {
+                        if (b.Type == rbGroupFooter || b.Type == rbSummary)
+                            for (const TPlacedText &t : b.Texts)
+                                if (t.Control->objectName().endsWith(u"Valor"))
+                                    totais << t.Control->objectName() + u'=' + t.Text;
                         if (b.Type != rbDetail) continue;
                         QString produto, compre;
                         for (const TPlacedText &t : b.Texts) {
@@ -132,6 +136,8 @@ protected:
         aperta(w, u"buOK"_s);
     }
     QList<QStringList> relatorios;
+    // the value totals of the group footers and of the summary, every report in turn
+    QStringList totais;
 
 private:
     std::function<void(T_R_ &, int)> salvo_;
@@ -159,6 +165,19 @@ TEST_P(SugestaoDeCompras, ConsumptionMinimumStockAndOrdersMakeTheSuggestion)
     EXPECT_EQ(relatorios[2], (QStringList{u"0001 ARROZ=5"_s, u"0002 FEIJAO=8"_s, u"0005 LIMPEZA=1"_s, u"0004 OLEO=-"_s,
                                           u"0003 SAL=3"_s}));
     EXPECT_EQ(relatorios[3].last(), u"0003 SAL=2,3"_s) << relatorios[3].join(u' ').toStdString();
+}
+
+TEST_P(SugestaoDeCompras, ValueTotalsPrintAsMoney)
+{
+    if (IsSkipped()) return;
+    ScriptedMessageBoxes &caixas = ScriptedMessageBoxes::install();
+    abre([this](T_fmDISugestaoDeCompras *w) {
+        relatorio(w, u"20"_s);
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    EXPECT_TRUE(caixas.shown().isEmpty()) << caixas.texts().join(u'|').toStdString();
+    // 7 x 2 + 10 x 3 + 2 x 10 + 3 x 1,50 = 68,50, never the quantity form "68,5"
+    EXPECT_EQ(totais, (QStringList{u"qrexGrupoValor=68,50"_s, u"qrexGeralValor=68,50"_s}));
 }
 
 TEST_P(SugestaoDeCompras, NoTypeTickedIsRefusedBeforeRunning)
@@ -270,5 +289,86 @@ TEST_P(SugestaoDeCompras, TwoStationsAtOnceMakeOneQuotation)
 }
 
 INSTANTIATE_ENGINES(SugestaoDeCompras);
+
+// Each product's newest purchase of the 90 days before 30/06/2026 12:00. ARROZ (1) was bought
+// on 20/06 and again on 25/06; FEIJAO (2) twice in document 1 and once in document 2, all at
+// the same instant; MILHO (8) twice in document 1 at that instant; SAL (6) on 10/05 from no
+// supplier. Not to be found: TRIGO (3), bought before the 90 days, and OLEO (5), only sold.
+// The branch 2 bought AZEITE (4) and, on 29/06, 1,100 lines of ACUCAR (7) in one document:
+// enough lines to stop the newest-first reading of the whole company before the others.
+class UltimasCompras : public SchemaDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SchemaDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QStringList acucar;
+        for (int item = 1; item <= 1100; ++item)
+            acucar << u"(7, %1, 0, 7, %1, 1, %2)"_s.arg(item).arg(1 + item / 1000.0, 0, 'f', 3);
+        for (const QString &sql : {
+                 u"INSERT INTO Unidades (Código, Nome) VALUES (2, 'FILIAL')"_s,
+                 u"INSERT INTO Fornecedores (Código, Nome, Contato, Telefones) VALUES (1, 'ATACADO', 'ANA', '3333-1111')"_s,
+                 u"INSERT INTO Categorias (Código, Descrição) VALUES (1, 'MERCEARIA')"_s,
+                 u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (1, 'ARROZ', 'I', 1, 'UN', 'UN'), "
+                    "(2, 'FEIJAO', 'I', 1, 'UN', 'UN'), (3, 'TRIGO', 'I', 1, 'UN', 'UN'), (4, 'AZEITE', 'I', 1, 'UN', 'UN'), "
+                    "(5, 'OLEO', 'I', 1, 'UN', 'UN'), (6, 'SAL', 'I', 1, 'UN', 'UN'), (7, 'ACUCAR', 'I', 1, 'UN', 'UN'), "
+                    "(8, 'MILHO', 'I', 1, 'UN', 'UN')"),
+                 u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, DataDeEmissão, Fornecedor) VALUES "
+                    "(1, 1, 201, '2026-06-20 09:00:00', 1), (2, 1, 201, '2026-06-20 09:00:00', 1), "
+                    "(3, 1, 201, '2026-06-25 10:00:00', 1), (4, 1, 201, '2026-03-01 10:00:00', 1), "
+                    "(5, 2, 201, '2026-06-21 10:00:00', 1), (6, 1, 206, '2026-06-26 10:00:00', NULL), "
+                    "(7, 2, 201, '2026-06-29 08:00:00', 1), (8, 1, 201, '2026-05-10 10:00:00', NULL)"),
+                 u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade) VALUES (1, 1, 1, 1), (2, 2, 1, 1), "
+                    "(3, 3, 1, 1), (4, 4, 1, 1), (5, 5, 1, 2), (6, 6, -1, 1), (7, 7, 1, 2), (8, 8, 1, 1)"),
+                 u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Fator, Preço) VALUES "
+                    "(1, 1, 0, 1, 5, 1, 2), (1, 2, 0, 2, 1, 1, 10), (1, 3, 0, 2, 2, 1, 11), (1, 4, 0, 8, 1, 1, 7), "
+                    "(1, 5, 0, 8, 2, 1, 8), (2, 1, 0, 2, 3, 1, 12), (3, 1, 0, 1, 6, 1, 2.5), (4, 1, 0, 3, 1, 1, 9), "
+                    "(5, 1, 0, 4, 1, 1, 20), (6, 1, 0, 5, 1, 1, 5), (8, 1, 0, 6, 1, 1, 4)"),
+                 u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Fator, Preço) VALUES ") + acucar.join(u", "_s),
+             })
+            ASSERT_NO_THROW(conn().Execute(sql)) << sql.left(300).toStdString();
+    }
+};
+
+TEST_P(UltimasCompras, EachProductsNewestPurchaseOfTheNinetyDays)
+{
+    if (IsSkipped()) return;
+    const auto texto = [](const QHash<qint32, fmDISugestaoDeCompras::TUltimaCompra> &compras) {
+        QStringList linhas;
+        for (qint32 p = 1; p <= 8; ++p)
+            if (compras.contains(p)) {
+                const auto &c = compras[p];
+                linhas << u"%1 %2 %3 %4x%5"_s.arg(p)
+                              .arg(c.Fornecedor.isEmpty() ? u"-"_s : c.Fornecedor,
+                                   c.Data.toQDateTime().toString(u"dd/MM hh:mm"_s))
+                              .arg(c.Qde)
+                              .arg(c.Preco);
+            }
+        return linhas;
+    };
+    const TDateTime agora = TDateTime::encode(2026, 6, 30, 12);
+    const QList<qint32> produtos{1, 2, 3, 4, 5, 6, 7, 8};
+    const QStringList daMatriz{u"1 ATACADO 3333-1111 (ANA) 25/06 10:00 6x2.5"_s, u"2 ATACADO 3333-1111 (ANA) 20/06 09:00 3x12"_s,
+                               u"6 - 10/05 10:00 1x4"_s, u"8 ATACADO 3333-1111 (ANA) 20/06 09:00 2x8"_s};
+    // the branch 1 reads every line newest first; the whole company stops after ACUCAR's
+    // lines and looks for the others on their own: the same lines either way
+    const struct {
+        qint16 unidade;
+        QStringList esperado;
+    } casos[] = {
+        {1, daMatriz},
+        {0,
+         {daMatriz[0], daMatriz[1], u"4 ATACADO 3333-1111 (ANA) 21/06 10:00 1x20"_s, daMatriz[2],
+          u"7 ATACADO 3333-1111 (ANA) 29/06 08:00 1100x2.1"_s, daMatriz[3]}},
+    };
+    for (const auto &caso : casos)
+        EXPECT_EQ(texto(fmDISugestaoDeCompras::UltimasCompras(caso.unidade, agora, produtos)), caso.esperado)
+            << "branch " << caso.unidade;
+    // only the products asked
+    EXPECT_EQ(texto(fmDISugestaoDeCompras::UltimasCompras(0, agora, {2})), QStringList{daMatriz[1]});
+    EXPECT_TRUE(fmDISugestaoDeCompras::UltimasCompras(0, agora, {}).isEmpty());
+}
+
+INSTANTIATE_ENGINES(UltimasCompras);
 
 } // namespace sugestao

@@ -11,6 +11,7 @@
 #include "core/config/FuncoesConfigCache.h"
 #include "core/db/Constantes.h"
 #include "core/values/FuncoesDatas.h"
+#include "core/values/FuncoesVariantes.h"
 #include "core/values/Utf8.h"
 #include "records/FuncoesBusca.h"
 #include "records/FuncoesGerais.h"
@@ -160,6 +161,88 @@ TEST_P(VariacaoDePrecos, AProductGivenClearsAndDisablesCategoryAndSupplier)
     });
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_TRUE(linhas[0].startsWith(u"0001 SOBE|"_s));
+}
+
+// The statements on their own: the products bought at more than one price within each group
+// (a product at one price per group is in none), two groups of one name as one, the filters
+// on the product's register (DESCE consigned); and each product's first and last line, the
+// first before.
+TEST_P(VariacaoDePrecos, GroupsFiltersAndFirstAndLastLines)
+{
+    if (IsSkipped()) return;
+    for (const char *sql : {"INSERT INTO Fornecedores (Código, Nome) VALUES (1, 'ALFA'), (2, 'BETA'), (3, 'ALFA')",
+                            "INSERT INTO Setores (Código, Descrição) VALUES (1, 'BAR'), (2, 'COZINHA')",
+                            "UPDATE Lançamentos SET Fornecedor = 1 WHERE Código IN (1, 2)",
+                            "UPDATE Lançamentos SET Fornecedor = 3 WHERE Código = 3",
+                            "UPDATE Pedidos_Produtos SET Setor = 1 WHERE Pedido IN (1, 2)",
+                            "UPDATE Pedidos_Produtos SET Setor = 2 WHERE Pedido = 3",
+                            "UPDATE Produtos SET Consignado = 0", "UPDATE Produtos SET Consignado = 1 WHERE Código = 2"})
+        ASSERT_NO_THROW(conn().Execute(u8(sql))) << sql;
+    const QDate inicio = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+    const auto criterios = [&inicio](int agrupar) {
+        fmDIVariacaoDePrecos::TCriterios c;
+        c.Inicio = TDateTime::fromDate(inicio);
+        c.Fim = TDateTime::fromQDateTime(QDateTime(inicio.addMonths(1).addDays(-1), QTime(23, 59, 59)));
+        c.Agrupar = agrupar;
+        return c;
+    };
+    const auto linhas = [this](const QString &sql, const QVariantList &valores, const QList<int> &colunas) {
+        QStringList l;
+        for (const auto &r : conn().Select(sql, valores).rows) {
+            QStringList campos;
+            for (const int c : colunas) campos << (r[c].isNull() ? QString() : Funcoes::VarAsString(r[c]));
+            l << campos.join(u'|');
+        }
+        return l;
+    };
+    const auto comCategoria = [&](int categoria) {
+        auto c = criterios(3);
+        c.Categoria = qint16(categoria);
+        return c;
+    };
+    const auto consignados = [&](int consignado) {
+        auto c = criterios(0);
+        c.Consignado = consignado;
+        return c;
+    };
+    auto produto = criterios(2);
+    produto.Produto = 3;
+    const struct {
+        const char *caso;
+        fmDIVariacaoDePrecos::TCriterios criterios;
+        QStringList esperado;
+    } casos[] = {
+        {"no grouping", criterios(0), {u"|2|10|12,5"_s, u"|1|10|12,5"_s, u"|3|10|12"_s}},
+        {"by sector", criterios(2), {u"BAR|3|10|12"_s}},
+        {"by supplier, two named ALFA", criterios(4), {u"ALFA|2|10|12,5"_s, u"ALFA|1|10|12,5"_s, u"ALFA|3|10|12"_s}},
+        {"by category, filtered", comCategoria(1), {u"GERAL|2|10|12,5"_s, u"GERAL|1|10|12,5"_s, u"GERAL|3|10|12"_s}},
+        {"another category", comCategoria(2), {}},
+        {"consigned only", consignados(1), {u"|2|10|12,5"_s}},
+        {"not consigned", consignados(0), {u"|1|10|12,5"_s, u"|3|10|12"_s}},
+        {"one product by sector", produto, {u"BAR|3|10|12"_s}},
+    };
+    for (const auto &caso : casos) {
+        QVariantList valores;
+        const QString sql = fmDIVariacaoDePrecos::Sql(caso.criterios, valores);
+        EXPECT_EQ(linhas(sql, valores, {0, 1, 8, 9}), caso.esperado) << caso.caso;
+    }
+    // EMPATE bought at 3 in document 6 and at 4 and 5 in document 7, all at one instant: the
+    // first line is document 6's, the last document 7's second
+    const QString instante = inicio.toString(u"yyyy-MM-dd"_s) + u" 06:00:00"_s;
+    for (const QString &sql :
+         {u8("INSERT INTO Produtos (Código, Descrição, Tipo, Categoria, UNA, UNE) VALUES (8, 'EMPATE', 'P', 1, 'UN', 'UN')"),
+          u8("INSERT INTO Lançamentos (Código, Unidade, Tipo, Status, DataDeEmissão) VALUES (6, 1, 201, 0, '%1'), "
+             "(7, 1, 201, 0, '%1')")
+              .arg(instante),
+          u8("INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade) VALUES (6, 6, 1, 1), (7, 7, 1, 1)"),
+          u8("INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, QDE, Fator, Preço) VALUES (6, 1, 0, 8, 1, 1, 3), "
+             "(7, 1, 0, 8, 1, 1, 4), (7, 2, 0, 8, 1, 1, 5)")})
+        ASSERT_NO_THROW(conn().Execute(sql)) << sql.toStdString();
+    QVariantList valores;
+    const QString precos = fmDIVariacaoDePrecos::SqlDosPrecos(criterios(0), valores);
+    EXPECT_EQ(linhas(precos, valores, {0, 2}),
+              (QStringList{u"1|10"_s, u"1|12,5"_s, u"2|12,5"_s, u"2|10"_s, u"3|10"_s, u"3|10"_s, u"4|7"_s, u"5|5"_s, u"5|5"_s,
+                           u"6|10"_s, u"7|10"_s, u"8|3"_s, u"8|5"_s}));
 }
 
 INSTANTIATE_ENGINES(VariacaoDePrecos);
