@@ -76,7 +76,14 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
 {
     Valores.clear();
     const bool porLugar = c.Agrupar == 2 || c.Agrupar == 3;
-    const QString estoque = FuncoesGerais::ViewEstoque(c.Unidade, c.Setor, 0, c.Momento, false, porLugar ? 0 : 1);
+    QString estoque = FuncoesGerais::ViewEstoque(c.Unidade, c.Setor, 0, c.Momento, false, porLugar ? 0 : 1);
+    // By branch (or by sector) a row is a product in that place: the view's rows, one per
+    // branch and sector, are added up over the other one.
+    if (porLugar) {
+        const QString lugar = c.Agrupar == 2 ? u"Unidade"_s : u"Setor"_s;
+        estoque = u"SELECT Produto, "_s + lugar + u", SUM(QDE) AS QDE, SUM(Mov) AS Mov FROM ("_s + estoque + u") V GROUP BY Produto, "_s +
+                  lugar;
+    }
     QString grupo = u"F.Nome"_s, juncao = ivGeral();
     if (c.Agrupar == 1) grupo = u"C.Descrição"_s, juncao = u"INNER JOIN Categorias C ON D.Categoria = C.Código"_s;
     else if (c.Agrupar == 2) grupo = u"U.Nome"_s, juncao = u"INNER JOIN Unidades U ON TT.Unidade = U.Código"_s;

@@ -907,6 +907,31 @@ TEST_P(RelatoriosEstoque, TheInventoryBySectorHasOneRowPerProductAndSector)
     EXPECT_EQ(cores(u"qrexEstoque"_s).filter(u"-3,000"_s), QStringList{u"-3,000=#ff0000"_s});
 }
 
+TEST_P(RelatoriosEstoque, TheInventoryByBranchHasOneRowPerProductAndBranch)
+{
+    if (IsSkipped()) return;
+    // 2 KG of GELO come into the northern branch; the head office's GELO went out of one
+    // sector and into the other
+    for (const char *sql : {"INSERT INTO Lançamentos (Código, Unidade, Tipo, Histórico, DataDaInclusão, DataDeEmissão) VALUES "
+                            "(10008, 2, 205, '101', '2026-11-12 00:00:00.000', '2026-11-12 00:00:00.000')",
+                            "INSERT INTO Pedidos (Código, Lançamento, Natureza, Unidade, DataDaRequisição, DataDaEntrega) VALUES "
+                            "(110, 10008, 1, 2, '2026-11-12 00:00:00.000', '2026-11-12 00:00:00.000')",
+                            "INSERT INTO Pedidos_Produtos (Pedido, Item, SubItem, Produto, Setor, QDE, Fator, Preço, PreçoTotal) "
+                            "VALUES (110, 1, 0, 4, 1, 2, 1, 1, 2)"})
+        conn().Execute(QString::fromUtf8(sql));
+    abre<T_fmDIInventario>(u"T_fmDIInventario"_s, [&](T_fmDIInventario *w) {
+        data(w->dpDataFinal, u"30112026"_s);
+        escolhe(w->cbAgrupar, u"Unidade"_s);
+        escolhe(w->cbPreco, u"Compra"_s);
+        aperta(w, "buOK");
+        Teclado::Pressiona(Qt::Key_Escape);
+    });
+    // one row per product and branch: the head office's two sectors of GELO add up to nothing
+    EXPECT_EQ(linhasCom(u"GELO"_s), (QStringList{u"0004 GELO 1,0000 2,000 KG 2,00"_s, u"0004 GELO 1,0000 - KG 0,00"_s}))
+        << texto.toStdString();
+    EXPECT_EQ(linhasCom(u"Total de MATRIZ:"_s).size(), 1) << texto.toStdString();
+}
+
 TEST_P(RelatoriosEstoque, TheSegmentedInventoryShowsOnlyTheChosenColumns)
 {
     if (IsSkipped()) return;
