@@ -313,6 +313,25 @@ void BM_CMV_PDF(benchmark::State &state)
     state.counters["pages"] = paginas;
 }
 
+// Its figures without the PDF: the report prepared in memory, every band computed.
+void BM_CMV_Dados(benchmark::State &state)
+{
+    Mes mes(state);
+    int paginas = 0;
+    for (auto _ : state) {
+        T_fmDICMV_RL r;
+        r.Criterios.Inicio = QDate(2024, 3, 1);
+        r.Criterios.Fim = QDate(2024, 3, 31);
+        r.Criterios.Agrupar = 9;
+        QVariantList valores;
+        r.SetSql(fmDICMV::SqlDosProdutos(r.Criterios, valores), valores);
+        r.qrgrGrupo->Enabled = false;
+        r.Prepare();
+        paginas = r.qrRelatorio->PageCount();
+    }
+    state.counters["pages"] = paginas;
+}
+
 void BM_CMV_Simples(benchmark::State &state) { simples(state, kMovimentosPorProduto); }
 
 } // namespace relatoriosdeestoque
@@ -329,5 +348,6 @@ BENCHMARK(relatoriosdeestoque::BM_Balancete_PDF)->Apply(bench::motores)->Unit(be
 BENCHMARK(relatoriosdeestoque::BM_Inventario_Dados)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 BENCHMARK(relatoriosdeestoque::BM_Inventario_Simples)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 BENCHMARK(relatoriosdeestoque::BM_Inventario_PDF)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
+BENCHMARK(relatoriosdeestoque::BM_CMV_Dados)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 BENCHMARK(relatoriosdeestoque::BM_CMV_PDF)->Apply(bench::motores)->Unit(benchmark::kMillisecond);
 BENCHMARK(relatoriosdeestoque::BM_CMV_Simples)->Apply(bench::motores)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "core/values/FuncoesVariantes.h"
 #include "records/FuncoesGerais.h"
 #include "shell/ControlesLigados.h"
+#include <QtCore/QSet>
 #include "shell/DBControls.h"
 #include "shell/FuncoesForm.h"
 #include "stock/fmDIExtrato.h"
@@ -248,6 +249,14 @@ void T_fmDICMV_RL::qrRelatorioBeforePrint(bool &PrintReport)
     for (int i = 0; i < valores.size() && i < vendas.Parameters().Count(); ++i) vendas.Parameters().Items(i).Value = valores.at(i);
     vendas.Open();
     vendas_ = vendas.IsEmpty() ? 0 : vendas.Fields().value(0)->AsFloat();
+    // The cost prices of every product that had stock or moved, at both instants, each read
+    // in a few grouped statements; a product listed without either is looked up alone.
+    QSet<qint32> produtos;
+    for (auto i = saldos_.cbegin(); i != saldos_.cend(); ++i) produtos.insert(i.key());
+    for (auto i = movimentos_.cbegin(); i != movimentos_.cend(); ++i) produtos.insert(i.key());
+    const QList<qint32> lista(produtos.cbegin(), produtos.cend());
+    custosAntes_ = FuncoesGerais::PrecosDeCusto(lista, inicio_ - 0.5 / 86400);
+    custosNoFim_ = FuncoesGerais::PrecosDeCusto(lista, fim_ - 0.5 / 86400);
     const QString periodo = Funcoes::AmaciaPeriodo(0, false, inicio_, TDateTime::fromDate(Criterios.Fim));
     legendas_[0]->Caption = u"Valor do Estoque até %1:"_s.arg(Funcoes::MyFormatDateTime(inicio_ - 1.0 / 1440));
     legendas_[1]->Caption = u"Compras %1:"_s.arg(periodo);
@@ -260,8 +269,12 @@ void T_fmDICMV_RL::calcula()
 {
     const qint32 produto = qeRelatorio->FieldByName(u"Código"_s)->AsInteger();
     const TDateTime antes = inicio_ - 0.5 / 86400, fim = fim_ - 0.5 / 86400;
-    const double preco0 = FuncoesGerais::PrecoDeCusto(produto, 0, antes).toDouble();
-    const double preco1 = FuncoesGerais::PrecoDeCusto(produto, 0, fim).toDouble();
+    const auto custo = [produto](const QHash<qint32, Currency> &lidos, TDateTime momento) {
+        const auto i = lidos.constFind(produto);
+        return (i != lidos.cend() ? *i : FuncoesGerais::PrecoDeCusto(produto, 0, momento)).toDouble();
+    };
+    const double preco0 = custo(custosAntes_, antes);
+    const double preco1 = custo(custosNoFim_, fim);
     custo_ = preco1;
     const auto m = movimentos_.value(produto);
     const double iq = saldos_.value(produto), eq = m.first, sq = m.second, fq = iq + eq - sq;

@@ -5,6 +5,7 @@
 // The stock before the period stops strictly before its first instant and the period runs to
 // the end of its last day, so no movement of a day's last second is lost or counted twice.
 
+#include "core/values/Currency.h"
 #include "core/values/TDateTime.h"
 #include "shell/relatorios/RL_G1.h"
 #include "stock/RelatoriosDeEstoque.h"
@@ -56,6 +57,7 @@ private:
     int itensDoGrupo_ = 0, itens_ = 0;
     QHash<qint32, double> saldos_;
     QHash<qint32, std::pair<double, double>> movimentos_;   // entries, exits
+    QHash<qint32, Currency> custosAntes_, custosNoFim_;      // the cost prices at both instants
     TDateTime inicio_, fim_;
     QList<TQRLabel *> legendas_;
 };
