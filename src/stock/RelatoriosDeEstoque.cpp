@@ -117,6 +117,18 @@ TQRExpr *Valor(TQRBand *Banda, const QString &Nome, double Esquerda, double Topo
 
 QString Itens(int Quantos) { return Funcoes::Concorda(u"%c ite+m*ns"_s, u' ', Quantos); }
 
+TPeriodo CriaPeriodo(QWidget *Pagina)
+{
+    TPeriodo r{new QDateEdit(Pagina), new QDateEdit(Pagina), new QTimeEdit(Pagina), new QTimeEdit(Pagina)};
+    r.DataInicial->setObjectName(u"dpDataInicial"_s);
+    r.DataFinal->setObjectName(u"dpDataFinal"_s);
+    for (QDateEdit *e : {r.DataInicial, r.DataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
+    r.HoraInicial->setObjectName(u"dpHoraInicial"_s);
+    r.HoraFinal->setObjectName(u"dpHoraFinal"_s);
+    for (QTimeEdit *e : {r.HoraInicial, r.HoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    return r;
+}
+
 TFiltros CriaFiltros(QObject *Dono, TMemTable *Parametros, TDataSource *Dados, QWidget *Pagina)
 {
     using namespace ControlesLigados;
@@ -273,16 +285,9 @@ QString T_fmDIFiltrosDeEstoque::TextoDosFiltros() const
 void T_fmDIFiltrosDeEstoque::CriaPeriodo()
 {
     QWidget *p = pnCampos;
-    dpDataInicial = new QDateEdit(p);
-    dpDataInicial->setObjectName(u"dpDataInicial"_s);
-    dpDataFinal = new QDateEdit(p);
-    dpDataFinal->setObjectName(u"dpDataFinal"_s);
-    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dpHoraInicial = new QTimeEdit(p);
-    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
-    dpHoraFinal = new QTimeEdit(p);
-    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
-    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    const RelatoriosDeEstoque::TPeriodo periodo = RelatoriosDeEstoque::CriaPeriodo(p);
+    dpDataInicial = periodo.DataInicial, dpDataFinal = periodo.DataFinal;
+    dpHoraInicial = periodo.HoraInicial, dpHoraFinal = periodo.HoraFinal;
 }
 
 void T_fmDIFiltrosDeEstoque::LinhaDoPeriodo(QFormLayout *Formulario)

@@ -55,6 +55,14 @@ struct TFiltros {
 };
 TFiltros CriaFiltros(QObject *Dono, TMemTable *Parametros, TDataSource *Dados, QWidget *Pagina);
 
+// A period's four boxes on the page, "dd/MM/yyyy" and "HH:mm:ss", named as the reports read
+// them back (dpDataInicial, dpHoraInicial, dpDataFinal, dpHoraFinal).
+struct TPeriodo {
+    QDateEdit *DataInicial, *DataFinal;
+    QTimeEdit *HoraInicial, *HoraFinal;
+};
+TPeriodo CriaPeriodo(QWidget *Pagina);
+
 } // namespace RelatoriosDeEstoque
 
 // The report dialog with the filters every stock report has: branch (locked with a single

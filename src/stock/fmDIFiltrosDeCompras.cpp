@@ -1,4 +1,5 @@
 #include "stock/fmDIFiltrosDeCompras.h"
+#include "stock/RelatoriosDeEstoque.h"
 
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
@@ -44,16 +45,9 @@ T_fmDIFiltrosDeCompras::T_fmDIFiltrosDeCompras(QWidget *parent, const QString &N
     tbListagem->OnNewRecord = [this](TDataSet *) { novosParametros(); };
 
     QWidget *p = pnCampos;
-    dpDataInicial = new QDateEdit(p);
-    dpDataInicial->setObjectName(u"dpDataInicial"_s);
-    dpDataFinal = new QDateEdit(p);
-    dpDataFinal->setObjectName(u"dpDataFinal"_s);
-    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dpHoraInicial = new QTimeEdit(p);
-    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
-    dpHoraFinal = new QTimeEdit(p);
-    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
-    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    const RelatoriosDeEstoque::TPeriodo periodo = RelatoriosDeEstoque::CriaPeriodo(p);
+    dpDataInicial = periodo.DataInicial, dpDataFinal = periodo.DataFinal;
+    dpHoraInicial = periodo.HoraInicial, dpHoraFinal = periodo.HoraFinal;
     qeUnidades_ = Lista(this, "qeUnidades", u"SELECT Código, Nome FROM Unidades ORDER BY "_s + DataBase::SrvOrderText(u"Nome"_s));
     qeSetores_ = Lista(this, "qeSetores",
                        u"SELECT Código, Descrição FROM Setores ORDER BY "_s + DataBase::SrvOrderText(u"Descrição"_s));

@@ -1,4 +1,5 @@
 #include "stock/fmDSMovimento_RL.h"
+#include "stock/RelatoriosDeEstoque.h"
 
 #include "cash/ImpressoraDoCaixa_TLView.h"
 #include "core/config/FuncoesConfigCache.h"
@@ -322,16 +323,9 @@ T_fmDSMovimento_RL_AnaliseDeProducao::T_fmDSMovimento_RL_AnaliseDeProducao(QWidg
     lcUnidade = Consulta(p, "lcUnidade", dsDados, u"Unidade"_s, qeUnidades_, u"Nome"_s, u"(Todas)"_s);
     lcSetor = Consulta(p, "lcSetor", dsDados, u"Setor"_s, qeSetores_, u"Descrição"_s, u"(Todos)"_s);
     lcCategoria = Consulta(p, "lcCategoria", dsDados, u"Categoria"_s, qeCategorias_, u"Descrição"_s, u"(Todos)"_s);
-    dpDataInicial = new QDateEdit(p);
-    dpDataInicial->setObjectName(u"dpDataInicial"_s);
-    dpDataFinal = new QDateEdit(p);
-    dpDataFinal->setObjectName(u"dpDataFinal"_s);
-    for (QDateEdit *e : {dpDataInicial, dpDataFinal}) e->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dpHoraInicial = new QTimeEdit(p);
-    dpHoraInicial->setObjectName(u"dpHoraInicial"_s);
-    dpHoraFinal = new QTimeEdit(p);
-    dpHoraFinal->setObjectName(u"dpHoraFinal"_s);
-    for (QTimeEdit *e : {dpHoraInicial, dpHoraFinal}) e->setDisplayFormat(u"HH:mm:ss"_s);
+    const RelatoriosDeEstoque::TPeriodo periodo = RelatoriosDeEstoque::CriaPeriodo(p);
+    dpDataInicial = periodo.DataInicial, dpDataFinal = periodo.DataFinal;
+    dpHoraInicial = periodo.HoraInicial, dpHoraFinal = periodo.HoraFinal;
     cbTipo = new QComboBox(p);
     cbTipo->setObjectName(u"cbTipo"_s);
     cbTipo->addItem(u"Beneficiamento"_s, 223);
