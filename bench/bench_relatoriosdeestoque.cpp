@@ -293,8 +293,19 @@ void BM_Inventario_PDF(benchmark::State &state)
     state.counters["pages"] = paginas;
 }
 
-// ---- The cost of goods sold: its layout computes every figure, so the PDF run is its data
-// run as well
+// ---- The cost of goods sold: its layout computes every figure, so its data run prepares
+// the pages in memory and its PDF run writes them
+
+// March of the benchmark's month, ungrouped.
+void preparaCMV(T_fmDICMV_RL &r)
+{
+    r.Criterios.Inicio = QDate(2024, 3, 1);
+    r.Criterios.Fim = QDate(2024, 3, 31);
+    r.Criterios.Agrupar = 9;
+    QVariantList valores;
+    r.SetSql(fmDICMV::SqlDosProdutos(r.Criterios, valores), valores);
+    r.qrgrGrupo->Enabled = false;
+}
 
 void BM_CMV_PDF(benchmark::State &state)
 {
@@ -302,30 +313,19 @@ void BM_CMV_PDF(benchmark::State &state)
     int paginas = 0;
     for (auto _ : state) {
         T_fmDICMV_RL r;
-        r.Criterios.Inicio = QDate(2024, 3, 1);
-        r.Criterios.Fim = QDate(2024, 3, 31);
-        r.Criterios.Agrupar = 9;
-        QVariantList valores;
-        r.SetSql(fmDICMV::SqlDosProdutos(r.Criterios, valores), valores);
-        r.qrgrGrupo->Enabled = false;
+        preparaCMV(r);
         pdf(state, mes, r, "cmv.pdf", paginas);
     }
     state.counters["pages"] = paginas;
 }
 
-// Its figures without the PDF: the report prepared in memory, every band computed.
 void BM_CMV_Dados(benchmark::State &state)
 {
     Mes mes(state);
     int paginas = 0;
     for (auto _ : state) {
         T_fmDICMV_RL r;
-        r.Criterios.Inicio = QDate(2024, 3, 1);
-        r.Criterios.Fim = QDate(2024, 3, 31);
-        r.Criterios.Agrupar = 9;
-        QVariantList valores;
-        r.SetSql(fmDICMV::SqlDosProdutos(r.Criterios, valores), valores);
-        r.qrgrGrupo->Enabled = false;
+        preparaCMV(r);
         r.Prepare();
         paginas = r.qrRelatorio->PageCount();
     }
