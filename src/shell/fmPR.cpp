@@ -448,7 +448,11 @@ QWidget *T_fmPR::openChild(const std::function<QWidget *()> &create, const std::
         };
         {
             OpeningChild opening;
+            // The work area sizes a new frame to its form's size hint, forgetting the size the
+            // form chose for itself; the frame takes that size back around it.
+            const QSize chosen = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
             QMdiSubWindow *sub = mdiArea->addSubWindow(window);
+            if (chosen.isValid()) sub->resize(chosen + (sub->sizeHint() - window->sizeHint()));
             sub->setAttribute(Qt::WA_DeleteOnClose);
             // A registered form shows the icon of the menu item that opens it.
             // One with none shows the program's, or none: never the toolkit's own logo.

@@ -29,6 +29,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -65,6 +66,18 @@ class T_fmDBBancos : public T_fmDB {
     Q_OBJECT
 public:
     using T_fmDB::T_fmDB;
+};
+
+class T_fmLargo : public T_fm {
+    Q_OBJECT
+public:
+    explicit T_fmLargo(QWidget *parent = nullptr) : T_fm(parent)
+    {
+        SaveWindowState = false;
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLineEdit(this));
+        resize(700, 450);
+    }
 };
 
 class T_fmQuebrado : public T_fm {
@@ -256,6 +269,19 @@ TEST_F(FmPR, ChildrenOpenWholeInsideTheArea)
             EXPECT_TRUE(area.contains(sub->geometry())) << sub->widget()->metaObject()->className();
         }
     }
+}
+
+// A window opens in the work area at the size it chose for itself, not at its layout's least.
+TEST_F(FmPR, AChildOpensAtTheSizeItChose)
+{
+    main_->resize(1200, 900);
+    QApplication::processEvents();
+    T_fmLargo *largo = nullptr;
+    main_->OpenChildForm(largo);
+    ASSERT_NE(largo, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(largo->size(), QSize(700, 450));
+    EXPECT_TRUE(main_->mdiArea->viewport()->rect().contains(largo->parentWidget()->geometry()));
 }
 
 // A register rejected (Cancel or Esc in browse) closes: the frame goes with the form, no empty
