@@ -261,6 +261,12 @@ void T_fmDSMovimento_AD::CriaRodape()
     sbCampos->addLayout(rodape);
 }
 
+void T_fmDSMovimento_AD::TabDoCabecalhoAoProduto(const QList<QCheckBox *> &Travas)
+{
+    for (QCheckBox *c : Travas) c->setFocusPolicy(Qt::ClickFocus);
+    QWidget::setTabOrder(edMemorando, edProduto);
+}
+
 void T_fmDSMovimento_AD::EscondeImpostos()
 {
     for (QWidget *w : {static_cast<QWidget *>(edTributacao), static_cast<QWidget *>(edIPI),

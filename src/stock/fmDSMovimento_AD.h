@@ -128,6 +128,11 @@ protected:
     void CriaMemorando(QWidget *Painel, QGridLayout *Grade, int Linha);
     // The lines' count and subtotal under the lines, kept by AtualizaTotais.
     void CriaRodape();
+    // Tab and Enter walk the header's fields and go on to the first line's product: the lock
+    // boxes, which rarely change from one document to the next, are reached by their letter
+    // (Alt and the underlined one) or the mouse, not stopped at on the way (Enter would stay
+    // on a box). Call once the lines are made.
+    void TabDoCabecalhoAoProduto(const QList<QCheckBox *> &Travas);
     // For documents whose lines take no taxes: their columns hidden.
     void EscondeImpostos();
     // On show: the branch and sector lists read, and lines added or deleted only outside view.

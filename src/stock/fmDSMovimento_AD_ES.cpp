@@ -133,13 +133,8 @@ T_fmDSMovimento_AD_ES::T_fmDSMovimento_AD_ES(QWidget *parent, quint8 Modulo) : T
 
     CriaLinhas(sbCampos, Modulo == 1 ? 6 : 7);
 
-    // Tab and Enter walk the header's fields and go on to the first line's product: the lock
-    // boxes, which rarely change from one document to the next, are reached by their letter
-    // (Alt and the underlined one) or the mouse, not stopped at on the way (Enter would stay
-    // on a box); the column boxes over the grid stand after the product in the Tab order.
-    for (QCheckBox *c : {chUnidade, chSetor, chHistorico, chTipoDeFavorecido, chFavorecido, chTransportador, chNF, chMemorando})
-        c->setFocusPolicy(Qt::ClickFocus);
-    QWidget::setTabOrder(edMemorando, edProduto);
+    // The column boxes over the grid stand after the product in the Tab order.
+    TabDoCabecalhoAoProduto({chUnidade, chSetor, chHistorico, chTipoDeFavorecido, chFavorecido, chTransportador, chNF, chMemorando});
     // Alt+P is the expected delivery's: the product's column takes Alt+O, so neither letter
     // goes now to one box, now to the other.
     for (QLabel *l : findChildren<QLabel *>())

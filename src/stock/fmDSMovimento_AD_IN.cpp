@@ -59,6 +59,7 @@ T_fmDSMovimento_AD_IN::T_fmDSMovimento_AD_IN(QWidget *parent) : T_fmDSMovimento_
     sbCampos->addWidget(painel);
 
     CriaLinhas(sbCampos, 11);
+    TabDoCabecalhoAoProduto({chUnidade, chSetor, chTipoDeContagem, chDataDaRequisicao, chMemorando});
     CriaRodape();
     resize(760, 600);
 

@@ -84,6 +84,7 @@ T_fmDSMovimento_AD_TN::T_fmDSMovimento_AD_TN(QWidget *parent, quint8 Modulo) : T
 
     CriaLinhas(sbCampos, 5);
     EscondeImpostos();
+    TabDoCabecalhoAoProduto({chUnidade, chSetor, chMemorando});
     CriaRodape();
     criaLinhas2();
     resize(780, 640);

@@ -89,6 +89,7 @@ T_fmDSMovimento_AD_TR::T_fmDSMovimento_AD_TR(QWidget *parent) : T_fmDSMovimento_
     CriaLinhas(sbCampos, 7);
     // The lines show the source's stock and take no taxes.
     EscondeImpostos();
+    TabDoCabecalhoAoProduto({chUnidade, chSetor, chUnidadeDestino, chSetorDestino, chTipoDeFavorecido, chFavorecido, chMemorando});
 
     CriaRodape();
     resize(760, 560);

@@ -465,6 +465,44 @@ TEST_P(DocumentosDeProducao, TwoStationsStartingABranchsInventoryMakeOne)
     EXPECT_EQ(inteiro(u8p("SELECT COUNT(*) FROM Pedidos")), 1) << "the loser wrote nothing";
 }
 
+TEST_P(DocumentosDeProducao, TabWalksTheHeaderToTheFirstLinesProductPastTheLockBoxes)
+{
+    // From the branch, key after key: every field of the header in turn, never a lock box
+    // (reached by its letter), and then the product of a first line the grid opens.
+    for (int modulo : {5, 6, 7, 8}) {
+        SCOPED_TRACE(modulo);
+        boxes().clear();
+        T_fmDSMovimento_AD *d = nullptr;
+        switch (modulo) {
+        case 5: d = abre<T_fmDSMovimento_AD_TR>(); break;
+        case 6: d = abre<T_fmDSMovimento_AD_TN_FB>(); break;
+        case 7: d = abre<T_fmDSMovimento_AD_TN_BN>(); break;
+        default: d = abre<T_fmDSMovimento_AD_IN>(); break;
+        }
+        ASSERT_TRUE(d->isVisible()) << boxes().texts().join(u'\n').toStdString();
+        d->lcUnidade->setFocus(Qt::TabFocusReason);
+        QStringList caminho;
+        for (int guarda = 0; guarda < 40 && !d->edProduto->hasFocus(); ++guarda) {
+            QWidget *f = QApplication::focusWidget();
+            ASSERT_NE(f, nullptr);
+            if (!d->isAncestorOf(f)) {   // a look-up's list dropped: its item taken
+                Teclado::Pressiona(Qt::Key_Return);
+                continue;
+            }
+            caminho << f->objectName();
+            EXPECT_EQ(qobject_cast<QCheckBox *>(f), nullptr) << "stopped on " << f->objectName().toStdString();
+            Teclado::Pressiona(Qt::Key_Tab);
+        }
+        EXPECT_TRUE(d->edProduto->hasFocus()) << caminho.join(u' ').toStdString();
+        EXPECT_TRUE(caminho.contains(u"edMemorando"_s)) << caminho.join(u' ').toStdString();
+        // The memo's box is still the operator's, by its letter.
+        const bool antes = d->chMemorando->isChecked();
+        QTest::keyClick(d, Qt::Key_M, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->chMemorando->isChecked() != antes; }, 1000));
+        delete d;
+    }
+}
+
 TEST_P(DocumentosDeProducao, ADocumentDeletedElsewhereIsToldAndTheDialogCloses)
 {
     for (int modulo : {5, 6, 7, 8}) {
