@@ -622,6 +622,35 @@ TEST_P(ConexaoDb, RowsReadOneAtATimeAreTheSelectsAndAStopLeavesTheConnectionFree
     }
 }
 
+// Amounts read a row at a time are Select's, in every form the engine writes a number: signs,
+// no whole part, more decimals than money holds (rounded alike), whole numbers too long for it.
+TEST_P(ConexaoDb, AmountsReadOneAtATimeAreTheSelects)
+{
+    const char *amounts[] = {"0",     "-0.5",     "1234.5678",  "-99999999999999.9999", "12.34565", "0.00005",
+                             "7.10", "100000000000000", "123456789012345.5", "-0.0000"};
+    for (const char *amount : amounts) {
+        SCOPED_TRACE(amount);
+        const QString sql = QStringLiteral("SELECT CAST('%1' AS NUMERIC) AS V, CAST(NULL AS NUMERIC) AS N").arg(QLatin1String(amount));
+        const TSqlRows all = conn().Select(sql);
+        ASSERT_EQ(all.rows.size(), 1);
+        QList<QVector<QVariant>> rows;
+        conn().SelectEach(sql, {}, [&](const QVector<QVariant> &row) {
+            rows << row;
+            return true;
+        });
+        EXPECT_EQ(rows, all.rows);
+        if (isPostgres()) {
+            ASSERT_EQ(rows.size(), 1);
+            bool ok = false;
+            const Currency expected = Currency::fromString(QLatin1String(amount), &ok);
+            if (ok) {
+                EXPECT_EQ(rows[0].value(0).value<Currency>(), expected);
+            }
+            EXPECT_TRUE(Funcoes::VarIsNull(rows[0].value(1)));
+        }
+    }
+}
+
 TEST_P(ConexaoDb, ServerFunctions)
 {
     EnsureServerFunctions(conn());

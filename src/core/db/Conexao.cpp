@@ -982,6 +982,48 @@ QVariant postgresValue(PGresult *r, int row, int column)
     }
 }
 
+// A numeric's text as the server writes it ("-1234.5000") straight into money, when it holds
+// at most four decimals and fits; false leaves every other form to the general reading.
+bool postgresMoney(const char *value, int length, Currency &money)
+{
+    int i = 0;
+    const bool negative = length > 0 && value[0] == '-';
+    if (negative) ++i;
+    std::int64_t n = 0;
+    int whole = 0, decimals = -1;
+    for (; i < length; ++i) {
+        const char c = value[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+        if (decimals >= 0) {
+            if (++decimals > 4) return false;
+        } else if (++whole > 14) {
+            return false;
+        }
+    }
+    if (whole == 0 && decimals <= 0) return false;
+    for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d) n *= 10;
+    money = Currency::fromRaw(negative ? -n : n);
+    return true;
+}
+
+// A column of a row in the program's type for a column typed `type`: a null and a numeric
+// that is money without passing through a text; the rest as postgresValue and toProgram give it.
+QVariant postgresProgramValue(PGresult *r, int row, int column, TFieldType type)
+{
+    if (PQgetisnull(r, row, column)) return VarNull();
+    if ((type == TFieldType::Currency || type == TFieldType::BCD) && PQftype(r, column) == 1700) {
+        Currency money;
+        if (postgresMoney(PQgetvalue(r, row, column), PQgetlength(r, row, column), money))
+            return QVariant::fromValue(money);
+    }
+    return toProgram(postgresValue(r, row, column), type);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1981,6 +2023,10 @@ void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
     auto give = [&](int i, const QVariant &v) {
         row[i] = fromValue[i] ? (v.isNull() ? VarNull() : toProgram(v, typeFromValue(v))) : toProgram(v, types[i]);
     };
+    auto givePostgres = [&](PGresult *r, int n, int i) {
+        if (fromValue[i]) give(i, postgresValue(r, n, i));
+        else row[i] = postgresProgramValue(r, n, i, types[i]);
+    };
     auto hand = [&] {
         handed = true;
         return each(row);
@@ -1991,7 +2037,7 @@ void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
         while (l.pgResult) {
             const ExecStatusType status = PQresultStatus(l.pgResult);
             if (status == PGRES_SINGLE_TUPLE && !stopped) {
-                for (int i = 0; i < count; ++i) give(i, postgresValue(l.pgResult, 0, i));
+                for (int i = 0; i < count; ++i) givePostgres(l.pgResult, 0, i);
                 stopped = !hand();
             } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
                 PGresult *failed = std::exchange(l.pgResult, nullptr);
@@ -2006,7 +2052,7 @@ void TConnection::selectEachNow(const QString &sql, const QVariantList &params,
     } else if (l.pgResult) {
         const int rows = PQntuples(l.pgResult);
         for (int n = 0; n < rows; ++n) {
-            for (int i = 0; i < count; ++i) give(i, postgresValue(l.pgResult, n, i));
+            for (int i = 0; i < count; ++i) givePostgres(l.pgResult, n, i);
             if (!hand()) break;
         }
     } else if (l.native) {
