@@ -169,49 +169,74 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
         compras.insert(produto, u);
     };
     TConnection *conexao = ResolveConnection(nullptr, {});
-    // SQLite: the purchases are read newest first, as the index on the kind and date of the
-    // documents hands them over without sorting them; a product's first line read is its
-    // newest but for the lines of the same instant, which the document and item then order.
-    // The reading stops at the first instant after every product asked was found, or after a
-    // few lines per product asked: the products still missing (those bought long ago, or
-    // never) are then looked for on their own. PostgreSQL sends every row of a statement
-    // even when its reader stops, and numbers the lines of each product quickly: all are
-    // looked for at once.
+    // The purchases are read newest first, as the index on the kind and date of the documents
+    // hands them over without sorting them; a product's first line read is its newest but for
+    // the lines of the same instant, which the document and item then order. The reading stops
+    // at the first instant after every product asked was found, or after a few lines per
+    // product asked: the products still missing (those bought long ago, or never) are then
+    // looked for on their own.
     const qsizetype limite = 4 * procurados.size() + 1000;
     qsizetype lidas = 0;
-    bool interrompida = conexao->Provider() != prSQLite, primeira = true;
+    bool interrompida = false, primeira = true;
     TDateTime instante;
-    if (!interrompida) conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
-        const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
-        if (primeira || data != instante) {
-            if (!primeira && (faltam.isEmpty() || lidas >= limite)) {
-                interrompida = true;
-                return false;
+    if (conexao->Provider() == prSQLite) {
+        conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
+            const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
+            if (primeira || data != instante) {
+                if (!primeira && (faltam.isEmpty() || lidas >= limite)) {
+                    interrompida = true;
+                    return false;
+                }
+                primeira = false;
+                instante = data;
             }
-            primeira = false;
-            instante = data;
-        }
-        ++lidas;
-        const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
-        if (!procurados.contains(produto)) return true;
-        const TChave chave{data, Funcoes::VarAsInteger(r[cPedido]), Funcoes::VarAsInteger(r[cItem])};
-        const auto achada = chaves.constFind(produto);
-        if (achada != chaves.cend() &&
-            (achada->Data != data || std::pair(achada->Pedido, achada->Item) >= std::pair(chave.Pedido, chave.Item)))
+            ++lidas;
+            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+            if (!procurados.contains(produto)) return true;
+            const TChave chave{data, Funcoes::VarAsInteger(r[cPedido]), Funcoes::VarAsInteger(r[cItem])};
+            const auto achada = chaves.constFind(produto);
+            if (achada != chaves.cend() &&
+                (achada->Data != data || std::pair(achada->Pedido, achada->Item) >= std::pair(chave.Pedido, chave.Item)))
+                return true;
+            chaves.insert(produto, chave);
+            faltam.remove(produto);
+            guarda(produto, r);
             return true;
-        chaves.insert(produto, chave);
-        faltam.remove(produto);
-        guarda(produto, r);
-        return true;
-    });
+        });
+    } else {
+        // PostgreSQL sends every row of a statement even when its reader stops, one answer per
+        // row: the server reads the same few newest lines (in full order, each instant's few
+        // lines sorted as the index hands them over) and sends each product's first of them,
+        // with the number of lines it read; a reading cut inside an instant has still seen
+        // each found product's newest line first.
+        const QString recentes = u"SELECT DISTINCT ON (U.Produto) U.*, COUNT(*) OVER () AS Lidas\nFROM ("_s + linhas +
+                                 u"\nORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC LIMIT %1) U\n"
+                                 "ORDER BY U.Produto, U.DataDeEmissão DESC, U.Pedido DESC, U.Item DESC"_s.arg(limite);
+        conexao->SelectEach(recentes, {}, [&](const QVector<QVariant> &r) {
+            lidas = Funcoes::VarAsInteger(r[cQde + 1]);
+            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+            if (!faltam.remove(produto)) return true;
+            guarda(produto, r);
+            return true;
+        });
+        // the reading ended at its limit: there may be older lines
+        interrompida = lidas >= limite;
+    }
     if (interrompida && !faltam.isEmpty()) {
         // none of the missing products has a line among those read: their newest lines, numbered
         // newest first within each product by the server
         QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE, "
                        "ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
-                       "R.Item DESC) AS Ordem\n"_s +
-                       linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
-        if (faltam.size() < procurados.size()) {
+                       "R.Item DESC) AS Ordem\n"_s;
+        if (faltam.size() == procurados.size()) cada += linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
+        else {
+            // a few products: their lines are reached through the index of the lines' products,
+            // not by going through every purchase of the days (SQLite keeps the order of the
+            // tables of a CROSS JOIN; PostgreSQL plans it as any inner join)
+            const QString condicoes = linhas.mid(linhas.indexOf(u"\nWHERE ("_s) + 8);
+            cada += u"FROM Pedidos_Produtos R CROSS JOIN Pedidos P CROSS JOIN Lançamentos L\n"
+                    "WHERE (R.Pedido = P.Código) AND (P.Lançamento = L.Código) AND ("_s +
+                    condicoes;
             // the codes are the program's own integers
             QList<qint32> codigos(faltam.cbegin(), faltam.cend());
             std::sort(codigos.begin(), codigos.end());
