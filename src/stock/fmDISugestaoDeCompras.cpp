@@ -78,9 +78,9 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     const QString deOnde = u"FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R "
                            "ON R.Pedido = P.Código"_s;
     const QString cancelado = SrvByteInByteSet(scCancelado, u"L.Status"_s, false);
-    const QString estoque = u"SELECT Produto, SUM(QDE) AS Estoque, 0.0 AS PréEntrada, 0.0 AS Saídas\nFROM ("_s +
-                            FuncoesGerais::ViewEstoque(c.Unidade, c.Setor, 0, TDateTime::now(), false, 1) +
-                            u") ES\nGROUP BY Produto"_s;
+    // the stock view sums each product's rows already
+    const QString estoque = u"SELECT Produto, QDE AS Estoque, 0.0 AS PréEntrada, 0.0 AS Saídas\nFROM ("_s +
+                            FuncoesGerais::ViewEstoque(c.Unidade, c.Setor, 0, TDateTime::now(), false, 1) + u") ES"_s;
     // transfers move stock between sectors: no consumption
     const QString consumo = u"SELECT R.Produto, 0.0, 0.0, SUM(R.QDE * R.Fator)\n"_s + deOnde + u"\nWHERE (L.DataDeEmissão BETWEEN "_s +
                             de + u" AND "_s + ate + u") AND (P.Natureza = -1) AND NOT "_s + cancelado +
@@ -91,36 +91,35 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
                            u"\nGROUP BY R.Produto"_s;
     const QString somas = u"SELECT Produto, SUM(Estoque) AS Estoque, SUM(Saídas) AS Saídas, SUM(PréEntrada) AS PréEntrada\nFROM ("_s +
                           estoque + u"\nUNION ALL\n"_s + consumo + u"\nUNION ALL\n"_s + pedido + u") Mv\nGROUP BY Produto"_s;
-    const QString minimo = SrvIsNull(u"Pr.EstoqueMínimo"_s, u"Sg.Saídas"_s);
+    // the suggestion is worked out on the product's own row, read once with the group's
+    const QString minimo = SrvIsNull(u"P.EstoqueMínimo"_s, u"Sg.Saídas"_s);
     QString sugestao = u"("_s + SrvIIf(u"Sg.Saídas > "_s + minimo, u"Sg.Saídas"_s, minimo) + u" * "_s +
                        SrvNumber(1 + c.Reserva / 100) + u") - ("_s + SrvIIf(u"Sg.Estoque >= 0"_s, u"Sg.Estoque"_s, u"0"_s) +
                        u" + Sg.PréEntrada)"_s;
     // a whole 7 computed as 7.000000000000001 is still 7
     if (c.Arredondar) sugestao = SrvCeil(SrvRound(sugestao, 6));
-    const QString sugestoes = u"SELECT Sg.Produto, Sg.Estoque, Sg.Saídas, Sg.PréEntrada, "_s + sugestao +
-                              u" AS Sugestão\nFROM ("_s + somas + u") Sg LEFT JOIN Produtos Pr ON Sg.Produto = Pr.Código"_s;
 
     QStringList tipos;
     for (const QString &t : c.Tipos)
         if (scTiposComprados.contains(t)) tipos << SrvQuotedStr(t);
-    QStringList s{u"SELECT"_s, c.Agrupar == 1 ? u"G.Descrição"_s : SrvQuotedStr(u"(GERAL)"_s),
+    QStringList s{u"SELECT * FROM (SELECT"_s, c.Agrupar == 1 ? u"G.Descrição"_s : SrvQuotedStr(u"(GERAL)"_s),
                   u"AS Grupo, P.Código, P.Descrição, P.PreçoDeCompra AS Preço, P.UNE AS UN, P.EstoqueMínimo AS Mínimo, "
-                  "P.EstoqueMáximo AS Máximo, Mv.Estoque, Mv.PréEntrada, Mv.Saídas, Mv.Sugestão"_s,
-                  u"FROM ("_s + sugestoes + u") Mv LEFT JOIN Produtos P ON Mv.Produto = P.Código"_s};
+                  "P.EstoqueMáximo AS Máximo, Sg.Estoque, Sg.PréEntrada, Sg.Saídas, "_s +
+                      sugestao + u" AS Sugestão"_s,
+                  u"FROM ("_s + somas + u") Sg INNER JOIN Produtos P ON Sg.Produto = P.Código"_s};
     if (c.Agrupar == 1) s << u"INNER JOIN Categorias G ON P.Categoria = G.Código"_s;
-    s << u"WHERE (P.Tipo IN ("_s + tipos.join(u',') + u")) AND (P.Ativo = "_s + SrvTrue() + u") AND"_s;
+    s << u"WHERE (P.Tipo IN ("_s + tipos.join(u',') + u")) AND (P.Ativo = "_s + SrvTrue() + u")"_s;
     if (c.Categoria > 0) {
-        s << u"(P.Categoria = :Categoria) AND"_s;
+        s << u"AND (P.Categoria = :Categoria)"_s;
         Valores << c.Categoria;
     }
     if (!c.Fornecedor.trimmed().isEmpty()) {
-        s << u"(P.Código IN (SELECT Produto FROM Produtos_Fornecedores WHERE Fornecedor = :Fornecedor)) AND"_s;
+        s << u"AND (P.Código IN (SELECT Produto FROM Produtos_Fornecedores WHERE Fornecedor = :Fornecedor))"_s;
         Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor.trimmed()).toLongLong();
     }
-    if (c.SoCriticos) s << u"(Mv.Sugestão > 0.00) AND"_s;
-    s << u"(Mv.Sugestão >= 0.00)"_s;
-    s << u"ORDER BY "_s + (c.Agrupar == 1 ? SrvOrderText(u"G.Descrição"_s) + u", "_s : QString()) +
-             SrvOrderText(u"P.Descrição"_s) + u", P.Código"_s;
+    s << u") Mv\nWHERE "_s + (c.SoCriticos ? u"(Mv.Sugestão > 0.00) AND "_s : QString()) + u"(Mv.Sugestão >= 0.00)"_s;
+    s << u"ORDER BY "_s + (c.Agrupar == 1 ? SrvOrderText(u"Mv.Grupo"_s) + u", "_s : QString()) +
+             SrvOrderText(u"Mv.Descrição"_s) + u", Mv.Código"_s;
     return s.join(u'\n');
 }
 
@@ -169,49 +168,74 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
         compras.insert(produto, u);
     };
     TConnection *conexao = ResolveConnection(nullptr, {});
-    // SQLite: the purchases are read newest first, as the index on the kind and date of the
-    // documents hands them over without sorting them; a product's first line read is its
-    // newest but for the lines of the same instant, which the document and item then order.
-    // The reading stops at the first instant after every product asked was found, or after a
-    // few lines per product asked: the products still missing (those bought long ago, or
-    // never) are then looked for on their own. PostgreSQL sends every row of a statement
-    // even when its reader stops, and numbers the lines of each product quickly: all are
-    // looked for at once.
+    // The purchases are read newest first, as the index on the kind and date of the documents
+    // hands them over without sorting them; a product's first line read is its newest but for
+    // the lines of the same instant, which the document and item then order. The reading stops
+    // at the first instant after every product asked was found, or after a few lines per
+    // product asked: the products still missing (those bought long ago, or never) are then
+    // looked for on their own.
     const qsizetype limite = 4 * procurados.size() + 1000;
     qsizetype lidas = 0;
-    bool interrompida = conexao->Provider() != prSQLite, primeira = true;
+    bool interrompida = false, primeira = true;
     TDateTime instante;
-    if (!interrompida) conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
-        const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
-        if (primeira || data != instante) {
-            if (!primeira && (faltam.isEmpty() || lidas >= limite)) {
-                interrompida = true;
-                return false;
+    if (conexao->Provider() == prSQLite) {
+        conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
+            const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
+            if (primeira || data != instante) {
+                if (!primeira && (faltam.isEmpty() || lidas >= limite)) {
+                    interrompida = true;
+                    return false;
+                }
+                primeira = false;
+                instante = data;
             }
-            primeira = false;
-            instante = data;
-        }
-        ++lidas;
-        const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
-        if (!procurados.contains(produto)) return true;
-        const TChave chave{data, Funcoes::VarAsInteger(r[cPedido]), Funcoes::VarAsInteger(r[cItem])};
-        const auto achada = chaves.constFind(produto);
-        if (achada != chaves.cend() &&
-            (achada->Data != data || std::pair(achada->Pedido, achada->Item) >= std::pair(chave.Pedido, chave.Item)))
+            ++lidas;
+            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+            if (!procurados.contains(produto)) return true;
+            const TChave chave{data, Funcoes::VarAsInteger(r[cPedido]), Funcoes::VarAsInteger(r[cItem])};
+            const auto achada = chaves.constFind(produto);
+            if (achada != chaves.cend() &&
+                (achada->Data != data || std::pair(achada->Pedido, achada->Item) >= std::pair(chave.Pedido, chave.Item)))
+                return true;
+            chaves.insert(produto, chave);
+            faltam.remove(produto);
+            guarda(produto, r);
             return true;
-        chaves.insert(produto, chave);
-        faltam.remove(produto);
-        guarda(produto, r);
-        return true;
-    });
+        });
+    } else {
+        // PostgreSQL sends every row of a statement even when its reader stops, one answer per
+        // row: the server reads the same few newest lines (in full order, each instant's few
+        // lines sorted as the index hands them over) and sends each product's first of them,
+        // with the number of lines it read; a reading cut inside an instant has still seen
+        // each found product's newest line first.
+        const QString recentes = u"SELECT DISTINCT ON (U.Produto) U.*, COUNT(*) OVER () AS Lidas\nFROM ("_s + linhas +
+                                 u"\nORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC LIMIT %1) U\n"
+                                 "ORDER BY U.Produto, U.DataDeEmissão DESC, U.Pedido DESC, U.Item DESC"_s.arg(limite);
+        conexao->SelectEach(recentes, {}, [&](const QVector<QVariant> &r) {
+            lidas = Funcoes::VarAsInteger(r[cQde + 1]);
+            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+            if (!faltam.remove(produto)) return true;
+            guarda(produto, r);
+            return true;
+        });
+        // the reading ended at its limit: there may be older lines
+        interrompida = lidas >= limite;
+    }
     if (interrompida && !faltam.isEmpty()) {
         // none of the missing products has a line among those read: their newest lines, numbered
         // newest first within each product by the server
         QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE, "
                        "ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
-                       "R.Item DESC) AS Ordem\n"_s +
-                       linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
-        if (faltam.size() < procurados.size()) {
+                       "R.Item DESC) AS Ordem\n"_s;
+        if (faltam.size() == procurados.size()) cada += linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
+        else {
+            // a few products: their lines are reached through the index of the lines' products,
+            // not by going through every purchase of the days (SQLite keeps the order of the
+            // tables of a CROSS JOIN; PostgreSQL plans it as any inner join)
+            const QString condicoes = linhas.mid(linhas.indexOf(u"\nWHERE ("_s) + 8);
+            cada += u"FROM Pedidos_Produtos R CROSS JOIN Pedidos P CROSS JOIN Lançamentos L\n"
+                    "WHERE (R.Pedido = P.Código) AND (P.Lançamento = L.Código) AND ("_s +
+                    condicoes;
             // the codes are the program's own integers
             QList<qint32> codigos(faltam.cbegin(), faltam.cend());
             std::sort(codigos.begin(), codigos.end());
