@@ -31,6 +31,9 @@
 #include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -465,6 +468,28 @@ TEST_P(JanelaDoMapa, AReachableMapServerShowsTheChosenAddress)
     EXPECT_EQ(QUrl::fromPercentEncoding(servidor.pedidos.value(1).toUtf8()), u8("/lugar?q=Trav. d'Água \"B\", 12"));
     EXPECT_TRUE(mapa->Avalia(u"document.getElementById('online').classList.contains('visivel')"_s).toBool());
     EXPECT_EQ(mapa->Avalia(u"document.getElementById('aviso').textContent"_s).toString(), QString());
+}
+
+// The browser engine is not part of the program's start: nothing loads it until the first map
+// window is made, and then the window works on it. Checked in a process of its own (the test run
+// again from the start), as a window of an earlier test would have loaded it in this one.
+TEST_P(JanelaDoMapa, TheBrowserEngineIsLoadedOnlyWithTheFirstMapWindow)
+{
+    const auto carregado = [] { return dlopen("libQt6WebEngineCore.so.6", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MapaDeEntregas::Registra();
+            const bool antes = carregado();
+            T_fmDSPreVendasMapa *mapa = abre();
+            const bool depois = carregado();
+            const bool funciona = mapa->AguardaPagina() && mapa->ExecutaScript(MapaDeEntregas::ShowAddress(u"Rua do Sol, 10"_s));
+            janela_.reset();
+            std::fprintf(stderr, "antes=%d depois=%d funciona=%d\n", int(antes), int(depois), int(funciona));
+            std::_Exit(!antes && depois && funciona ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "antes=0 depois=1 funciona=1");
+    Janelas::Remove(u"T_fmDSPreVendasMapa"_s);
 }
 
 INSTANTIATE_ENGINES(JanelaDoMapa);

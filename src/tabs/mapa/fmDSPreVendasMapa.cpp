@@ -1,20 +1,23 @@
 #include "tabs/mapa/fmDSPreVendasMapa.h"
 
+#include "core/config/BibliotecaSobDemanda.h"
 #include "core/db/Conexao.h"
 #include "core/values/Funcoes.h"
 #include "tabs/mapa/MapaDeEntregas.h"
+#include "tabs/mapa/Navegador.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QOpenGLContext>
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
-#include <QtWebEngineCore/QWebEnginePage>
-#include <QtWebEngineCore/QWebEngineProfile>
-#include <QtWebEngineCore/QWebEngineSettings>
-#include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -24,6 +27,11 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+// Qt's own, exported by Qt GUI without a public header: the engine looks for the context there.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -39,7 +47,51 @@ qint64 relogioDoMapa()
 constexpr int EsperaMaxima = 30000;
 constexpr int EsperaDoFiltro = 8000;
 
+QOpenGLContext *contextoCompartilhadoDoMapa = nullptr;
+
+void liberaContextoDoMapa()
+{
+    if (QOpenGLContext::globalShareContext() == contextoCompartilhadoDoMapa) qt_gl_set_global_share_context(nullptr);
+    delete contextoCompartilhadoDoMapa;
+    contextoCompartilhadoDoMapa = nullptr;
+}
+
+// What the engine does for itself when it is loaded before the application is made: an OpenGL
+// context every other one shares with (made even where it cannot be created, so that the
+// engine then chooses its software drawing, as it did), kept to the end of the run.
+void preparaContextoCompartilhado()
+{
+    if (QOpenGLContext::globalShareContext() || contextoCompartilhadoDoMapa) return;
+    contextoCompartilhadoDoMapa = new QOpenGLContext;
+    contextoCompartilhadoDoMapa->setFormat(QSurfaceFormat::defaultFormat());
+    contextoCompartilhadoDoMapa->create();
+    qAddPostRoutine(liberaContextoDoMapa);
+    qt_gl_set_global_share_context(contextoCompartilhadoDoMapa);
+}
+
+// The module: beside the program, in the installed library folder (<prefix>/lib/gestaobar
+// beside <prefix>/bin), else where the build made it (the tests, run from their own folders).
+QString caminhoDoNavegador()
+{
+    const QString pasta = QCoreApplication::applicationDirPath();
+    const QString nome = QStringLiteral(GESTAOBAR_NAVEGADOR);
+    for (const QString &caminho : {QDir(pasta).filePath(nome), QDir::cleanPath(pasta + u"/../lib/gestaobar/"_s + nome)})
+        if (QFileInfo(caminho).isFile()) return caminho;
+    return QStringLiteral(GESTAOBAR_NAVEGADOR_NA_CONSTRUCAO);
+}
+
 } // namespace
+
+std::unique_ptr<TNavegador> MapaDeEntregas::CriaNavegador(QWidget *Pai)
+{
+    static TCriaNavegador *cria = nullptr;
+    if (!cria) {
+        preparaContextoCompartilhado();
+        const QByteArray caminho = QFile::encodeName(caminhoDoNavegador());
+        cria = reinterpret_cast<TCriaNavegador *>(SobDemanda::Funcao(caminho.constData(), GESTAOBAR_CRIA_NAVEGADOR));
+    }
+    return std::unique_ptr<TNavegador>(cria(Pai));
+}
 
 std::function<qint64()> T_fmDSPreVendasMapa::Relogio = relogioDoMapa;
 QString T_fmDSPreVendasMapa::Pagina;
@@ -62,8 +114,8 @@ T_fmDSPreVendasMapa::T_fmDSPreVendasMapa(QWidget *parent) : T_fm(parent)
 
 T_fmDSPreVendasMapa::~T_fmDSPreVendasMapa()
 {
-    // The page goes before the profile it was made with.
-    delete wbMapa;
+    // The browser goes first, its page before its profile.
+    navegador_.reset();
     wbMapa = nullptr;
 }
 
@@ -100,7 +152,8 @@ void T_fmDSPreVendasMapa::criaControles()
     auto *corpo = new QHBoxLayout;
     corpo->setSpacing(0);
     layout->addLayout(corpo, 1);
-    wbMapa = new QWebEngineView(this);
+    navegador_ = MapaDeEntregas::CriaNavegador(this);
+    wbMapa = navegador_->Vista();
     wbMapa->setObjectName(u"wbMapa"_s);
     corpo->addWidget(wbMapa, 1);
 
@@ -124,10 +177,6 @@ void T_fmDSPreVendasMapa::criaControles()
     grEnderecos->setMinimumWidth(176 + 50 + 24);
     lateral->addWidget(grEnderecos);
     corpo->addWidget(pnlEnderecos);
-
-    // The browser's own profile, kept in memory: the map leaves no cache or cookies behind.
-    perfil_ = new QWebEngineProfile(this);
-    wbMapa->setPage(new QWebEnginePage(perfil_, wbMapa));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
@@ -155,22 +204,22 @@ void T_fmDSPreVendasMapa::carregaPagina()
     const QString servidor = MapaDeEntregas::Servidor();
     if (!servidor.isEmpty()) {
         url.setQuery(u"servidor="_s + QString::fromLatin1(QUrl::toPercentEncoding(servidor)));
-        wbMapa->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        navegador_->PermiteRede();
     }
     carregando_ = true;
     carregada_ = false;
-    connect(wbMapa, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    navegador_->Carrega(url, [this](bool ok) {
         carregando_ = false;
         carregada_ = ok;
+        if (esperaDaPagina_) esperaDaPagina_->quit();
     });
-    wbMapa->load(url);
 }
 
 bool T_fmDSPreVendasMapa::AguardaPagina()
 {
     if (carregando_) {
         QEventLoop espera;
-        connect(wbMapa, &QWebEngineView::loadFinished, &espera, &QEventLoop::quit);
+        esperaDaPagina_ = &espera;
         QTimer::singleShot(EsperaMaxima, &espera, &QEventLoop::quit);
         if (carregando_) espera.exec();
     }
@@ -187,7 +236,7 @@ QVariant T_fmDSPreVendasMapa::Avalia(const QString &Expressao)
         QPointer<QEventLoop> espera;
     };
     auto resposta = std::make_shared<TResposta>();
-    wbMapa->page()->runJavaScript(Expressao, [resposta](const QVariant &valor) {
+    navegador_->Executa(Expressao, [resposta](const QVariant &valor) {
         resposta->valor = valor;
         resposta->chegou = true;
         if (resposta->espera) resposta->espera->quit();
@@ -301,11 +350,17 @@ void T_fmDSPreVendasMapa::buImprimirClick()
     // The preview paints from the browser, which prints in the background: each painting waits
     // for it.
     connect(&previa, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *destino) {
-        QEventLoop espera;
-        connect(wbMapa, &QWebEngineView::printFinished, &espera, &QEventLoop::quit);
-        QTimer::singleShot(EsperaMaxima, &espera, &QEventLoop::quit);
-        wbMapa->print(destino);
-        espera.exec();
+        auto espera = std::make_shared<QPointer<QEventLoop>>();
+        QEventLoop loop;
+        *espera = &loop;
+        bool terminou = false;
+        QTimer::singleShot(EsperaMaxima, &loop, &QEventLoop::quit);
+        navegador_->Imprime(destino, [espera, &terminou] {
+            if (!*espera) return;
+            terminou = true;
+            (*espera)->quit();
+        });
+        if (!terminou) loop.exec();
     });
     previa.exec();
 }

@@ -6,19 +6,22 @@
 // origin and a print preview, and a double click on an address shows it on the map. Only calls
 // of the page's script functions cross into the page, each with its values as literals.
 //
-// Built only with Qt WebEngine; its headers stay in the source.
+// Built only with Qt WebEngine; the browser itself is the module Navegador.h describes, opened
+// when the first map window is made.
 
 #include "shell/fm.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <functional>
+#include <memory>
 
+class QEventLoop;
 class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class QWebEngineProfile;
-class QWebEngineView;
+class TNavegador;
 
 class T_fmDSPreVendasMapa : public T_fm {
     Q_OBJECT
@@ -26,7 +29,8 @@ public:
     explicit T_fmDSPreVendasMapa(QWidget *parent = nullptr);
     ~T_fmDSPreVendasMapa() override;
 
-    QWebEngineView *wbMapa = nullptr;
+    // The browser's view.
+    QWidget *wbMapa = nullptr;
     QWidget *pnlFiltro = nullptr;
     QPushButton *buFiltrar = nullptr, *buRota = nullptr, *buImprimir = nullptr, *buOrigem = nullptr;
     QWidget *pnlEnderecos = nullptr;
@@ -68,7 +72,8 @@ private:
     void carregaPagina();
     void mostraPaineis();
 
-    QWebEngineProfile *perfil_ = nullptr;
+    std::unique_ptr<TNavegador> navegador_;
+    QPointer<QEventLoop> esperaDaPagina_;   // AguardaPagina's, while it waits
     qint64 criadoEm_ = 0;
     qint64 ultimoPonto_ = 0;
     int pontos_ = 3;           // "Aguarde..."
