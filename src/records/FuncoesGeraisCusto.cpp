@@ -255,8 +255,9 @@ QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime D
     if (lista.isEmpty()) return custos;
 
     // Each statement runs over slices of the list: the codes are integers written into the
-    // statement, a few hundred at a time.
-    constexpr int Fatia = 500;
+    // statement, a few thousand at a time (each slice reads the period's purchases again, so a
+    // usual register fits in one).
+    constexpr int Fatia = 4000;
     const auto porFatias = [](const QList<qint32> &codigos, const std::function<void(const QString &)> &roda) {
         for (qsizetype i = 0; i < codigos.size(); i += Fatia) {
             QStringList numeros;
