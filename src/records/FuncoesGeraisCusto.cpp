@@ -2,6 +2,7 @@
 #include "records/FuncoesGerais.h"
 #include "core/config/FuncoesConfig.h"
 #include "core/config/FuncoesConfigCache.h"
+#include "core/db/Conexao.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
@@ -255,8 +256,9 @@ QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime D
     if (lista.isEmpty()) return custos;
 
     // Each statement runs over slices of the list: the codes are integers written into the
-    // statement, a few hundred at a time.
-    constexpr int Fatia = 500;
+    // statement, a few thousand at a time (each slice reads the period's purchases again, so a
+    // usual register fits in one).
+    constexpr int Fatia = 4000;
     const auto porFatias = [](const QList<qint32> &codigos, const std::function<void(const QString &)> &roda) {
         for (qsizetype i = 0; i < codigos.size(); i += Fatia) {
             QStringList numeros;
@@ -264,10 +266,12 @@ QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime D
             roda(u8("(") + numeros.join(u',') + u8(")"));
         }
     };
-    // Every row's first column a product, the second its price.
-    const auto precos = [](const QString &sql, QHash<qint32, Currency> &destino) {
-        TConsultaAvulsa q(sql);
-        for (q->First(); !q->Eof(); q->Next()) destino.insert(q->Fields().at(0)->AsInteger(), q->Fields().at(1)->AsCurrency());
+    // Every row's first column a product, the second its price. The rows are read whole in one
+    // execution: a dataset would read a slice's thousands of rows in parts, running the grouped
+    // statements again for them.
+    const auto linhas = [](const QString &sql) { return TConnection::Default()->Select(sql).rows; };
+    const auto precos = [&linhas](const QString &sql, QHash<qint32, Currency> &destino) {
+        for (const QVector<QVariant> &r : linhas(sql)) destino.insert(Funcoes::VarAsInteger(r.at(0)), Funcoes::VarAsCurrency(r.at(1)));
     };
 
     struct TRegistro {
@@ -277,11 +281,10 @@ QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime D
     };
     QHash<qint32, TRegistro> registros;
     porFatias(lista, [&](const QString &em) {
-        TConsultaAvulsa q(u8("SELECT Código, Tipo, UNAFator, PreçoDeCompra, PercentualDeCusto FROM Produtos WHERE Código IN ") + em);
-        for (q->First(); !q->Eof(); q->Next())
-            registros.insert(q->Fields().at(0)->AsInteger(),
-                             {q->Fields().at(1)->AsString(), q->Fields().at(2)->AsFloat(), q->Fields().at(4)->AsFloat(),
-                              q->Fields().at(3)->AsCurrency()});
+        for (const QVector<QVariant> &r :
+             linhas(u8("SELECT Código, Tipo, UNAFator, PreçoDeCompra, PercentualDeCusto FROM Produtos WHERE Código IN ") + em))
+            registros.insert(Funcoes::VarAsInteger(r.at(0)), {Funcoes::VarAsString(r.at(1)), Funcoes::VarAsFloat(r.at(2)),
+                                                              Funcoes::VarAsFloat(r.at(4)), Funcoes::VarAsCurrency(r.at(3))});
     });
     QList<qint32> comprados;   // the kinds priced from their purchases
     for (const qint32 p : std::as_const(lista)) {

@@ -1,5 +1,6 @@
 #include "stock/fmDICMV.h"
 
+#include "core/db/Conexao.h"
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
@@ -86,10 +87,12 @@ QString SqlDasVendas(const TCriterios &c, QVariantList &Valores)
 {
     using namespace DataBase;
     Valores.clear();
-    QStringList s{u"SELECT SUM(R.PreçoTotal) FROM ((Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN "
-                  "Pedidos_Produtos R ON P.Código = R.Pedido) INNER JOIN Produtos D ON D.Código = R.Produto"_s,
-                  u"WHERE "_s + cmPeriodo(u"L.DataDeEmissão"_s, c) + u" AND ((L.Status"_s + SrvBwAnd() +
-                      u"1) = 0) AND (L.Tipo BETWEEN 1 AND 64) AND (P.Natureza = -1) AND (R.SubItem = 0)"_s};
+    // the products' register only where its category or supplier filters the lines
+    QStringList s{u"SELECT SUM(R.PreçoTotal) FROM (Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento) INNER JOIN "
+                  "Pedidos_Produtos R ON P.Código = R.Pedido"_s};
+    if (c.Categoria > 0 || !c.Fornecedor.isEmpty()) s << u"INNER JOIN Produtos D ON D.Código = R.Produto"_s;
+    s << u"WHERE "_s + cmPeriodo(u"L.DataDeEmissão"_s, c) + u" AND ((L.Status"_s + SrvBwAnd() +
+             u"1) = 0) AND (L.Tipo BETWEEN 1 AND 64) AND (P.Natureza = -1) AND (R.SubItem = 0)"_s;
     if (c.Unidade > 0) s << u"AND (L.Unidade = %1)"_s.arg(c.Unidade);
     if (c.Setor > 0) s << u"AND (R.Setor = %1)"_s.arg(c.Setor);
     if (c.Categoria > 0) s << u"AND (D.Categoria = %1)"_s.arg(c.Categoria);
@@ -231,24 +234,21 @@ void T_fmDICMV_RL::qrRelatorioBeforePrint(bool &PrintReport)
     fim_ = TDateTime::fromDate(Criterios.Fim.addDays(1));
     // the balances before the period and the period's movements, each read once for all products
     saldos_ = fmDIExtrato::SaldosIniciais(Criterios.Unidade, Criterios.Setor, inicio_);
+    // The period's movements, then its sales, each read whole at once: a dataset would read a
+    // result this large in parts, running the grouped statement again for them.
     movimentos_.clear();
-    TQuery q;
-    q.LockType = ltReadOnly;
-    q.SetSQL(fmDICMV::SqlDosMovimentos(Criterios));
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        auto &m = movimentos_[q.FieldByName(u"Produto"_s)->AsInteger()];
-        const double qde = q.FieldByName(u"QDE"_s)->AsFloat();
-        if (q.FieldByName(u"Natureza"_s)->AsInteger() > 0) m.first += qde;
+    const TSqlRows linhas = TConnection::Default()->Select(fmDICMV::SqlDosMovimentos(Criterios));
+    const int cProduto = linhas.indexOf(u"Produto"_s), cNatureza = linhas.indexOf(u"Natureza"_s), cQde = linhas.indexOf(u"QDE"_s);
+    movimentos_.reserve(linhas.rows.size());
+    for (const QVector<QVariant> &r : linhas.rows) {
+        auto &m = movimentos_[Funcoes::VarAsInteger(r.at(cProduto))];
+        const double qde = Funcoes::VarAsFloat(r.at(cQde));
+        if (Funcoes::VarAsInteger(r.at(cNatureza)) > 0) m.first += qde;
         else m.second += qde;
     }
     QVariantList valores;
-    TQuery vendas;
-    vendas.LockType = ltReadOnly;
-    vendas.SetSQL(fmDICMV::SqlDasVendas(Criterios, valores));
-    for (int i = 0; i < valores.size() && i < vendas.Parameters().Count(); ++i) vendas.Parameters().Items(i).Value = valores.at(i);
-    vendas.Open();
-    vendas_ = vendas.IsEmpty() ? 0 : vendas.Fields().value(0)->AsFloat();
+    const TSqlRows vendas = TConnection::Default()->Select(fmDICMV::SqlDasVendas(Criterios, valores), valores);
+    vendas_ = vendas.rows.isEmpty() ? 0 : Funcoes::VarAsFloat(vendas.rows.first().value(0));
     // The cost prices of every product that had stock or moved, at both instants, each read
     // in a few grouped statements; a product listed without either is looked up alone.
     QSet<qint32> produtos;
