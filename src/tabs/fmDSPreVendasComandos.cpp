@@ -149,8 +149,8 @@ void T_fmDSPreVendas::criaAcoes()
             if (auto *b = qobject_cast<QToolButton *>(tbFerramentas->widgetForAction(a)))
                 b->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    // Hidden buttons keep their shortcuts: their actions belong to the window.
-    Q_UNUSED(acMapa);
+    // Hidden buttons keep their shortcuts: their actions belong to the window. The map's has
+    // none, so the screen's context menu (the mouse's right button or the Menu key) offers it.
 
     pmPopup = new QMenu(this);
     pmPopup->setObjectName(u"pmPopup"_s);
@@ -164,6 +164,8 @@ void T_fmDSPreVendas::criaAcoes()
     pmPopup->addActions({acContaImprimir, acContaEncerrar, acContaDesfazer});
     pmPopup->addSeparator();
     pmPopup->addActions({acTransferir, acReabrir, acRemover, acEntregar});
+    pmPopup->addSeparator();
+    pmPopup->addAction(acMapa);
 
     // The handlers.
     fm::Handle(acAdicionar, &QAction::triggered, this, [this] {

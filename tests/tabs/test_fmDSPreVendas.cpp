@@ -19,15 +19,18 @@
 #include "records/FuncoesGravaComum.h"
 #include "records/FuncoesInfo.h"
 #include "shell/ImpressoraDoCaixa.h"
+#include "shell/Janelas.h"
 #include "shell/dmVendas.h"
 #include "shell/fmDLMyInputBox.h"
 #include "tabs/DialogosDoAtendimento.h"
 #include "tabs/fmDSPreVendas.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeWidget>
@@ -421,6 +424,33 @@ TEST_P(TelaDeAtendimentos, TypedNumbersSelectMarkCloseAndBill)
     EXPECT_EQ(marca(alheia), 71);
     digita(u"5-"_s);
     EXPECT_EQ(contas, QList<qint32>{5});
+}
+
+// The delivery map has no key of its own: the screen's context menu (the Menu key or the mouse)
+// offers it last, and choosing it by the keyboard opens the map's window.
+TEST_P(TelaDeAtendimentos, TheContextMenuOpensTheDeliveryMap)
+{
+    static int aberturas = 0;
+    aberturas = 0;
+    Janelas::Registra(u"T_fmDSPreVendasMapa"_s, [](QWidget *) -> QWidget * {
+        ++aberturas;
+        return nullptr;
+    });
+    struct Remove {
+        ~Remove() { Janelas::Remove(u"T_fmDSPreVendasMapa"_s); }
+    } remove;
+    aba(17, 5);
+    abre();
+    ativa();
+    // What the windowing system makes of the Menu key on the tree.
+    QWidget *arvore = tela_->tvLancamentos->viewport();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), arvore->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(arvore, &menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tela_->pmPopup->isVisible(); }, 2000));
+    EXPECT_EQ(tela_->pmPopup->actions().constLast()->text(), u"Mapa"_s);
+    QTest::keyClick(tela_->pmPopup, Qt::Key_Up);   // from none chosen, the last item
+    QTest::keyClick(tela_->pmPopup, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aberturas == 1; }, 2000));
 }
 
 // A customer's phone finds the delivery; the space bar marks and unmarks; another station's
