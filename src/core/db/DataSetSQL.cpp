@@ -203,10 +203,10 @@ void TQuery::InternalOpen(QList<TFieldDef> &defs, QList<QVector<QVariant>> &rows
 {
     TConnection *c = ActiveConnection();
     // A large result is not read whole: the first rows tell whether it is large. A grouped or
-    // distinct result has no row key to read it in parts by, and would be run twice, its first
-    // rows and then all: it is read whole at once.
+    // distinct result, or one read from a subquery, has no table key to read it in parts by,
+    // and would be run twice, its first rows and then all: it is read whole at once.
     const QList<TopWord> words = topWords(sql_);
-    bool partial = wrappable(words);
+    bool partial = wrappable(words) && !tableAfterFrom(sql_, true).isEmpty();
     for (const TopWord &w : words)
         if (w.word == u"GROUP" || w.word == u"DISTINCT" || w.word == u"HAVING") partial = false;
     TSqlRows r = partial ? c->Select(withoutEnd(sql_) + QStringLiteral(" LIMIT %1").arg(WholeFetch() + 1), params_.Values())
