@@ -293,8 +293,7 @@ void BM_Inventario_PDF(benchmark::State &state)
     state.counters["pages"] = paginas;
 }
 
-// ---- The cost of goods sold: its layout computes every figure, so its data run prepares
-// the pages in memory and its PDF run writes them
+// ---- The cost of goods sold
 
 // March of the benchmark's month, ungrouped.
 void preparaCMV(T_fmDICMV_RL &r)
@@ -319,17 +318,20 @@ void BM_CMV_PDF(benchmark::State &state)
     state.counters["pages"] = paginas;
 }
 
+// The data: the period's figures read for every product at once, then each product's worked out.
 void BM_CMV_Dados(benchmark::State &state)
 {
     Mes mes(state);
-    int paginas = 0;
+    int linhas = 0;
     for (auto _ : state) {
         T_fmDICMV_RL r;
         preparaCMV(r);
-        r.Prepare();
-        paginas = r.qrRelatorio->PageCount();
+        r.LeDados();
+        linhas = abreInteiro(r);
+        for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) r.Calcula();
+        benchmark::DoNotOptimize(r.Totais()[7]);
     }
-    state.counters["pages"] = paginas;
+    state.counters["rows"] = linhas;
 }
 
 void BM_CMV_Simples(benchmark::State &state) { simples(state, kMovimentosPorProduto); }

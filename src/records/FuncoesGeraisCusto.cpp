@@ -259,6 +259,7 @@ QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime D
     // statement, a few thousand at a time (each slice reads the period's purchases again, so a
     // usual register fits in one).
     constexpr int Fatia = 4000;
+    constexpr int TodosOsComprados = 200;
     const auto porFatias = [](const QList<qint32> &codigos, const std::function<void(const QString &)> &roda) {
         for (qsizetype i = 0; i < codigos.size(); i += Fatia) {
             QStringList numeros;
@@ -303,22 +304,30 @@ QHash<qint32, Currency> PrecosDeCusto(const QList<qint32> &Produtos, TDateTime D
     // The period's purchases reached through their date, not product by product: the unary
     // plus keeps the engines from walking the products' index for a long list.
     const QString compras = DeCompras() + u8("\nWHERE (L.DataDeEmissão BETWEEN %1 AND %2) AND (L.Tipo IN (") + TiposDeCompra +
-                            u8(")) AND (P.Natureza = +1) AND (+R.Produto IN %3) AND (R.Qde <> 0) AND (R.Fator <> 0)");
+                            u8(")) AND (P.Natureza = +1)%3 AND (R.Qde <> 0) AND (R.Fator <> 0)");
+    const auto dos = [](const QString &em) { return u8(" AND (+R.Produto IN ") + em + u8(")"); };
     TDateTime data = Data;
     const int periodo = PeriodoDeCalculo();
     if (periodo > 29) {
-        porFatias(comprados, [&](const QString &em) {
-            precos(u8("SELECT R.Produto, SUM(R.PreçoTotal) / ") + SrvNullIf(u8("SUM(R.Qde * R.Fator)"), u8("0")) + u8(" M\n") +
-                       compras.arg(SrvFDateTime(data.datePart() - periodo), SrvFDateTime(data), em) + u8("\nGROUP BY R.Produto"),
-                   base);
-        });
+        const QString media = u8("SELECT R.Produto, SUM(R.PreçoTotal) / ") + SrvNullIf(u8("SUM(R.Qde * R.Fator)"), u8("0")) + u8(" M\n");
+        const QString de = SrvFDateTime(data.datePart() - periodo), ate = SrvFDateTime(data);
+        if (comprados.size() < TodosOsComprados) {
+            porFatias(comprados, [&](const QString &em) {
+                precos(media + compras.arg(de, ate, dos(em)) + u8("\nGROUP BY R.Produto"), base);
+            });
+        } else {
+            // A long list: the period's purchases are read through their dates all the same, and
+            // testing each line against hundreds of codes costs more than averaging every
+            // product bought (only the listed ones are answered).
+            precos(media + compras.arg(de, ate, QString()) + u8("\nGROUP BY R.Produto"), base);
+        }
         data -= periodo;
     }
     porFatias(semPreco(), [&](const QString &em) {
         precos(u8("SELECT U.Produto, U.Preço FROM (SELECT R.Produto, R.Preço / ") + SrvNullIf(u8("R.Fator"), u8("0")) +
                    u8(" AS Preço, ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Preço DESC) "
                       "AS Ordem\n") +
-                   compras.arg(SrvFDateTime(BeginOfMonth(data)), SrvFDateTime(data), em) + u8(") U WHERE U.Ordem = 1"),
+                   compras.arg(SrvFDateTime(BeginOfMonth(data)), SrvFDateTime(data), dos(em)) + u8(") U WHERE U.Ordem = 1"),
                base);
     });
     const qint32 mesAnterior = CodigoDoPeriodo(BeginOfMonth(data) - 1);

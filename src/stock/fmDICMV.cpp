@@ -4,6 +4,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/db/LeituraParalela.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
 #include "core/values/FuncoesTexto.h"
@@ -73,13 +74,15 @@ QString SqlDosProdutos(const TCriterios &c, QVariantList &Valores)
 QString SqlDosMovimentos(const TCriterios &c)
 {
     // the branch of the order and the sector of the line, as the stock balances read them
-    QStringList s{u"SELECT R.Produto, P.Natureza, SUM(R.QDE * R.Fator) AS QDE FROM (Lançamentos L INNER JOIN Pedidos P ON "
-                  "L.Código = P.Lançamento) INNER JOIN Pedidos_Produtos R ON R.Pedido = P.Código"_s,
+    // The launch is joined only to leave transfers out: every order has its launch.
+    QStringList s{u"SELECT R.Produto, P.Natureza, SUM(R.QDE * R.Fator) AS QDE FROM "_s +
+                      (c.IgnorarTransferencias ? u"(Lançamentos L INNER JOIN Pedidos P ON L.Código = P.Lançamento)"_s : u"Pedidos P"_s) +
+                      u" INNER JOIN Pedidos_Produtos R ON R.Pedido = P.Código"_s,
                   u"WHERE "_s + cmPeriodo(u"P.DataDaEntrega"_s, c) + u" AND (P.Natureza <> 0)"_s};
     if (c.Unidade > 0) s << u"AND (P.Unidade = %1)"_s.arg(c.Unidade);
     if (c.Setor > 0) s << u"AND (R.Setor = %1)"_s.arg(c.Setor);
     if (c.IgnorarTransferencias) s << u"AND (L.Tipo <> 210)"_s;
-    s << u"GROUP BY R.Produto, P.Natureza"_s << u"ORDER BY R.Produto"_s;
+    s << u"GROUP BY R.Produto, P.Natureza"_s;
     return s.join(u'\n');
 }
 
@@ -164,7 +167,7 @@ T_fmDICMV_RL::T_fmDICMV_RL(QObject *parent) : T_RL_G1(parent)
     auto zebra = qrbnDetalhe->BeforePrint;
     qrbnDetalhe->BeforePrint = [this, zebra, numeros](TQRBand *b, bool &imprime) {
         if (zebra) zebra(b, imprime);
-        calcula();
+        Calcula();
         T_RL::HighlightNegatives(numeros);
     };
 
@@ -228,35 +231,7 @@ void T_fmDICMV_RL::SetSql(const QString &Sql, const QVariantList &Valores)
 
 void T_fmDICMV_RL::qrRelatorioBeforePrint(bool &PrintReport)
 {
-    itens_ = itensDoGrupo_ = 0;
-    std::fill(std::begin(geral_), std::end(geral_), 0.0);
-    inicio_ = TDateTime::fromDate(Criterios.Inicio);
-    fim_ = TDateTime::fromDate(Criterios.Fim.addDays(1));
-    // the balances before the period and the period's movements, each read once for all products
-    saldos_ = fmDIExtrato::SaldosIniciais(Criterios.Unidade, Criterios.Setor, inicio_);
-    // The period's movements, then its sales, each read whole at once: a dataset would read a
-    // result this large in parts, running the grouped statement again for them.
-    movimentos_.clear();
-    const TSqlRows linhas = TConnection::Default()->Select(fmDICMV::SqlDosMovimentos(Criterios));
-    const int cProduto = linhas.indexOf(u"Produto"_s), cNatureza = linhas.indexOf(u"Natureza"_s), cQde = linhas.indexOf(u"QDE"_s);
-    movimentos_.reserve(linhas.rows.size());
-    for (const QVector<QVariant> &r : linhas.rows) {
-        auto &m = movimentos_[Funcoes::VarAsInteger(r.at(cProduto))];
-        const double qde = Funcoes::VarAsFloat(r.at(cQde));
-        if (Funcoes::VarAsInteger(r.at(cNatureza)) > 0) m.first += qde;
-        else m.second += qde;
-    }
-    QVariantList valores;
-    const TSqlRows vendas = TConnection::Default()->Select(fmDICMV::SqlDasVendas(Criterios, valores), valores);
-    vendas_ = vendas.rows.isEmpty() ? 0 : Funcoes::VarAsFloat(vendas.rows.first().value(0));
-    // The cost prices of every product that had stock or moved, at both instants, each read
-    // in a few grouped statements; a product listed without either is looked up alone.
-    QSet<qint32> produtos;
-    for (auto i = saldos_.cbegin(); i != saldos_.cend(); ++i) produtos.insert(i.key());
-    for (auto i = movimentos_.cbegin(); i != movimentos_.cend(); ++i) produtos.insert(i.key());
-    const QList<qint32> lista(produtos.cbegin(), produtos.cend());
-    custosAntes_ = FuncoesGerais::PrecosDeCusto(lista, inicio_ - 0.5 / 86400);
-    custosNoFim_ = FuncoesGerais::PrecosDeCusto(lista, fim_ - 0.5 / 86400);
+    LeDados();
     const QString periodo = Funcoes::AmaciaPeriodo(0, false, inicio_, TDateTime::fromDate(Criterios.Fim));
     legendas_[0]->Caption = u"Valor do Estoque até %1:"_s.arg(Funcoes::MyFormatDateTime(inicio_ - 1.0 / 1440));
     legendas_[1]->Caption = u"Compras %1:"_s.arg(periodo);
@@ -265,7 +240,49 @@ void T_fmDICMV_RL::qrRelatorioBeforePrint(bool &PrintReport)
     T_RL_G1::qrRelatorioBeforePrint(PrintReport);
 }
 
-void T_fmDICMV_RL::calcula()
+void T_fmDICMV_RL::LeDados()
+{
+    itens_ = itensDoGrupo_ = 0;
+    std::fill(std::begin(geral_), std::end(geral_), 0.0);
+    inicio_ = TDateTime::fromDate(Criterios.Inicio);
+    fim_ = TDateTime::fromDate(Criterios.Fim.addDays(1));
+    // The period's movements, the longest statement, are summed on a connection of their own
+    // while this one reads the balances before the period, the sales and the cost prices. Each
+    // is read whole at once: a dataset would read a result this large in parts, running the
+    // grouped statement again for them.
+    TLeituraParalela leitura(TConnection::Default(), fmDICMV::SqlDosMovimentos(Criterios));
+    saldos_ = fmDIExtrato::SaldosIniciais(Criterios.Unidade, Criterios.Setor, inicio_);
+    QVariantList valores;
+    const TSqlRows vendas = TConnection::Default()->Select(fmDICMV::SqlDasVendas(Criterios, valores), valores);
+    vendas_ = vendas.rows.isEmpty() ? 0 : Funcoes::VarAsFloat(vendas.rows.first().value(0));
+    // The cost prices at both instants of every product that had stock or moved, each read in
+    // a few grouped statements: those with stock first, those that only moved once the
+    // movements are in; a product listed without either is looked up alone.
+    const auto custos = [this](const QList<qint32> &lista) {
+        if (lista.isEmpty()) return;
+        custosAntes_.insert(FuncoesGerais::PrecosDeCusto(lista, inicio_ - 0.5 / 86400));
+        custosNoFim_.insert(FuncoesGerais::PrecosDeCusto(lista, fim_ - 0.5 / 86400));
+    };
+    custosAntes_.clear();
+    custosNoFim_.clear();
+    custos(saldos_.keys());
+    movimentos_.clear();
+    const TSqlRows linhas = leitura.Linhas();
+    const int cProduto = linhas.indexOf(u"Produto"_s), cNatureza = linhas.indexOf(u"Natureza"_s), cQde = linhas.indexOf(u"QDE"_s);
+    movimentos_.reserve(linhas.rows.size());
+    for (const QVector<QVariant> &r : linhas.rows) {
+        auto &m = movimentos_[Funcoes::VarAsInteger(r.at(cProduto))];
+        const double qde = Funcoes::VarAsFloat(r.at(cQde));
+        if (Funcoes::VarAsInteger(r.at(cNatureza)) > 0) m.first += qde;
+        else m.second += qde;
+    }
+    QList<qint32> soMovidos;
+    for (auto i = movimentos_.cbegin(); i != movimentos_.cend(); ++i)
+        if (!saldos_.contains(i.key())) soMovidos << i.key();
+    custos(soMovidos);
+}
+
+const double *T_fmDICMV_RL::Calcula()
 {
     const qint32 produto = qeRelatorio->FieldByName(u"Código"_s)->AsInteger();
     const TDateTime antes = inicio_ - 0.5 / 86400, fim = fim_ - 0.5 / 86400;
@@ -285,6 +302,7 @@ void T_fmDICMV_RL::calcula()
         grupo_[i] += valores[i];
         geral_[i] += valores[i];
     }
+    return figura_;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,13 +45,18 @@ public:
     explicit T_fmDICMV_RL(QObject *parent = nullptr);
     fmDICMV::TCriterios Criterios;
     void SetSql(const QString &Sql, const QVariantList &Valores);
+    static constexpr int Figuras = 8;   // IQ IP EQ EP SQ SP FQ FP
+    // The report's data without its layout: the period's balances, movements, sales and cost
+    // prices read for every product at once (the report reads them before its first page) ...
+    void LeDados();
+    // ... and the current product's figures worked out from them, added to the totals.
+    const double *Calcula();
+    const double *Totais() const { return geral_; }
 
 protected:
     void qrRelatorioBeforePrint(bool &PrintReport) override;
 
 private:
-    void calcula();
-    static constexpr int Figuras = 8;   // IQ IP EQ EP SQ SP FQ FP
     double figura_[Figuras] = {}, grupo_[Figuras] = {}, geral_[Figuras] = {};
     double custo_ = 0, vendas_ = 0, cmv_ = 0;
     int itensDoGrupo_ = 0, itens_ = 0;

@@ -244,6 +244,15 @@ TEST_P(FuncoesCusto, ManyCostsAskedAtOnceEqualEachProductsOwn)
         EXPECT_EQ(juntos.value(15), dinheiro(c.custo15));
         // without recipes: the register and the three rungs of prices, whatever the count
         EXPECT_LE(statements([] { PrecosDeCusto({11, 12, 13, 14, 15, 21, 22, 99}, Dia15); }), 4);
+        // A long list has the period's average read for every product bought and keeps the
+        // listed ones: 11, bought in the period but not asked for, stays out.
+        QList<qint32> longa{12, 13, 14, 15, 20, 21, 22, 99};
+        for (int i = 5001; i <= 5300; ++i) longa << i;
+        FinalizaCusto();
+        const QHash<qint32, Currency> todos = PrecosDeCusto(longa, Dia15);
+        EXPECT_EQ(todos.size(), longa.size());
+        EXPECT_FALSE(todos.contains(11));
+        for (const qint32 p : {12, 13, 14, 15, 20, 21, 22, 99}) EXPECT_EQ(todos.value(p), juntos.value(p)) << p;
     }
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// A SELECT read on a connection of its own, in a thread of its own, while the caller goes on
+// with its connection: a report that needs several independent statements has the longest
+// one run beside the others instead of after them.
+//
+// The statement runs beside only where a second connection sees what the caller's sees: not
+// inside the caller's transaction (its changes are not committed yet) nor on a SQLite
+// database in memory (another connection opens another database). There, and when the second
+// connection cannot be opened or the statement fails on it, the statement runs on the
+// caller's connection when its rows are asked for, so that any error is raised and shown as
+// every other statement's.
+//
+// A PostgreSQL connection is kept by the thread between readings (opening one costs the server
+// tens of milliseconds) and closed, with its thread, after 15 seconds unused; a SQLite file is
+// opened for each reading.
+
+#include "core/db/Conexao.h"
+
+#include <future>
+
+class TLeituraParalela {
+public:
+    TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros = {});
+    ~TLeituraParalela();
+    TLeituraParalela(const TLeituraParalela &) = delete;
+    TLeituraParalela &operator=(const TLeituraParalela &) = delete;
+
+    // The rows, waiting for the statement as needed; asked once.
+    TSqlRows Linhas();
+    // Whether the statement was given to the connection of its own.
+    bool EmParalelo() const { return linhas_.valid(); }
+
+    // Whether a second connection with this one's connection string sees the same data.
+    static bool PodeLerAoLado(const TConnection *Conexao);
+    // How long the second connection waits unused before it is closed (tests shorten it).
+    static void SetEsperaOciosa(int Milissegundos);
+
+private:
+    TConnection *conexao_;
+    QString sql_;
+    QVariantList parametros_;
+    std::future<TSqlRows> linhas_;
+};

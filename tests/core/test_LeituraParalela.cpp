@@ -1,0 +1,78 @@
+#include "TestDatabase.h"
+#include "core/db/LeituraParalela.h"
+
+#include <thread>
+
+namespace {
+
+class LeituraParalela : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        conn().Execute(QStringLiteral("CREATE TABLE Itens (Código INTEGER PRIMARY KEY, Nome VARCHAR(20))"));
+        conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (1, 'UM'), (2, 'DOIS')"));
+    }
+    void TearDown() override
+    {
+        TLeituraParalela::SetEsperaOciosa(15000);
+        DatabaseTest::TearDown();
+    }
+    QStringList nomes(const TSqlRows &r)
+    {
+        QStringList n;
+        for (const auto &row : r.rows) n << row.value(0).toString();
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_P(LeituraParalela, ReadsBesideWhatTheCallersConnectionWouldRead)
+{
+    const QString sql = QStringLiteral("SELECT Nome FROM Itens WHERE Código >= :C ORDER BY Código");
+    TLeituraParalela leitura(&conn(), sql, {1});
+    EXPECT_TRUE(leitura.EmParalelo());
+    conn().Select(QStringLiteral("SELECT COUNT(*) FROM Itens"));   // the caller goes on meanwhile
+    EXPECT_EQ(nomes(leitura.Linhas()), (QStringList{QStringLiteral("UM"), QStringLiteral("DOIS")}));
+
+    // Read again after the kept connection was closed for being idle.
+    TLeituraParalela::SetEsperaOciosa(20);
+    { TLeituraParalela uma(&conn(), sql, {2}); EXPECT_EQ(nomes(uma.Linhas()), QStringList{QStringLiteral("DOIS")}); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (3, 'TRÊS')"));
+    TLeituraParalela depois(&conn(), sql, {2});
+    EXPECT_EQ(nomes(depois.Linhas()), (QStringList{QStringLiteral("DOIS"), QStringLiteral("TRÊS")}));
+}
+
+TEST_P(LeituraParalela, InsideATransactionTheCallersUncommittedRowsAreRead)
+{
+    conn().BeginTransaction();
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (3, 'TRÊS')"));
+    TLeituraParalela leitura(&conn(), QStringLiteral("SELECT Nome FROM Itens ORDER BY Código"));
+    EXPECT_FALSE(leitura.EmParalelo());
+    EXPECT_EQ(nomes(leitura.Linhas()).size(), 3);
+    conn().Rollback();
+}
+
+TEST_P(LeituraParalela, AStatementTheEngineRefusesRaisesOnTheCallersConnection)
+{
+    TLeituraParalela leitura(&conn(), QStringLiteral("SELECT Nada FROM Itens"));
+    EXPECT_THROW(leitura.Linhas(), EDatabaseError);
+    // and the next reading beside is had as usual
+    TLeituraParalela outra(&conn(), QStringLiteral("SELECT Nome FROM Itens WHERE Código = 1"));
+    EXPECT_EQ(nomes(outra.Linhas()), QStringList{QStringLiteral("UM")});
+}
+
+TEST(LeituraParalelaSemArquivo, ADatabaseInMemoryIsReadOnTheCallersConnection)
+{
+    TConnection c(QStringLiteral("Provider=SQLite;Data Source=:memory:"));
+    c.Open();
+    c.Execute(QStringLiteral("CREATE TABLE Itens (Código INTEGER)"));
+    c.Execute(QStringLiteral("INSERT INTO Itens VALUES (7)"));
+    TLeituraParalela leitura(&c, QStringLiteral("SELECT Código FROM Itens"));
+    EXPECT_FALSE(leitura.EmParalelo());
+    EXPECT_EQ(leitura.Linhas().rows.value(0).value(0).toInt(), 7);
+}
+
+INSTANTIATE_ENGINES(LeituraParalela);
