@@ -66,7 +66,7 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     // The period's lines summed per product (and per document or line group) first, then named:
     // the products' columns are joined to a row per product, not to every line. The average
     // price goes through as its sum and count, so that groups of one name add up exactly.
-    const QString preco = u"R.Preço / "_s + SrvNullIf(u"R.Fator"_s, u"0"_s);
+    const QString preco = SrvMoneyOver(u"R.Preço"_s, u"R.Fator"_s);
     QStringList linhas{u"SELECT"_s + (g.chave.isEmpty() ? QString() : u' ' + g.chave + u" AS Chave,"_s),
                        u"R.Produto, SUM("_s + preco + u") AS SomaDosPreços, COUNT("_s + preco +
                            u") AS Preços, SUM(R.QDE * R.Fator) AS QDE, SUM(R.PreçoTotal) AS PreçoTotal"_s,
@@ -93,8 +93,8 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     linhas << u"GROUP BY"_s << (g.chave.isEmpty() ? QString() : g.chave + u", "_s) + u"R.Produto"_s;
 
     QStringList s{u"SELECT"_s, g.grupo + u" AS Grupo,"_s,
-                  u"D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, D.Consignado, D.UNE AS UN, "
-                  "SUM(A.SomaDosPreços) / "_s + SrvNullIf(u"SUM(A.Preços)"_s, u"0"_s) +
+                  u"D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, D.Consignado, D.UNE AS UN, "_s +
+                      SrvCast(u"SUM(A.SomaDosPreços) / "_s + SrvNullIf(u"SUM(A.Preços)"_s, u"0"_s), Funcoes::varDouble) +
                       u" AS Preço, SUM(A.QDE) AS QDE, SUM(A.PreçoTotal) AS PreçoTotal"_s,
                   u"FROM ("_s + linhas.join(u'\n') + u") A INNER JOIN Produtos D ON D.Código = A.Produto"_s, g.juncao};
     if (!doProduto.isEmpty()) s << u"WHERE "_s + doProduto.join(u" AND "_s);

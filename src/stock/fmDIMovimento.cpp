@@ -53,7 +53,7 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     const bool documento = (c.Competencia >= 1 && c.Competencia <= 3) || !c.Historico.trimmed().isEmpty() ||
                            c.PlanoDePagamento > 0 || !Funcoes::VarIsNullOrEmpty(c.Cliente) ||
                            !Funcoes::VarIsNullOrEmpty(c.Fornecedor) || porFavorecido;
-    const QString preco = u"R.Preço / "_s + SrvNullIf(u"R.Fator"_s, u"0"_s);
+    const QString preco = SrvMoneyOver(u"R.Preço"_s, u"R.Fator"_s);
     QStringList s{u"SELECT"_s, u"R.Produto, P.Natureza,"_s};
     if (porFavorecido) s << u"L.Fornecedor, L.Cliente,"_s;
     s << u"SUM("_s + preco + u") AS SomaDosPreços, COUNT("_s + preco +
@@ -95,8 +95,9 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     // (the sign of the nature, one per row of sums, is put on them here)
     const auto soma = [porFavorecido](const QString &coluna) { return porFavorecido ? u"SUM("_s + coluna + u')' : coluna; };
     QStringList r{u"SELECT"_s, u"M.Natureza,"_s, grupo, u"AS Grupo,"_s,
-                  u"Pr.Código, Pr.Descrição, "_s + soma(u"M.SomaDosPreços"_s) + u" * 1.0 / "_s +
-                      SrvNullIf(soma(u"M.Preços"_s), u"0"_s) + u" AS PreçoMédio, "_s + soma(u"M.Natureza * M.QDE"_s) + u" AS QDE, "_s +
+                  u"Pr.Código, Pr.Descrição, "_s +
+                      SrvCast(soma(u"M.SomaDosPreços"_s) + u" * 1.0 / "_s + SrvNullIf(soma(u"M.Preços"_s), u"0"_s), Funcoes::varDouble) +
+                      u" AS PreçoMédio, "_s + soma(u"M.Natureza * M.QDE"_s) + u" AS QDE, "_s +
                       soma(u"M.Natureza * M.PreçoTotal"_s) + u" AS PreçoTotal"_s,
                   (porFavorecido ? u"FROM (("_s : u"FROM ("_s) + u"("_s + somas + u") M"_s,
                   u"INNER JOIN Produtos Pr ON M.Produto = Pr.Código)"_s, juncao, u"WHERE"_s};

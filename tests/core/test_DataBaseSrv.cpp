@@ -284,6 +284,19 @@ TEST_P(DataBaseSrvDb, FunctionsEvaluateAsOnTheServer)
     EXPECT_EQ(VarAsDateTime(eval(SrvDate())), TDateTime::today());
     EXPECT_EQ(VarAsDateTime(eval(SrvNow())).datePart().value() >= TDateTime::today().value(), true);
 
+    // a money amount over a factor: the quotient, the amount itself over 1, Null over 0 or Null
+    const struct {
+        const char *dinheiro, *divisor;
+        double quociente;
+    } divisoes[] = {{"12.5", "2.5", 5}, {"7.1", "1", 7.1}, {"-3.3333", "0.5", -6.6666}, {"1", "3", 1.0 / 3}};
+    for (const auto &d : divisoes) {
+        const QString dinheiro = QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(QString::fromLatin1(d.dinheiro));
+        const QString divisor = QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(QString::fromLatin1(d.divisor));
+        EXPECT_NEAR(VarAsFloat(eval(SrvCast(SrvMoneyOver(dinheiro, divisor), Funcoes::varDouble))), d.quociente, 1e-12) << d.dinheiro << " / " << d.divisor;
+    }
+    for (const char *divisor : {"CAST(0 AS DOUBLE PRECISION)", "CAST(NULL AS DOUBLE PRECISION)"})
+        EXPECT_TRUE(VarIsNull(eval(SrvMoneyOver(QStringLiteral("CAST(4 AS NUMERIC(19,4))"), QString::fromLatin1(divisor))))) << divisor;
+
     EXPECT_EQ(VarAsInteger(eval(SrvCast(QStringLiteral("2.7"), Funcoes::varInteger))), 2);
     EXPECT_EQ(VarAsInteger(eval(SrvCast(QStringLiteral("-2.7"), Funcoes::varSmallint))), -2);
     EXPECT_EQ(VarAsCurrency(eval(SrvCast(QStringLiteral("'12.5'"), Funcoes::varCurrency))), Currency::fromString(QStringLiteral("12.5")));

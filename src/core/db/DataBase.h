@@ -277,6 +277,11 @@ QString SrvIIf(const QString &condition, const QString &thenExpr, const QString 
 QString SrvTiposDeVenda(const QString &alias = QStringLiteral("L"));
 QString SrvIsNull(const QString &expression, const QString &defaultExpr);
 QString SrvNullIf(const QString &expression, const QString &value);
+// A money amount over a floating-point divisor (a line's price over its factor), Null where
+// the divisor is 0 or Null. PostgreSQL divides exactly, in NUMERIC, and takes the amount as it
+// is where the divisor is 1: turning a NUMERIC into a double goes through its text there,
+// which costs more than the rest of a grouped statement over many lines.
+QString SrvMoneyOver(const QString &money, const QString &divisor);
 // The texts joined end to end: "a + b" on SQL Server, "a & b" on Jet, "a || b" on SQLite and
 // PostgreSQL. A Null part makes the whole Null: wrap parts that may be Null in SrvIsNull.
 QString SrvConcat(const QStringList &parts);

@@ -307,6 +307,12 @@ QString SrvNullIf(const QString &expression, const QString &value)
     return QStringLiteral("NULLIF(%1, %2)").arg(expression, value);
 }
 
+QString SrvMoneyOver(const QString &money, const QString &divisor)
+{
+    if (ProviderID() != prPostgreSQL) return money + QStringLiteral(" / ") + SrvNullIf(divisor, QStringLiteral("0"));
+    return QStringLiteral("CASE WHEN %2 = 1 THEN %1 ELSE %1 / CAST(NULLIF(%2, 0) AS NUMERIC) END").arg(money, divisor);
+}
+
 QString SrvForceDate(const QString &expression)
 {
     // A Null date becomes day 0: 1900-01-01 on SQL Server, 30/12/1899 (TDateTime 0, "no

@@ -4,6 +4,8 @@
 #include "core/values/TDateTime.h"
 
 #include <QtCore/QCollator>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
@@ -187,11 +189,21 @@ void fnTextoDeBusca(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 // Portuguese alphabetical order (ICU's, as PostgreSQL's collation ptbr): one collator per
 // connection, as a connection belongs to one thread.
+// A sort compares each text many times: both are decoded into buffers kept by the thread, not
+// into new strings.
 int collatePtBr(void *collator, int len1, const void *p1, int len2, const void *p2)
 {
-    const QString a = QString::fromUtf8(static_cast<const char *>(p1), len1);
-    const QString b = QString::fromUtf8(static_cast<const char *>(p2), len2);
-    return static_cast<QCollator *>(collator)->compare(a, b);
+    thread_local QVarLengthArray<char16_t, 256> a, b;
+    const auto decode = [](QVarLengthArray<char16_t, 256> &into, int len, const void *p) {
+        into.resize(len);   // UTF-16 never takes more units than UTF-8 takes bytes
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar *inicio = reinterpret_cast<QChar *>(into.data());
+        QChar *fim = utf8.appendToBuffer(inicio, QByteArrayView(static_cast<const char *>(p), len));
+        return QStringView(inicio, fim);
+    };
+    const QStringView va = decode(a, len1, p1);
+    const QStringView vb = decode(b, len2, p2);
+    return static_cast<QCollator *>(collator)->compare(va, vb);
 }
 
 // Registered for UTF-8, the encoding of our databases, so that it replaces the built-in one.
