@@ -341,7 +341,10 @@ T_fmDICMV::T_fmDICMV(QWidget *parent) : T_fmDIFiltrosDeEstoque(parent, u"fmDICMV
     formulario->addRow(u"&Setor:"_s, lcSetor);
     formulario->addRow(u"&Categoria:"_s, lcCategoria);
     formulario->addRow(u"&Fornecedor:"_s, lcFornecedor);
-    formulario->addRow(FuncoesForm::Rotulo(u"&"_s + Funcoes::Nomenclatura2(u"Vendedor"_s) + u":"_s, lcVendedor), lcVendedor);
+    // Alt+V is "Visualizar": a name that starts with V takes its mnemonic on its third letter
+    QString vendedor = Funcoes::Nomenclatura2(u"Vendedor"_s);
+    vendedor.insert(vendedor.startsWith(u'V', Qt::CaseInsensitive) && vendedor.size() > 2 ? 2 : 0, u'&');
+    formulario->addRow(FuncoesForm::Rotulo(vendedor + u":"_s, lcVendedor), lcVendedor);
     formulario->addRow(QString(), chConsignado);
     formulario->addRow(u"&Agrupar:"_s, cbAgrupar);
     formulario->addRow(QString(), chIgnorarTransferencias);

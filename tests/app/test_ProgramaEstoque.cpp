@@ -1,5 +1,6 @@
 // Relatórios › Estoque in the real program: the statement, the stock movement, the stock
-// balance and the inventory opened from their items, dates and filters typed, each previewed;
+// balance and the inventory opened from their items, dates and filters typed, and the cost of
+// goods sold of Relatórios › Compras, each previewed;
 // a screenshot of each preview. The month before is closed first, so no report stops to
 // offer closing it.
 
@@ -54,6 +55,9 @@ TEST_F(Programa, AStockKeeperPreviewsTheStockReports)
          {q("alt+e"), q("0"), q("1"), q("alt+c"), q("B")}, "estoque-03-balancete.png"},
         {{q("Up"), q("Up"), q("Right"), q("Return")}, "Inventário", {q("alt+a"), q("C"), q("alt+o"), q("C")},
          "estoque-04-inventario.png"},
+        // "Compras", two items before "Estoque": Curva ABC, CMV; the month as it comes
+        {{q("Up"), q("Up"), q("Up"), q("Up"), q("Right"), q("Down"), q("Return")}, "CMV (Custo da Mercadoria Vendida)", {},
+         "estoque-05-cmv.png"},
     };
     ASSERT_TRUE(focus(program, MainTitle, false)) << output(program);
     ASSERT_NO_FATAL_FAILURE(keys({q("alt+r"), q("Up"), q("Up"), q("Right")}));
