@@ -182,7 +182,9 @@ protected:
             conn().Execute(QString::fromUtf8(sql));
         FuncoesGerais::NumeroDeUnidades(true);
         intervalo_ = QApplication::keyboardInputInterval();
-        QApplication::setKeyboardInputInterval(60);   // a short pause between two choices
+        // A pause between two choices, shorter than the default but longer than a busy machine
+        // may take between two keys of one text (the list would start a new search mid-word).
+        QApplication::setKeyboardInputInterval(300);
     }
     static QStringList itens(QComboBox *cb)
     {

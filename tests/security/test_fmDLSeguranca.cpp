@@ -142,7 +142,8 @@ protected:
         Funcoes::InfoSessao().CaixaAlta = true;
         Funcoes::InfoSessao().SemAcentuacao = false;
         intervalo_ = QApplication::keyboardInputInterval();
-        QApplication::setKeyboardInputInterval(40);
+        // shorter than the default, longer than a busy machine may take between two keys of a name
+        QApplication::setKeyboardInputInterval(300);
         for (const char *sql : {"INSERT INTO Regras (Código, Descrição) VALUES (1, 'ADMINISTRADORES')",
                                 "INSERT INTO Regras (Código, Descrição) VALUES (2, 'CAIXAS')",
                                 "INSERT INTO Regras (Código, Descrição) VALUES (3, 'GERENTES')"})
