@@ -231,7 +231,8 @@ fmDISugestaoDeCompras::TCriterios criteriosDaSugestao()
     return c;
 }
 
-// Its data: the statement read whole and the newest purchase of each product listed.
+// Its data: the statement read whole and the newest purchase of each product listed, read
+// beside the statement as the report does (on the month's last day instead of today).
 void BM_Sugestao_Dados(benchmark::State &state)
 {
     Mes mes(state);
@@ -240,11 +241,13 @@ void BM_Sugestao_Dados(benchmark::State &state)
         T_fmDISugestaoDeCompras_RL r;
         QVariantList valores;
         r.SetSql(fmDISugestaoDeCompras::Sql(criteriosDaSugestao(), valores), valores);
+        r.qeRelatorio->BeforeOpen = {};
+        fmDISugestaoDeCompras::TUltimasCompras ultimas(0, TDateTime::encode(2024, 4, 1));
         linhas = abreInteiro(r);
         QList<qint32> produtos;
         TField *codigo = r.qeRelatorio->FieldByName(QString::fromUtf8("Código"));
         for (r.qeRelatorio->First(); !r.qeRelatorio->Eof(); r.qeRelatorio->Next()) produtos << codigo->AsInteger();
-        const auto compras = fmDISugestaoDeCompras::UltimasCompras(0, TDateTime::encode(2024, 4, 1), produtos);
+        const auto compras = ultimas.Le(produtos);
         benchmark::DoNotOptimize(compras.size());
     }
     state.counters["rows"] = linhas;

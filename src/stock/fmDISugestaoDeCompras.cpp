@@ -6,6 +6,7 @@
 #include "core/db/DataBaseTransacoes.h"
 #include "core/db/DataSet.h"
 #include "core/db/DataSetSQL.h"
+#include "core/db/LeituraParalela.h"
 #include "core/values/Exception.h"
 #include "core/values/Funcoes.h"
 #include "core/values/FuncoesDatas.h"
@@ -37,6 +38,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -138,134 +140,260 @@ QString TextoDosCriterios(const TCriterios &c)
     return partes.join(u';');
 }
 
-QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, const QList<qint32> &Produtos)
+namespace {
+
+enum { cProduto, cData, cPedido, cItem, cFornecedor, cPreco, cQde };
+
+// The purchase lines of the 90 days before Agora, of the branch when one is given.
+QString sqlDasCompras(qint16 Unidade, TDateTime Agora)
 {
-    QHash<qint32, TUltimaCompra> compras;
-    QSet<qint32> faltam(Produtos.cbegin(), Produtos.cend());
-    if (faltam.isEmpty()) return compras;
-    const QSet<qint32> procurados = faltam;
-    // the suppliers' names are read once, for the lines kept
     QString linhas = u"SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE\n"
                      "FROM (Lançamentos L INNER JOIN Pedidos P ON P.Lançamento = L.Código) INNER JOIN Pedidos_Produtos R ON "
                      "R.Pedido = P.Código\n"
                      "WHERE (L.DataDeEmissão >= "_s +
                      DataBase::SrvFDateTime(Agora - 90) + u") AND (L.Tipo = %1) AND (P.Natureza = 1)"_s.arg(scCompra);
     if (Unidade > 0) linhas += u" AND (L.Unidade = %1)"_s.arg(Unidade);
-    enum { cProduto, cData, cPedido, cItem, cFornecedor, cPreco, cQde };
+    return linhas;
+}
+
+// The lines read newest first, as the index on the kind and date of the documents hands them
+// over without sorting them.
+QString sqlDasMaisNovas(const QString &Linhas) { return Linhas + u"\nORDER BY L.DataDeEmissão DESC"_s; }
+
+// PostgreSQL sends every row of a statement even when its reader stops, one answer per row:
+// the server reads the same few newest lines (in full order, each instant's few lines sorted as
+// the index hands them over) and sends each product's first of them, with the number of lines
+// it read; a reading cut inside an instant has still seen each found product's newest line
+// first.
+QString sqlDasRecentes(const QString &Linhas, qsizetype Limite)
+{
+    return u"SELECT DISTINCT ON (U.Produto) U.*, COUNT(*) OVER () AS Lidas\nFROM ("_s + Linhas +
+           u"\nORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC LIMIT %1) U\n"
+           "ORDER BY U.Produto, U.DataDeEmissão DESC, U.Pedido DESC, U.Item DESC"_s.arg(Limite);
+}
+
+// A few lines per product asked: the products still missing after them (those bought long
+// ago, or never) are looked for on their own.
+qsizetype limiteDeLinhas(qsizetype Produtos) { return 4 * Produtos + 1000; }
+
+} // namespace
+
+// The newest line of each product met in one reading of the purchase lines. Its rows may come
+// in the reading's own thread while the caller learns which products it asks for.
+class TUltimasCompras::TBusca {
+public:
+    explicit TBusca(const QString &Linhas) : linhas_(Linhas) {}
+
+    // The products asked: from now on the others are passed over, and a newest-first reading
+    // may stop.
+    void Procura(const QList<qint32> &Produtos)
+    {
+        std::lock_guard trava(mutex_);
+        procurados_ = QSet<qint32>(Produtos.cbegin(), Produtos.cend());
+        faltam_ = procurados_;
+        for (auto c = chaves_.cbegin(); c != chaves_.cend(); ++c) faltam_.remove(c.key());
+        limite_ = limiteDeLinhas(procurados_.size());
+        conhecidos_ = true;
+    }
+    // Nobody will ask: a reading under way stops at its next line.
+    void Cancela()
+    {
+        std::lock_guard trava(mutex_);
+        cancelada_ = true;
+    }
+    // The rows read so far count for nothing: the reading starts again.
+    void Reinicia()
+    {
+        std::lock_guard trava(mutex_);
+        faltam_ = procurados_;
+        lidas_ = 0;
+        primeira_ = true;
+        interrompida_ = false;
+        chaves_.clear();
+        maisNovas_.clear();
+    }
+
+    // A line of the newest-first reading; false once the reading may stop: at the first instant
+    // after every product asked was found, or after a few lines per product asked. A product's
+    // first line read is its newest but for the lines of the same instant, which the document
+    // and item then order. While the products asked are not known, every product's line is
+    // kept and the reading goes on.
+    bool Linha(const QVector<QVariant> &r)
+    {
+        const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
+        const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+        std::lock_guard trava(mutex_);
+        if (cancelada_) return false;
+        if (primeira_ || data != instante_) {
+            if (!primeira_ && conhecidos_ && (faltam_.isEmpty() || lidas_ >= limite_)) {
+                interrompida_ = true;
+                return false;
+            }
+            primeira_ = false;
+            instante_ = data;
+        }
+        ++lidas_;
+        if (conhecidos_ && !procurados_.contains(produto)) return true;
+        const TChave chave{data, Funcoes::VarAsInteger(r[cPedido]), Funcoes::VarAsInteger(r[cItem])};
+        const auto achada = chaves_.constFind(produto);
+        if (achada != chaves_.cend() &&
+            (achada->Data != data || std::pair(achada->Pedido, achada->Item) >= std::pair(chave.Pedido, chave.Item)))
+            return true;
+        chaves_.insert(produto, chave);
+        maisNovas_.insert(produto, r);
+        faltam_.remove(produto);
+        return true;
+    }
+
+    // A row of the server's first lines of each product (sqlDasRecentes), the products asked
+    // known.
+    void Recente(const QVector<QVariant> &r)
+    {
+        lidas_ = Funcoes::VarAsInteger(r[cQde + 1]);
+        const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
+        if (faltam_.remove(produto)) maisNovas_.insert(produto, r);
+    }
+    // The server's reading ended at its limit: there may be older lines.
+    void RecentesAte(qsizetype Limite) { interrompida_ = lidas_ >= Limite; }
+
+    // Once the reading ended: the products still missing after an interrupted reading looked for
+    // on their own, the lines of the products asked taken, and the suppliers named.
+    QHash<qint32, TUltimaCompra> Fim(TConnection *Conexao)
+    {
+        if (interrompida_ && !faltam_.isEmpty()) faltantes(Conexao);
+        QHash<qint32, TUltimaCompra> compras;
+        QHash<qint32, qint32> fornecedores;
+        QSet<qint32> codigos;
+        for (auto l = maisNovas_.cbegin(); l != maisNovas_.cend(); ++l) {
+            if (!procurados_.contains(l.key())) continue;
+            const QVector<QVariant> &r = *l;
+            TUltimaCompra u;
+            u.Data = Funcoes::VarAsDateTime(r[cData]);
+            u.Qde = Funcoes::VarAsFloat(r[cQde]);
+            u.Preco = Funcoes::VarAsFloat(r[cPreco]);
+            compras.insert(l.key(), u);
+            if (!r[cFornecedor].isNull()) {
+                fornecedores.insert(l.key(), Funcoes::VarAsInteger(r[cFornecedor]));
+                codigos.insert(Funcoes::VarAsInteger(r[cFornecedor]));
+            }
+        }
+        if (codigos.isEmpty()) return compras;
+        // the suppliers' names are read once, for the lines kept
+        QStringList textos;
+        for (const qint32 f : std::as_const(codigos)) textos << QString::number(f);
+        QHash<qint32, QString> nomes;
+        Conexao->SelectEach(u"SELECT Código, Nome, Telefones, Contato FROM Fornecedores WHERE Código IN ("_s + textos.join(u',') +
+                                u')',
+                            {}, [&nomes](const QVector<QVariant> &r) {
+                                if (r[1].isNull()) return true;
+                                QString nome = Funcoes::VarAsString(r[1]) + u' ' + Funcoes::VarAsString(r[2]);
+                                const QString contato = Funcoes::VarAsString(r[3]).trimmed();
+                                if (!contato.isEmpty()) nome += u" ("_s + contato + u')';
+                                nomes.insert(Funcoes::VarAsInteger(r[0]), nome);
+                                return true;
+                            });
+        for (auto f = fornecedores.cbegin(); f != fornecedores.cend(); ++f) compras[f.key()].Fornecedor = nomes.value(f.value());
+        return compras;
+    }
+
+private:
     struct TChave {
         TDateTime Data;
         qint32 Pedido = 0, Item = 0;
     };
-    QHash<qint32, TChave> chaves;
-    QHash<qint32, qint32> fornecedores;
-    const auto guarda = [&compras, &fornecedores](qint32 produto, const QVector<QVariant> &r) {
-        TUltimaCompra u;
-        if (r[cFornecedor].isNull()) fornecedores.remove(produto);
-        else fornecedores.insert(produto, Funcoes::VarAsInteger(r[cFornecedor]));
-        u.Data = Funcoes::VarAsDateTime(r[cData]);
-        u.Qde = Funcoes::VarAsFloat(r[cQde]);
-        u.Preco = Funcoes::VarAsFloat(r[cPreco]);
-        compras.insert(produto, u);
-    };
-    TConnection *conexao = ResolveConnection(nullptr, {});
-    // The purchases are read newest first, as the index on the kind and date of the documents
-    // hands them over without sorting them; a product's first line read is its newest but for
-    // the lines of the same instant, which the document and item then order. The reading stops
-    // at the first instant after every product asked was found, or after a few lines per
-    // product asked: the products still missing (those bought long ago, or never) are then
-    // looked for on their own.
-    const qsizetype limite = 4 * procurados.size() + 1000;
-    qsizetype lidas = 0;
-    bool interrompida = false, primeira = true;
-    TDateTime instante;
-    if (conexao->Provider() == prSQLite) {
-        conexao->SelectEach(linhas + u"\nORDER BY L.DataDeEmissão DESC"_s, {}, [&](const QVector<QVariant> &r) {
-            const TDateTime data = Funcoes::VarAsDateTime(r[cData]);
-            if (primeira || data != instante) {
-                if (!primeira && (faltam.isEmpty() || lidas >= limite)) {
-                    interrompida = true;
-                    return false;
-                }
-                primeira = false;
-                instante = data;
-            }
-            ++lidas;
-            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
-            if (!procurados.contains(produto)) return true;
-            const TChave chave{data, Funcoes::VarAsInteger(r[cPedido]), Funcoes::VarAsInteger(r[cItem])};
-            const auto achada = chaves.constFind(produto);
-            if (achada != chaves.cend() &&
-                (achada->Data != data || std::pair(achada->Pedido, achada->Item) >= std::pair(chave.Pedido, chave.Item)))
-                return true;
-            chaves.insert(produto, chave);
-            faltam.remove(produto);
-            guarda(produto, r);
-            return true;
-        });
-    } else {
-        // PostgreSQL sends every row of a statement even when its reader stops, one answer per
-        // row: the server reads the same few newest lines (in full order, each instant's few
-        // lines sorted as the index hands them over) and sends each product's first of them,
-        // with the number of lines it read; a reading cut inside an instant has still seen
-        // each found product's newest line first.
-        const QString recentes = u"SELECT DISTINCT ON (U.Produto) U.*, COUNT(*) OVER () AS Lidas\nFROM ("_s + linhas +
-                                 u"\nORDER BY L.DataDeEmissão DESC, R.Pedido DESC, R.Item DESC LIMIT %1) U\n"
-                                 "ORDER BY U.Produto, U.DataDeEmissão DESC, U.Pedido DESC, U.Item DESC"_s.arg(limite);
-        conexao->SelectEach(recentes, {}, [&](const QVector<QVariant> &r) {
-            lidas = Funcoes::VarAsInteger(r[cQde + 1]);
-            const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
-            if (!faltam.remove(produto)) return true;
-            guarda(produto, r);
-            return true;
-        });
-        // the reading ended at its limit: there may be older lines
-        interrompida = lidas >= limite;
-    }
-    if (interrompida && !faltam.isEmpty()) {
-        // none of the missing products has a line among those read: their newest lines, numbered
-        // newest first within each product by the server
+
+    // None of the missing products has a line among those read: their newest lines, numbered
+    // newest first within each product by the server.
+    void faltantes(TConnection *Conexao)
+    {
         QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE, "
                        "ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
                        "R.Item DESC) AS Ordem\n"_s;
-        if (faltam.size() == procurados.size()) cada += linhas.mid(linhas.indexOf(u"\nFROM"_s) + 1);
+        if (faltam_.size() == procurados_.size()) cada += linhas_.mid(linhas_.indexOf(u"\nFROM"_s) + 1);
         else {
             // a few products: their lines are reached through the index of the lines' products,
             // not by going through every purchase of the days (SQLite keeps the order of the
             // tables of a CROSS JOIN; PostgreSQL plans it as any inner join)
-            const QString condicoes = linhas.mid(linhas.indexOf(u"\nWHERE ("_s) + 8);
+            const QString condicoes = linhas_.mid(linhas_.indexOf(u"\nWHERE ("_s) + 8);
             cada += u"FROM Pedidos_Produtos R CROSS JOIN Pedidos P CROSS JOIN Lançamentos L\n"
                     "WHERE (R.Pedido = P.Código) AND (P.Lançamento = L.Código) AND ("_s +
                     condicoes;
             // the codes are the program's own integers
-            QList<qint32> codigos(faltam.cbegin(), faltam.cend());
+            QList<qint32> codigos(faltam_.cbegin(), faltam_.cend());
             std::sort(codigos.begin(), codigos.end());
             QStringList textos;
             for (const qint32 p : std::as_const(codigos)) textos << QString::number(p);
             cada += u" AND (R.Produto IN ("_s + textos.join(u',') + u"))"_s;
         }
-        conexao->SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [&](const QVector<QVariant> &r) {
+        Conexao->SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [this](const QVector<QVariant> &r) {
             const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
-            if (faltam.contains(produto)) guarda(produto, r);
+            if (faltam_.contains(produto)) maisNovas_.insert(produto, r);
             return true;
         });
     }
-    QSet<qint32> codigos;
-    for (const qint32 f : std::as_const(fornecedores)) codigos.insert(f);
-    if (codigos.isEmpty()) return compras;
-    QStringList textos;
-    for (const qint32 f : std::as_const(codigos)) textos << QString::number(f);
-    QHash<qint32, QString> nomes;
-    conexao->SelectEach(u"SELECT Código, Nome, Telefones, Contato FROM Fornecedores WHERE Código IN ("_s + textos.join(u',') + u')',
-                        {}, [&nomes](const QVector<QVariant> &r) {
-                            if (r[1].isNull()) return true;
-                            QString nome = Funcoes::VarAsString(r[1]) + u' ' + Funcoes::VarAsString(r[2]);
-                            const QString contato = Funcoes::VarAsString(r[3]).trimmed();
-                            if (!contato.isEmpty()) nome += u" ("_s + contato + u')';
-                            nomes.insert(Funcoes::VarAsInteger(r[0]), nome);
-                            return true;
-                        });
-    for (auto f = fornecedores.cbegin(); f != fornecedores.cend(); ++f) compras[f.key()].Fornecedor = nomes.value(f.value());
-    return compras;
+
+    const QString linhas_;
+    std::mutex mutex_;
+    bool conhecidos_ = false, cancelada_ = false;
+    QSet<qint32> procurados_, faltam_;
+    qsizetype limite_ = 0, lidas_ = 0;
+    bool interrompida_ = false, primeira_ = true;
+    TDateTime instante_;
+    QHash<qint32, TChave> chaves_;
+    QHash<qint32, QVector<QVariant>> maisNovas_;
+};
+
+QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, const QList<qint32> &Produtos)
+{
+    if (Produtos.isEmpty()) return {};
+    TUltimasCompras compras(Unidade, Agora, false);
+    return compras.Le(Produtos);
+}
+
+TUltimasCompras::TUltimasCompras(qint16 Unidade, TDateTime Agora, bool AoLado)
+    : linhas_(sqlDasCompras(Unidade, Agora)), busca_(std::make_unique<TBusca>(linhas_))
+{
+    TConnection *conexao = ResolveConnection(nullptr, {});
+    if (!AoLado || !TLeituraParalela::PodeLerAoLado(conexao)) return;
+    if (conexao->Provider() == prSQLite) {
+        // the lines read beside until the products are known, and then as far as they need
+        leitura_ = std::make_unique<TLeituraParalela>(
+            conexao, sqlDasMaisNovas(linhas_), QVariantList{},
+            [busca = busca_.get()](const QVector<QVariant> &r) { return busca->Linha(r); },
+            [busca = busca_.get()] { busca->Reinicia(); });
+    } else {
+        // the products not known yet: a few lines per product of the register
+        limite_ = limiteDeLinhas(Funcoes::VarAsInteger(conexao->Select(u"SELECT COUNT(*) FROM Produtos"_s).rows.value(0).value(0)));
+        leitura_ = std::make_unique<TLeituraParalela>(conexao, sqlDasRecentes(linhas_, limite_));
+    }
+}
+
+TUltimasCompras::~TUltimasCompras()
+{
+    if (leitura_) busca_->Cancela();
+}
+
+QHash<qint32, TUltimaCompra> TUltimasCompras::Le(const QList<qint32> &Produtos)
+{
+    TConnection *conexao = ResolveConnection(nullptr, {});
+    const std::unique_ptr<TLeituraParalela> leitura = std::move(leitura_);
+    busca_->Procura(Produtos);
+    if (conexao->Provider() == prSQLite) {
+        if (leitura) leitura->Espera();
+        else if (!Produtos.isEmpty())
+            conexao->SelectEach(sqlDasMaisNovas(linhas_), {}, [this](const QVector<QVariant> &r) { return busca_->Linha(r); });
+    } else if (leitura) {
+        for (const QVector<QVariant> &r : leitura->Linhas().rows) busca_->Recente(r);
+        busca_->RecentesAte(limite_);
+    } else if (!Produtos.isEmpty()) {
+        const qsizetype limite = limiteDeLinhas(Produtos.size());
+        conexao->SelectEach(sqlDasRecentes(linhas_, limite), {}, [this](const QVector<QVariant> &r) {
+            busca_->Recente(r);
+            return true;
+        });
+        busca_->RecentesAte(limite);
+    }
+    return busca_->Fim(conexao);
 }
 
 qint32 GravaCotacao(const TCotacao &c)
@@ -338,6 +466,11 @@ T_fmDISugestaoDeCompras_RL::T_fmDISugestaoDeCompras_RL(QObject *parent) : T_RL_G
 {
     setObjectName(u"fmDISugestaoDeCompras_RL"_s);
     qrRelatorio->ReportTitle = u"Sugestão de compras"_s;
+    // the newest purchases are read beside the report's statement, from before it runs
+    qeRelatorio->BeforeOpen = [this](TDataSet *) {
+        ultimas_ = std::make_unique<fmDISugestaoDeCompras::TUltimasCompras>(
+            Unidade, Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow())));
+    };
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     const double largura = UsaPapel(QPageSize(QSizeF(a4.height(), a4.width()), QPageSize::Millimeter, u"A4"_s, QPageSize::ExactMatch));
     Shading = true;
@@ -438,8 +571,10 @@ void T_fmDISugestaoDeCompras_RL::qrRelatorioBeforePrint(bool &PrintReport)
         for (qeRelatorio->First(); !qeRelatorio->Eof(); qeRelatorio->Next()) produtos << codigo->AsInteger();
         qeRelatorio->First();
     }
-    compras_ = fmDISugestaoDeCompras::UltimasCompras(
-        Unidade, Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow())), produtos);
+    const std::unique_ptr<fmDISugestaoDeCompras::TUltimasCompras> ultimas = std::move(ultimas_);
+    compras_ = ultimas ? ultimas->Le(produtos)
+                       : fmDISugestaoDeCompras::UltimasCompras(
+                             Unidade, Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow())), produtos);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QVariantList>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +25,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TDBLookupComboBox;
+class TLeituraParalela;
 class TQuery;
 
 namespace fmDISugestaoDeCompras {
@@ -56,6 +58,26 @@ struct TUltimaCompra {
 // then by document and item), of the branch when one is given; a product bought in none of
 // these days is left out.
 QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, const QList<qint32> &Produtos);
+// The same, its newest lines read on a connection of their own from the moment it is made
+// (AoLado), before the products are known, while the caller's connection reads the report's
+// statement; read on the caller's connection where a second one would not see the same data.
+class TUltimasCompras {
+public:
+    TUltimasCompras(qint16 Unidade, TDateTime Agora, bool AoLado = true);
+    ~TUltimasCompras();
+    TUltimasCompras(const TUltimasCompras &) = delete;
+    TUltimasCompras &operator=(const TUltimasCompras &) = delete;
+    // Asked once.
+    QHash<qint32, TUltimaCompra> Le(const QList<qint32> &Produtos);
+
+private:
+    class TBusca;
+    const QString linhas_;
+    qsizetype limite_ = 0;
+    // made before the reading that hands it its rows, and destroyed after it
+    std::unique_ptr<TBusca> busca_;
+    std::unique_ptr<TLeituraParalela> leitura_;
+};
 
 // What the quotation is made of: the suggestion's rows, in report order.
 struct TLinha {
@@ -88,6 +110,7 @@ protected:
 
 private:
     QHash<qint32, fmDISugestaoDeCompras::TUltimaCompra> compras_;
+    std::unique_ptr<fmDISugestaoDeCompras::TUltimasCompras> ultimas_;
     fmDISugestaoDeCompras::TUltimaCompra atual_;
     struct TSomas {
         int Itens = 0;

@@ -64,6 +64,35 @@ TEST_P(LeituraParalela, AStatementTheEngineRefusesRaisesOnTheCallersConnection)
     EXPECT_EQ(nomes(outra.Linhas()), QStringList{QStringLiteral("UM")});
 }
 
+TEST_P(LeituraParalela, RowsHandedOneByOneInTheReadingsThreadUntilTheReaderStops)
+{
+    conn().Execute(QStringLiteral("INSERT INTO Itens (Código, Nome) VALUES (3, 'TRÊS')"));
+    const QString sql = QStringLiteral("SELECT Nome FROM Itens ORDER BY Código");
+    QStringList vistos;
+    std::thread::id onde;
+    int recomecos = 0;
+    TLeituraParalela leitura(
+        &conn(), sql, {},
+        [&](const QVector<QVariant> &r) {
+            onde = std::this_thread::get_id();
+            vistos << r.value(0).toString();
+            return vistos.size() < 2;
+        },
+        [&] { ++recomecos; });
+    EXPECT_TRUE(leitura.EmParalelo());
+    leitura.Espera();
+    EXPECT_EQ(vistos, (QStringList{QStringLiteral("UM"), QStringLiteral("DOIS")}));
+    EXPECT_NE(onde, std::this_thread::get_id());
+    EXPECT_EQ(recomecos, 0);
+
+    // refused beside: the reader starts again and the caller's connection tells the error
+    TLeituraParalela recusada(
+        &conn(), QStringLiteral("SELECT Nada FROM Itens"), {}, [](const QVector<QVariant> &) { return true; },
+        [&] { ++recomecos; });
+    EXPECT_THROW(recusada.Espera(), EDatabaseError);
+    EXPECT_EQ(recomecos, 1);
+}
+
 TEST(LeituraParalelaSemArquivo, ADatabaseInMemoryIsReadOnTheCallersConnection)
 {
     TConnection c(QStringLiteral("Provider=SQLite;Data Source=:memory:"));

@@ -27,6 +27,8 @@
 #include "stock/RelatoriosDeProdutos.h"
 #include "stock/fmDISugestaoDeCompras.h"
 
+#include <functional>
+#include <thread>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QLineEdit>
@@ -361,12 +363,29 @@ TEST_P(UltimasCompras, EachProductsNewestPurchaseOfTheNinetyDays)
          {daMatriz[0], daMatriz[1], u"4 ATACADO 3333-1111 (ANA) 21/06 10:00 1x20"_s, daMatriz[2],
           u"7 ATACADO 3333-1111 (ANA) 29/06 08:00 1100x2.1"_s, daMatriz[3]}},
     };
-    for (const auto &caso : casos)
-        EXPECT_EQ(texto(fmDISugestaoDeCompras::UltimasCompras(caso.unidade, agora, produtos)), caso.esperado)
-            << "branch " << caso.unidade;
-    // only the products asked
-    EXPECT_EQ(texto(fmDISugestaoDeCompras::UltimasCompras(0, agora, {2})), QStringList{daMatriz[1]});
-    EXPECT_TRUE(fmDISugestaoDeCompras::UltimasCompras(0, agora, {}).isEmpty());
+    // read on the report's connection, and read beside it from before the products are known
+    // (the 1,100 lines cut that reading inside ACUCAR's instant)
+    using TLe = std::function<QHash<qint32, fmDISugestaoDeCompras::TUltimaCompra>(qint16, const QList<qint32> &)>;
+    const std::pair<const char *, TLe> maneiras[] = {
+        {"in turn", [agora](qint16 u, const QList<qint32> &p) { return fmDISugestaoDeCompras::UltimasCompras(u, agora, p); }},
+        {"beside", [agora](qint16 u, const QList<qint32> &p) { return fmDISugestaoDeCompras::TUltimasCompras(u, agora).Le(p); }},
+        // the reading beside had every line before the products were known
+        {"beside, read ahead",
+         [agora](qint16 u, const QList<qint32> &p) {
+             fmDISugestaoDeCompras::TUltimasCompras compras(u, agora);
+             std::this_thread::sleep_for(std::chrono::milliseconds(150));
+             return compras.Le(p);
+         }},
+    };
+    for (const auto &[maneira, le] : maneiras) {
+        for (const auto &caso : casos) EXPECT_EQ(texto(le(caso.unidade, produtos)), caso.esperado) << maneira << ", branch " << caso.unidade;
+        // only the products asked
+        EXPECT_EQ(texto(le(0, {2})), QStringList{daMatriz[1]}) << maneira;
+        EXPECT_TRUE(le(0, {}).isEmpty()) << maneira;
+    }
+    // a reading beside nobody asks stops when it is let go, and the next one is had as usual
+    { fmDISugestaoDeCompras::TUltimasCompras largada(0, agora); }
+    EXPECT_EQ(texto(fmDISugestaoDeCompras::TUltimasCompras(1, agora).Le(produtos)), daMatriz);
 }
 
 INSTANTIATE_ENGINES(UltimasCompras);

@@ -1622,6 +1622,11 @@ void TConnection::Open()
         const QString file = inMemory ? source : QFileInfo(source).absoluteFilePath();
         if (!inMemory) checkSqliteFile(file);
         {
+            // SQLite counts every allocation under one lock of the whole process by default: two
+            // connections reading at once in their threads would take turns at it. Nothing here
+            // reads the count; asked before the library starts, or it has no effect.
+            static const bool semContagem = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+            Q_UNUSED(semContagem);
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName_);
             db.setDatabaseName(file);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitMs_));

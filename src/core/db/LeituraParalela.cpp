@@ -16,6 +16,7 @@ std::atomic<int> g_esperaOciosa{15000};
 struct TPedido {
     QString conexao, sql;
     QVariantList parametros;
+    TLeituraParalela::TCadaLinha cadaLinha;
     std::promise<TSqlRows> linhas;
 };
 
@@ -31,12 +32,14 @@ public:
         return leitor;
     }
 
-    std::future<TSqlRows> Pede(const QString &Conexao, const QString &Sql, const QVariantList &Parametros)
+    std::future<TSqlRows> Pede(const QString &Conexao, const QString &Sql, const QVariantList &Parametros,
+                               TLeituraParalela::TCadaLinha CadaLinha)
     {
         auto pedido = std::make_unique<TPedido>();
         pedido->conexao = Conexao;
         pedido->sql = Sql;
         pedido->parametros = Parametros;
+        pedido->cadaLinha = std::move(CadaLinha);
         std::future<TSqlRows> linhas = pedido->linhas.get_future();
         std::lock_guard trava(mutex_);
         fila_.push_back(std::move(pedido));
@@ -87,7 +90,10 @@ private:
                     conexao = std::make_unique<TConnection>(pedido->conexao);
                     conexao->Open();
                 }
-                pedido->linhas.set_value(conexao->Select(pedido->sql, pedido->parametros));
+                if (pedido->cadaLinha) {
+                    conexao->SelectEach(pedido->sql, pedido->parametros, pedido->cadaLinha);
+                    pedido->linhas.set_value({});
+                } else pedido->linhas.set_value(conexao->Select(pedido->sql, pedido->parametros));
                 // A SQLite file costs little to open, and a connection kept on it would go on
                 // reading a file a restored copy has replaced.
                 if (conexao->Provider() == prSQLite) conexao.reset();
@@ -110,11 +116,17 @@ private:
 } // namespace
 
 TLeituraParalela::TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros)
-    : conexao_(Conexao), sql_(Sql), parametros_(Parametros)
+    : TLeituraParalela(Conexao, Sql, Parametros, {}, {})
+{
+}
+
+TLeituraParalela::TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros,
+                                   TCadaLinha CadaLinha, std::function<void()> Recomeca)
+    : conexao_(Conexao), sql_(Sql), parametros_(Parametros), cadaLinha_(std::move(CadaLinha)), recomeca_(std::move(Recomeca))
 {
     if (!PodeLerAoLado(conexao_)) return;
     try {
-        linhas_ = TLeitor::Unico().Pede(conexao_->ConnectionString(), Sql, Parametros);
+        linhas_ = TLeitor::Unico().Pede(conexao_->ConnectionString(), Sql, Parametros, cadaLinha_);
     } catch (const std::system_error &) {
         // no thread to be had: read on the caller's connection
     }
@@ -135,6 +147,21 @@ TSqlRows TLeituraParalela::Linhas()
         }
     }
     return conexao_->Select(sql_, parametros_);
+}
+
+void TLeituraParalela::Espera()
+{
+    if (linhas_.valid()) {
+        try {
+            linhas_.get();
+            return;
+        } catch (...) {
+            // the rows seen beside count for nothing: read again on the caller's connection,
+            // which reports what went wrong
+            if (recomeca_) recomeca_();
+        }
+    }
+    conexao_->SelectEach(sql_, parametros_, cadaLinha_);
 }
 
 bool TLeituraParalela::PodeLerAoLado(const TConnection *Conexao)

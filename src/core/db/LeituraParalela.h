@@ -16,17 +16,28 @@
 
 #include "core/db/Conexao.h"
 
+#include <functional>
 #include <future>
 
 class TLeituraParalela {
 public:
+    using TCadaLinha = std::function<bool(const QVector<QVariant> &)>;
+
     TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros = {});
+    // The rows handed one by one to CadaLinha, in the reading's thread, until it answers false:
+    // a reading that decides as it goes how far to read. Should the reading beside fail,
+    // Recomeca is called and the rows are handed again from the first, on the caller's
+    // connection, by Espera.
+    TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros, TCadaLinha CadaLinha,
+                     std::function<void()> Recomeca);
     ~TLeituraParalela();
     TLeituraParalela(const TLeituraParalela &) = delete;
     TLeituraParalela &operator=(const TLeituraParalela &) = delete;
 
     // The rows, waiting for the statement as needed; asked once.
     TSqlRows Linhas();
+    // Waits for a reading of rows handed one by one; asked once.
+    void Espera();
     // Whether the statement was given to the connection of its own.
     bool EmParalelo() const { return linhas_.valid(); }
 
@@ -39,5 +50,7 @@ private:
     TConnection *conexao_;
     QString sql_;
     QVariantList parametros_;
+    TCadaLinha cadaLinha_;
+    std::function<void()> recomeca_;
     std::future<TSqlRows> linhas_;
 };
