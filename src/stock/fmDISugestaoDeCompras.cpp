@@ -62,6 +62,8 @@ const QList<std::pair<QString, QString>> &scTipos()
     return tipos;
 }
 
+// the 90 days end at the server's clock, the one the documents are dated by
+TDateTime agoraNoServidor() { return Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow())); }
 TDateTime scInicioDoDia(TDateTime d) { return TDateTime::fromDate(d.toQDateTime().date()); }
 TDateTime scFimDoDia(TDateTime d) { return TDateTime::fromQDateTime(QDateTime(d.toQDateTime().date(), QTime(23, 59, 59, 997))); }
 
@@ -468,8 +470,7 @@ T_fmDISugestaoDeCompras_RL::T_fmDISugestaoDeCompras_RL(QObject *parent) : T_RL_G
     qrRelatorio->ReportTitle = u"Sugestão de compras"_s;
     // the newest purchases are read beside the report's statement, from before it runs
     qeRelatorio->BeforeOpen = [this](TDataSet *) {
-        ultimas_ = std::make_unique<fmDISugestaoDeCompras::TUltimasCompras>(
-            Unidade, Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow())));
+        ultimas_ = std::make_unique<fmDISugestaoDeCompras::TUltimasCompras>(Unidade, agoraNoServidor());
     };
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     const double largura = UsaPapel(QPageSize(QSizeF(a4.height(), a4.width()), QPageSize::Millimeter, u"A4"_s, QPageSize::ExactMatch));
@@ -572,9 +573,7 @@ void T_fmDISugestaoDeCompras_RL::qrRelatorioBeforePrint(bool &PrintReport)
         qeRelatorio->First();
     }
     const std::unique_ptr<fmDISugestaoDeCompras::TUltimasCompras> ultimas = std::move(ultimas_);
-    compras_ = ultimas ? ultimas->Le(produtos)
-                       : fmDISugestaoDeCompras::UltimasCompras(
-                             Unidade, Funcoes::VarAsDateTime(DataBase::QueryServer(DataBase::SrvNow())), produtos);
+    compras_ = ultimas ? ultimas->Le(produtos) : fmDISugestaoDeCompras::UltimasCompras(Unidade, agoraNoServidor(), produtos);
 }
 
 // ---------------------------------------------------------------------------------------------
