@@ -43,7 +43,8 @@ abAgrupamento abGrupo(int Agrupar)
     case 2: return {u"G.Descrição"_s, u"INNER JOIN Setores G ON A.Chave = G.Código"_s, u"R.Setor"_s};
     case 3: return {u"G.Descrição"_s, u"INNER JOIN Categorias G ON D.Categoria = G.Código"_s, {}};
     case 4: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON A.Chave = G.Código"_s, DataBase::SrvIsNull(u"L.Fornecedor"_s, u"0"_s)};
-    default: return {u"G.Nome"_s, u"LEFT JOIN Fornecedores G ON 0 = G.Código"_s, {}};
+    // no group: every row is "grouped" under supplier 0's name, read once
+    default: return {u"(SELECT G.Nome FROM Fornecedores G WHERE G.Código = 0)"_s, {}, {}};
     }
 }
 
@@ -92,16 +93,22 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     if (c.Consignado >= 0) doProduto << u"(D.Consignado = "_s + SrvBool(c.Consignado == 1) + u")"_s;
     linhas << u"GROUP BY"_s << (g.chave.isEmpty() ? QString() : g.chave + u", "_s) + u"R.Produto"_s;
 
+    // Grouped by the document or the line, a product comes in once per key and is added up
+    // again here; otherwise the lines' sums are already one row per product.
+    const bool porChave = !g.chave.isEmpty();
+    const auto soma = [porChave](const QString &coluna) { return porChave ? u"SUM(A."_s + coluna + u')' : u"A."_s + coluna; };
     QStringList s{u"SELECT"_s, g.grupo + u" AS Grupo,"_s,
                   u"D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, D.Consignado, D.UNE AS UN, "_s +
-                      SrvCast(u"SUM(A.SomaDosPreços) / "_s + SrvNullIf(u"SUM(A.Preços)"_s, u"0"_s), Funcoes::varDouble) +
-                      u" AS Preço, SUM(A.QDE) AS QDE, SUM(A.PreçoTotal) AS PreçoTotal"_s,
-                  u"FROM ("_s + linhas.join(u'\n') + u") A INNER JOIN Produtos D ON D.Código = A.Produto"_s, g.juncao};
+                      SrvCast(soma(u"SomaDosPreços"_s) + u" / "_s + SrvNullIf(soma(u"Preços"_s), u"0"_s), Funcoes::varDouble) +
+                      u" AS Preço, "_s + soma(u"QDE"_s) + u" AS QDE, "_s + soma(u"PreçoTotal"_s) + u" AS PreçoTotal"_s,
+                  u"FROM ("_s + linhas.join(u'\n') + u") A INNER JOIN Produtos D ON D.Código = A.Produto"_s};
+    if (!g.juncao.isEmpty()) s << g.juncao;
     if (!doProduto.isEmpty()) s << u"WHERE "_s + doProduto.join(u" AND "_s);
-    s << u"GROUP BY"_s << g.grupo + u", D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, "
-                                     "D.Consignado, D.UNE"_s;
+    if (porChave)
+        s << u"GROUP BY"_s << g.grupo + u", D.Código, D.Descrição, D.Tipo, D.UNAFator, D.PreçoDeCompra, D.PercentualDeCusto, "
+                                         "D.Consignado, D.UNE"_s;
     // each group's rows by the measure, largest first: the ranking and the curve read them in order
-    const QString medida = c.Ordenar == 1 ? u"SUM(A.QDE)"_s : u"SUM(A.PreçoTotal)"_s;
+    const QString medida = soma(c.Ordenar == 1 ? u"QDE"_s : u"PreçoTotal"_s);
     s << u"ORDER BY"_s << (c.Agrupar == 0 ? QString() : g.grupo + u", "_s) + medida + u" DESC, D.Código"_s;
     return s.join(u'\n');
 }

@@ -178,7 +178,8 @@ TEST_P(CurvaABC, GroupedItIsAStatisticWithSharesOfTheGroupAndOfTheTotal)
 
 // Grouped by what the document says (its branch, its supplier), a product's lines of groups
 // of one name add up in one row, with the average price of all its lines; a document with no
-// supplier forms a group of its own.
+// supplier forms a group of its own. Ungrouped or grouped by the product's category, each
+// product is one row all the same.
 TEST_P(CurvaABC, DocumentGroupsOfOneNameAddUpPerProduct)
 {
     if (IsSkipped()) return;
@@ -198,6 +199,8 @@ TEST_P(CurvaABC, DocumentGroupsOfOneNameAddUpPerProduct)
         int agrupar;
         QStringList linhas;   // group|product|average price per unit|quantity|amount, sorted
     } casos[] = {
+        {0, {u"-|1|5.5|30|160"_s, u"-|2|1.5|400|500"_s, u"-|3|2.08333|24|50"_s}},
+        {3, {u"BEBIDAS|1|5.5|30|160"_s, u"PADARIA|2|1.5|400|500"_s, u"PADARIA|3|2.08333|24|50"_s}},
         {1, {u"CENTRO|1|5.5|30|160"_s, u"CENTRO|2|1.5|400|500"_s, u"CENTRO|3|2.08333|24|50"_s}},
         {4, {u"-|1|5|20|100"_s, u"-|2|1|300|300"_s, u"-|3|2.08333|24|50"_s, u"DISTRIBUIDORA|1|6|10|60"_s, u"DISTRIBUIDORA|2|2|100|200"_s}},
     };

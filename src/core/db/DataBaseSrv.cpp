@@ -309,6 +309,8 @@ QString SrvNullIf(const QString &expression, const QString &value)
 
 QString SrvMoneyOver(const QString &money, const QString &divisor)
 {
+    // SQLite divides by zero into Null by itself: a NULLIF per row would only cost a call.
+    if (ProviderID() == prSQLite) return money + QStringLiteral(" / (") + divisor + u')';
     if (ProviderID() != prPostgreSQL) return money + QStringLiteral(" / ") + SrvNullIf(divisor, QStringLiteral("0"));
     return QStringLiteral("CASE WHEN %2 = 1 THEN %1 ELSE %1 / CAST(NULLIF(%2, 0) AS NUMERIC) END").arg(money, divisor);
 }
