@@ -232,17 +232,19 @@ fmDISugestaoDeCompras::TCriterios criteriosDaSugestao()
 }
 
 // Its data: the statement read whole and the newest purchase of each product listed, read
-// beside the statement as the report does (on the month's last day instead of today).
+// beside the statement for the products it may list, as the report does (on the month's last
+// day instead of today).
 void BM_Sugestao_Dados(benchmark::State &state)
 {
     Mes mes(state);
     int linhas = 0;
     for (auto _ : state) {
         T_fmDISugestaoDeCompras_RL r;
-        QVariantList valores;
+        QVariantList valores, dosCandidatos;
         r.SetSql(fmDISugestaoDeCompras::Sql(criteriosDaSugestao(), valores), valores);
         r.qeRelatorio->BeforeOpen = {};
-        fmDISugestaoDeCompras::TUltimasCompras ultimas(0, TDateTime::encode(2024, 4, 1));
+        const QString candidatos = fmDISugestaoDeCompras::SqlDosCandidatos(criteriosDaSugestao(), dosCandidatos);
+        fmDISugestaoDeCompras::TUltimasCompras ultimas(0, TDateTime::encode(2024, 4, 1), true, candidatos, dosCandidatos);
         linhas = abreInteiro(r);
         QList<qint32> produtos;
         TField *codigo = r.qeRelatorio->FieldByName(QString::fromUtf8("Código"));

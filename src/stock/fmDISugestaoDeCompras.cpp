@@ -67,6 +67,26 @@ TDateTime agoraNoServidor() { return Funcoes::VarAsDateTime(DataBase::QueryServe
 TDateTime scInicioDoDia(TDateTime d) { return TDateTime::fromDate(d.toQDateTime().date()); }
 TDateTime scFimDoDia(TDateTime d) { return TDateTime::fromQDateTime(QDateTime(d.toQDateTime().date(), QTime(23, 59, 59, 997))); }
 
+// The products the report may list: of the kinds bought, active, of the category and with a
+// supplier line of the supplier when these are given (bound in Valores).
+QString scDosProdutos(const fmDISugestaoDeCompras::TCriterios &c, QVariantList &Valores)
+{
+    using namespace DataBase;
+    QStringList tipos;
+    for (const QString &t : c.Tipos)
+        if (scTiposComprados.contains(t)) tipos << SrvQuotedStr(t);
+    QStringList s{u"WHERE (P.Tipo IN ("_s + tipos.join(u',') + u")) AND (P.Ativo = "_s + SrvTrue() + u")"_s};
+    if (c.Categoria > 0) {
+        s << u"AND (P.Categoria = :Categoria)"_s;
+        Valores << c.Categoria;
+    }
+    if (!c.Fornecedor.trimmed().isEmpty()) {
+        s << u"AND (P.Código IN (SELECT Produto FROM Produtos_Fornecedores WHERE Fornecedor = :Fornecedor))"_s;
+        Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor.trimmed()).toLongLong();
+    }
+    return s.join(u'\n');
+}
+
 } // namespace
 
 namespace fmDISugestaoDeCompras {
@@ -103,28 +123,23 @@ QString Sql(const TCriterios &c, QVariantList &Valores)
     // a whole 7 computed as 7.000000000000001 is still 7
     if (c.Arredondar) sugestao = SrvCeil(SrvRound(sugestao, 6));
 
-    QStringList tipos;
-    for (const QString &t : c.Tipos)
-        if (scTiposComprados.contains(t)) tipos << SrvQuotedStr(t);
     QStringList s{u"SELECT * FROM (SELECT"_s, c.Agrupar == 1 ? u"G.Descrição"_s : SrvQuotedStr(u"(GERAL)"_s),
                   u"AS Grupo, P.Código, P.Descrição, P.PreçoDeCompra AS Preço, P.UNE AS UN, P.EstoqueMínimo AS Mínimo, "
                   "P.EstoqueMáximo AS Máximo, Sg.Estoque, Sg.PréEntrada, Sg.Saídas, "_s +
                       sugestao + u" AS Sugestão"_s,
                   u"FROM ("_s + somas + u") Sg INNER JOIN Produtos P ON Sg.Produto = P.Código"_s};
     if (c.Agrupar == 1) s << u"INNER JOIN Categorias G ON P.Categoria = G.Código"_s;
-    s << u"WHERE (P.Tipo IN ("_s + tipos.join(u',') + u")) AND (P.Ativo = "_s + SrvTrue() + u")"_s;
-    if (c.Categoria > 0) {
-        s << u"AND (P.Categoria = :Categoria)"_s;
-        Valores << c.Categoria;
-    }
-    if (!c.Fornecedor.trimmed().isEmpty()) {
-        s << u"AND (P.Código IN (SELECT Produto FROM Produtos_Fornecedores WHERE Fornecedor = :Fornecedor))"_s;
-        Valores << FuncoesGerais::SrvDelimitedFornecedor(c.Fornecedor.trimmed()).toLongLong();
-    }
+    s << scDosProdutos(c, Valores);
     s << u") Mv\nWHERE "_s + (c.SoCriticos ? u"(Mv.Sugestão > 0.00) AND "_s : QString()) + u"(Mv.Sugestão >= 0.00)"_s;
     s << u"ORDER BY "_s + (c.Agrupar == 1 ? SrvOrderText(u"Mv.Grupo"_s) + u", "_s : QString()) +
              SrvOrderText(u"Mv.Descrição"_s) + u", Mv.Código"_s;
     return s.join(u'\n');
+}
+
+QString SqlDosCandidatos(const TCriterios &c, QVariantList &Valores)
+{
+    Valores.clear();
+    return u"SELECT P.Código FROM Produtos P\n"_s + scDosProdutos(c, Valores);
 }
 
 QString TextoDosCriterios(const TCriterios &c)
@@ -186,16 +201,22 @@ class TUltimasCompras::TBusca {
 public:
     explicit TBusca(const QString &Linhas) : linhas_(Linhas) {}
 
+    // The products the report may list, known before its rows: the reading may stop, and the
+    // products it missed be looked for, before the report asks for the ones it lists.
+    void Candidatos(const QList<qint32> &Produtos)
+    {
+        std::lock_guard trava(mutex_);
+        candidatos_ = QSet<qint32>(Produtos.cbegin(), Produtos.cend());
+        porCandidatos_ = true;
+        if (!pedidos_) procura(candidatos_);
+    }
     // The products asked: from now on the others are passed over, and a newest-first reading
     // may stop.
     void Procura(const QList<qint32> &Produtos)
     {
         std::lock_guard trava(mutex_);
-        procurados_ = QSet<qint32>(Produtos.cbegin(), Produtos.cend());
-        faltam_ = procurados_;
-        for (auto c = chaves_.cbegin(); c != chaves_.cend(); ++c) faltam_.remove(c.key());
-        limite_ = limiteDeLinhas(procurados_.size());
-        conhecidos_ = true;
+        pedidos_ = true;
+        procura(QSet<qint32>(Produtos.cbegin(), Produtos.cend()));
     }
     // Nobody will ask: a reading under way stops at its next line.
     void Cancela()
@@ -213,6 +234,7 @@ public:
         interrompida_ = false;
         chaves_.clear();
         maisNovas_.clear();
+        aParte_.clear();
     }
 
     // A line of the newest-first reading; false once the reading may stop: at the first instant
@@ -247,6 +269,33 @@ public:
         return true;
     }
 
+    // After an interrupted reading, on its connection: the products still missing looked for
+    // on their own, a few at a time, so that products the report turns out not to list are
+    // soon left alone.
+    void Depois(TConnection &Conexao)
+    {
+        constexpr qsizetype Lote = 64;
+        for (;;) {
+            QList<qint32> codigos;
+            bool todos = false;
+            {
+                std::lock_guard trava(mutex_);
+                if (cancelada_ || !interrompida_ || faltam_.isEmpty()) return;
+                todos = aParte_.isEmpty() && faltam_.size() == procurados_.size();
+                codigos = QList<qint32>(faltam_.cbegin(), faltam_.cend());
+            }
+            std::sort(codigos.begin(), codigos.end());
+            if (!todos && codigos.size() > Lote) codigos.resize(Lote);
+            const QHash<qint32, QVector<QVariant>> achadas = faltantes(Conexao, codigos, todos);
+            std::lock_guard trava(mutex_);
+            for (const qint32 p : std::as_const(codigos)) {
+                aParte_.insert(p);
+                faltam_.remove(p);
+            }
+            for (auto l = achadas.cbegin(); l != achadas.cend(); ++l) maisNovas_.insert(l.key(), l.value());
+        }
+    }
+
     // A row of the server's first lines of each product (sqlDasRecentes), the products asked
     // known.
     void Recente(const QVector<QVariant> &r)
@@ -258,11 +307,23 @@ public:
     // The server's reading ended at its limit: there may be older lines.
     void RecentesAte(qsizetype Limite) { interrompida_ = lidas_ >= Limite; }
 
-    // Once the reading ended: the products still missing after an interrupted reading looked for
-    // on their own, the lines of the products asked taken, and the suppliers named.
+    // Once the reading ended: the products still missing after an interrupted reading, and
+    // those asked that the reading passed over as not among the candidates, looked for on
+    // their own; the lines of the products asked taken, and the suppliers named.
     QHash<qint32, TUltimaCompra> Fim(TConnection *Conexao)
     {
-        if (interrompida_ && !faltam_.isEmpty()) faltantes(Conexao);
+        QSet<qint32> procurar;
+        if (interrompida_) procurar = faltam_;
+        if (porCandidatos_)
+            for (const qint32 p : std::as_const(procurados_))
+                if (!candidatos_.contains(p) && !maisNovas_.contains(p) && !aParte_.contains(p)) procurar.insert(p);
+        if (!procurar.isEmpty()) {
+            QList<qint32> codigos(procurar.cbegin(), procurar.cend());
+            std::sort(codigos.begin(), codigos.end());
+            const bool todos = aParte_.isEmpty() && procurar.size() == procurados_.size();
+            const QHash<qint32, QVector<QVariant>> achadas = faltantes(*Conexao, codigos, todos);
+            for (auto l = achadas.cbegin(); l != achadas.cend(); ++l) maisNovas_.insert(l.key(), l.value());
+        }
         QHash<qint32, TUltimaCompra> compras;
         QHash<qint32, qint32> fornecedores;
         QSet<qint32> codigos;
@@ -304,14 +365,27 @@ private:
         qint32 Pedido = 0, Item = 0;
     };
 
-    // None of the missing products has a line among those read: their newest lines, numbered
-    // newest first within each product by the server.
-    void faltantes(TConnection *Conexao)
+    // The mutex held.
+    void procura(const QSet<qint32> &Produtos)
+    {
+        procurados_ = Produtos;
+        faltam_ = procurados_;
+        for (auto c = chaves_.cbegin(); c != chaves_.cend(); ++c) faltam_.remove(c.key());
+        // looked for on their own already: found then, or bought in none of the days
+        for (const qint32 p : std::as_const(aParte_)) faltam_.remove(p);
+        limite_ = limiteDeLinhas(procurados_.size());
+        conhecidos_ = true;
+    }
+
+    // The newest line of each of Codigos among the lines of the days, numbered newest first
+    // within each product by the server; Todos when they are every product asked and none was
+    // found, read then through the days' purchases rather than product by product.
+    QHash<qint32, QVector<QVariant>> faltantes(TConnection &Conexao, const QList<qint32> &Codigos, bool Todos) const
     {
         QString cada = u"SELECT * FROM (SELECT R.Produto, L.DataDeEmissão, R.Pedido, R.Item, L.Fornecedor, R.Preço, R.QDE, "
                        "ROW_NUMBER() OVER (PARTITION BY R.Produto ORDER BY L.DataDeEmissão DESC, R.Pedido DESC, "
                        "R.Item DESC) AS Ordem\n"_s;
-        if (faltam_.size() == procurados_.size()) cada += linhas_.mid(linhas_.indexOf(u"\nFROM"_s) + 1);
+        if (Todos) cada += linhas_.mid(linhas_.indexOf(u"\nFROM"_s) + 1);
         else {
             // a few products: their lines are reached through the index of the lines' products,
             // not by going through every purchase of the days (SQLite keeps the order of the
@@ -321,23 +395,24 @@ private:
                     "WHERE (R.Pedido = P.Código) AND (P.Lançamento = L.Código) AND ("_s +
                     condicoes;
             // the codes are the program's own integers
-            QList<qint32> codigos(faltam_.cbegin(), faltam_.cend());
-            std::sort(codigos.begin(), codigos.end());
             QStringList textos;
-            for (const qint32 p : std::as_const(codigos)) textos << QString::number(p);
+            for (const qint32 p : Codigos) textos << QString::number(p);
             cada += u" AND (R.Produto IN ("_s + textos.join(u',') + u"))"_s;
         }
-        Conexao->SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [this](const QVector<QVariant> &r) {
+        const QSet<qint32> pedidos(Codigos.cbegin(), Codigos.cend());
+        QHash<qint32, QVector<QVariant>> achadas;
+        Conexao.SelectEach(cada + u") U\nWHERE U.Ordem = 1"_s, {}, [&](const QVector<QVariant> &r) {
             const qint32 produto = Funcoes::VarAsInteger(r[cProduto]);
-            if (faltam_.contains(produto)) maisNovas_.insert(produto, r);
+            if (pedidos.contains(produto)) achadas.insert(produto, r);
             return true;
         });
+        return achadas;
     }
 
     const QString linhas_;
     std::mutex mutex_;
-    bool conhecidos_ = false, cancelada_ = false;
-    QSet<qint32> procurados_, faltam_;
+    bool conhecidos_ = false, cancelada_ = false, pedidos_ = false, porCandidatos_ = false;
+    QSet<qint32> procurados_, faltam_, candidatos_, aParte_;
     qsizetype limite_ = 0, lidas_ = 0;
     bool interrompida_ = false, primeira_ = true;
     TDateTime instante_;
@@ -352,17 +427,30 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
     return compras.Le(Produtos);
 }
 
-TUltimasCompras::TUltimasCompras(qint16 Unidade, TDateTime Agora, bool AoLado)
+TUltimasCompras::TUltimasCompras(qint16 Unidade, TDateTime Agora, bool AoLado, const QString &Candidatos,
+                                 const QVariantList &ValoresDosCandidatos)
     : linhas_(sqlDasCompras(Unidade, Agora)), busca_(std::make_unique<TBusca>(linhas_))
 {
     TConnection *conexao = ResolveConnection(nullptr, {});
     if (!AoLado || !TLeituraParalela::PodeLerAoLado(conexao)) return;
     if (conexao->Provider() == prSQLite) {
-        // the lines read beside until the products are known, and then as far as they need
+        // the lines read beside, for the candidates when they are given, until the products
+        // are known, and then as far as they need; the missing ones looked for there too
+        TLeituraParalela::TPasso antes;
+        if (!Candidatos.isEmpty())
+            antes = [busca = busca_.get(), Candidatos, ValoresDosCandidatos](TConnection &c) {
+                QList<qint32> produtos;
+                c.SelectEach(Candidatos, ValoresDosCandidatos, [&produtos](const QVector<QVariant> &r) {
+                    produtos << Funcoes::VarAsInteger(r[0]);
+                    return true;
+                });
+                busca->Candidatos(produtos);
+            };
         leitura_ = std::make_unique<TLeituraParalela>(
             conexao, sqlDasMaisNovas(linhas_), QVariantList{},
             [busca = busca_.get()](const QVector<QVariant> &r) { return busca->Linha(r); },
-            [busca = busca_.get()] { busca->Reinicia(); });
+            [busca = busca_.get()] { busca->Reinicia(); }, std::move(antes),
+            [busca = busca_.get()](TConnection &c) { busca->Depois(c); });
     } else {
         // the products not known yet: a few lines per product of the register
         limite_ = limiteDeLinhas(Funcoes::VarAsInteger(conexao->Select(u"SELECT COUNT(*) FROM Produtos"_s).rows.value(0).value(0)));
@@ -470,7 +558,8 @@ T_fmDISugestaoDeCompras_RL::T_fmDISugestaoDeCompras_RL(QObject *parent) : T_RL_G
     qrRelatorio->ReportTitle = u"Sugestão de compras"_s;
     // the newest purchases are read beside the report's statement, from before it runs
     qeRelatorio->BeforeOpen = [this](TDataSet *) {
-        ultimas_ = std::make_unique<fmDISugestaoDeCompras::TUltimasCompras>(Unidade, agoraNoServidor());
+        ultimas_ = std::make_unique<fmDISugestaoDeCompras::TUltimasCompras>(Unidade, agoraNoServidor(), true, candidatos_,
+                                                                             valoresDosCandidatos_);
     };
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     const double largura = UsaPapel(QPageSize(QSizeF(a4.height(), a4.width()), QPageSize::Millimeter, u"A4"_s, QPageSize::ExactMatch));
@@ -552,8 +641,11 @@ T_fmDISugestaoDeCompras_RL::T_fmDISugestaoDeCompras_RL(QObject *parent) : T_RL_G
     rodape(qrbnSumario, u"qrexGeral"_s, &geral_, [] { return u"Total Geral:"_s; });
 }
 
-void T_fmDISugestaoDeCompras_RL::SetSql(const QString &Sql, const QVariantList &Valores)
+void T_fmDISugestaoDeCompras_RL::SetSql(const QString &Sql, const QVariantList &Valores, const QString &Candidatos,
+                                        const QVariantList &ValoresDosCandidatos)
 {
+    candidatos_ = Candidatos;
+    valoresDosCandidatos_ = ValoresDosCandidatos;
     qeRelatorio->SetSQL(Sql);
     for (int i = 0; i < Valores.size() && i < qeRelatorio->Parameters().Count(); ++i)
         qeRelatorio->Parameters().Items(i).Value = Valores.at(i);
@@ -781,8 +873,9 @@ void T_fmDISugestaoDeCompras::buOKClick()
     T_fmDI::buOKClick();
     const fmDISugestaoDeCompras::TCriterios c = Criterios();
     T_fmDISugestaoDeCompras_RL relatorio;
-    QVariantList valores;
-    relatorio.SetSql(fmDISugestaoDeCompras::Sql(c, valores), valores);
+    QVariantList valores, dosCandidatos;
+    const QString candidatos = fmDISugestaoDeCompras::SqlDosCandidatos(c, dosCandidatos);
+    relatorio.SetSql(fmDISugestaoDeCompras::Sql(c, valores), valores, candidatos, dosCandidatos);
     relatorio.Unidade = c.Unidade;
     relatorio.qrlbDescricao->Caption = fmDISugestaoDeCompras::TextoDosCriterios(c);
     Mostra(relatorio, Preview ? 0 : 1);

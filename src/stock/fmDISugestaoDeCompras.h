@@ -44,6 +44,8 @@ struct TCriterios {
 
 // The report's statement; the category and supplier bound in Valores.
 QString Sql(const TCriterios &Criterios, QVariantList &Valores);
+// The codes of the products the statement may list, whatever their figures.
+QString SqlDosCandidatos(const TCriterios &Criterios, QVariantList &Valores);
 // The criteria line of the title.
 QString TextoDosCriterios(const TCriterios &Criterios);
 // A product's newest purchase line of the last 90 days: its supplier (name, phones and
@@ -63,7 +65,10 @@ QHash<qint32, TUltimaCompra> UltimasCompras(qint16 Unidade, TDateTime Agora, con
 // statement; read on the caller's connection where a second one would not see the same data.
 class TUltimasCompras {
 public:
-    TUltimasCompras(qint16 Unidade, TDateTime Agora, bool AoLado = true);
+    // Candidatos, when given, reads the codes of the products that may be asked: the reading
+    // beside then stops, and looks for the products it missed, before they are asked.
+    TUltimasCompras(qint16 Unidade, TDateTime Agora, bool AoLado = true, const QString &Candidatos = {},
+                    const QVariantList &ValoresDosCandidatos = {});
     ~TUltimasCompras();
     TUltimasCompras(const TUltimasCompras &) = delete;
     TUltimasCompras &operator=(const TUltimasCompras &) = delete;
@@ -102,7 +107,9 @@ class T_fmDISugestaoDeCompras_RL : public T_RL_G1 {
     Q_OBJECT
 public:
     explicit T_fmDISugestaoDeCompras_RL(QObject *parent = nullptr);
-    void SetSql(const QString &Sql, const QVariantList &Valores);
+    // Candidatos: the statement of the products the report may list (SqlDosCandidatos).
+    void SetSql(const QString &Sql, const QVariantList &Valores, const QString &Candidatos = {},
+                const QVariantList &ValoresDosCandidatos = {});
     qint16 Unidade = 0;
 
 protected:
@@ -111,6 +118,8 @@ protected:
 private:
     QHash<qint32, fmDISugestaoDeCompras::TUltimaCompra> compras_;
     std::unique_ptr<fmDISugestaoDeCompras::TUltimasCompras> ultimas_;
+    QString candidatos_;
+    QVariantList valoresDosCandidatos_;
     fmDISugestaoDeCompras::TUltimaCompra atual_;
     struct TSomas {
         int Itens = 0;

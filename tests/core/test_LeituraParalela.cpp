@@ -93,6 +93,50 @@ TEST_P(LeituraParalela, RowsHandedOneByOneInTheReadingsThreadUntilTheReaderStops
     EXPECT_EQ(recomecos, 1);
 }
 
+// Steps before and after the rows run on the reading's connection, in order; when a step
+// fails beside, the whole is done again on the caller's connection.
+TEST_P(LeituraParalela, StepsBeforeAndAfterTheRowsRunOnTheSameConnection)
+{
+    for (const bool falhaAoLado : {false, true}) {
+        SCOPED_TRACE(falhaAoLado);
+        QStringList passos;
+        QList<TConnection *> conexoes;
+        bool jaFalhou = false;
+        TLeituraParalela leitura(
+            &conn(), QStringLiteral("SELECT Nome FROM Itens ORDER BY Código"), {},
+            [&](const QVector<QVariant> &r) {
+                passos << r.value(0).toString();
+                return true;
+            },
+            [&] { passos << QStringLiteral("recomeça"); },
+            [&](TConnection &c) {
+                passos << QStringLiteral("antes");
+                conexoes << &c;
+            },
+            [&](TConnection &c) {
+                passos << QStringLiteral("depois");
+                conexoes << &c;
+                if (falhaAoLado && !jaFalhou) {
+                    jaFalhou = true;
+                    c.Execute(QStringLiteral("SELECT Nada FROM Itens"));
+                }
+            });
+        leitura.Espera();
+        const QStringList umaVez{QStringLiteral("antes"), QStringLiteral("UM"), QStringLiteral("DOIS"), QStringLiteral("depois")};
+        if (!falhaAoLado) {
+            EXPECT_EQ(passos, umaVez);
+            ASSERT_EQ(conexoes.size(), 2);
+            EXPECT_EQ(conexoes[0], conexoes[1]);
+            EXPECT_NE(conexoes[0], &conn());
+        } else {
+            EXPECT_EQ(passos, umaVez + QStringList{QStringLiteral("recomeça")} + umaVez);
+            ASSERT_EQ(conexoes.size(), 4);
+            EXPECT_EQ(conexoes[2], &conn());
+            EXPECT_EQ(conexoes[3], &conn());
+        }
+    }
+}
+
 TEST(LeituraParalelaSemArquivo, ADatabaseInMemoryIsReadOnTheCallersConnection)
 {
     TConnection c(QStringLiteral("Provider=SQLite;Data Source=:memory:"));

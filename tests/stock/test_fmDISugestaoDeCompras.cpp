@@ -376,6 +376,25 @@ TEST_P(UltimasCompras, EachProductsNewestPurchaseOfTheNinetyDays)
              std::this_thread::sleep_for(std::chrono::milliseconds(150));
              return compras.Le(p);
          }},
+        // the products that may be asked known from the start: the reading beside stops for
+        // them, and looks for the ones it missed, before the products are asked
+        {"beside, candidates read ahead",
+         [agora](qint16 u, const QList<qint32> &p) {
+             fmDISugestaoDeCompras::TUltimasCompras compras(u, agora, true, u8("SELECT Código FROM Produtos"));
+             std::this_thread::sleep_for(std::chrono::milliseconds(150));
+             return compras.Le(p);
+         }},
+        {"beside, candidates", [agora](qint16 u, const QList<qint32> &p) {
+             return fmDISugestaoDeCompras::TUltimasCompras(u, agora, true, u8("SELECT Código FROM Produtos")).Le(p);
+         }},
+        // a product asked that was not a candidate: its lines were passed over, and it is looked
+        // for on its own
+        {"beside, product 2 no candidate",
+         [agora](qint16 u, const QList<qint32> &p) {
+             fmDISugestaoDeCompras::TUltimasCompras compras(u, agora, true, u8("SELECT Código FROM Produtos WHERE Código <> :C"), {2});
+             std::this_thread::sleep_for(std::chrono::milliseconds(150));
+             return compras.Le(p);
+         }},
     };
     for (const auto &[maneira, le] : maneiras) {
         for (const auto &caso : casos) EXPECT_EQ(texto(le(caso.unidade, produtos)), caso.esperado) << maneira << ", branch " << caso.unidade;

@@ -17,6 +17,7 @@ struct TPedido {
     QString conexao, sql;
     QVariantList parametros;
     TLeituraParalela::TCadaLinha cadaLinha;
+    TLeituraParalela::TPasso antes, depois;
     std::promise<TSqlRows> linhas;
 };
 
@@ -33,13 +34,16 @@ public:
     }
 
     std::future<TSqlRows> Pede(const QString &Conexao, const QString &Sql, const QVariantList &Parametros,
-                               TLeituraParalela::TCadaLinha CadaLinha)
+                               TLeituraParalela::TCadaLinha CadaLinha, TLeituraParalela::TPasso Antes,
+                               TLeituraParalela::TPasso Depois)
     {
         auto pedido = std::make_unique<TPedido>();
         pedido->conexao = Conexao;
         pedido->sql = Sql;
         pedido->parametros = Parametros;
         pedido->cadaLinha = std::move(CadaLinha);
+        pedido->antes = std::move(Antes);
+        pedido->depois = std::move(Depois);
         std::future<TSqlRows> linhas = pedido->linhas.get_future();
         std::lock_guard trava(mutex_);
         fila_.push_back(std::move(pedido));
@@ -91,7 +95,9 @@ private:
                     conexao->Open();
                 }
                 if (pedido->cadaLinha) {
+                    if (pedido->antes) pedido->antes(*conexao);
                     conexao->SelectEach(pedido->sql, pedido->parametros, pedido->cadaLinha);
+                    if (pedido->depois) pedido->depois(*conexao);
                     pedido->linhas.set_value({});
                 } else pedido->linhas.set_value(conexao->Select(pedido->sql, pedido->parametros));
                 // A SQLite file costs little to open, and a connection kept on it would go on
@@ -121,12 +127,13 @@ TLeituraParalela::TLeituraParalela(TConnection *Conexao, const QString &Sql, con
 }
 
 TLeituraParalela::TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros,
-                                   TCadaLinha CadaLinha, std::function<void()> Recomeca)
-    : conexao_(Conexao), sql_(Sql), parametros_(Parametros), cadaLinha_(std::move(CadaLinha)), recomeca_(std::move(Recomeca))
+                                   TCadaLinha CadaLinha, std::function<void()> Recomeca, TPasso Antes, TPasso Depois)
+    : conexao_(Conexao), sql_(Sql), parametros_(Parametros), cadaLinha_(std::move(CadaLinha)), recomeca_(std::move(Recomeca)),
+      antes_(std::move(Antes)), depois_(std::move(Depois))
 {
     if (!PodeLerAoLado(conexao_)) return;
     try {
-        linhas_ = TLeitor::Unico().Pede(conexao_->ConnectionString(), Sql, Parametros, cadaLinha_);
+        linhas_ = TLeitor::Unico().Pede(conexao_->ConnectionString(), Sql, Parametros, cadaLinha_, antes_, depois_);
     } catch (const std::system_error &) {
         // no thread to be had: read on the caller's connection
     }
@@ -161,7 +168,9 @@ void TLeituraParalela::Espera()
             if (recomeca_) recomeca_();
         }
     }
+    if (antes_) antes_(*conexao_);
     conexao_->SelectEach(sql_, parametros_, cadaLinha_);
+    if (depois_) depois_(*conexao_);
 }
 
 bool TLeituraParalela::PodeLerAoLado(const TConnection *Conexao)

@@ -24,12 +24,13 @@ public:
     using TCadaLinha = std::function<bool(const QVector<QVariant> &)>;
 
     TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros = {});
+    using TPasso = std::function<void(TConnection &)>;
     // The rows handed one by one to CadaLinha, in the reading's thread, until it answers false:
-    // a reading that decides as it goes how far to read. Should the reading beside fail,
-    // Recomeca is called and the rows are handed again from the first, on the caller's
-    // connection, by Espera.
+    // a reading that decides as it goes how far to read. Antes and Depois, when given, run on
+    // the same connection before and after the rows. Should the reading beside fail, Recomeca
+    // is called and the whole is done again, on the caller's connection, by Espera.
     TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros, TCadaLinha CadaLinha,
-                     std::function<void()> Recomeca);
+                     std::function<void()> Recomeca, TPasso Antes = {}, TPasso Depois = {});
     ~TLeituraParalela();
     TLeituraParalela(const TLeituraParalela &) = delete;
     TLeituraParalela &operator=(const TLeituraParalela &) = delete;
@@ -52,5 +53,6 @@ private:
     QVariantList parametros_;
     TCadaLinha cadaLinha_;
     std::function<void()> recomeca_;
+    TPasso antes_, depois_;
     std::future<TSqlRows> linhas_;
 };
