@@ -22,9 +22,9 @@
 class TLeituraParalela {
 public:
     using TCadaLinha = std::function<bool(const QVector<QVariant> &)>;
+    using TPasso = std::function<void(TConnection &)>;
 
     TLeituraParalela(TConnection *Conexao, const QString &Sql, const QVariantList &Parametros = {});
-    using TPasso = std::function<void(TConnection &)>;
     // The rows handed one by one to CadaLinha, in the reading's thread, until it answers false:
     // a reading that decides as it goes how far to read. Antes and Depois, when given, run on
     // the same connection before and after the rows. Should the reading beside fail, Recomeca
